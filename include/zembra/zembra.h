@@ -1,0 +1,7 @@
+/* Every libzembra family in one include. */
+#ifndef ZEMBRA_ZEMBRA_H
+#define ZEMBRA_ZEMBRA_H
+
+#include "zembra/common.h"
+
+#endif

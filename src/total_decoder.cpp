@@ -1,0 +1,10 @@
+#include "total_decoder.h"
+
+#include "zembra/common.h"
+
+int DC = 0;
+
+extern "C" ZEMBRA_API int Connect_Total_Decoder(void) {
+    DC = 1;
+    return 1;
+}

@@ -1,0 +1,63 @@
+#include "support/samples.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace zt {
+namespace {
+
+bool readFile(const fs::path& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return true;
+}
+
+std::map<std::string, std::string> readFacts(const fs::path& path) {
+    std::map<std::string, std::string> facts;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        auto eq = line.find('=');
+        if (eq != std::string::npos) facts[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return facts;
+}
+
+}
+
+std::vector<Sample> loadSamples(const std::string& folder) {
+    std::vector<Sample> samples;
+    fs::path dir = fs::path(ZEMBRA_SAMPLES_DIR) / folder;
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) return samples;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (entry.path().extension() != ".png") continue;
+        Sample s;
+        s.imagePath = entry.path().string();
+        fs::path stem = entry.path();
+        stem.replace_extension();
+        if (!readFile(fs::path(stem.string() + ".txt"), s.expected) &&
+            !readFile(fs::path(stem.string() + ".bin"), s.expected)) {
+            // Part N of a structured-append set GROUP-N.png carries the data of GROUP.txt.
+            std::string name = stem.filename().string();
+            auto dash = name.rfind('-');
+            if (dash == std::string::npos ||
+                !readFile(stem.parent_path() / (name.substr(0, dash) + ".txt"), s.expected))
+                continue;
+        }
+        s.facts = readFacts(fs::path(stem.string() + ".result.txt"));
+        samples.push_back(std::move(s));
+    }
+    std::sort(samples.begin(), samples.end(),
+              [](const Sample& a, const Sample& b) { return a.imagePath < b.imagePath; });
+    return samples;
+}
+
+}
