@@ -227,4 +227,35 @@ zembra_tools::GrayImage Canvas::finish(const Finish& f) const {
     return image;
 }
 
+std::ostream& operator<<(std::ostream& out, const Placement& p) {
+    if (p.quad) {
+        const Corners& q = *p.quad;
+        out << "quad (" << q[0].x << "," << q[0].y << ") (" << q[1].x << "," << q[1].y << ") (" << q[2].x
+            << "," << q[2].y << ") (" << q[3].x << "," << q[3].y << ")";
+    } else {
+        out << "centre (" << p.x << "," << p.y << ") " << p.moduleSize << " px/module " << p.angle << " deg";
+    }
+    if (p.mirror) out << " mirrored";
+    if (p.shape == ModuleShape::Dot) out << " dots " << p.dotDiameter;
+    return out << " quiet " << p.quietZone;
+}
+
+Rendered renderAlone(const ModuleMatrix& matrix, Placement placement, const Finish& finish, int margin) {
+    const double a = placement.angle * kPi / 180;
+    const double w = (matrix.cols + 2 * placement.quietZone) * placement.moduleSize;
+    const double h = (matrix.rows + 2 * placement.quietZone) * placement.moduleSize;
+    const int width =
+        static_cast<int>(std::ceil(std::abs(w * std::cos(a)) + std::abs(h * std::sin(a)))) + 2 * margin;
+    const int height =
+        static_cast<int>(std::ceil(std::abs(w * std::sin(a)) + std::abs(h * std::cos(a)))) + 2 * margin;
+    placement.x = width / 2.0f;
+    placement.y = height / 2.0f;
+    placement.quad.reset();
+    Canvas canvas(width, height, finish.paper);
+    Rendered out;
+    out.corners = canvas.place(matrix, placement);
+    out.image = canvas.finish(finish);
+    return out;
+}
+
 } // namespace zt

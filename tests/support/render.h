@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <vector>
 
 #include <image_io.h>
@@ -38,6 +39,9 @@ struct Placement {
     // (row 0, col 0) corner lands on quad[1].
     std::optional<Corners> quad;
 };
+
+// Readable placements in the names and messages of parameterised tests.
+std::ostream& operator<<(std::ostream& out, const Placement& placement);
 
 // Light and camera applied when the canvas becomes an image. Deterministic for a given seed.
 struct Finish {
@@ -79,5 +83,15 @@ class Canvas {
     std::vector<float> ink_;   // fraction of each pixel covered by ink
     std::vector<float> paper_; // fraction covered by paper; the rest shows the background
 };
+
+// One symbol alone on a canvas of paper just big enough for it turned by placement.angle with its quiet
+// zone, plus `margin` pixels on every side; placement.x and .y are set to the canvas centre.
+// For a perspective quad use a Canvas.
+struct Rendered {
+    zembra_tools::GrayImage image;
+    Corners corners;
+};
+Rendered renderAlone(const ModuleMatrix& matrix, Placement placement, const Finish& finish = Finish(),
+                     int margin = 0);
 
 } // namespace zt

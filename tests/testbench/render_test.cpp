@@ -115,6 +115,10 @@ Placement dots() {
     return p;
 }
 
+std::ostream& operator<<(std::ostream& out, const PlacementCase& c) {
+    return out << c.placement;
+}
+
 class RenderedCorners : public ::testing::TestWithParam<PlacementCase> {};
 
 // The ink must lie where the reported corners say: probed 1.5 modules in from each corner along both
@@ -154,6 +158,30 @@ INSTANTIATE_TEST_SUITE_P(Placements, RenderedCorners,
                                            PlacementCase{"PerspectiveMirrored", perspective(true)},
                                            PlacementCase{"Dots", dots()}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Render, AloneFitsTheTurnedSymbolAndItsQuietZone) {
+    const ModuleMatrix m = cornerMarked();
+    Placement p;
+    p.moduleSize = 2;
+    p.quietZone = 3;
+    const zt::Rendered upright = zt::renderAlone(m, p, blackOnWhite(), 5);
+    EXPECT_EQ(upright.image.width, (12 + 6) * 2 + 10);
+    EXPECT_EQ(upright.image.height, (8 + 6) * 2 + 10);
+    EXPECT_NEAR(upright.corners[0].x, 11, 1e-3);
+    EXPECT_NEAR(upright.corners[0].y, 11, 1e-3);
+    EXPECT_EQ(pixel(upright.image, 11.5f, 11.5f), 0);
+    EXPECT_EQ(pixel(upright.image, 10.5f, 11.5f), 255);
+
+    p.angle = 45;
+    const zt::Rendered turned = zt::renderAlone(m, p);
+    const float reach = 3 * 2 * std::sqrt(2.0f); // the quiet zone's corner beyond the grid's
+    for (const Point& c : turned.corners) {
+        EXPECT_GE(c.x, reach - 1);
+        EXPECT_GE(c.y, reach - 1);
+        EXPECT_LE(c.x, turned.image.width - reach + 1);
+        EXPECT_LE(c.y, turned.image.height - reach + 1);
+    }
+}
 
 TEST(Render, FractionalModulesBlendAtTheirEdges) {
     ModuleMatrix bars; // dark, light, dark, light at 1.5 px a module

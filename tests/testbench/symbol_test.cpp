@@ -25,6 +25,10 @@ struct QrSize {
     int modules;
 };
 
+std::ostream& operator<<(std::ostream& out, const QrSize& q) {
+    return out << "version " << q.version << ", " << q.modules << " modules";
+}
+
 class QrVersion : public ::testing::TestWithParam<QrSize> {};
 
 // Also pins the bit order read out of zint: the three finder patterns must sit at the three corners.

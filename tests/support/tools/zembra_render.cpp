@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -93,18 +92,16 @@ int main(int argc, char** argv) {
     zt::ModuleMatrix matrix;
     std::string error;
     if (!zt::encode(spec, matrix, &error)) return fail("zint: " + error);
+    zembra_tools::GrayImage image;
     if (width == 0) {
-        // The turned symbol's bounding box with its quiet zone.
-        const double a = placement.angle * 3.14159265358979323846 / 180;
-        const double w = (matrix.cols + 2 * placement.quietZone) * placement.moduleSize;
-        const double h = (matrix.rows + 2 * placement.quietZone) * placement.moduleSize;
-        width = static_cast<int>(std::ceil(std::abs(w * std::cos(a)) + std::abs(h * std::sin(a))));
-        height = static_cast<int>(std::ceil(std::abs(w * std::sin(a)) + std::abs(h * std::cos(a))));
+        image = zt::renderAlone(matrix, placement, finish).image;
+    } else {
+        placement.x = width / 2.0f;
+        placement.y = height / 2.0f;
+        zt::Canvas canvas(width, height, finish.paper);
+        canvas.place(matrix, placement);
+        image = canvas.finish(finish);
     }
-    placement.x = width / 2.0f;
-    placement.y = height / 2.0f;
-    zt::Canvas canvas(width, height, finish.paper);
-    canvas.place(matrix, placement);
-    if (!zt::writeImage(positional[4], canvas.finish(finish))) return fail("cannot write " + positional[4]);
+    if (!zt::writeImage(positional[4], image)) return fail("cannot write " + positional[4]);
     return 0;
 }
