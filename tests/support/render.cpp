@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <stdexcept>
 
 namespace zt {
 
@@ -138,6 +139,9 @@ template <typename Value> Corners Canvas::draw(int cols, int rows, const Placeme
 }
 
 Corners Canvas::place(const ModuleMatrix& matrix, const Placement& placement) {
+    if (matrix.rows < 0 || matrix.cols < 0 ||
+        matrix.dark.size() != static_cast<size_t>(matrix.rows) * matrix.cols)
+        throw std::invalid_argument("ModuleMatrix: dark does not hold rows x cols modules");
     const bool dots = placement.shape == ModuleShape::Dot;
     const double radius2 = placement.dotDiameter * placement.dotDiameter / 4.0;
     return draw(matrix.cols, matrix.rows, placement, [&](double u, double v) {
@@ -150,6 +154,9 @@ Corners Canvas::place(const ModuleMatrix& matrix, const Placement& placement) {
 }
 
 Corners Canvas::place(const zembra_tools::GrayImage& picture, const Placement& placement) {
+    if (picture.width < 0 || picture.height < 0 ||
+        picture.pixels.size() != static_cast<size_t>(picture.width) * picture.height)
+        throw std::invalid_argument("GrayImage: pixels do not hold width x height values");
     return draw(picture.width, picture.height, placement, [&](double u, double v) {
         const int col = std::min(static_cast<int>(u), picture.width - 1);
         const int row = std::min(static_cast<int>(v), picture.height - 1);

@@ -62,7 +62,8 @@ class Canvas {
   public:
     Canvas(int width, int height, int background = 128);
 
-    // Draws `matrix` (dark modules are ink) and returns where its grid corners landed.
+    // Draws `matrix` (dark modules are ink) and returns where its grid corners landed. Both overloads
+    // throw std::invalid_argument when the pixels or modules do not match the stated size.
     Corners place(const ModuleMatrix& matrix, const Placement& placement);
     // Draws a gray picture (zint's bitmap: 0 is ink, 255 is paper) with one picture pixel as one module.
     // `placement.shape` is ignored.

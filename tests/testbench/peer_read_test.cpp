@@ -100,6 +100,20 @@ INSTANTIATE_TEST_SUITE_P(
               camera(0.6f, 3)}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// zint's own drawing of an EAN-13 (guard bars and quiet zones included) at 1.5 pixels per module.
+TEST(PeerReadsCanvas, BitmapTurnedAtFractionalScale) {
+    zt::SymbolSpec spec;
+    spec.symbology = BARCODE_EANX;
+    spec.data = "590123412345";
+    zembra_tools::GrayImage bitmap;
+    ASSERT_TRUE(zt::encodeBitmap(spec, 1, bitmap)); // 2 bitmap pixels a module
+    zt::Canvas canvas(260, 140, 90);
+    canvas.place(bitmap, at(130, 70, 0.75f, 3));
+    const std::vector<ZXing::Result> results = peerRead(canvas.finish(camera(0.5f, 3)));
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(ZXing::TextUtfEncoding::ToUtf8(results[0].text()), "5901234123457");
+}
+
 TEST(PeerReadsCanvas, SeveralSymbolsOnOnePage) {
     zt::SymbolSpec qr, code128;
     qr.data = "left";

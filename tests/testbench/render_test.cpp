@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numeric>
+#include <stdexcept>
 
 namespace {
 
@@ -217,7 +218,7 @@ TEST(Render, BitmapPlacedPixelForPixel) {
                 << x << "," << y;
 }
 
-TEST(Render, SymbolsCutByTheBorderAndDegenerateQuadsAreClipped) {
+TEST(Render, CutDegenerateOrMalformedInputIsContained) {
     const ModuleMatrix m = cornerMarked();
     Canvas canvas(40, 30);
     Placement p = turned(20, 6, false);
@@ -234,6 +235,10 @@ TEST(Render, SymbolsCutByTheBorderAndDegenerateQuadsAreClipped) {
     canvas.place(m, horizon);
     const GrayImage image = canvas.finish();
     EXPECT_EQ(image.pixels.size(), 40u * 30u);
+
+    ModuleMatrix truncated = m;
+    truncated.dark.pop_back();
+    EXPECT_THROW(canvas.place(truncated, p), std::invalid_argument);
 }
 
 double mean(const GrayImage& image) {

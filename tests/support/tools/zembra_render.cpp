@@ -2,6 +2,7 @@
 #include <support/image_write.h>
 #include <support/render.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
                 continue;
             }
             if (!number(argv[i], value)) return fail("bad number for " + arg + ": " + argv[i]);
+            if (arg == "--quiet" && value < 0) return fail("--quiet must not be negative");
             if (arg == "--quiet") placement.quietZone = value;
             if (arg == "--height") spec.height = value;
             if (arg == "--option1") spec.option1 = static_cast<int>(value);
@@ -93,6 +95,12 @@ int main(int argc, char** argv) {
     std::string error;
     if (!zt::encode(spec, matrix, &error)) return fail("zint: " + error);
     zembra_tools::GrayImage image;
+    // The canvas keeps two floats a pixel: stop well before memory runs out.
+    constexpr double kMaxPixels = 100e6;
+    const double a = placement.angle * 3.14159265358979323846 / 180;
+    const double side = (std::max(matrix.cols, matrix.rows) + 2 * placement.quietZone) * placement.moduleSize;
+    const double extent = side * (std::abs(std::cos(a)) + std::abs(std::sin(a)));
+    if ((width == 0 ? extent * extent : double(width) * height) > kMaxPixels) return fail("image too large");
     if (width == 0) {
         image = zt::renderAlone(matrix, placement, finish).image;
     } else {
