@@ -247,8 +247,11 @@ void T_L_Decoder::interp128(const unsigned char* values, int count, unsigned cha
         const bool lastValue = k == count - 1;
         if (cur == SET_C) {
             if (v < 100) {
-                put('0' + v / 10);
-                put('0' + v % 10);
+                // Digit pairs are never extended: FNC4 exists only in sets A and B.
+                if (TextLen < 254) {
+                    Text[TextLen++] = static_cast<char>('0' + v / 10);
+                    Text[TextLen++] = static_cast<char>('0' + v % 10);
+                }
                 continue;
             }
         } else if (v < 64 || (cur == SET_B && v < 96)) {
