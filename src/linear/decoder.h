@@ -287,6 +287,17 @@ struct T_L_Decoder {
     void store128(int slot, float S, float barSum, const float* e, int barModules);
     float decodability128(int m) const;
 
+    // Code 39 and Codabar (code39_codabar.cpp).
+    int decodeCode39(float& decodability, bool& checkOk);
+    int decodeCodabar(float& decodability, bool& checkOk);
+    // 1 with the character's pattern, 0 when its elements are unevenly printed.
+    int decodeCode39CodabarSymb(int kind, int index, int slot, bool lowBitFirst, int& pattern);
+    void clearClassStats();
+    bool widthFollows(int slot) const;
+    float narrowWideDecodability(int lastSlot) const;
+    void interp39(int data);
+    static bool luhnOk(const char* digits, int count);
+
     // DataBar and composite decoders.
     bool shline_RSS();
     int decodeRSS(float& decodability, bool& checkOk);

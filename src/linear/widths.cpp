@@ -49,6 +49,8 @@ int T_L_Decoder::dispatch(int limit, float& decodability, bool& checkOk) {
         if (result == -1 && (TypeMask & bit)) result = decoder();
     };
     tryDecoder(typeBit(LT_CODE128), [&] { return decodeCode128(decodability, checkOk); });
+    tryDecoder(typeBit(LT_CODE39), [&] { return decodeCode39(decodability, checkOk); });
+    tryDecoder(typeBit(LT_CODABAR), [&] { return decodeCodabar(decodability, checkOk); });
     tryDecoder(typeBit(LT_POSTNET), [&] { return decodePostNet(decodability, checkOk); });
     tryDecoder(typeBit(LT_IMB), [&] { return decodeIMB(decodability, checkOk, limit); });
     tryDecoder(typeBit(LT_FOURSTATE), [&] { return decodeTADF(decodability, checkOk, limit); });

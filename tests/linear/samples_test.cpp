@@ -1,4 +1,4 @@
-// Regression over real photos of Code 128 symbols: a minimum number read per folder, never a misread.
+// Regression over real photos of linear symbols: a minimum number read per folder, never a misread.
 // A threshold only ever goes up.
 #include <gtest/gtest.h>
 
@@ -37,13 +37,17 @@ void PrintTo(const Folder& f, std::ostream* os) {
     *os << f.name;
 }
 
-class Code128Samples : public ::testing::TestWithParam<Folder> {};
+class LinearSamples : public ::testing::TestWithParam<Folder> {};
 
-TEST_P(Code128Samples, ReadsWithoutMisreads) {
+TEST_P(LinearSamples, ReadsWithoutMisreads) {
     const std::vector<zt::Sample> samples = zt::loadSamples(GetParam().name);
     if (samples.empty()) GTEST_SKIP() << "sample set not found";
     int reads = 0;
+    int images = 0;
     for (const zt::Sample& s : samples) {
+        // Symbols whose data the peer collection records converted (Code 32, PZN) are not compared.
+        if (s.facts.count("format")) continue;
+        ++images;
         zembra_tools::GrayImage image;
         std::string error;
         ASSERT_TRUE(zembra_tools::loadGray(s.imagePath, image, error)) << error;
@@ -62,11 +66,12 @@ TEST_P(Code128Samples, ReadsWithoutMisreads) {
         }
     }
     EXPECT_GE(reads, GetParam().minReads);
-    std::cout << GetParam().name << ": " << reads << " of " << 2 * samples.size() << " read\n";
+    std::cout << GetParam().name << ": " << reads << " of " << 2 * images << " read\n";
 }
 
-INSTANTIATE_TEST_SUITE_P(Folders, Code128Samples,
-                         ::testing::Values(Folder{"code128-1", 12}, Folder{"code128-3", 4}),
+INSTANTIATE_TEST_SUITE_P(Folders, LinearSamples,
+                         ::testing::Values(Folder{"code128-1", 12}, Folder{"code128-3", 4},
+                                           Folder{"code39-1", 6}, Folder{"codabar-1", 20}),
                          [](const auto& info) {
                              std::string n = info.param.name;
                              std::replace(n.begin(), n.end(), '-', '_');
