@@ -298,6 +298,28 @@ struct T_L_Decoder {
     void interp39(int data);
     static bool luhnOk(const char* digits, int count);
 
+    // Interleaved 2 of 5 (i25.cpp).
+    int decodeInterleaved(float& decodability, bool& checkOk);
+    int subdecodeInterleaved(float& decodability, bool& checkOk);
+
+    // EAN-13, UPC-A, EAN-8 and UPC-E (ean_upc.cpp).
+    int decodeEAN13(float& decodability, bool& checkOk);
+    int decodeEAN8(float& decodability, bool& checkOk);
+    int decodeUPCE(float& decodability, bool& checkOk);
+    int subdecodeUPCE(bool reversed, bool& checkOk);
+    bool patternEAN(int first, int h);
+    bool patternUPCE(int first, bool reversed);
+    int decodeSymbEAN(bool barFirstForward, int index, int slot, unsigned char& parity);
+    float digitWidth(int index) const;
+    bool guardPairs(int from, int pairs, float S, int slot, int distOffset);
+    // First element of the symbol of L elements in the run, or -1.
+    int searchEanPosition(int L, int kind);
+    int decodeEANHalves(int L, int h, int kind, float& decodability, bool& checkOk);
+    bool readUpceDigits(int first, bool reversed);
+    float eanDecodability(const int* guards, const int* dists, int guardCount, int firstDigit, int lastDigit,
+                          int h) const;
+    unsigned char upceParity = 0;
+
     // DataBar and composite decoders.
     bool shline_RSS();
     int decodeRSS(float& decodability, bool& checkOk);
