@@ -318,7 +318,30 @@ struct T_L_Decoder {
     bool readUpceDigits(int first, bool reversed);
     float eanDecodability(const int* guards, const int* dists, int guardCount, int firstDigit, int lastDigit,
                           int h) const;
+    bool readEanHalves(int first, int h, int kind, bool& checkOk);
+    float eanMainDecodability(int h) const;
+    float upceDecodability() const;
+    // The text of the UPC-E digits read at `first`: the UPC-A form, or 0, the six digits and the check.
+    int upceText(int first, bool upcA, bool& checkOk);
     unsigned char upceParity = 0;
+
+    // EAN/UPC add-ons (ean_addon.cpp).
+    int decodeEAN13Ex(float& decodability, bool& checkOk);
+    int decodeUPCEEx(float& decodability, bool& checkOk);
+    int subdecodeUPCEEx(bool reversed, int first, bool& checkOk);
+    bool patternEx(int first, int N);
+    bool patternExR(int first, int N);
+    bool CheckEx(int N);
+    // Guard and digits of an N-digit add-on after a main symbol of `mainEnd` elements; appends the digits.
+    bool readAddOn(int mainEnd, int N);
+
+    // Code 93 (code93.cpp).
+    int decodeCode93(float& decodability, bool& checkOk);
+    int subdecodeCode93(float& decodability, bool& checkOk);
+    int decodeCode93Symb(int kind, int index, int slot, bool lowBitFirst, int& pattern);
+    void interp93(int data);
+    float decodability93(int lastSlot) const;
+    float charSums93[kMaxEdges][5]; // adjacent-element sums of each Code 93 character
 
     // DataBar and composite decoders.
     bool shline_RSS();

@@ -160,34 +160,41 @@ int T_L_Decoder::decodeEANHalves(int L, int h, int kind, float& decodability, bo
     checkOk = true;
     decodability = -1.0f;
     const int first = searchEanPosition(L, kind);
-    if (first < 0) return -1;
+    if (first < 0 || !readEanHalves(first, h, kind, checkOk)) return -1;
+    SpanFirst = first;
+    SpanLast = first + L;
+    if (ParamQ) decodability = eanMainDecodability(h);
+    return kind;
+}
+
+bool T_L_Decoder::readEanHalves(int first, int h, int kind, bool& checkOk) {
     unsigned char p1 = 0, p2 = 0;
     int digits[12];
     for (int k = 0; k < h; ++k) {
         digits[k] = decodeSymbEAN(false, first + 3 + 4 * k, 1 + k, p1);
-        if (digits[k] < 0) return -1;
+        if (digits[k] < 0) return false;
     }
     const int right = first + 3 + 4 * h + 5;
     for (int k = 0; k < h; ++k) {
         digits[h + k] = decodeSymbEAN(true, right + 4 * k, h + 3 + k, p2);
-        if (digits[h + k] < 0) return -1;
+        if (digits[h + k] < 0) return false;
     }
     const int all = (1 << h) - 1;
+    const bool ean13 = kind != LT_EAN8;
     int lead = 0;
-    if (p1 == all && (kind == LT_EAN13 || p2 == 0)) {
+    if (p1 == all && (ean13 || p2 == 0)) {
         Reversed = 1;
-        if (kind == LT_EAN13) lead = position(kParityEan, p2, true);
-    } else if (p2 == all && (kind == LT_EAN13 || p1 == 0)) {
-        if (kind == LT_EAN13) lead = position(kParityEan, p1, false);
+        if (ean13) lead = position(kParityEan, p2, true);
+    } else if (p2 == all && (ean13 || p1 == 0)) {
+        Reversed = 0;
+        if (ean13) lead = position(kParityEan, p1, false);
     } else {
-        return -1;
+        return false;
     }
-    if (lead < 0) return -1;
+    if (lead < 0) return false;
     if (Reversed) std::reverse(digits, digits + 2 * h);
-    SpanFirst = first;
-    SpanLast = first + L;
     TextLen = 0;
-    if (kind == LT_EAN13) Text[TextLen++] = static_cast<char>('0' + lead);
+    if (ean13) Text[TextLen++] = static_cast<char>('0' + lead);
     for (int k = 0; k < 2 * h; ++k)
         Text[TextLen++] = static_cast<char>('0' + digits[k]);
     Text[TextLen] = 0;
@@ -195,13 +202,14 @@ int T_L_Decoder::decodeEANHalves(int L, int h, int kind, float& decodability, bo
     int sum = 0;
     for (int k = 0; k < TextLen - 1; ++k)
         sum += (Text[k] - '0') * (((TextLen - 1 - k) % 2) ? 3 : 1);
-    if ((10 - sum % 10) % 10 != Text[TextLen - 1] - '0') checkOk = false;
-    if (ParamQ) {
-        const int guards[4] = {0, h + 1, h + 2, 2 * h + 3};
-        const int dists[4] = {1, 2, 2, 1};
-        decodability = eanDecodability(guards, dists, 4, 1, 2 * h + 2, h);
-    }
-    return kind;
+    checkOk = (10 - sum % 10) % 10 == Text[TextLen - 1] - '0';
+    return true;
+}
+
+float T_L_Decoder::eanMainDecodability(int h) const {
+    const int guards[4] = {0, h + 1, h + 2, 2 * h + 3};
+    const int dists[4] = {1, 2, 2, 1};
+    return eanDecodability(guards, dists, 4, 1, 2 * h + 2, h);
 }
 
 int T_L_Decoder::decodeEAN13(float& decodability, bool& checkOk) {
@@ -226,6 +234,16 @@ int T_L_Decoder::subdecodeUPCE(bool reversed, bool& checkOk) {
     Reversed = reversed;
     const int first = searchEanPosition(33, LT_UPCE);
     if (first < 0) return -1;
+    return upceText(first, AdditionOption != 0, checkOk);
+}
+
+int T_L_Decoder::subdecodeUPCEEx(bool reversed, int first, bool& checkOk) {
+    Reversed = reversed;
+    if (!readUpceDigits(first, reversed)) return -1;
+    return upceText(first, true, checkOk) < 0 ? -1 : LT_UPCE_ADDON;
+}
+
+int T_L_Decoder::upceText(int first, bool upcA, bool& checkOk) {
     const int check = position(kParityUpce, upceParity, false);
     if (check < 0) return -1;
     int d[7];
@@ -258,14 +276,14 @@ int T_L_Decoder::subdecodeUPCE(bool reversed, bool& checkOk) {
     SpanFirst = first;
     SpanLast = first + 33;
     TextLen = 0;
-    if (AdditionOption == 0) {
+    if (upcA) {
+        for (int k = 0; k < 12; ++k)
+            Text[TextLen++] = static_cast<char>('0' + a[k]);
+    } else {
         Text[TextLen++] = '0';
         for (int k = 1; k <= 6; ++k)
             Text[TextLen++] = static_cast<char>('0' + d[k]);
         Text[TextLen++] = static_cast<char>('0' + check);
-    } else {
-        for (int k = 0; k < 12; ++k)
-            Text[TextLen++] = static_cast<char>('0' + a[k]);
     }
     Text[TextLen] = 0;
     return LT_UPCE;
@@ -281,12 +299,14 @@ int T_L_Decoder::decodeUPCE(float& decodability, bool& checkOk) {
         checkOk = true;
         if (subdecodeUPCE(true, checkOk) < 0 || !checkOk) return -1;
     }
-    if (ParamQ) {
-        const int guards[2] = {0, 7};
-        const int dists[2] = {1, 2};
-        decodability = eanDecodability(guards, dists, 2, 1, 6, -1);
-    }
+    if (ParamQ) decodability = upceDecodability();
     return LT_UPCE;
+}
+
+float T_L_Decoder::upceDecodability() const {
+    const int guards[2] = {0, 7};
+    const int dists[2] = {1, 2};
+    return eanDecodability(guards, dists, 2, 1, 6, -1);
 }
 
 float T_L_Decoder::eanDecodability(const int* guards, const int* dists, int guardCount, int firstDigit,

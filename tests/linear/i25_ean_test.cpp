@@ -25,28 +25,6 @@ zt::ModuleMatrix encode(int symbology, const std::string& data) {
     return m;
 }
 
-// Element widths of the symbol's middle row, from its first bar to its last, `module` pixels per module.
-std::vector<float> elementWidths(const zt::ModuleMatrix& m, float module = 3) {
-    const int r = m.rows / 2;
-    std::vector<float> w;
-    int c = 0;
-    while (c < m.cols && !m.at(r, c))
-        ++c;
-    int last = m.cols - 1;
-    while (last > c && !m.at(r, last))
-        --last;
-    while (c <= last) {
-        const bool dark = m.at(r, c);
-        int run = 0;
-        while (c <= last && m.at(r, c) == dark) {
-            ++run;
-            ++c;
-        }
-        w.push_back(static_cast<float>(run) * module);
-    }
-    return w;
-}
-
 struct Read {
     int answer;
     std::string text;
@@ -74,6 +52,12 @@ Read decode(int type, std::vector<float> widths, bool reverse = false, int smart
         break;
     case LT_EAN8:
         r.answer = d->decodeEAN8(decodability, checkOk);
+        break;
+    case LT_EAN13_ADDON:
+        r.answer = d->decodeEAN13Ex(decodability, checkOk);
+        break;
+    case LT_UPCE_ADDON:
+        r.answer = d->decodeUPCEEx(decodability, checkOk);
         break;
     default:
         r.answer = d->decodeUPCE(decodability, checkOk);
@@ -108,7 +92,7 @@ class DigitSymbols : public ::testing::TestWithParam<WidthCase> {};
 
 TEST_P(DigitSymbols, ReadBothWays) {
     const WidthCase& c = GetParam();
-    const std::vector<float> w = elementWidths(encode(c.symbology, c.data));
+    const std::vector<float> w = zt::elementWidths(encode(c.symbology, c.data));
     for (bool reverse : {false, true}) {
         SCOPED_TRACE(reverse ? "right to left" : "left to right");
         const Read r = decode(c.type, w, reverse);
@@ -121,34 +105,59 @@ TEST_P(DigitSymbols, ReadBothWays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Symbols, DigitSymbols,
-    ::testing::Values(WidthCase{"I25WithCheck", BARCODE_C25INTER, "123457", LT_I25, "123457", true},
-                      WidthCase{"I25WrongCheck", BARCODE_C25INTER, "123450", LT_I25, "123450", false},
-                      WidthCase{"I25OnePair", BARCODE_C25INTER, "12", LT_I25, "12", false},
-                      WidthCase{"Ean13", BARCODE_EANX, "501234567890", LT_EAN13, "5012345678900", true},
-                      WidthCase{"UpcAReadsAsEan13", BARCODE_UPCA, "72527270270", LT_EAN13, "0725272702703",
-                                true},
-                      WidthCase{"Ean8", BARCODE_EANX, "9638507", LT_EAN8, "96385074", true},
-                      WidthCase{"UpcE", BARCODE_UPCE, "123456", LT_UPCE, "012345000065", true},
-                      WidthCase{"UpcEShortForm", BARCODE_UPCE, "0654321", LT_UPCE, "065100004327", true}),
+    ::testing::Values(
+        WidthCase{"I25WithCheck", BARCODE_C25INTER, "123457", LT_I25, "123457", true},
+        WidthCase{"I25WrongCheck", BARCODE_C25INTER, "123450", LT_I25, "123450", false},
+        WidthCase{"I25OnePair", BARCODE_C25INTER, "12", LT_I25, "12", false},
+        WidthCase{"Ean13", BARCODE_EANX, "501234567890", LT_EAN13, "5012345678900", true},
+        WidthCase{"UpcAReadsAsEan13", BARCODE_UPCA, "72527270270", LT_EAN13, "0725272702703", true},
+        WidthCase{"Ean8", BARCODE_EANX, "9638507", LT_EAN8, "96385074", true},
+        WidthCase{"UpcE", BARCODE_UPCE, "123456", LT_UPCE, "012345000065", true},
+        WidthCase{"UpcEShortForm", BARCODE_UPCE, "0654321", LT_UPCE, "065100004327", true},
+        WidthCase{"Ean13AddOn2", BARCODE_EANX, "501234567890+12", LT_EAN13_ADDON, "501234567890012", true},
+        WidthCase{"UpcAAddOn5", BARCODE_UPCA, "72527270270+12345", LT_EAN13_ADDON, "072527270270312345",
+                  true},
+        WidthCase{"UpcEAddOn5", BARCODE_UPCE, "123456+12345", LT_UPCE_ADDON, "01234500006512345", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DigitSymbolLimits, ElementCountsAndOptions) {
-    const std::vector<float> pair = elementWidths(encode(BARCODE_C25INTER, "12"));
+    const std::vector<float> pair = zt::elementWidths(encode(BARCODE_C25INTER, "12"));
     ASSERT_EQ(pair.size(), 17u);
     EXPECT_EQ(decode(LT_I25, std::vector<float>(pair.begin(), pair.end() - 1), false, -1).answer, -1);
-    std::vector<float> two = elementWidths(encode(BARCODE_C25INTER, "1234"));
+    std::vector<float> two = zt::elementWidths(encode(BARCODE_C25INTER, "1234"));
     two.push_back(30);
     EXPECT_EQ(decode(LT_I25, two).answer, -1) << "28 elements are refused before reading";
 
     // One extra element on each side: read with SmartMode 1, refused with SmartMode 0.
-    std::vector<float> ean = elementWidths(encode(BARCODE_EANX, "501234567890"));
+    std::vector<float> ean = zt::elementWidths(encode(BARCODE_EANX, "501234567890"));
     ean.insert(ean.begin(), 40);
     ean.push_back(40);
     EXPECT_EQ(decode(LT_EAN13, ean, false, 1).answer, LT_EAN13);
     EXPECT_EQ(decode(LT_EAN13, ean, false, 0).answer, -1);
 
-    const Read upce = decode(LT_UPCE, elementWidths(encode(BARCODE_UPCE, "123456")), false, 0, 0);
+    const Read upce = decode(LT_UPCE, zt::elementWidths(encode(BARCODE_UPCE, "123456")), false, 0, 0);
     EXPECT_EQ(upce.text, "01234565");
+}
+
+TEST(DigitSymbolLimits, AddOnRuns) {
+    const std::vector<float> ean = zt::elementWidths(encode(BARCODE_EANX, "501234567890+12"));
+    ASSERT_EQ(ean.size(), 73u);
+    EXPECT_EQ(decode(LT_EAN13_ADDON, ean, false, 1).answer, -1) << "SmartMode 1 reads no add-on";
+    std::vector<float> longer = ean;
+    longer.push_back(40);
+    EXPECT_EQ(decode(LT_EAN13_ADDON, longer, false, -1).answer, -1) << "74 elements";
+
+    // Reversing a digit's elements swaps sets A and B: the parity no longer fits the five-digit check.
+    std::vector<float> ean5 = zt::elementWidths(encode(BARCODE_EANX, "501234567890+51234"));
+    ASSERT_EQ(ean5.size(), 91u);
+    std::reverse(ean5.begin() + 63, ean5.begin() + 67);
+    EXPECT_EQ(decode(LT_EAN13_ADDON, ean5).answer, -1);
+    std::vector<float> upce5 = zt::elementWidths(encode(BARCODE_UPCE, "123456+51234"));
+    ASSERT_EQ(upce5.size(), 65u);
+    std::reverse(upce5.begin() + 37, upce5.begin() + 41);
+    const Read upce = decode(LT_UPCE_ADDON, upce5, false, 0, 0);
+    EXPECT_EQ(upce.answer, LT_UPCE_ADDON) << "UPC-E does not check its add-on";
+    EXPECT_EQ(upce.text, "01234500006551234") << "always the UPC-A form";
 }
 
 // 1 and 7 (and 2 and 8) share their edge distances; the bar widths decide.
@@ -211,7 +220,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ImageCase{"Ean13", BARCODE_EANX, "501234567890", "5012345678900", "]E0", 5},
                       ImageCase{"Ean8", BARCODE_EANX, "9638507", "96385074", "]E4", 6},
                       ImageCase{"UpcA", BARCODE_UPCA, "72527270270", "0725272702703", "]E0", 5},
-                      ImageCase{"UpcE", BARCODE_UPCE, "123456", "012345000065", "]E0", 7}),
+                      ImageCase{"UpcE", BARCODE_UPCE, "123456", "012345000065", "]E0", 7},
+                      ImageCase{"Ean13AddOn5", BARCODE_EANX, "501234567890+51234", "501234567890051234",
+                                "]E3", 14},
+                      ImageCase{"UpcEAddOn2", BARCODE_UPCE, "123456+12", "01234500006512", "]E3", 15}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -57,7 +57,13 @@ TEST_P(LinearSamples, ReadsWithoutMisreads) {
             for (const zt::LinearSymbol& sym : run.symbols) {
                 std::string text = evenOut(sym.text, sym.ident);
                 if (sym.type == 7 && text.size() == 12) text = "0" + text; // UPC-E is written as a GTIN-13
-                // Add-ons are not read yet: the main symbol of one is neither a read nor a misread.
+                // The collection records some add-ons and leaves others out: an add-on read beyond the
+                // recorded main digits is no misread, and a main symbol read without its add-on is
+                // neither a read nor a misread.
+                if ((sym.type == 14 || sym.type == 15) &&
+                    (text.size() == s.expected.size() + 2 || text.size() == s.expected.size() + 5) &&
+                    text.compare(0, s.expected.size(), s.expected) == 0)
+                    text = s.expected;
                 const size_t extra = s.expected.size() - std::min(s.expected.size(), text.size());
                 if ((extra == 2 || extra == 5) && s.expected.compare(0, text.size(), text) == 0) continue;
                 EXPECT_EQ(text, s.expected) << s.imagePath << (turn ? " at 180 degrees" : "");
