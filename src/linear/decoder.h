@@ -335,6 +335,9 @@ struct T_L_Decoder {
     // Guard and digits of an N-digit add-on after a main symbol of `mainEnd` elements; appends the digits.
     bool readAddOn(int mainEnd, int N);
 
+    // Pharmacode (pharmacode.cpp).
+    int decodePHARMA(float& decodability, bool& checkOk);
+
     // Code 93 (code93.cpp).
     int decodeCode93(float& decodability, bool& checkOk);
     int subdecodeCode93(float& decodability, bool& checkOk);

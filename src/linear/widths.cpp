@@ -61,6 +61,7 @@ int T_L_Decoder::dispatch(int limit, float& decodability, bool& checkOk) {
     tryDecoder(typeBit(LT_POSTNET), [&] { return decodePostNet(decodability, checkOk); });
     tryDecoder(typeBit(LT_IMB), [&] { return decodeIMB(decodability, checkOk, limit); });
     tryDecoder(typeBit(LT_FOURSTATE), [&] { return decodeTADF(decodability, checkOk, limit); });
+    tryDecoder(typeBit(LT_PHARMA), [&] { return decodePHARMA(decodability, checkOk); });
     if (result == -1 && (TypeMask & kDataBarMask)) {
         savelinewid();
         if (CompositeState > 0) {
