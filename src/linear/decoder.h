@@ -213,7 +213,8 @@ struct T_L_Decoder {
     // Scan-line driver (driver.cpp).
     bool shline();
     bool shline_STD();
-    bool shline_PN();
+    bool shline_PN(); // postal_driver.cpp
+    int LastPostalType = 0;
     int getSpos(int& n, int seg, bool horiz, int pos, int start, int end);
     bool scanSegments(int line, bool horiz, int start, int end, int seg, int savedMask, int& foreign);
     // 1 stored and Count reached, 0 go on reading the bar, -1 the bar gives no more symbols.
@@ -334,6 +335,12 @@ struct T_L_Decoder {
     bool CheckEx(int N);
     // Guard and digits of an N-digit add-on after a main symbol of `mainEnd` elements; appends the digits.
     bool readAddOn(int mainEnd, int N);
+
+    // Candidate regions (regions.cpp): the number of valid Regions, at most limit - 2.
+    int Mark_Regions(int colBeg, int rowBeg, int colEnd, int rowEnd, int limit);
+    static void blockDirection(int Sx, int Sy, int Cx, int Cy, int& dR, int& dC);
+    int transitionScore(int R, int C, int dR, int dC) const;
+    void refineBlock(TBlockRecord& block) const;
 
     // Pharmacode (pharmacode.cpp).
     int decodePHARMA(float& decodability, bool& checkOk);
