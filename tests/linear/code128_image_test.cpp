@@ -331,3 +331,46 @@ TEST(Code128Scenes, ImagesWithoutSymbolReadNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// Results live in the decoder: a decode through any handle replaces what every handle reads.
+TEST(LinearHandles, TwoHandlesShareTheResults) {
+    zt::Rendered first = renderOne(encode128("First"), 2);
+    zt::Rendered second = renderOne(encode128("Second"), 2);
+    Connect_Total_Decoder();
+    void* a = Connect_L_Decoder(0, 0);
+    void* b = Create_L_Options(a, zt::linearDefaults());
+    std::vector<uint8_t*> rows1 = first.image.rowPointers(), rows2 = second.image.rowPointers();
+    ASSERT_EQ(Decode_L_Bits(a, first.image.height, first.image.width, rows1.data()), 1);
+    ASSERT_EQ(zt::readLinear(a, 1).symbols.at(0).text, "First");
+    ASSERT_EQ(Decode_L_Bits(b, second.image.height, second.image.width, rows2.data()), 1);
+    const zt::LinearRun viaA = zt::readLinear(a, 1);
+    ASSERT_EQ(viaA.count, 1);
+    EXPECT_EQ(viaA.symbols[0].text, "Second");
+    EXPECT_EQ(std::string(GetL_Info(a, 0)->ScanLine[viaA.symbols[0].bestLine].Text), "Second");
+    Disconnect_L_Decoder(b);
+    EXPECT_EQ(GetL_ImageInfo(a), nullptr);
+}
+
+// Option 1000 chooses the short UPC-E text: 0, the six digits and the check digit.
+TEST(LinearHandles, AdditionOptionShortensUpcE) {
+    zt::SymbolSpec spec;
+    spec.symbology = BARCODE_UPCE;
+    spec.data = "123456";
+    spec.height = 30;
+    zt::ModuleMatrix m;
+    ASSERT_TRUE(zt::encode(spec, m));
+    zt::Rendered r = renderOne(m, 2);
+    std::vector<uint8_t*> rows = r.image.rowPointers();
+    Connect_Total_Decoder();
+    void* h = Connect_L_Decoder(0, 0);
+    ASSERT_EQ(Decode_L_Bits(h, r.image.height, r.image.width, rows.data()), 1);
+    EXPECT_EQ(zt::readLinear(h, 1).symbols.at(0).text, "012345000065");
+    ASSERT_EQ(Set_L_Addition_Option(h, 1000, 0), 0);
+    ASSERT_EQ(Decode_L_Bits(h, r.image.height, r.image.width, rows.data()), 1);
+    EXPECT_EQ(zt::readLinear(h, 1).symbols.at(0).text, "01234565");
+    Disconnect_L_Decoder(h);
+}
+
+} // namespace
