@@ -374,3 +374,52 @@ TEST(LinearHandles, AdditionOptionShortensUpcE) {
 }
 
 } // namespace
+
+namespace {
+
+// A dark stripe before the symbol. The line that finds the symbol is read with the caller's types and
+// quiet zone (the caller's value replaces the symbology's only for the default set, whose own is 17
+// because it holds the add-ons); the inspection lines re-read it with Code 128 alone, whose quiet zone
+// is 10, and confirm it.
+zembra_tools::GrayImage stripeBefore(const zt::ModuleMatrix& m, float gapModules) {
+    zt::ModuleMatrix stripe;
+    stripe.rows = m.rows;
+    stripe.cols = 1;
+    stripe.dark.assign(static_cast<size_t>(m.rows), 1);
+    zt::Canvas canvas(m.cols * 2 + 160, m.rows * 2 + 40, 235);
+    zt::Placement p;
+    p.moduleSize = 2;
+    p.x = canvas.width() / 2.0f;
+    p.y = canvas.height() / 2.0f;
+    const zt::Corners c = canvas.place(m, p);
+    p.x = c[0].x - 2 * gapModules - 1;
+    canvas.place(stripe, p);
+    return canvas.finish();
+}
+
+TEST(Code128Scenes, QuietZoneWidthFollowsTheOptions) {
+    const zt::ModuleMatrix m = encode128("Quiet");
+    struct Case {
+        float gap;
+        int typeCode;
+        int quietZone;
+        bool firstLineQuiet;
+        int rreason;
+    };
+    for (const Case& k : {Case{10.5f, -1, 12, false, 0}, Case{10.5f, 0x200, -1, true, 0},
+                          Case{10.5f, 0x200, 12, true, 0}, Case{10.5f, -1, -1, false, 0}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "gap " << k.gap << " type " << k.typeCode << " quiet " << k.quietZone);
+        zembra_tools::GrayImage image = stripeBefore(m, k.gap);
+        TL_OptMode o = zt::linearDefaults();
+        o.TypeCode = k.typeCode;
+        o.QuietZone = k.quietZone;
+        const zt::LinearRun run = zt::runLinear(image, o);
+        ASSERT_EQ(run.count, 1);
+        const zt::LinearSymbol& s = run.symbols[0];
+        EXPECT_EQ(s.lines[s.bestLine].QuietZoneOk, k.firstLineQuiet);
+        EXPECT_EQ(s.rreason, k.rreason);
+    }
+}
+
+} // namespace
