@@ -1,7 +1,11 @@
 #include "datamatrix/DMFilters.h"
 
+#include <new>
+
 #include <algorithm>
 #include <cstdlib>
+
+#include "datamatrix/TDMDecoder.h"
 
 namespace {
 
@@ -174,12 +178,12 @@ void DMSharpen5x5(unsigned char** rows, int height, int width, bool dilate) {
         }
 }
 
-int DMAutoFilter(unsigned char** rows, int height, int width, int& choice) {
+int DMAutoFilter(unsigned char** rows, int height, int width, int& choice, int* extrema, int* steps, int* gaps) {
     choice = 0;
     if (height < 20 || width < 20) return 0;
-    int extrema[257] = {};
-    int steps[257] = {};
-    int gaps[257] = {};
+    std::fill(extrema, extrema + 257, 0);
+    std::fill(steps, steps + 257, 0);
+    std::fill(gaps, gaps + 257, 0);
     auto countStep = [&](int before, int p, int after) {
         int a = before - p;
         int b = p - after;
@@ -240,4 +244,45 @@ void DMSmoothFax(unsigned char** rows, int height, int width) {
         smoothLine([&](int i) -> unsigned char& { return rows[r][i]; }, width - 1);
     for (int c = 1; c <= width - 2; ++c)
         smoothLine([&](int i) -> unsigned char& { return rows[i][c]; }, height - 1);
+}
+
+int TDMDecoder::FilterImage(uint8_t** rows, int height, int width, int filter) {
+    if (height <= 0 || width <= 0) return 0;
+    switch (filter) {
+    case 1:
+    case 2: {
+        // Block means for filter 1, the smoothed background for filter 2.
+        const size_t size = filter == 1 ? static_cast<size_t>(height / 8) * (width / 8) + 1
+                                        : static_cast<size_t>(height) * width;
+        uint8_t* scratch = CHECK_ALLOC(new (std::nothrow) uint8_t[size]);
+        if (scratch == nullptr) return -1;
+        if (filter == 1)
+            DMFlattenByBlockMeans(rows, height, width, scratch);
+        else
+            DMFlattenByRecursiveMean(rows, height, width, scratch);
+        delete[] scratch;
+        break;
+    }
+    case 3:
+    case 6:
+        DMSharpen5x5(rows, height, width, filter == 6);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+int TDMDecoder::AutoFilter(int height, int width, int& choice) {
+    return DMAutoFilter(WorkRows, height, width, choice, HistExtrema, HistSteps, HistGaps);
+}
+
+int TDMDecoder::Filter_BWR(uint8_t** rows, int height, int width) {
+    DMMax2x2(rows, height, width);
+    return 0;
+}
+
+int TDMDecoder::SmoothFax() {
+    if (OptMode.MarkingType == 2) DMSmoothFax(WorkRows, WorkHeight, WorkWidth);
+    return 0;
 }

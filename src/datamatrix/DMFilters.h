@@ -19,8 +19,10 @@ void DMSharpen5x5(unsigned char** rows, int height, int width, bool dilate);
 
 // Chooses no, mild or strong sharpening from the step statistics of the central half of the image and
 // applies it (mild: written one pixel up and left, strong: two). Returns 0, or -1 when the image has no
-// long-range contrast of 12 grey levels (too flat to search).
-int DMAutoFilter(unsigned char** rows, int height, int width, int& choice);
+// long-range contrast of 12 grey levels (too flat to search). The three histograms of 257 counts (local
+// extrema, all steps, long gaps) are work storage.
+int DMAutoFilter(unsigned char** rows, int height, int width, int& choice, int* extrema, int* steps,
+                 int* gaps);
 
 // Filter 5: each pixel becomes the maximum of the 2 x 2 block it tops-left, written one pixel up and left.
 void DMMax2x2(unsigned char** rows, int height, int width);

@@ -42,6 +42,12 @@ void applyFilter(GrayImage& img, int filter) {
     }
 }
 
+int autoFilter(GrayImage& img, int& choice) {
+    std::vector<uint8_t*> rows = img.rowPointers();
+    std::vector<int> hist(3 * 257);
+    return DMAutoFilter(rows.data(), img.height, img.width, choice, &hist[0], &hist[257], &hist[514]);
+}
+
 class FlatStaysFlat : public testing::TestWithParam<int> {};
 
 TEST_P(FlatStaysFlat, UnitGainOnUniformImage) {
@@ -127,9 +133,8 @@ TEST(AutoFilter, ChoosesByEdgeSharpness) {
                     {"blurred bars", bars(100, 7), 0, 2}};
     for (Case& tc : cases) {
         GrayImage before = tc.img;
-        std::vector<uint8_t*> rows = tc.img.rowPointers();
         int choice = -7;
-        EXPECT_EQ(DMAutoFilter(rows.data(), tc.img.height, tc.img.width, choice), tc.result) << tc.name;
+        EXPECT_EQ(autoFilter(tc.img, choice), tc.result) << tc.name;
         EXPECT_EQ(choice, tc.choice) << tc.name;
         if (tc.choice == 0) {
             EXPECT_EQ(tc.img.pixels, before.pixels) << tc.name;
@@ -146,9 +151,8 @@ TEST(AutoFilter, StrongSharpeningSteepensBlurredEdges) {
         return best;
     };
     int before = steepest(img);
-    std::vector<uint8_t*> rows = img.rowPointers();
     int choice = 0;
-    ASSERT_EQ(DMAutoFilter(rows.data(), img.height, img.width, choice), 0);
+    ASSERT_EQ(autoFilter(img, choice), 0);
     ASSERT_EQ(choice, 2);
     EXPECT_GT(steepest(img), 2 * before);
 }
