@@ -6,6 +6,7 @@
 #include <new>
 
 #include "datamatrix/TDMDecoder.h"
+#include "datamatrix/TDMParser.h"
 
 bool allocFailed = false;
 
@@ -50,6 +51,7 @@ void TDMDecoder::Init(int maxRows, int maxCols) {
     if (CellMap != nullptr && CellRows != nullptr)
         for (int i = 0; i < CellMapRows; i++)
             CellRows[i] = CellMap + static_cast<size_t>(i) * CellMapCols;
+    Parser = CHECK_ALLOC(new (std::nothrow) TDMParser);
     Timer.word = 0;
     Constructed = 1;
 }
@@ -60,6 +62,7 @@ TDMDecoder::~TDMDecoder() {
     delete[] CellMap;
     delete[] CellRows;
     delete[] WorkRows;
+    delete Parser;
     Parser = nullptr;
     CellMap = nullptr;
     CellRows = nullptr;
@@ -142,6 +145,7 @@ void TDMDecoder::StoreRejectedParams(int stage) {
                                 : 0;
         if (stage == 5) {
             std::memcpy(r.cellGrey, CellGrey, modules);
+            r.codewordCount = Parser ? Parser->CodewordCount : 0;
         } else {
             std::memset(r.cellGrey, 128, modules);
             r.codewordCount = 0;
@@ -180,4 +184,5 @@ void TDMDecoder::RestoreRejectedParams() {
     std::memcpy(CellGrey, r.cellGrey, modules);
     Mirrored = r.mirrored;
     DotPeenActive = r.dotPeenActive;
+    if (Parser) Parser->CodewordCount = r.codewordCount;
 }
