@@ -1,12 +1,10 @@
-// Stand-ins for the search stages until they land: nothing is found.
+// Stand-ins for the flat-area search and the dot-peen path until they land: nothing more is found.
 
 #include "datamatrix/TDMDecoder.h"
 
-int TDMDecoder::RecognizeLabelByBright(int) {
-    if (WorkHeight / 3 - 2 - 8 <= 1 || WorkWidth / 3 - 2 - 8 <= 1) return -1;
-    return RecordCount;
+bool TDMDecoder::FlatRecognize(int) {
+    return false;
 }
-
 int TDMDecoder::DecodeDotpeenF(int) {
     return 0;
 }
