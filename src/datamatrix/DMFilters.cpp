@@ -178,7 +178,8 @@ void DMSharpen5x5(unsigned char** rows, int height, int width, bool dilate) {
         }
 }
 
-int DMAutoFilter(unsigned char** rows, int height, int width, int& choice, int* extrema, int* steps, int* gaps) {
+int DMAutoFilter(unsigned char** rows, int height, int width, int& choice, int* extrema, int* steps,
+                 int* gaps) {
     choice = 0;
     if (height < 20 || width < 20) return 0;
     std::fill(extrema, extrema + 257, 0);
