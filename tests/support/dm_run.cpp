@@ -26,6 +26,7 @@ DmRun runDataMatrix(zembra_tools::GrayImage& image, const TDM_OptMode& options) 
         if (info->Text != nullptr) {
             symbol.identifier.assign(info->Text - 3, 3);
             symbol.text.assign(info->Text, info->Length > 0 ? info->Length : 0);
+            symbol.terminated = info->Text[info->Length > 0 ? info->Length : 0] == '\0';
         }
         run.symbols.push_back(symbol);
     }

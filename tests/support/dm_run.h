@@ -13,7 +13,8 @@ namespace zt {
 struct DmSymbol {
     std::string identifier; // "]d1".."]d6", or "N/A" for an undecoded candidate
     std::string text;
-    TDM_Info info;
+    bool terminated = false; // a NUL follows the text in the library's buffer
+    TDM_Info info;          // Text points into freed memory once the run is over
 };
 
 struct DmRun {
