@@ -51,6 +51,7 @@ std::string AsRecorded(const zt::DmSymbol& s) {
 
 struct FolderCase {
     const char* folder;
+    int searchEffort;
     int minimumRead; // of images x 4 turns
 };
 
@@ -66,7 +67,8 @@ TEST_P(DmSamples, ReadsWithoutMisreads) {
         ASSERT_TRUE(zembra_tools::loadGray(sample.imagePath, image, error)) << error;
         for (int turns = 0; turns < 4; turns++) {
             zembra_tools::GrayImage turned = QuarterTurns(image, turns);
-            const zt::DmRun run = zt::runDataMatrix(turned, TDM_OptMode{1, 3, 3, 0, 0, 0, 0, 0, 0});
+            const zt::DmRun run =
+                zt::runDataMatrix(turned, TDM_OptMode{1, 3, 3, GetParam().searchEffort, 0, 0, 0, 0, 0});
             for (const zt::DmSymbol& s : run.symbols) {
                 if (s.info.Corrected < 0) continue;
                 const std::string text = AsRecorded(s);
@@ -84,12 +86,16 @@ TEST_P(DmSamples, ReadsWithoutMisreads) {
     EXPECT_GE(read, GetParam().minimumRead) << "of " << 4 * samples.size();
 }
 
+// A higher effort never reads less: each candidate is judged on its own.
 INSTANTIATE_TEST_SUITE_P(Folders, DmSamples,
-                         ::testing::Values(FolderCase{"datamatrix-1", 74}, FolderCase{"datamatrix-2", 52}),
+                         ::testing::Values(FolderCase{"datamatrix-1", 0, 74},
+                                           FolderCase{"datamatrix-1", 6, 74},
+                                           FolderCase{"datamatrix-2", 0, 52},
+                                           FolderCase{"datamatrix-2", 6, 52}),
                          [](const auto& info) {
                              std::string name = info.param.folder;
                              name.erase(name.find('-'), 1);
-                             return name;
+                             return name + "Effort" + std::to_string(info.param.searchEffort);
                          });
 
 } // namespace
