@@ -406,6 +406,9 @@ class TDMDecoder {
     int PairHistogram[dm::pairHistSize]{};
     int DotPitch = 0;
     int DotSize = 0;
+    int HalfHeight = 0; // size of the dot image
+    int HalfWidth = 0;
+    int DotShift = 0; // pixels the closing moved the dot image up and left
 
     // Automatic filter histograms: extrema, all steps, long gaps.
     int HistExtrema[257]{};

@@ -1,10 +1,5 @@
-// Stand-ins for the flat-area search and the dot-peen path until they land: nothing more is found.
+// Stand-in for the flat-area search until it lands: nothing more is found.
 
 #include "datamatrix/TDMDecoder.h"
 
-bool TDMDecoder::FlatRecognize(int) {
-    return false;
-}
-int TDMDecoder::DecodeDotpeenF(int) {
-    return 0;
-}
+bool TDMDecoder::FlatRecognize(int) { return false; }

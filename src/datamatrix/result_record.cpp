@@ -65,8 +65,8 @@ bool TDMDecoder::AppendDMInfo(int index, int result, int textOffset) {
     info.Mirrored = Mirrored;
     info.InkLevel = InkLevel;
 
-    // The filters write each result a fixed number of pixels up and left of its pixel; the
-    // dot-peen and half-scale searches work at half the caller's scale.
+    // The filters and the closing of the dot image write each result a fixed number of pixels up
+    // and left of its pixel; the dot-peen and half-scale searches work at half the caller's scale.
     int shift = 0;
     const int filter = OptMode.FilterMode;
     if (filter == 3 || filter == 6)
@@ -78,8 +78,8 @@ bool TDMDecoder::AppendDMInfo(int index, int result, int textOffset) {
     for (int i = 0; i < 4; i++) {
         int r = static_cast<int>(Corners[i].row), c = static_cast<int>(Corners[i].col);
         if (DotPeenActive) {
-            r = 2 * r + 1;
-            c = 2 * c + 1;
+            r = 2 * (r + DotShift) + 1;
+            c = 2 * (c + DotShift) + 1;
         }
         r += shift;
         c += shift;
