@@ -148,7 +148,8 @@ zt::SymbolSpec Part(const std::string& data, int index, int count) {
     return s;
 }
 
-const std::string binary("\x01\x80\xff\xfe\x00\x7f\xc3\xa9 binary \x9d\x1b", 20);
+const char binaryBytes[] = "\x01\x80\xff\xfe\x00\x7f\xc3\xa9 binary \x9d\x1b";
+const std::string binary(binaryBytes, sizeof binaryBytes - 1);
 const std::string macro05 = std::string("[)>\x1e"
                                         "05\x1d") +
                             "ABC123" + "\x1e\x04";
