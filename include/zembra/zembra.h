@@ -4,5 +4,6 @@
 
 #include "zembra/common.h"
 #include "zembra/datamatrix.h"
+#include "zembra/linear.h"
 
 #endif
