@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "datamatrix/TDMDecoder.h"
+#include "datamatrix/TDMParser.h"
 
 int TDMDecoder::InitBits(int rows, int cols, uint8_t** rowPointers) {
     std::memcpy(NoText, "N/A", 4);
@@ -91,6 +92,10 @@ int TDMDecoder::InitBits(int rows, int cols, uint8_t** rowPointers) {
         }
     }
 
+    if (Parser != nullptr) {
+        Parser->StructTotal = Parser->StructPosition = Parser->FileId1 = Parser->FileId2 = -1;
+        Parser->CodewordCount = 0;
+    }
     Rejected.codewordCount = 0;
     return 0;
 }

@@ -22,6 +22,9 @@ bool Doubtful(const TDMDecoder& d, int result) {
 
 int TDMDecoder::ProcessRect() {
     const float f = LineDensity;
+    // Each candidate starts with the strict grid fit: the tolerant fit a failed candidate
+    // switched on would otherwise judge every later candidate of the image.
+    TolerantFit = 0;
     GridFitError = 9999.0f;
     if (!GetStartCorners()) return -1;
     int result = -1;
