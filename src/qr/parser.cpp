@@ -1,4 +1,4 @@
-#include "qr/TQRParser.h"
+#include "qr/parser.h"
 
 #include "qr/qr_tables.h"
 #include "qr/sjis_tables.h"

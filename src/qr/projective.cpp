@@ -1,4 +1,4 @@
-#include "qr/Proector.h"
+#include "qr/projective.h"
 
 #include <climits>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "qr/TQRParser.h"
+#include "qr/parser.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "qr/Proector.h"
+#include "qr/projective.h"
 
 #include <cmath>
 #include <limits>
