@@ -3,5 +3,6 @@
 #define ZEMBRA_ZEMBRA_H
 
 #include "zembra/common.h"
+#include "zembra/qr.h"
 
 #endif

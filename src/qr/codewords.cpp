@@ -1,5 +1,7 @@
 #include "qr/codewords.h"
 
+#include "qr/TQRDecoder.h"
+
 #include "qr/qr_tables.h"
 #include "qr/reed_solomon.h"
 
@@ -97,4 +99,12 @@ int extractCodewords(Proection& p, bool micro, int& dataCodewords) {
     p.Corrected = total;
     dataCodewords = Dc;
     return 0;
+}
+
+int TQRDecoder::getStreamData() {
+    if (checkTimeOutTerminated0(34)) return -1;
+    int dataCodewords = 0;
+    const int r = extractCodewords(*block, microMode != 0, dataCodewords);
+    parser.DataCodewords = dataCodewords;
+    return r;
 }
