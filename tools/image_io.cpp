@@ -1,5 +1,9 @@
 #include "image_io.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
 #define STBI_ONLY_JPEG
@@ -15,11 +19,17 @@ std::vector<uint8_t*> GrayImage::rowPointers() {
 }
 
 bool loadGray(const std::string& path, GrayImage& image, std::string& error) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
     int w = 0, h = 0, channels = 0;
-    unsigned char* data = stbi_load(path.c_str(), &w, &h, &channels, 1);
+    unsigned char* data = stbi_load_from_file(file, &w, &h, &channels, 1);
+    std::fclose(file);
     if (!data) {
         const char* why = stbi_failure_reason();
-        error = path + ": " + (why ? why : "cannot read image");
+        error = path + ": not a readable PGM, PNG or JPEG image (" + (why ? why : "unknown format") + ")";
         return false;
     }
     image.width = w;

@@ -1,0 +1,29 @@
+#include "family.h"
+
+#include <cstdio>
+
+namespace zembra_tools {
+
+const std::vector<Family>& families() {
+    static const std::vector<Family> all = {};
+    return all;
+}
+
+std::string escapeBytes(const unsigned char* data, int length) {
+    std::string out;
+    for (int i = 0; i < length; ++i) {
+        unsigned char c = data[i];
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += buf;
+        }
+    }
+    return out;
+}
+
+}
