@@ -68,7 +68,9 @@ struct OptionCase {
     std::vector<int> stored;
 };
 
-void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OptionCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class QrOptions : public testing::TestWithParam<OptionCase> {};
 
