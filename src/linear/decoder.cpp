@@ -1,0 +1,76 @@
+#include "linear/decoder.h"
+
+#include <algorithm>
+#include <cstring>
+
+void T_L_Decoder::RemoveOption(T_L_Options* o) {
+    auto it = std::find(Registry.begin(), Registry.end(), o);
+    if (it != Registry.end()) Registry.erase(it);
+}
+
+void T_L_Decoder::setTypeCode(int v) {
+    if (v <= 0) {
+        TypeMask = kDefaultTypeMask;
+        TypeCode = 0;
+    } else if (v <= 16) {
+        // Every single type code, the two add-on forms 14 and 15 included, selects its own type.
+        TypeMask = typeBit(v);
+        TypeCode = v;
+    } else if (v & kDefaultTypeMask) {
+        TypeMask = v & kDefaultTypeMask;
+        TypeCode = 0;
+    } else if (v & 0x11) {
+        TypeMask = typeBit(LT_FOURSTATE);
+        TypeCode = LT_FOURSTATE;
+    } else if (v & 0x9) {
+        TypeMask = typeBit(LT_IMB);
+        TypeCode = LT_IMB;
+    } else if (v & 0x2) {
+        TypeMask = typeBit(LT_PHARMA);
+        TypeCode = LT_PHARMA;
+    } else if (v & kDataBarMask) {
+        TypeMask = v & kDataBarMask;
+        TypeCode = 0;
+    } else {
+        TypeMask = kDefaultTypeMask;
+        TypeCode = 0;
+    }
+}
+
+void T_L_Decoder::InitBits(int r, int c, unsigned char** rowPointers) {
+    WinOn = 0;
+    rows = r;
+    cols = c;
+    image = rowPointers;
+    ResCount = 0;
+    BReason = 0;
+    RejReason = RR_NOTHING_READ;
+    TADFBarCount = 0;
+    CompositeState = 0;
+    for (int i = 0; i <= rows / 4; ++i)
+        std::memset(MarkGrid[i], 0, static_cast<size_t>(cols / 4 + 1));
+    std::memset(Borders, 0, sizeof(Borders));
+    if (TypeCode == LT_FOURSTATE && Color == 2) {
+        for (int i = 0; i < rows; ++i)
+            for (int j = 0; j < cols; ++j)
+                image[i][j] = static_cast<unsigned char>(255 - image[i][j]);
+    }
+    add_pq_init();
+}
+
+void T_L_Decoder::RowColToArea(int& row, int& col) const {
+    row = std::min(std::max(row, 0), rows - 1);
+    col = std::min(std::max(col, 0), cols - 1);
+}
+
+void T_L_Decoder::savelinewid() {
+    std::memcpy(SavedWidths, Widths, sizeof(float) * static_cast<size_t>(std::min(ElemCount, kMaxEdges)));
+}
+
+void T_L_Decoder::restorelinewid() {
+    std::memcpy(Widths, SavedWidths, sizeof(float) * static_cast<size_t>(std::min(ElemCount, kMaxEdges)));
+}
+
+void T_L_Decoder::add_pq_init() {
+    std::memset(&BarInfo, 0, sizeof(BarInfo));
+}

@@ -1,0 +1,241 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "linear/linear_types.h"
+#include "linear/quality.h"
+#include "linear/result.h"
+#include "zembra/linear.h"
+
+struct T_L_Options;
+
+constexpr int kMaxSamples = 16000;          // a profile: A + B + 1 of the largest image diagonal, capped
+constexpr int kMaxBorders = 8000;           // one border per profile swing
+constexpr int kMaxEdges = 300;              // edge list and element widths of one line
+constexpr int kMaxItems = 300;              // edges of one row or column in the bar search
+constexpr int kMaxEdgePos = 8000;           // edge positions of one line
+constexpr int kMarkRows = kMaxRows / 4 + 1; // one mark cell per 4 x 4 pixels
+constexpr int kMarkCols = kMaxCols / 4 + 1;
+constexpr int kMaxRegions = 90;
+
+// Intelligent Mail character decoding; the postal decoders own it.
+struct TDecodeUSPS {
+    int tolerance; // wrong characters tolerated
+    TDecodeUSPS() : tolerance(1) {}
+};
+
+// The linear decoder: one per Connect_L_Decoder, holding every buffer of a decode. Its operations are
+// spread over one file per stage of the pipeline.
+struct T_L_Decoder {
+    // Image view.
+    int rows = 0;
+    int cols = 0;
+    unsigned char** image = nullptr;
+
+    // Mark grid: cell (r / 4, c / 4) is non-zero inside an accepted symbol.
+    uint8_t MarkGrid[kMarkRows][kMarkCols];
+
+    // Result store.
+    int ResCount = 0;
+    int RejReason = 0;
+    int BReason = 0;
+    T_Result Results[kMaxResults];
+
+    // Current read, written by the symbology decoders.
+    char Text[256];
+    int TextLen;
+
+    // Corners of symbols of another type met while one type code is requested.
+    int ForeignCorners[kMaxResults][8];
+
+    // Option block, clamped at every decode.
+    int Count, TypeMask, TypeCode, ReservedOpt, ParamQ, CheckSumI25, CheckSumC39, CheckSumCB, EC_Factor,
+        QuietZone, ColBeg, ColEnd, RowBeg, RowEnd, SmartMode, PharmacodeDir, ScanDir, ScanStep, FullASCII,
+        TADFNum, Color;
+
+    // Line state.
+    uint8_t EdgePolarity; // 1 when element 0 of the widths is a bar
+    uint8_t Reversed;     // the decoder read the run right to left
+    int TADFBarCount = 0;
+    uint8_t StackedMode = 0;
+
+    // Grey profile of the current line: value (grey x 5L), row and column of each sample.
+    int ScanVal[kMaxSamples];
+    int ScanRow[kMaxSamples];
+    int ScanCol[kMaxSamples];
+    int ScanLen;
+
+    // Segment statistics of the driver's current line.
+    struct SegRecord {
+        int threshold;
+        int activity;
+    } Segs[4];
+
+    // Borders and edges of the current profile.
+    TBorder Borders[kMaxBorders];
+    int BorderCount;
+    int EdgeList[kMaxEdges];
+    int EdgeCount;
+    int WeakBorders[kMaxBorders];
+    int WeakContrasts[kMaxBorders];
+    int WeakCount;
+
+    // Element widths of the current run.
+    float Widths[kMaxEdges];
+    float SavedWidths[kMaxEdges];
+    int ElemCount;
+    float PrevWidths[kMaxEdges];
+
+    // Bar search work.
+    It_Pos_Wid ItemsA[kMaxItems];
+    It_Pos_Wid ItemsB[kMaxItems];
+    IndexPair ItemPairs[kMaxItems];
+    IndexPair BestRun[kMaxItems];
+    IndexPair CurRun[kMaxItems];
+
+    uint8_t GradientLine; // the bar direction came from pixel gradients
+    // Inspection points (column, row): line k joins point k and point k + 10.
+    int InspPoints[20][2];
+
+    float Narrowest;
+    AbsPos LineBeg, LineEnd;
+    uint8_t TrackExtent;
+    int ExtMinRow, ExtMaxRow, ExtMinCol, ExtMaxCol;
+
+    // Candidate regions of the block search.
+    TBlockRecord BlockList[kMaxRegions];
+    TScanlineInfo Regions[kMaxRegions];
+
+    // Postal and four-state decoders.
+    TDecodeUSPS Usps;
+
+    // Edge positions of the current run (one more than its elements) and the symbol span in it.
+    float EdgePos[kMaxEdgePos];
+    int EdgePosCount;
+    int SpanFirst = 0;
+    int SpanLast = 0;
+
+    // Per-character measurements of the width decoders.
+    float charWidth[kMaxEdges];
+    float charBarWidth[kMaxEdges];
+    int charBarModules[kMaxEdges];
+    float charEdgeDist[kMaxEdges][4];
+    float charThreshold[kMaxEdges];
+    float charMaxNarrow[kMaxEdges];
+    float charMinWide[kMaxEdges];
+    uint8_t charValue[kMaxEdges];
+    uint8_t digitValue[kMaxEdges];
+    float sumWideBar, sumWideSpace, sumNarrowBar, sumNarrowSpace;
+    int cntWideBar, cntWideSpace, cntNarrowBar, cntNarrowSpace;
+
+    int Hist[256];
+
+    // First read of the symbol being confirmed.
+    char FirstText[256];
+    int FirstLen;
+    uint8_t FirstCheck;
+
+    // DataBar and composite decoders.
+    struct TStackedQ {
+        int rowCount;
+        int rowA;
+        int rowB;
+        uint8_t current;
+        TStackedQ() : rowCount(0), rowA(-1), rowB(-1), current(0) {}
+    } StackedQ;
+    int StackedCorners[8];
+    uint8_t RSSLinked;
+    int CompositeState = 0; // 0 none, 1 looking for a component, 2 reading it
+
+    // Edge window: edges outside [WinFirst, WinLast] are ignored while WinOn.
+    int WinFirst = 0;
+    int WinLast = kMaxSamples;
+    uint8_t WinOn = 0;
+
+    int AdditionOption = 1;
+
+    ParamQuality PQ;
+    LINEAR_POSTAL BarInfo;
+
+    // Texts of the inspection lines handed out through LINEAR_SCAN_LINE.
+    char LineTexts[kMaxResults][kInspectLines][256];
+
+    // Every options handle made on this decoder.
+    std::vector<T_L_Options*> Registry;
+
+    T_L_Decoder() = default;
+    T_L_Decoder(const T_L_Decoder&) = delete;
+    T_L_Decoder& operator=(const T_L_Decoder&) = delete;
+
+    // Lifetime and options (decoder.cpp).
+    void AddOption(T_L_Options* o) { Registry.push_back(o); }
+    void RemoveOption(T_L_Options* o);
+    void InitBits(int rows, int cols, unsigned char** rowPointers);
+    void setCount(int v) { Count = (v >= 1 && v <= kMaxResults) ? v : 1; }
+    void setTypeCode(int v);
+    void setParamQ(int v) { ParamQ = v == 1; }
+    void setCheckSumI25(int v) { CheckSumI25 = v == 1; }
+    void setCheckSumC39(int v) { CheckSumC39 = v == 1; }
+    void setCheckSumCB(int v) { CheckSumCB = v == 1; }
+    void setFullASCII(int v) { FullASCII = v == 1; }
+    void setQuietZone(int v) { QuietZone = (v >= 4 && v <= 18) ? v : -1; }
+    void setPharmacodeDir(int v) { PharmacodeDir = (v >= 0 && v <= 5) ? v : 0; }
+    void setScanDir(int v) { ScanDir = (v >= 0 && v <= 2) ? v : 2; }
+    void setScanStep(int v) { ScanStep = (v >= 1 && v <= 20) ? v : 8; }
+    void setTADFNum(int v) { TADFNum = (v >= 20 && v <= 99) ? v : 65; }
+    void setEC_Factor(int v) { EC_Factor = v; }
+    void setSmartMode(int v) { SmartMode = v; }
+    void setColor(int v) { Color = v; }
+    void setColBeg(int v) { ColBeg = v; }
+    void setColEnd(int v) { ColEnd = v; }
+    void setRowBeg(int v) { RowBeg = v; }
+    void setRowEnd(int v) { RowEnd = v; }
+
+    int getParamQ() const { return ParamQ; }
+    int getCount() const { return ResCount; }
+    int getRejReason() const { return RejReason; }
+    int getBReason() const { return BReason; }
+    bool validResult(int i) const { return i >= 0 && i < ResCount; }
+    int getRReason(int i) const { return validResult(i) ? Results[i].RReason : -1; }
+    int getBtype(int i) const { return validResult(i) ? Results[i].Btype : -1; }
+    int getLength(int i) const { return validResult(i) ? Results[i].Length : -1; }
+    char* getResDecode(int i) { return validResult(i) ? Results[i].Text : nullptr; }
+    int* getRects(int i) { return validResult(i) ? Results[i].Rects : nullptr; }
+
+    void setRejReason(int v) { RejReason = v == RR_NO_QUIET_ZONE ? 0 : v; }
+    void RowColToArea(int& row, int& col) const;
+    // row and col lie inside the image.
+    uint8_t Marked(int row, int col) const { return MarkGrid[row >> 2][col >> 2]; }
+    void savelinewid();
+    void restorelinewid();
+
+    // Drivers.
+    bool shline();
+    bool shline_STD();
+    bool shline_PN();
+
+    // DataBar and composite decoders.
+    bool shline_RSS();
+    int decodeRSS(float& decodability, bool& checkOk);
+    int decodeRSS_(float& decodability);
+    int decodeRSS_L(float& decodability, bool& checkOk);
+    int decodeRSS_L_(float& decodability);
+    int decodeRSS_E(float& decodability, bool& checkOk);
+    int decodeRSS_E_(float& decodability);
+    int decodePDF417_(float& decodability);
+
+    // Postal and four-state decoders.
+    int RecognizePostnet(int colBeg, int rowBeg, int colEnd, int rowEnd, int& row1, int& col1, int& row2,
+                         int& col2, int& thickness);
+    int Recognize_IMB(int colBeg, int rowBeg, int colEnd, int rowEnd, int& row1, int& col1, int& row2,
+                      int& col2, int& thickness);
+    int Recognize_TADF(int colBeg, int rowBeg, int colEnd, int rowEnd, int& row1, int& col1, int& row2,
+                       int& col2, int& thickness);
+    int decodePostNet(float& decodability, bool& checkOk);
+    int decodeIMB(float& decodability, bool& checkOk, int limit);
+    int decodeTADF(float& decodability, bool& checkOk, int limit);
+
+    // Grading of scan lines.
+    void add_pq_init();
+};
