@@ -25,6 +25,8 @@ struct Family {
     FamilyDecoder decode;
 };
 
+void decodeLinear(GrayImage image, bool grade, std::vector<Found>& found);
+
 // Every family the library has so far, in the order the program runs them.
 const std::vector<Family>& families();
 
