@@ -3,78 +3,32 @@
 // Reed-Solomon, and the data-stream parser.
 #include <gtest/gtest.h>
 
-#include "qr/TQRDecoder.h"
-#include "qr/bch.h"
+#include "grid_reader.h"
 #include "qr/qr_tables.h"
-#include "support/symbol.h"
 
 #include <memory>
 #include <string>
 
 namespace {
 
-std::u16string widen(const std::string& s) {
-    std::u16string out;
-    for (unsigned char c : s)
-        out += static_cast<char16_t>(c);
-    return out;
-}
+using qrtest::widen;
 
 class GridStages : public testing::Test {
   protected:
-    static void SetUpTestSuite() { decoder = new TQRDecoder(0, 0); }
+    static void SetUpTestSuite() { reader = new qrtest::GridReader(); }
     static void TearDownTestSuite() {
-        delete decoder;
-        decoder = nullptr;
+        delete reader;
+        reader = nullptr;
     }
 
-    Proection& block() { return *decoder->block; }
-
-    void load(const zt::ModuleMatrix& m, bool micro) {
-        ASSERT_EQ(m.rows, m.cols);
-        Proection& p = block();
-        p.Dim = m.rows;
-        for (int r = 0; r < m.rows; ++r)
-            for (int c = 0; c < m.cols; ++c)
-                p.Grid[r][c] = m.at(r, c) ? 1 : 0;
-        decoder->microMode = micro ? 1 : 0;
-        decoder->mirrorFirst = 0;
-        decoder->mirrorLast = 0;
-    }
-
-    // QR Code: the version from the size, then the function patterns, format, unmasking, codewords.
-    int readQR(const zt::ModuleMatrix& m) {
-        load(m, false);
-        block().Version = (m.rows - 17) / 4;
-        decoder->makeStandard();
-        const int format = decoder->definMaskLevel(0);
-        if (format != 0) return format;
-        decoder->buildMaskPatterns();
-        return decoder->getStreamData();
-    }
-
-    // Micro QR: the format is read straight from its modules, as the image reader does.
-    int readMicro(const zt::ModuleMatrix& m) {
-        load(m, true);
-        uint8_t bits[15], data = 0;
-        int word = 0, res = 0;
-        for (int bit = 0; bit < 15; ++bit)
-            word |= (bit < 8 ? m.at(bit + 1, 8) : m.at(8, 15 - bit)) << bit;
-        word ^= 0x4445;
-        for (int i = 0; i < 15; ++i)
-            bits[i] = static_cast<uint8_t>((word >> i) & 1);
-        if (BCH_15_5_DeCodeF(5, 10, bits, data, res) < 0) return 3;
-        decoder->buildProectionMicro(data);
-        EXPECT_EQ(block().Dim, m.rows);
-        decoder->makeStandardMicro();
-        decoder->buildMaskPatternsMicro();
-        return decoder->getStreamData();
-    }
+    Proection& block() { return reader->block(); }
+    int readQR(const zt::ModuleMatrix& m) { return reader->readQR(m); }
+    int readMicro(const zt::ModuleMatrix& m) { return reader->readMicro(m); }
 
     std::u16string text() {
-        EXPECT_EQ(decoder->decodeData(), 0);
-        const Proection& p = block();
-        return std::u16string(p.TextUnits, p.TextUnits + p.TextLength);
+        std::u16string t;
+        EXPECT_EQ(reader->parse(t), 0);
+        return t;
     }
 
     // Flips every bit of the first `count` codewords of block 1 in the unmasked grid.
@@ -82,18 +36,16 @@ class GridStages : public testing::Test {
         Proection& p = block();
         for (int i = 0, flipped = 0; i < p.TotalCodewords && flipped < count; ++i) {
             if (p.CodewordBlock[i] != 1) continue;
-            for (int b = 0; b < 8; ++b) {
-                const ModuleCell& cell = p.BitCells[8 * i + b];
+            for (const ModuleCell& cell : reader->modulesOf(i))
                 p.Unmasked[cell.row][cell.col] ^= 1;
-            }
             ++flipped;
         }
     }
 
-    static TQRDecoder* decoder;
+    static qrtest::GridReader* reader;
 };
 
-TQRDecoder* GridStages::decoder = nullptr;
+qrtest::GridReader* GridStages::reader = nullptr;
 
 zt::ModuleMatrix encode(const zt::SymbolSpec& spec) {
     zt::ModuleMatrix m;
@@ -240,7 +192,7 @@ TEST_P(Damage, CorrectsUpToTheLimitAndRefusesOnePast) {
     for (int k = 1; k <= limit + 1; ++k) {
         ASSERT_EQ(micro ? readMicro(m) : readQR(m), 0);
         damageFirstBlock(k);
-        const int r = decoder->getStreamData();
+        const int r = reader->decoder().getStreamData();
         if (k <= limit) {
             EXPECT_EQ(r, 0) << k;
             EXPECT_EQ(block().Corrected, k);
