@@ -1,26 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "grid_reader.h"
 #include "qr/reed_solomon.h"
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
 namespace {
 
-// Systematic encoder: the block polynomial is data x^r + (data x^r mod g_r), data codewords highest.
-std::vector<uint8_t> encodeBlock(const std::vector<uint8_t>& data, int r) {
-    const int k = static_cast<int>(data.size()), n = k + r;
-    std::vector<uint8_t> c(n, 0);
-    for (int m = 0; m < k; ++m)
-        c[n - 1 - m] = data[m];
-    std::vector<uint8_t> g(r + 1), work(c), q(n), rem(r + 1);
-    GFPolinom(g.data(), r);
-    int degQ = 0, degRem = 0;
-    GFPolinomDivideSimpleQR(n - 1, work.data(), g.data(), n - 1, r, q.data(), rem.data(), degQ, degRem);
-    for (int i = 0; i < r; ++i)
-        c[i] = rem[i];
-    return c;
-}
+using qrtest::rsEncodeBlock;
 
 struct RSCase {
     const char* name;
@@ -41,7 +30,7 @@ TEST_P(RSCorrection, CorrectsUpToHalfTheCheckCodewords) {
         std::vector<uint8_t> data(tc.k);
         for (auto& d : data)
             d = static_cast<uint8_t>(rng());
-        const std::vector<uint8_t> good = encodeBlock(data, tc.r);
+        const std::vector<uint8_t> good = rsEncodeBlock(data, tc.r);
         std::vector<uint8_t> c = good;
         std::vector<int> positions(c.size());
         for (size_t i = 0; i < positions.size(); ++i)
