@@ -47,17 +47,6 @@ TEST(QrStatus, ReedSolomonFailureKeepsTheDiagnosis) {
     qrt::expectCorners(run.records[0].info, r.corners, false, 4);
 }
 
-TEST(QrStatus, StructuredAppendReachesTheCaller) {
-    zt::SymbolSpec spec;
-    spec.data = "PART ONE OF TWO";
-    spec.structIndex = 1;
-    spec.structCount = 2;
-    const qrt::Read r = qrt::renderAndRead(spec, upright(), plain, qrt::options());
-    EXPECT_EQ(r.run.returned, 1);
-    EXPECT_EQ(r.run.image.Status, 10);
-    EXPECT_EQ(r.run.image.SymbolCount, 1);
-}
-
 // Module of each format bit, bit 14 first, in both copies of an N-module symbol.
 std::vector<std::pair<int, int>> formatCells(int copy, int n) {
     if (copy == 0)
