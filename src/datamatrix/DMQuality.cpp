@@ -114,7 +114,7 @@ float TDMDecoder::BestPos(float centreRow, float nextRow, float centreColumn, fl
         return kProbeOutside;
     }
     // The ink run nearest to the middle of the probe marks the module.
-    bool found = false, inRun = false;
+    bool found = false, inRun = false, tooLong = false;
     int t0 = 0;
     int centre = -1;
     float bestDist = 0;
@@ -134,7 +134,7 @@ float TDMDecoder::BestPos(float centreRow, float nextRow, float centreColumn, fl
             lastR = r;
             lastC = c;
             if (t >= 3 * len / 4 + t0) {
-                centre = len + 1;
+                tooLong = true;
                 break;
             }
             centre = (t + t0) / 2;
@@ -148,7 +148,9 @@ float TDMDecoder::BestPos(float centreRow, float nextRow, float centreColumn, fl
             }
         }
     }
-    if (!found || centre >= len) point = fallback;
+    // A run that only begins on the probe's last pixel says nothing about this module, so only a
+    // run too long to be one module discards the best one.
+    if (!found || tooLong) point = fallback;
     return 0.0f;
 }
 

@@ -217,4 +217,26 @@ TEST_P(DmPatternDamage, SolidRowSegment) {
     EXPECT_EQ(s.info.Quality.MOD_Grade, 4.0f);
 }
 
+class DmGridTurned : public ::testing::TestWithParam<float> {};
+
+INSTANTIATE_TEST_SUITE_P(Angles, DmGridTurned, ::testing::Values(10.0f, 45.0f, 200.0f), [](const auto& info) {
+    return "Turn" + std::to_string(static_cast<int>(info.param));
+});
+
+// Three-pixel modules turned off the pixel grid: module centres land within a pixel of the
+// nominal grid, a third of a module at most, so the grid stays graded A.
+TEST_P(DmGridTurned, SmallModulesStayUniform) {
+    const zt::ModuleMatrix m = encodeDm("Grid non-uniformity", 20); // 96 x 96
+    zt::Placement p;
+    p.moduleSize = 3;
+    p.angle = GetParam();
+    p.quietZone = 2;
+    zt::Rendered r = zt::renderAlone(m, p, zt::Finish(), 6);
+    const zt::DmRun run = zt::runDataMatrix(r.image, zt::dmOptions(1, 0, 1, kAllMeasurements));
+    ASSERT_EQ(run.result, 1);
+    const TDM_Quality& q = run.symbols[0].info.Quality;
+    EXPECT_LE(q.GN, 0.38f);
+    EXPECT_EQ(q.GN_Grade, 4.0f);
+}
+
 } // namespace
