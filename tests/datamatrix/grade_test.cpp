@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "datamatrix/TDMDecoder.h"
 #include "datamatrix/TDMParser.h"
 #include "support/dm_run.h"
 #include "support/render.h"
@@ -237,6 +238,33 @@ TEST_P(DmGridTurned, SmallModulesStayUniform) {
     const TDM_Quality& q = run.symbols[0].info.Quality;
     EXPECT_LE(q.GN, 0.38f);
     EXPECT_EQ(q.GN_Grade, 4.0f);
+}
+
+TEST(DmCellProbe, HorizonAndImageEdgeAnswerFalse) {
+    std::vector<uint8_t> white(50 * 50, 255);
+    std::vector<uint8_t*> rows(50);
+    for (int r = 0; r < 50; ++r)
+        rows[r] = white.data() + r * 50;
+    auto d = std::make_unique<TDMDecoder>(50, 50);
+    ASSERT_EQ(d->InitBits(50, 50, rows.data()), 0);
+    d->SymbolRows = d->SymbolCols = 10;
+    const float upright[9] = {40, 0, 0, 0, 40, 0, 5, 5, 1}; // the symbol covers pixels 5 .. 45
+    std::copy(upright, upright + 9, d->Homography);
+    int grey = -1;
+    EXPECT_TRUE(d->GetCellBright(0, 0, grey));
+    EXPECT_EQ(grey, 255);
+    EXPECT_TRUE(d->GetCellBright(-1, 4, grey)); // the quiet zone beside the solid row
+
+    d->Homography[6] = d->Homography[7] = 0; // now the symbol starts at the image edge
+    EXPECT_FALSE(d->GetCellBright(4, -1, grey));
+
+    std::copy(upright, upright + 9, d->Homography);
+    d->Homography[2] = -20; // w = 1 - 20 u vanishes at u = 0.05, column 0's centre
+    EXPECT_FALSE(d->GetCellBright(3, 0, grey));
+
+    EXPECT_TRUE(CheckFloatMaxMin(3.4028234663852886e38));
+    EXPECT_FALSE(CheckFloatMaxMin(-3.4028234663852886e38));
+    EXPECT_FALSE(CheckFloatMaxMin(3.5e38));
 }
 
 } // namespace

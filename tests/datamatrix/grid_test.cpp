@@ -5,9 +5,11 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "datamatrix/TDMDecoder.h"
+#include "datamatrix/TDMParser.h"
 #include "support/render.h"
 #include "support/symbol.h"
 
@@ -184,6 +186,58 @@ TEST(GridSampling, PlainPaperIsNotASymbol) {
     EXPECT_FALSE(edge.d->MakeMappingMatrix(1));
     EXPECT_FALSE(edge.d->MakeMappingMatrix(2));
     EXPECT_TRUE(edge.d->MakeMappingMatrix(0));
+}
+
+// Outlines from a noise image: any corners the locator might hand over, however wild, give an
+// answer and stay inside the image (the sanitizer builds check the second half).
+TEST(GridGarbage, WildOutlinesOnNoise) {
+    const int height = 120, width = 150;
+    std::mt19937 rng(77);
+    std::vector<uint8_t> pixels(static_cast<size_t>(height) * width);
+    for (auto& p : pixels)
+        p = static_cast<uint8_t>(rng() % 2 ? 255 : 0);
+    std::vector<uint8_t*> rows(height);
+    for (int r = 0; r < height; ++r)
+        rows[r] = pixels.data() + static_cast<size_t>(r) * width;
+    auto d = std::make_unique<TDMDecoder>(height, width);
+    d->OptMode.SearchEffort = 6;
+    d->OptMode.QualityMask = 15;
+    d->OptMode.Mirror = 3;
+    std::uniform_real_distribution<float> near(-40.0f, 190.0f);
+    const float wild[] = {-1.0e9f, 1.0e9f, 3.0e38f, -0.0f, 1.0e-30f, std::nanf("")};
+    for (int trial = 0; trial < 150; ++trial) {
+        ASSERT_EQ(d->InitBits(height, width, rows.data()), 0);
+        for (int k = 0; k < 4; ++k)
+            d->Corners[k] = d->LCorners[k] = TDMPoint{near(rng), near(rng)};
+        if (trial % 5 == 4) d->Corners[trial % 4].row = wild[trial / 5 % 6];
+        d->CornerCount = 4;
+        d->InkLevel = trial % 2 ? 0 : 255;
+        d->PaperLevel = static_cast<uint8_t>(~d->InkLevel);
+        d->RecognitionPass = 1 + trial % 2;
+        d->TolerantFit = trial % 3 == 0;
+        d->GetMappingMatrixDims();
+        EXPECT_TRUE(d->GridFitError == 9999.0f || (d->GridFitError >= 0.0f && d->GridFitError <= 102.0f));
+        // Sample whatever size came out, or a size the fit never chose.
+        if (d->GridRows < 0) {
+            const TDMSymbolDef& def = pECC_200_SymbolDef[trial % DM_SYMBOL_DEF_COUNT];
+            d->GridRows = def.rows;
+            d->GridCols = def.cols;
+            d->ModuleHeight = d->ModuleWidth = 3;
+        }
+        for (int mode = 0; mode < 3; ++mode)
+            if (d->MakeMappingMatrix(mode)) d->DecodeMappingMatrix();
+        d->SymbolRows = d->GridRows;
+        d->SymbolCols = d->GridCols;
+        d->AxialNU();
+        d->GridNU();
+        d->PrintGrowth(0);
+        d->PrintGrowth(1);
+        d->GetInstantCells();
+        int grey = 0;
+        d->GetCellBright(-1, 0, grey);
+        EXPECT_GE(grey, 0);
+        EXPECT_LE(grey, 255);
+    }
 }
 
 } // namespace
