@@ -258,7 +258,8 @@ std::vector<PictureCase> Pictures() {
     cases.push_back({"Blur", Turned(10, 6), Camera(1.2f, 0), zt::dmOptions()});
     cases.push_back({"Noise", Turned(10, 6), Camera(0, 12), zt::dmOptions()});
     cases.push_back({"LowContrast", Turned(10, 6), Camera(0.5f, 2, 110, 150), zt::dmOptions()});
-    cases.push_back({"TwoPixelModules", Turned(0, 2.2f), Camera(0, 0), zt::dmOptions()});
+    cases.push_back({"TwoPixelModules", Turned(0, 2.0f), Camera(0, 0), zt::dmOptions()});
+    cases.push_back({"ThreePixelModulesTurned", Turned(17, 3.0f), Camera(0.5f, 3), zt::dmOptions()});
     cases.push_back({"HalfScaleSearch", Turned(12, 8), zt::Finish(), zt::dmOptions(1, 1)});
     cases.push_back({"DeepSearch", Turned(33, 5), Camera(0.8f, 6), zt::dmOptions(1, 6)});
     return cases;
