@@ -5,5 +5,6 @@
 #include "zembra/common.h"
 #include "zembra/datamatrix.h"
 #include "zembra/linear.h"
+#include "zembra/qr.h"
 
 #endif

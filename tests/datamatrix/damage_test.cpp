@@ -83,3 +83,30 @@ INSTANTIATE_TEST_SUITE_P(Capacity, DmFlips,
                          FlipName);
 
 } // namespace
+
+namespace {
+
+// A 10 x 10 symbol needing 2 corrections under heavy blur: every reading of it fits the grid
+// too poorly to be believed. It must end as a rejected candidate, not as a success without
+// a record.
+TEST(DmDoubtful, PoorlyFittingSmallSymbolIsRejected) {
+    zt::SymbolSpec spec;
+    spec.symbology = BARCODE_DATAMATRIX;
+    spec.data = "1234";
+    spec.option2 = 1;
+    zt::ModuleMatrix clean;
+    ASSERT_TRUE(zt::encode(spec, clean));
+    zt::Placement p;
+    p.moduleSize = 6;
+    p.quietZone = 2;
+    zt::Finish f;
+    f.blur = 2.5f;
+    zt::Rendered r = zt::renderAlone(FlipCodewords(clean, 2), p, f, 6);
+    const zt::DmRun run = zt::runDataMatrix(r.image, zt::dmOptions());
+    EXPECT_EQ(run.image.Status, 3);
+    ASSERT_EQ(run.result, 1);
+    EXPECT_LT(run.symbols[0].info.Corrected, 0);
+    EXPECT_EQ(run.symbols[0].identifier, "N/A");
+}
+
+} // namespace

@@ -64,6 +64,27 @@ TEST(DmImage, MaxSymbolsBoundsTheRecords) {
     EXPECT_EQ(zt::runDataMatrix(copy, zt::dmOptions(2)).result, 2);
 }
 
+// Handles of one decoder share its work buffers but not their record and text buffers.
+TEST(DmImage, EachHandleKeepsToItsOwnBuffers) {
+    zt::Canvas canvas(420, 200, 235);
+    canvas.place(Encode("LEFT SYMBOL"), At(100, 100, 5));
+    canvas.place(Encode("RIGHT SYMBOL"), At(310, 100, 5));
+    zembra_tools::GrayImage image = canvas.finish();
+    std::vector<uint8_t*> rows = image.rowPointers();
+    Connect_Total_Decoder();
+    void* decoder = Connect_DM_Decoder(image.height, image.width);
+    void* one = Create_DM_Options(decoder, zt::dmOptions(1));
+    void* ten = Create_DM_Options(decoder, zt::dmOptions(10));
+    EXPECT_EQ(DecodeDM_Bits(ten, image.height, image.width, rows.data()), 2);
+    EXPECT_EQ(DecodeDM_Bits(one, image.height, image.width, rows.data()), 1);
+    const std::string first(GetDM_Info(one, 0)->Text);
+    EXPECT_TRUE(first == "LEFT SYMBOL" || first == "RIGHT SYMBOL");
+    // The earlier decode's records stay with the other handle.
+    EXPECT_EQ(GetDM_ImageInfo(ten)->SymbolCount, 2);
+    EXPECT_NE(std::string(GetDM_Info(ten, 0)->Text), std::string(GetDM_Info(ten, 1)->Text));
+    Disconnect_DM_Decoder(&decoder);
+}
+
 // ---- dot-peen ----------------------------------------------------------------------------------
 
 struct DotCase {
@@ -171,9 +192,9 @@ zembra_tools::GrayImage CutAtBorder() {
 
 TEST_P(DmNothing, ClearStatusAndNoText) {
     const BadCase& c = GetParam();
-    std::vector<zembra_tools::GrayImage> images = {Uniform(200, 150, 0), Uniform(200, 150, 255),
+    std::vector<zembra_tools::GrayImage> images = {Uniform(200, 150, 0),  Uniform(200, 150, 255),
                                                    Uniform(100, 90, 128), Noise(240, 180, 7),
-                                                   Blocks(240, 200, 11), CutAtBorder()};
+                                                   Blocks(240, 200, 11),  CutAtBorder()};
     for (size_t i = 0; i < images.size(); i++) {
         const zt::DmRun run =
             zt::runDataMatrix(images[i], zt::dmOptions(4, c.searchEffort, 3, 15, c.markingType));

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <image_io.h>
 
 #include "support/dm_run.h"
@@ -97,5 +99,25 @@ INSTANTIATE_TEST_SUITE_P(Folders, DmSamples,
                              name.erase(name.find('-'), 1);
                              return name + "Effort" + std::to_string(info.param.searchEffort);
                          });
+
+// Photos of other things and of other symbologies: a decoded Data Matrix record here is a misread.
+TEST(DmNoSymbol, PhotosOfOtherThingsReadNothing) {
+    const std::filesystem::path dir = std::filesystem::path(ZEMBRA_SAMPLES_DIR) / "falsepositives-1";
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec)) GTEST_SKIP() << "sample set not found";
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().extension() != ".png") continue;
+        zembra_tools::GrayImage image;
+        std::string error;
+        ASSERT_TRUE(zembra_tools::loadGray(entry.path().string(), image, error)) << error;
+        for (int turns = 0; turns < 4; turns++) {
+            zembra_tools::GrayImage turned = QuarterTurns(image, turns);
+            const zt::DmRun run = zt::runDataMatrix(turned, TDM_OptMode{4, 3, 3, 6, 0, 0, 0, 0, 0});
+            for (const zt::DmSymbol& s : run.symbols)
+                EXPECT_LT(s.info.Corrected, 0)
+                    << entry.path() << " turned " << turns << " read as " << s.text;
+        }
+    }
+}
 
 } // namespace
