@@ -161,10 +161,10 @@ float TDMDecoder::BoundErr(int rows, int cols, float shiftU, float shiftV) {
                     }
             }
             if (W <= 0) return 100.0f;
+            // Probes between the two checked line ends stay inside; the clamp only guards rounding.
             auto grey = [&](int64_t dr, int64_t dc) {
-                int r = static_cast<int>((X + dr) / W);
-                int c = static_cast<int>((Y + dc) / W);
-                moverowcolIn(r, c, 0);
+                const int64_t r = std::clamp<int64_t>((X + dr) / W, 0, WorkHeight - 1);
+                const int64_t c = std::clamp<int64_t>((Y + dc) / W, 0, WorkWidth - 1);
                 return static_cast<int>(WorkRows[r][c]);
             };
             const int centre = grey(0, 0);

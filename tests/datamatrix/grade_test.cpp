@@ -240,6 +240,54 @@ TEST_P(DmGridTurned, SmallModulesStayUniform) {
     EXPECT_EQ(q.GN_Grade, 4.0f);
 }
 
+// A 16 x 16 symbol of 8-pixel modules whose dark modules grow (or shrink) by `grow` pixels on
+// every side, on paper with a quiet zone of three modules.
+zembra_tools::GrayImage grownPrint(const zt::ModuleMatrix& m, int grow) {
+    const int module = 8, margin = 3 * module;
+    zembra_tools::GrayImage image;
+    image.width = m.cols * module + 2 * margin;
+    image.height = m.rows * module + 2 * margin;
+    image.pixels.assign(static_cast<size_t>(image.width) * image.height, 235);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            bool ink = false;
+            for (int r = 0; r < m.rows && !ink; ++r)
+                for (int c = 0; c < m.cols && !ink; ++c)
+                    ink = m.at(r, c) && y >= margin + r * module - grow &&
+                          y < margin + (r + 1) * module + grow && x >= margin + c * module - grow &&
+                          x < margin + (c + 1) * module + grow;
+            if (ink) image.row(y)[x] = 20;
+        }
+    return image;
+}
+
+struct GrowthCase {
+    const char* name;
+    int grow;
+    float low, high; // ideal: dark share of the alternating border (8 + 2 grow) / 16, less 50 %, over 15
+};
+
+class DmPrintGrowth : public ::testing::TestWithParam<GrowthCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Ink, DmPrintGrowth,
+                         ::testing::Values(GrowthCase{"Shrunk", -1, -1.0f, -0.6f},
+                                           GrowthCase{"Exact", 0, -0.2f, 0.2f},
+                                           GrowthCase{"Grown", 1, 0.6f, 1.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(DmPrintGrowth, AlongBothAlternatingBorders) {
+    const GrowthCase& c = GetParam();
+    const zt::ModuleMatrix m = encodeDm("Growth", 4);
+    zembra_tools::GrayImage image = grownPrint(m, c.grow);
+    const zt::DmRun run = zt::runDataMatrix(image, zt::dmOptions(1, 0, 1, 2));
+    ASSERT_EQ(run.result, 1);
+    const TDM_Quality& q = run.symbols[0].info.Quality;
+    EXPECT_GE(q.PrintGrowth0, c.low);
+    EXPECT_LE(q.PrintGrowth0, c.high);
+    EXPECT_GE(q.PrintGrowth1, c.low);
+    EXPECT_LE(q.PrintGrowth1, c.high);
+}
+
 TEST(DmCellProbe, HorizonAndImageEdgeAnswerFalse) {
     std::vector<uint8_t> white(50 * 50, 255);
     std::vector<uint8_t*> rows(50);

@@ -188,6 +188,50 @@ TEST(GridSampling, PlainPaperIsNotASymbol) {
     EXPECT_TRUE(edge.d->MakeMappingMatrix(0));
 }
 
+bool allZero(const TDMLineShift& s, int n) {
+    for (int i = 0; i < n; ++i)
+        if (s.u[i] != 0.0f || s.v[i] != 0.0f) return false;
+    return true;
+}
+
+TEST(GridLines, CleanUprightSymbolNeedsNoAdjustment) {
+    const zt::ModuleMatrix m = encodeDm("Lines", 4); // 16 x 16 on whole pixels: every probe reads pure ink
+    for (int filter : {0, 5}) {
+        SCOPED_TRACE(::testing::Message() << "filter " << filter);
+        Bench b(m, 6, 0);
+        b.d->OptMode.FilterMode = filter;
+        b.d->GetMappingMatrixDims();
+        ASSERT_EQ(b.d->GridRows, 16);
+        std::fill(b.d->RowShift.u, b.d->RowShift.u + 16, 1.0f); // must be cleared first
+        ASSERT_TRUE(b.d->MakeMappingMatrix(filter == 5 ? 0 : 1));
+        EXPECT_TRUE(allZero(b.d->RowShift, 16));
+        EXPECT_TRUE(allZero(b.d->ColShift, 16));
+    }
+}
+
+TEST(GridLines, AdjustedGridKeepsItsEndsAndTheBorderModules) {
+    const zt::ModuleMatrix m = encodeDm("42", 1); // 10 x 10
+    Bench b(m, 5, 23);
+    TDMDecoder& d = *b.d;
+    d.GetMappingMatrixDims();
+    ASSERT_EQ(d.GridRows, 10);
+    // The border of the module matrix is never decided: it keeps what was there.
+    for (int i = 0; i < 10; ++i)
+        d.ModuleMatrix[0][i] = d.ModuleMatrix[9][i] = d.ModuleMatrix[i][0] = true;
+    ASSERT_TRUE(d.MakeMappingMatrix(1));
+    for (const TDMLineShift* s : {&d.RowShift, &d.ColShift}) {
+        EXPECT_EQ(s->u[0], 0.0f);
+        EXPECT_EQ(s->v[0], 0.0f);
+        EXPECT_EQ(s->u[9], 0.0f);
+        EXPECT_EQ(s->v[9], 0.0f);
+    }
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_TRUE(d.ModuleMatrix[9][i]);
+        EXPECT_TRUE(d.ModuleMatrix[i][0]);
+    }
+    EXPECT_EQ(interiorMismatches(d, m), 0);
+}
+
 // Outlines from a noise image: any corners the locator might hand over, however wild, give an
 // answer and stay inside the image (the sanitizer builds check the second half).
 TEST(GridGarbage, WildOutlinesOnNoise) {
