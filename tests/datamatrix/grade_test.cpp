@@ -8,6 +8,7 @@
 
 #include "datamatrix/TDMDecoder.h"
 #include "datamatrix/TDMParser.h"
+#include "dm_matrix.h"
 #include "support/dm_run.h"
 #include "support/render.h"
 #include "support/symbol.h"
@@ -15,17 +16,6 @@
 namespace {
 
 constexpr int kAllMeasurements = 15;
-
-zt::ModuleMatrix encodeDm(const std::string& data, int sizeIndex) {
-    zt::SymbolSpec spec;
-    spec.symbology = BARCODE_DATAMATRIX;
-    spec.data = data;
-    spec.option2 = sizeIndex;
-    zt::ModuleMatrix m;
-    std::string error;
-    EXPECT_TRUE(zt::encode(spec, m, &error)) << error;
-    return m;
-}
 
 zt::DmSymbol gradeOne(const zt::ModuleMatrix& m, const zt::Finish& finish, int qualityMask = kAllMeasurements,
                       float moduleSize = 6) {

@@ -10,21 +10,11 @@
 
 #include "datamatrix/TDMDecoder.h"
 #include "datamatrix/TDMParser.h"
+#include "dm_matrix.h"
 #include "support/render.h"
 #include "support/symbol.h"
 
 namespace {
-
-zt::ModuleMatrix encodeDm(const std::string& data, int sizeIndex) {
-    zt::SymbolSpec spec;
-    spec.symbology = BARCODE_DATAMATRIX;
-    spec.data = data;
-    spec.option2 = sizeIndex;
-    zt::ModuleMatrix m;
-    std::string error;
-    EXPECT_TRUE(zt::encode(spec, m, &error)) << error;
-    return m;
-}
 
 // An engine holding the rendered image as its working image and the symbol's true outline as its
 // candidate: corner 0 top-left, 1 the L vertex, 2 bottom-right, 3 top-right.
