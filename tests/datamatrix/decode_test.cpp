@@ -269,3 +269,23 @@ INSTANTIATE_TEST_SUITE_P(Camera, DmPicture, ::testing::ValuesIn(Pictures()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// Dark-on-light only: a light-on-dark symbol is found but refused for its polarity.
+TEST(DmPolarity, DisabledPolarityIsRefused) {
+    const zt::ModuleMatrix m = Encode(Dm("LIGHT ON DARK"));
+    zt::Placement p;
+    p.moduleSize = 5;
+    p.quietZone = 2;
+    zt::Finish f;
+    f.invert = true;
+    zt::Rendered r = zt::renderAlone(m, p, f, 8);
+    TDM_OptMode darkOnly = zt::dmOptions();
+    darkOnly.Polarity = 1;
+    const zt::DmRun run = zt::runDataMatrix(r.image, darkOnly);
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(run.image.Status, 1);
+}
+
+} // namespace
