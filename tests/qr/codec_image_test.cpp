@@ -209,6 +209,22 @@ INSTANTIATE_TEST_SUITE_P(
                     StageCase{"StructuredAppend", {0x30, 0x12, 0x34, 0x10, 0x0C, 0x7B}, 10}),
     [](const testing::TestParamInfo<StageCase>& info) { return info.param.name; });
 
+// The largest text of any symbol, 7089 digits in version 40-L, reaches the caller whole.
+TEST(Capacity, FullNumericVersion40) {
+    std::string digits;
+    for (int i = 0; i < 7089; ++i)
+        digits += static_cast<char>('0' + (i * 7) % 10);
+    zt::Placement placement;
+    placement.moduleSize = 3;
+    placement.quietZone = 4;
+    const zt::Rendered r = zt::renderAlone(encode(qr(digits, 40, 1)), placement);
+    const zt::QrRun run = zt::runQr(r.image);
+    ASSERT_EQ(run.image.Status, 0);
+    ASSERT_EQ(run.records.size(), 1u);
+    EXPECT_EQ(run.records[0].info.Length, 7089);
+    EXPECT_EQ(run.records[0].text, widen(digits));
+}
+
 TEST(StreamStatus, StructuredAppendFromTheEncoder) {
     zt::SymbolSpec spec = qr("PART ONE", 2, 2);
     spec.structIndex = 1;
