@@ -143,6 +143,7 @@ TEST_P(ImageDamage, CorrectedCountOrReedSolomonFailure) {
     ASSERT_EQ(run.records.size(), 1u);
     const TQR_Info& info = run.records[0].info;
     EXPECT_EQ(info.Corrected, tc.corrected);
+    EXPECT_EQ(info.ECLevel, 'L');
     EXPECT_EQ(info.Version, tc.micro ? 4 : 1);
     expectCorner(info, 1, r.corners[0]);
     EXPECT_EQ(run.records[0].text, tc.status == 0 ? widen(spec.data) : u"");
@@ -187,8 +188,8 @@ void PrintTo(const StageCase& c, std::ostream* os) {
 
 class StreamStatus : public testing::TestWithParam<StageCase> {};
 
-// With the default options both mirror states are tried; the status must be that of the state that got
-// furthest (the normal one reaches the data stream), not the format failure of the transposed one.
+// With the default options both mirror states are tried; the status, and the record, must be those of
+// the state that got furthest (the normal one reaches the data stream), not of the transposed one.
 TEST_P(StreamStatus, ReachesTheCallerWithDefaultOptions) {
     const StageCase& tc = GetParam();
     const zt::Rendered r = render(withDataCodewords(tc.data));
@@ -197,6 +198,8 @@ TEST_P(StreamStatus, ReachesTheCallerWithDefaultOptions) {
     EXPECT_EQ(run.image.Status, tc.status);
     ASSERT_EQ(run.records.size(), 1u);
     EXPECT_EQ(run.records[0].info.Version, 1);
+    EXPECT_EQ(run.records[0].info.ECLevel, 'L');
+    EXPECT_EQ(run.records[0].info.Corrected, 0);
     if (tc.status == 0) {
         EXPECT_EQ(run.records[0].text, u"123");
     }
