@@ -5,7 +5,7 @@
 namespace zembra_tools {
 
 const std::vector<Family>& families() {
-    static const std::vector<Family> all = {{"linear", decodeLinear}};
+    static const std::vector<Family> all = {{"linear", decodeLinear}, {"datamatrix", decodeDataMatrix}};
     return all;
 }
 
