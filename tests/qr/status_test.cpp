@@ -38,12 +38,14 @@ zt::ModuleMatrix unreadable(const std::string& data) {
 TEST(QrStatus, ReedSolomonFailureKeepsTheDiagnosis) {
     const zt::ModuleMatrix m = unreadable("BROKEN");
     const zt::Rendered r = zt::renderAlone(m, upright(), plain, 8);
-    const zt::QrRun run = zt::runQr(r.image);
+    const zt::QrRun run = zt::runQr(r.image, qrt::options(1, 1, 3, 1));
     EXPECT_EQ(run.returned, 1);
     EXPECT_EQ(run.image.Status, 4);
     ASSERT_EQ(run.image.SymbolCount, 1);
     EXPECT_EQ(run.records[0].info.Corrected, -13);
     EXPECT_EQ(run.records[0].info.Version, 1);
+    EXPECT_EQ(run.records[0].info.Quality.DecodeGrade, 0);
+    EXPECT_EQ(run.records[0].info.Quality.OverallGrade, 0);
     qrt::expectCorners(run.records[0].info, r.corners, false, 4);
 }
 
@@ -126,6 +128,38 @@ TEST(QrStatus, DecodedSymbolDropsTheFailure) {
     ASSERT_EQ(run.image.SymbolCount, 1);
     EXPECT_EQ(qrt::text(run.records[0]), "GOOD ONE");
     EXPECT_GE(run.records[0].info.Corrected, 0);
+}
+
+// Two failing symbols: whichever the search meets first, the status and the diagnosis record are those
+// of the one that got further (Reed-Solomon, not the format information).
+TEST(QrStatus, FurthestFailureIsReported) {
+    zt::ModuleMatrix noFormat = qrt::encodeOrFail([] {
+        zt::SymbolSpec spec;
+        spec.data = "FORMAT";
+        return spec;
+    }());
+    for (int i = 0; i <= 8; ++i)
+        if (i != 6) {
+            noFormat.dark[static_cast<size_t>(8) * noFormat.cols + i] = 0;
+            noFormat.dark[static_cast<size_t>(i) * noFormat.cols + 8] = 0;
+        }
+    for (int i = 0; i < 8; ++i) {
+        noFormat.dark[static_cast<size_t>(8) * noFormat.cols + noFormat.cols - 1 - i] = 0;
+        if (i < 7) noFormat.dark[static_cast<size_t>(noFormat.rows - 1 - i) * noFormat.cols + 8] = 0;
+    }
+    for (const bool formatFirst : {true, false}) {
+        zt::Canvas canvas(380, 200, 235);
+        zt::Placement p = upright();
+        p.y = 100;
+        p.x = formatFirst ? 90 : 280;
+        canvas.place(noFormat, p);
+        p.x = formatFirst ? 280 : 90;
+        canvas.place(unreadable("BROKEN"), p);
+        const zt::QrRun run = zt::runQr(canvas.finish(plain), qrt::options(2));
+        EXPECT_EQ(run.image.Status, 4);
+        ASSERT_EQ(run.image.SymbolCount, 1);
+        EXPECT_EQ(run.records[0].info.Corrected, -13);
+    }
 }
 
 TEST(QrStatus, NoiseReadsNothing) {
