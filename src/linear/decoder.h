@@ -210,10 +210,93 @@ struct T_L_Decoder {
     void savelinewid();
     void restorelinewid();
 
-    // Drivers.
+    // Scan-line driver (driver.cpp).
     bool shline();
     bool shline_STD();
     bool shline_PN();
+    int getSpos(int& n, int seg, bool horiz, int pos, int start, int end);
+    bool scanSegments(int line, bool horiz, int start, int end, int seg, int savedMask, int& foreign);
+    // 1 stored and Count reached, 0 go on reading the bar, -1 the bar gives no more symbols.
+    int readBar(const TLine& bar, int thr, int savedMask, int& foreign);
+    void gradeLine(int decodeValue, float decodability, int line, int length);
+    int decode(TLine line, int thr, float& decodability, bool& quietZoneOk, bool& checkOk, int& length);
+    int decode(int x1, int y1, int x2, int y2, int firstW, int lastW, int thr, float& decodability,
+               bool& quietZoneOk, bool& checkOk, int& length);
+    int scanLine(int thr, int& best, int firstW, int lastW);
+    bool choiceRes();
+
+    // Scan-line geometry and sampling (sampling.cpp).
+    uint8_t pixel(int row, int col) const;
+    void storeSample(int i, int row, int col, int scale);
+    bool getLineLimits(TLine line);
+    bool useBandSampler(int a, int b) const;
+    int getScanLine();
+    int getScanLine_45();
+    int getScanLine_oth();
+    int getScanLine(int x1, int y1, int x2, int y2, int ext1, int ext2, int& len);
+    int getScanLine_45(int x1, int y1, int x2, int y2, int ext1, int ext2, int& len);
+    int getScanLine_oth(int x1, int y1, int x2, int y2, int ext1, int ext2, int& len);
+    int plainSample(AbsPos beg, AbsPos end, bool segment);
+    int bandSample(AbsPos beg, AbsPos end);
+    void extendSegment(int x1, int y1, int x2, int y2, int ext1, int ext2, int cap, AbsPos& beg,
+                       AbsPos& end) const;
+
+    // Edge search (edges.cpp) and symbol corners (corners.cpp).
+    bool searchborders(int thr, int len);
+    static bool search(const int* list, int n, int value, int& position);
+    bool searchcorners(TLine line, AbsPos first, AbsPos last, AbsPos* corners);
+    void searchborder(TLine dir, AbsPos start, int& row, int& col);
+
+    // Element widths and dispatch (widths.cpp).
+    int makelin(int& limit, int length, float& decodability, bool& quietZoneOk, bool& checkOk);
+    int dispatch(int limit, float& decodability, bool& checkOk);
+    bool readmitWeakBorder(int length);
+    void successTail(int result, int limit, int runStart, int o, bool& quietZoneOk);
+    int quietFactor() const;
+    int extentTest(int result, bool pharma);
+    bool onImageBorder(int sample) const;
+    void defBorder(AbsPos& first, AbsPos& last) const;
+    bool WmakeHist(const int* histogram, int divisor, int& out) const;
+    bool makeHist(int n, const int* histogram, int& out) const;
+
+    // Bar search (barsearch.cpp).
+    TLine searchbar(int beg, int end, int line, bool alongRow, int thr);
+    int binpos(bool& firstRising, int beg, int end, int line, It_Pos_Wid* items, int thr, bool alongRow);
+    int getItems(bool firstRisingA, int countA, bool firstRisingB, int countB);
+
+    // Acceptance geometry and mark grid (geometry.cpp).
+    static bool Lin(const int* a, const int* b);
+    static bool isCross(AbsPos p1, AbsPos p2, AbsPos p3, AbsPos p4);
+    bool crossesCorners(const int* corners, AbsPos a, AbsPos b) const;
+    bool markedPoint(AbsPos p) const;
+    bool isCrossBarcodeLine(AbsPos a, AbsPos b) const;
+    bool isCrossCornsTemp(int n, AbsPos a, AbsPos b) const;
+    bool isCrossBarcodeBarcode(const int* corners) const;
+    bool isUniteBarcodeBarcode(const int* corners) const;
+    static int checkCorners(int type, const AbsPos* corners);
+    int defInspectBand(AbsPos a, AbsPos b, const AbsPos* corners, bool first, int n, int& line);
+    void MarkRect(const int* corners);
+
+    // Code 128 (code128.cpp).
+    int decodeCode128(float& decodability, bool& checkOk);
+    bool decodeStartStopCode128(bool& reversed, int& startIndex, int& stopIndex, int& startSet);
+    int decodeStartStopSymbCode128(int index, int slot, bool reversed, bool isStart);
+    int decodeSymbCode128(int index, int slot, bool reversed);
+    void interp128(const unsigned char* values, int count, unsigned char startSet);
+    bool measure128(int index, bool reversed, float* S, float* barSum, float* e) const;
+    void store128(int slot, float S, float barSum, const float* e, int barModules);
+    float decodability128(int m) const;
+
+    // Code 39 and Codabar (code39_codabar.cpp).
+    int decodeCode39(float& decodability, bool& checkOk);
+    int decodeCodabar(float& decodability, bool& checkOk);
+    // 1 with the character's pattern, 0 when its elements are unevenly printed.
+    int decodeCode39CodabarSymb(int kind, int index, int slot, bool lowBitFirst, int& pattern);
+    void clearClassStats();
+    bool widthFollows(int slot) const;
+    float narrowWideDecodability(int lastSlot) const;
+    void interp39(int data);
+    static bool luhnOk(const char* digits, int count);
 
     // DataBar and composite decoders.
     bool shline_RSS();
@@ -236,6 +319,8 @@ struct T_L_Decoder {
     int decodeIMB(float& decodability, bool& checkOk, int limit);
     int decodeTADF(float& decodability, bool& checkOk, int limit);
 
-    // Grading of scan lines.
+    // Scan-line measurement for grading (measure.cpp).
+    void defQual(int div);
+    int fillReflectance(bool reversed, int bars);
     void add_pq_init();
 };
