@@ -3,6 +3,8 @@
 #define ZEMBRA_ZEMBRA_H
 
 #include "zembra/common.h"
+#include "zembra/datamatrix.h"
 #include "zembra/linear.h"
+#include "zembra/qr.h"
 
 #endif

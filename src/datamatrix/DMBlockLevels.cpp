@@ -1,0 +1,364 @@
+// Low-resolution block maps of the working image: per block the grey level of dark and of light
+// modules and a threshold between them. Blocks that look like symbol texture (two clear histogram
+// peaks, many level reversals, neighbours that agree) become seeds, and their levels spread to the
+// blocks around them, so that blocks near a symbol get levels even where they are nearly all dark or
+// all light.
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "datamatrix/TDMDecoder.h"
+
+namespace {
+
+constexpr int histBins = dm::lobrightQ + 1;
+constexpr int listCapacity = 16000; // block list entries kept in the fill stack
+constexpr int firstThreshold = 100; // seed criterion taken without question
+constexpr int lowestThreshold = 60; // below it no weak block becomes a seed
+
+// Looks for a peak of the block histogram from one end: a bin larger than the three bins after it that
+// holds enough pixels, before the running mass passes the share of the other colour. `dir` is +1 from
+// the dark end (starting at `from` = lo), -1 from the light end (starting at `from` = hi). Returns the bin
+// of the peak or -1.
+int findPeak(const uint16_t* hist, int lo, int hi, int from, int dir, int massLimit, int leastPeak, int k6,
+             int k4) {
+    auto bin = [&](int k) { return k >= 0 && k < histBins ? hist[k] : 0; };
+    int leastWindow = 2 * leastPeak;
+    int i = from;
+    int sum = bin(i) + bin(i + dir) + bin(i + 2 * dir) + bin(i + 3 * dir);
+    for (;;) {
+        if ((dir > 0 ? i > hi - 3 : i < lo + 3) || sum >= massLimit) return -1;
+        int h = bin(i);
+        if (h > bin(i + dir) && h > bin(i + 2 * dir) && h > bin(i + 3 * dir) && sum >= leastWindow &&
+            h >= leastPeak)
+            return i;
+        sum += bin(i + 4 * dir);
+        // Both ends count their distance from the dark end of the histogram.
+        if (i - lo == k6) {
+            leastPeak /= 2;
+        } else if (i - lo == k4) {
+            leastPeak /= 2;
+            leastWindow /= 2;
+        }
+        i += dir;
+    }
+}
+
+inline int blockIndex(const TDMDecoder& d, int r, int c) {
+    return r * d.BlockCols + c;
+}
+
+// The block list kept in the engine's fill stack: seeds first, then the blocks their levels reached.
+struct BlockList {
+    TDMDecoder& d;
+    int size;
+
+    bool append(int r, int c) {
+        if (size >= listCapacity) return false;
+        d.BlockGrown[blockIndex(d, r, c)] = 1;
+        d.FillStackRows[size] = static_cast<int16_t>(r);
+        d.FillStackCols[size] = static_cast<int16_t>(c);
+        ++size;
+        return true;
+    }
+
+    void selectSeeds() {
+        const int blocks = d.BlockRows * d.BlockCols;
+        int threshold = firstThreshold;
+        int leastSeeds = 8;
+        for (;;) {
+            int r, c;
+            const int crit = d.GetBestCrit(r, c);
+            if (crit < 1) return;
+            if (crit < threshold && size > leastSeeds) {
+                // Texture weaker than the threshold: take it only while few seeds exist on a large grid.
+                if (blocks < 64) return;
+                leastSeeds = std::min(23, std::max(leastSeeds, blocks / 32 + 8));
+                if (size > leastSeeds + 1) return;
+                threshold = crit - 10;
+                if (threshold < lowestThreshold) return;
+            }
+            if (!append(r, c) || size >= listCapacity) return;
+        }
+    }
+
+    void grow() {
+        for (int sweep = 1; sweep <= 2; ++sweep)
+            for (int e = 0; e < size; ++e)
+                for (int k = 0; k < 8; ++k) {
+                    const int nr = d.FillStackRows[e] + dm::aroundi8[k];
+                    const int nc = d.FillStackCols[e] + dm::aroundj8[k];
+                    if (nr < 0 || nr >= d.BlockRows || nc < 0 || nc >= d.BlockCols) continue;
+                    const int n = blockIndex(d, nr, nc);
+                    if (d.BlockGrown[n]) continue;
+                    const int mid = d.BlockMid[n];
+                    int L = d.BlockLight[n];
+                    int D = d.BlockDark[n];
+                    int SL = 0, SD = 0, count = 0;
+                    if (mid > 0) {
+                        SL = L;
+                        SD = D;
+                        count = 1;
+                    }
+                    int maxL = 0, minD = 255;
+                    if (D >= 0) {
+                        maxL = L;
+                        minD = D;
+                    }
+                    const int t = static_cast<int>((L - D) * 0.18);
+                    int similar = 0, dissimilar = 0;
+                    for (int i = std::max(nr - 1, 0); i <= std::min(nr + 1, d.BlockRows - 1); ++i)
+                        for (int j = std::max(nc - 1, 0); j <= std::min(nc + 1, d.BlockCols - 1); ++j) {
+                            const int m = blockIndex(d, i, j);
+                            if (d.BlockGrown[m]) {
+                                SL += d.BlockLight[m];
+                                SD += d.BlockDark[m];
+                                ++count;
+                                if (mid > 0) {
+                                    if (std::abs(mid - d.BlockMid[m]) < t)
+                                        ++similar;
+                                    else
+                                        ++dissimilar;
+                                }
+                            }
+                            if (d.BlockLight[m] >= 0 && d.BlockDark[m] >= 0) {
+                                maxL = std::max(maxL, static_cast<int>(d.BlockLight[m]));
+                                minD = std::min(minD, static_cast<int>(d.BlockDark[m]));
+                            }
+                        }
+                    if (count == 0) continue;
+                    const int aL = SL / count;
+                    const int aD = SD / count + 1;
+                    // Levels blended with the widest neighbours, taken only in the second sweep.
+                    const int lateL = (SL + maxL) / (count + 1);
+                    const int lateD = (SD + minD) / (count + 1) + 1;
+                    bool accept = false;
+                    if (similar >= 6) {
+                        accept = true;
+                    } else if (size < 16) {
+                        L = aL;
+                        D = aD;
+                        accept = true;
+                    } else if (count > 1 && (D < 0 || mid != -1)) {
+                        if (count > 2 && (7 * (aL - aD)) / 4 < maxL - minD) {
+                            L = (aL + maxL) / 2;
+                            D = (aD + minD + 1) / 2;
+                            accept = true;
+                        } else if (D < aD || aL < L) {
+                            L = lateL;
+                            D = lateD;
+                            accept = sweep == 2;
+                        } else {
+                            if (similar < 2 || dissimilar > 1) {
+                                L = aL;
+                                D = aD;
+                            }
+                            accept = true;
+                        }
+                    } else if (count > 1) {
+                        if (9 * L < aD + 8 * aL) {
+                            if (9 * D <= aL + 8 * aD) {
+                                D = (aD + D + 1) / 2;
+                                L = aL;
+                            }
+                        } else {
+                            L = (aL + L) / 2;
+                            D = aD;
+                        }
+                        if (L - D < 5) {
+                            L = lateL;
+                            D = lateD;
+                            accept = sweep == 2;
+                        } else {
+                            accept = true;
+                        }
+                    }
+                    if (!accept) continue;
+                    d.BlockMid[n] = static_cast<int16_t>((D + L) / 2);
+                    d.BlockLight[n] = static_cast<int16_t>(L);
+                    d.BlockDark[n] = static_cast<int16_t>(D);
+                    if (!append(nr, nc)) return;
+                }
+    }
+};
+
+} // namespace
+
+int TDMDecoder::ExploreImage() {
+    if (WorkHeight < 10 && WorkWidth < 10) return 0;
+    SmoothFax();
+    SetLoInfo();
+    if (BlockRows <= 0 || BlockCols <= 0 || BlockRows * BlockCols >= dm::stacksize) return 0;
+    CalcLoContrast();
+    SetLoCrits();
+    BlockList list{*this, 0};
+    list.selectSeeds();
+    list.grow();
+    return 0;
+}
+
+int TDMDecoder::SetLoInfo() {
+    if (BlockRows <= 0 || BlockCols <= 0) return 0;
+    const int n = BlockRows * BlockCols;
+    std::fill(BlockLight, BlockLight + n, -1);
+    std::fill(BlockDark, BlockDark + n, -1);
+    std::fill(BlockMid, BlockMid + n, -1);
+    std::fill(BlockCrit, BlockCrit + n, -100);
+    std::fill(BlockCrossings, BlockCrossings + n, 0);
+    std::fill(BlockGrown, BlockGrown + n, 0);
+    std::fill(BlockMin, BlockMin + n, 255);
+    std::fill(BlockMax, BlockMax + n, 0);
+    std::fill(FirstLight, FirstLight + n, 0);
+    std::fill(FirstDark, FirstDark + n, 255);
+    MaxCrossings = 1;
+    for (int r = 0; r < BlockRows; ++r)
+        for (int c = 0; c < BlockCols; ++c)
+            CalcLoInfo(r, c);
+    return 0;
+}
+
+void TDMDecoder::CalcLoInfo(int r, int c) {
+    const int B = BlockSize;
+    const int k = blockIndex(*this, r, c);
+    uint16_t* hist = BlockHistogram;
+    std::fill(hist, hist + histBins, 0);
+    const int rowEnd = std::min(B * (r + 1), WorkHeight - 1);
+    const int colEnd = std::min(B * (c + 1), WorkWidth - 1);
+    int n = 0;
+    for (int y = B * r; y < rowEnd; ++y) {
+        const unsigned char* p = WorkRows[y];
+        const unsigned char* q = WorkRows[y + 1];
+        for (int x = B * c; x < colEnd; ++x) {
+            ++hist[(p[x] + p[x + 1] + q[x] + q[x + 1]) / 16];
+            ++n;
+        }
+    }
+    int lo = 0;
+    while (lo < 60 && hist[lo] == 0)
+        ++lo;
+    if (lo == 60) lo = histBins - 1;
+    int hi = histBins - 1;
+    while (hi >= 4 && hist[hi] == 0)
+        --hi;
+    if (hi < 4) hi = 0;
+    BlockMin[k] = static_cast<uint8_t>(4 * lo);
+    BlockMax[k] = static_cast<uint8_t>(4 * hi);
+    BlockLight[k] = BlockDark[k] = BlockMid[k] = -1;
+    if (hi < lo + 3) return;
+
+    const int massLimit = static_cast<int>((1 - LineDensity) * n);
+    const int span = hi - lo;
+    const int k6 = span > 11 ? span / 6 : 2;
+    const int k4 = span > 11 ? span / 4 : 3;
+    const int leastPeak = static_cast<int>(n * 1.5 * 4 / 256); // brhistmax x brightstep / 256
+    int darkBin = findPeak(hist, lo, hi, lo, +1, massLimit, leastPeak, k6, k4);
+    int lightBin = findPeak(hist, lo, hi, hi, -1, massLimit, leastPeak, k6, k4);
+    int dark = darkBin >= 0 ? 4 * (darkBin + 1) : -1;
+    int light = lightBin >= 0 ? 4 * lightBin : -1;
+    const bool both = dark >= 0 && light >= 0;
+    if (both && light < dark)
+        light = dark = (light + dark) / 2;
+    else if (dark < 0)
+        dark = light;
+    else if (light < 0)
+        light = dark;
+    BlockLight[k] = FirstLight[k] = static_cast<int16_t>(light);
+    BlockDark[k] = FirstDark[k] = static_cast<int16_t>(dark);
+    if (both && light - dark > 4) BlockMid[k] = static_cast<int16_t>(std::min(255, (light + dark + 1) / 2));
+}
+
+void TDMDecoder::CalcLoContrast() {
+    const int B = BlockSize;
+    for (int r = 0; r < BlockRows; ++r)
+        for (int c = 0; c < BlockCols; ++c) {
+            const int k = blockIndex(*this, r, c);
+            if (BlockMid[k] <= 0) continue;
+            const int tolerance = (BlockLight[k] - BlockDark[k] + 5) / 8;
+            int lo = WorkRows[B * r][B * c];
+            int hi = lo;
+            int dir = 0;
+            int lastDir = 0;
+            int count = 0;
+            auto visit = [&](int y, int x) {
+                // A block that reaches past the searched image (the half-scale search keeps the full-size
+                // grid) is walked only over its pixels inside the image.
+                if (y >= WorkHeight || x < 0 || x >= WorkWidth) return;
+                int v = WorkRows[y][x];
+                if (v < lo) {
+                    lo = v;
+                    dir = -1;
+                } else if (v > hi) {
+                    hi = v;
+                    dir = 1;
+                }
+                if (dir != lastDir && hi - lo > tolerance) {
+                    if (lastDir != 0) ++count;
+                    lo = hi = v;
+                    lastDir = dir;
+                }
+            };
+            for (int s = 1; s < B; ++s)
+                visit(B * r + s, B * c + s);
+            for (int s = 1; s < B; ++s)
+                visit(B * r + s, B * (c + 1) - 1 - s);
+            BlockCrossings[k] = static_cast<uint16_t>(count);
+            MaxCrossings = std::max(MaxCrossings, count);
+        }
+}
+
+void TDMDecoder::SetLoCrits() {
+    for (int r = 0; r < BlockRows; ++r)
+        for (int c = 0; c < BlockCols; ++c) {
+            const int k = blockIndex(*this, r, c);
+            BlockCrit[k] = -50;
+            if (BlockMid[k] < 0) continue;
+            const int own = BlockCrossings[k];
+            const int tolerance =
+                static_cast<int>(BlockSize + 0.18 * (BlockMax[k] - BlockMin[k])); // kbrstep0
+            int sum = own, all = 0, lit = 0, similar = 0, similarMids = 0, dissimilar = 0,
+                dissimilarCrossings = 0;
+            for (int i = std::max(r - 1, 0); i <= std::min(r + 1, BlockRows - 1); ++i)
+                for (int j = std::max(c - 1, 0); j <= std::min(c + 1, BlockCols - 1); ++j) {
+                    const int m = blockIndex(*this, i, j);
+                    ++all;
+                    if (BlockLight[m] >= 0) ++lit;
+                    if (m == k || BlockMid[m] < 0) continue;
+                    if (std::abs(BlockMid[k] - BlockMid[m]) <= tolerance) {
+                        sum += BlockCrossings[m];
+                        ++similar;
+                        similarMids += BlockMid[m];
+                    } else {
+                        ++dissimilar;
+                        dissimilarCrossings += BlockCrossings[m];
+                    }
+                }
+            const int base = (sum - dissimilarCrossings) / MaxCrossings;
+            if (own <= 1) continue;
+            int bonus = 0;
+            if (dissimilarCrossings <= 2 * dissimilar && all < 2 * lit) {
+                if (similar > 3 && (dissimilar + similar) * own >= dissimilarCrossings + sum + 1)
+                    bonus = 21;
+                else if (dissimilar == 0)
+                    bonus = 20;
+            }
+            int dev = -16 * std::abs(BlockMid[k] * similar - similarMids) / tolerance;
+            dev += similar >= 3 ? 32 : similar == 2 ? 27 : similar == 1 ? 16 : 0;
+            BlockCrit[k] = static_cast<int16_t>((bonus + base + dev / 4) * 4);
+        }
+}
+
+int TDMDecoder::GetBestCrit(int& r, int& c) {
+    r = c = 0;
+    int best = 0;
+    int bestIndex = -1;
+    for (int k = 0; k < BlockRows * BlockCols; ++k)
+        if (BlockCrit[k] > best) {
+            best = BlockCrit[k];
+            bestIndex = k;
+        }
+    if (bestIndex < 0) return 0;
+    r = bestIndex / BlockCols;
+    c = bestIndex % BlockCols;
+    BlockCrit[bestIndex] = -101;
+    return best;
+}

@@ -1,0 +1,414 @@
+// Module-grid dimensions: which ECC 200 size fits the candidate's outline, the projective map
+// from the unit square onto it and the sampling shift that fits its timing borders best.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+#include "datamatrix/DMReach.h"
+#include "datamatrix/TDMDecoder.h"
+
+namespace {
+
+// ECC 200 sizes, rows and columns: rectangles, squares, then the rectangles seen transposed
+// (how the upright reading sees a mirrored rectangle). ISO/IEC 16022:2006 Table 7.
+constexpr int kSizeCount = 36;
+constexpr int dim1ECC200[kSizeCount] = {8,  8,  12,  12,  16,  16,  10, 12, 14, 16, 18, 20,
+                                        22, 24, 26,  32,  36,  40,  44, 48, 52, 64, 72, 80,
+                                        88, 96, 104, 120, 132, 144, 18, 32, 26, 36, 36, 48};
+constexpr int dim2ECC200[kSizeCount] = {18, 32, 26,  36,  36,  48,  10, 12, 14, 16, 18, 20,
+                                        22, 24, 26,  32,  36,  40,  44, 48, 52, 64, 72, 80,
+                                        88, 96, 104, 120, 132, 144, 8,  8,  12, 12, 16, 16};
+constexpr int kFirstSquare = 6;
+constexpr int kFirstTransposed = 30;
+
+constexpr float kDuplicateError = 101.0f;
+constexpr float kNoSizeError = 102.0f;
+constexpr float kGoodFit = 4.0f;
+
+struct Vec {
+    float row;
+    float col;
+};
+
+Vec sub(TDMPoint a, TDMPoint b) {
+    return {a.row - b.row, a.col - b.col};
+}
+float cross(Vec a, Vec b) {
+    return a.row * b.col - b.row * a.col;
+}
+
+} // namespace
+
+bool TDMDecoder::GetProTransform() {
+    const float x0 = Corners[0].row, y0 = Corners[0].col;
+    const float x1 = Corners[1].row, y1 = Corners[1].col;
+    const float x2 = Corners[2].row, y2 = Corners[2].col;
+    const float x3 = Corners[3].row, y3 = Corners[3].col;
+    const float dx1 = x2 - x1, dy1 = y2 - y1;
+    const float dx2 = x3 - x2, dy2 = y3 - y2;
+    const float det = dx2 * dy1 - dy2 * dx1;
+    if (std::fabs(det) < 100.0f) return false;
+    float* h = Homography;
+    h[8] = 1.0f;
+    h[6] = x0;
+    h[7] = y0;
+    h[2] = ((y3 - y0) * dx1 - (x3 - x0) * dy1) / det;
+    h[5] = ((y1 - y0) * dx2 - (x1 - x0) * dy2) / det;
+    h[0] = h[2] * x3 + (x3 - x0);
+    h[1] = h[2] * y3 + (y3 - y0);
+    h[3] = h[5] * x1 + (x1 - x0);
+    h[4] = h[5] * y1 + (y1 - y0);
+    return true;
+}
+
+bool TDMDecoder::CheckDuplicates() {
+    const int f = DotPeenActive + 1;
+    int64_t perimeter = 0;
+    for (int i = 0; i < 4; ++i) {
+        const Vec d = sub(Corners[(i + 1) % 4], Corners[i]);
+        const int64_t dr = static_cast<int64_t>(f * d.row);
+        const int64_t dc = static_cast<int64_t>(f * d.col);
+        perimeter += dr * dr + dc * dc;
+    }
+    if (Records == nullptr) return false;
+    for (int n = 0; n < RecordCount; ++n) {
+        if (n == 0 && Records[0].Corrected < 0) continue;
+        int64_t distance = 0;
+        for (int k = 0; k < 4; ++k) {
+            const int64_t dr = static_cast<int64_t>(f * Corners[k].row - Records[n].Corners[k].Row);
+            const int64_t dc = static_cast<int64_t>(f * Corners[k].col - Records[n].Corners[k].Col);
+            distance += dr * dr + dc * dc;
+        }
+        if (distance < perimeter / 64) return true;
+    }
+    return false;
+}
+
+float TDMDecoder::BoundErr(int rows, int cols, float shiftU, float shiftV) {
+    if (rows <= 0 || cols <= 0 || !MapWithinReach(*this) || WorkHeight < 1 || WorkWidth < 1) return 100.0f;
+    // Scaled integer coordinates: S near 2048 across the symbol in both directions.
+    int64_t S = static_cast<int64_t>(rows) * cols;
+    if (S > 2047) S = cols * (2048 / cols);
+    if (S < 2048) S = S * (2048 / S);
+    const int64_t hu = S / (2 * cols);
+    const int64_t hv = S / (2 * rows);
+    const float* h = Homography;
+
+    struct Line {
+        bool used;
+        int64_t us, vs, ue, ve;
+        int n;
+        bool alongV;
+    };
+    Line lines[4] = {
+        {cols >= 32, S / 2 - hu, S - hv, S / 2 - hu, -hv, rows, true},
+        {rows >= 32, hu, S / 2 - hv, S + hu, S / 2 - hv, cols, false},
+        {true, S - hu, S - hv, S - hu, -hv, rows, true},
+        {true, hu, hv, S + hu, hv, cols, false},
+    };
+    const double su = static_cast<double>(S) * shiftU;
+    const double sv = static_cast<double>(S) * shiftV;
+
+    int64_t total = 0;
+    int64_t maximum = 0;
+    for (Line& line : lines) {
+        if (!line.used) continue;
+        line.us = static_cast<int64_t>(su + line.us);
+        line.ue = static_cast<int64_t>(su + line.ue);
+        line.vs = static_cast<int64_t>(sv + line.vs);
+        line.ve = static_cast<int64_t>(sv + line.ve);
+        const int n = line.n;
+        const double a0 = 0.31 * static_cast<double>(S);
+        const double a1 = static_cast<double>(S / 4);
+        const double alongU = line.alongV ? 0.0 : a0, alongV = line.alongV ? -a0 : 0.0;
+        const double acrossU = line.alongV ? a1 : 0.0, acrossV = line.alongV ? 0.0 : -a1;
+        const int64_t alongR = static_cast<int64_t>(h[0] * alongU + h[3] * alongV);
+        const int64_t alongC = static_cast<int64_t>(h[1] * alongU + h[4] * alongV);
+        const int64_t acrossR = static_cast<int64_t>(h[0] * acrossU + h[3] * acrossV);
+        const int64_t acrossC = static_cast<int64_t>(h[1] * acrossU + h[4] * acrossV);
+        const double ar = static_cast<double>(alongR) / static_cast<double>(S);
+        const double ac = static_cast<double>(alongC) / static_cast<double>(S);
+        const bool wide = ar * ar + ac * ac >= static_cast<double>(n) * n;
+        const double nS = static_cast<double>(n) * static_cast<double>(S);
+        const int64_t wLow = static_cast<int64_t>(nS * h[8] / 2);
+        const int64_t wHigh = static_cast<int64_t>(2 * nS * h[8]);
+
+        int e = InkLevel;
+        for (int k = 0; k < n; ++k) {
+            const int64_t U = (n - k) * line.us + k * line.ue;
+            const int64_t V = (n - k) * line.vs + k * line.ve;
+            const int64_t X = static_cast<int64_t>(h[0] * static_cast<double>(U)) +
+                              static_cast<int64_t>(h[3] * static_cast<double>(V)) +
+                              static_cast<int64_t>(nS * h[6]);
+            const int64_t Y = static_cast<int64_t>(h[1] * static_cast<double>(U)) +
+                              static_cast<int64_t>(h[4] * static_cast<double>(V)) +
+                              static_cast<int64_t>(nS * h[7]);
+            const int64_t W = static_cast<int64_t>(h[2] * static_cast<double>(U)) +
+                              static_cast<int64_t>(h[5] * static_cast<double>(V)) +
+                              static_cast<int64_t>(nS * h[8]);
+            if (k == 0 || k == n - 1) {
+                if (std::llabs(W) < wLow || std::llabs(W) > wHigh || W == 0) return 100.0f;
+                for (int sa = -1; sa <= 1; sa += 2)
+                    for (int sc = -1; sc <= 1; sc += 2) {
+                        const int64_t offR =
+                            static_cast<int64_t>(1.25 * static_cast<double>(sa * alongR + sc * acrossR));
+                        const int64_t offC =
+                            static_cast<int64_t>(1.25 * static_cast<double>(sa * alongC + sc * acrossC));
+                        if (!rowcolInside(static_cast<int>((X + offR) / W), static_cast<int>((Y + offC) / W),
+                                          1))
+                            return 100.0f;
+                    }
+            }
+            if (W <= 0) return 100.0f;
+            // Probes between the two checked line ends stay inside; the clamp only guards rounding.
+            auto grey = [&](int64_t dr, int64_t dc) {
+                const int64_t r = std::clamp<int64_t>((X + dr) / W, 0, WorkHeight - 1);
+                const int64_t c = std::clamp<int64_t>((Y + dc) / W, 0, WorkWidth - 1);
+                return static_cast<int>(WorkRows[r][c]);
+            };
+            const int centre = grey(0, 0);
+            if (TolerantFit == 0) {
+                int err = std::abs(centre - e) +
+                          std::abs(grey(-acrossR, -acrossC) + grey(acrossR, acrossC) - 2 * e) / 2;
+                maximum += 510;
+                if (wide) {
+                    err += std::abs(grey(-alongR, -alongC) + grey(alongR, alongC) - 2 * e) / 2;
+                    maximum += 255;
+                }
+                total += err;
+            } else {
+                auto d = [&](int64_t dr, int64_t dc) { return std::abs(grey(dr, dc) - e); };
+                const int side = std::max(d(acrossR, acrossC), d(-acrossR, -acrossC));
+                const int ahead = std::max({d(alongR, alongC), d(alongR + acrossR, alongC + acrossC),
+                                            d(alongR - acrossR, alongC - acrossC)});
+                const int behind = std::max({d(-alongR, -alongC), d(-alongR + acrossR, -alongC + acrossC),
+                                             d(-alongR - acrossR, -alongC - acrossC)});
+                total += std::min({std::min(std::abs(centre - e), side), ahead, behind});
+                maximum += 255;
+            }
+            e = e == InkLevel ? PaperLevel : InkLevel;
+        }
+    }
+    if (maximum == 0) return 100.0f;
+    return static_cast<float>(static_cast<double>(total) * 100.0 / static_cast<double>(maximum));
+}
+
+void TDMDecoder::GetMappingMatrixDims() {
+    if (!OutlineWithinReach(*this, Corners) || WorkHeight < 1 || WorkWidth < 1) return;
+    const int entryTolerant = TolerantFit;
+    int lo = InkLevel == 255 ? 255 : 0;
+    int hi = lo;
+    if (RecognitionPass == 2) {
+        lo = InkLevel == 255 ? 241 : 0;
+        hi = InkLevel == 255 ? 255 : 14;
+    }
+    PaperLevel = static_cast<uint8_t>(~InkLevel);
+    TDMPoint P[4];
+    Vec D[4];
+    for (int i = 0; i < 4; ++i)
+        P[i] = Corners[i];
+    for (int i = 0; i < 4; ++i)
+        D[i] = sub(P[(i + 1) % 4], P[i]);
+
+    // A reversed or collapsed outline cannot be a symbol.
+    for (int i = 0; i < 4; ++i)
+        if (static_cast<int64_t>(static_cast<double>(D[i].row) * D[(i + 1) % 4].col -
+                                 static_cast<double>(D[(i + 1) % 4].row) * D[i].col) < 90)
+            return;
+
+    // Each corner moves outwards by 0, 0.2 or 0.4 pixel while the side beyond it still reads as
+    // part of the symbol; each is nudged twice, once from either side.
+    for (int i = 0; i < 4; ++i) {
+        const int next = (i + 1) % 4;
+        const Vec side = sub(Corners[next], Corners[i]);
+        const int len = static_cast<int>(Eu_norm(side.row, side.col));
+        if (len < 13) return;
+        const Vec step = {side.row * 0.2f / len, side.col * 0.2f / len};
+        for (int dir = 0; dir < 2; ++dir) {
+            const int corner = dir == 0 ? next : i;
+            const int probeSide = dir == 0 ? (i + 1) % 4 : (i + 3) % 4;
+            const Vec along = sub(Corners[(probeSide + 1) % 4], Corners[probeSide]);
+            const Vec probe =
+                dir == 0 ? Vec{along.row / 2, along.col / 2} : Vec{-along.row / 2, -along.col / 2};
+            const int n = static_cast<int>(Eu_norm(probe.row, probe.col));
+            if (n < 7) return;
+            const int threshold = static_cast<int>((SolidSide[probeSide] + 1) * LineDensity * n);
+            const float sign = dir == 0 ? 1.0f : -1.0f;
+            TDMPoint start = Corners[corner];
+            for (int k = 0; k < 3; ++k) {
+                start = {Corners[corner].row + sign * k * step.row,
+                         Corners[corner].col + sign * k * step.col};
+                TLineInfo info{};
+                const int count =
+                    Weight2(WorkRows, TVector{start.row, start.col, probe.row, probe.col}, lo, hi, n, info);
+                if (StopLineOut(count, info.spread, threshold, n)) break;
+            }
+            Corners[corner] = start;
+        }
+    }
+
+    if (CheckDuplicates()) {
+        GridFitError = kDuplicateError;
+        return;
+    }
+    if (!GetProTransform()) return;
+
+    const int area = static_cast<int>((std::fabs(cross(D[2], D[3])) + std::fabs(cross(D[0], D[1]))) / 2);
+    const float L1 = Eu_norm(D[2].row, D[2].col);
+    const float L2 = Eu_norm(D[3].row, D[3].col);
+
+    int first = 0;
+    int last = kSizeCount - 1;
+    if (OptMode.Mirror == 1) last = kFirstTransposed - 1;
+    if (OptMode.Mirror == 2) first = kFirstSquare;
+
+    GridFitError = kNoSizeError;
+    float bestErr = 100.0f, secondErr = 100.0f;
+    int bestR = -1, bestC = -1, secondR = -1, secondC = -1;
+    float bestH = 0, bestW = 0;
+    GridRows = GridCols = -1;
+    for (int s = first; s <= last; ++s) {
+        const int r = dim1ECC200[s];
+        const int c = dim2ECC200[s];
+        const float mh = L1 / r;
+        const float mw = L2 / c;
+        if (!(2 * r * c < area && mh < 2.6f * mw && mw < 2.6f * mh)) continue;
+        const float err = BoundErr(r, c, 0, 0);
+        if (err < bestErr) {
+            secondErr = bestErr;
+            secondR = bestR;
+            secondC = bestC;
+            bestErr = err;
+            bestR = r;
+            bestC = c;
+            bestH = mh;
+            bestW = mw;
+            GridRows = r;
+            GridCols = c;
+            ModuleHeight = mh;
+            ModuleWidth = mw;
+            if (err < kGoodFit) break;
+        } else if (err < secondErr) {
+            secondErr = err;
+            secondR = r;
+            secondC = c;
+        }
+    }
+    GridFitError = bestErr;
+    if (bestR < 0) return;
+
+    float tolerance = TolerantFit == 1 ? 27.0f : 36.0f;
+    if (bestR * bestC >= 313) tolerance += 3;
+    if (bestR * bestC >= 1024) tolerance += 4;
+    if (bestErr > tolerance || bestH > 2 * bestW || bestW > 2 * bestH) {
+        // A poor best fit: a square, or the runner-up, may describe the outline better.
+        if (OptMode.SearchEffort <= 4) return;
+        const float rescueLimit = std::max(bestErr + 7.0f, TolerantFit == 1 ? 34.0f : 46.0f);
+        if (!(secondErr < rescueLimit)) return;
+        auto within = [](float a, float b, float f) { return b * f > a && a * f > b; };
+        int chosenR = bestR, chosenC = bestC;
+        if (!within(bestH, bestW, 1.2f)) {
+            const int d = std::max(bestR, bestC);
+            if (bestR != bestC && within(L1 / d, L2 / d, 1.3f)) {
+                chosenR = chosenC = d;
+            } else {
+                if (secondR < 0) return;
+                if (within(L1 / secondR, L2 / secondC, 1.3f)) {
+                    chosenR = secondR;
+                    chosenC = secondC;
+                } else {
+                    const int d2 = std::max(secondR, secondC);
+                    if (secondR == secondC || !within(L1 / d2, L2 / d2, 1.3f)) return;
+                    chosenR = chosenC = d2;
+                }
+            }
+        }
+        GridRows = chosenR;
+        GridCols = chosenC;
+        ModuleHeight = L1 / chosenR;
+        ModuleWidth = L2 / chosenC;
+    }
+
+    float err = bestErr;
+    if (OptMode.SearchEffort > 4 || TolerantFit == 1) {
+        TolerantFit = 0;
+        err = BoundErr(GridRows, GridCols, 0, 0);
+    }
+    GridFitError = err;
+    const float firstErr = err;
+
+    // Print growth from the share of ink and paper on the two timing borders.
+    for (int i = 2; i <= 3; ++i) {
+        const int n = 2 * (i == 2 ? GridRows : GridCols);
+        if (n < 1) break;
+        const TDMPoint a = Corners[i], b = Corners[(i + 3) % 4];
+        const TDMPoint c = Corners[(i + 1) % 4], d = Corners[(i + 2) % 4];
+        const TDMPoint start = {a.row + (b.row - a.row) / n, a.col + (b.col - a.col) / n};
+        const TDMPoint end = {c.row + (d.row - c.row) / n, c.col + (d.col - c.col) / n};
+        const TVector line{start.row, start.col, end.row - start.row, end.col - start.col};
+        const int L = static_cast<int>(Eu_norm(line.dRow, line.dCol));
+        if (L < 1) {
+            TimingDark[i - 2] = TimingLight[i - 2] = 0;
+            continue;
+        }
+        const int dark = Weight2(WorkRows, line, 0, 31, L);
+        const int light = Weight2(WorkRows, line, 224, 255, L);
+        TimingDark[i - 2] = dark * 10 / L;
+        TimingLight[i - 2] = static_cast<int>(light * 10.0 / L);
+    }
+    const int sLight = TimingLight[0] + TimingLight[1];
+    const int sDark = TimingDark[0] + TimingDark[1];
+    const float growth = static_cast<float>(InkLevel == 0 ? sLight - sDark : sDark - sLight);
+    auto stretch = [](TDMPoint& grow, TDMPoint& shrink, float g) {
+        const Vec e = sub(grow, shrink);
+        grow = {grow.row + g * e.row, grow.col + g * e.col};
+        shrink = {shrink.row - g * e.row, shrink.col - g * e.col};
+    };
+    const float gRows = growth / (GridRows * 40.0f);
+    stretch(Corners[3], Corners[2], gRows);
+    stretch(Corners[0], Corners[1], gRows);
+    const float gCols = growth / (GridCols * 40.0f);
+    stretch(Corners[3], Corners[0], gCols);
+    stretch(Corners[2], Corners[1], gCols);
+    SampleShift[0] = SampleShift[1] = 0;
+
+    if (OptMode.SearchEffort != 1 && err >= kGoodFit && GetProTransform()) {
+        const float a = 0.3f / GridRows;
+        const float b = 0.3f / GridCols;
+        static constexpr int kMoves[4][2] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
+        float s = 1.0f;
+        int lastDir = -1, excluded = -1;
+        for (;;) {
+            float cur = 100.0f;
+            bool accepted = false;
+            for (int dir = 0; dir < 4; ++dir) {
+                if (lastDir >= 0 && dir == excluded) continue;
+                const float shift0 = SampleShift[0] + kMoves[dir][0] * s * a / 4.2f;
+                const float shift1 = SampleShift[1] + kMoves[dir][1] * s * b / 4.2f;
+                cur = BoundErr(GridRows, GridCols, shift0, shift1);
+                if (cur < err - 0.21f) {
+                    err = cur;
+                    GridFitError = cur;
+                    SampleShift[0] = shift0;
+                    SampleShift[1] = shift1;
+                    lastDir = dir;
+                    excluded = (dir + 2) % 4;
+                    accepted = true;
+                    break;
+                }
+            }
+            if (accepted) {
+                if (err < 8.0f || err < firstErr / 4) break;
+            } else {
+                if (cur - err > 4 * s + 1.5f) break;
+                lastDir = -1;
+                if (s < 0.25f) break;
+                s *= 0.67f;
+            }
+            if (!(std::fabs(SampleShift[0]) < a && std::fabs(SampleShift[1]) < b)) break;
+        }
+    }
+    GridFitError = err;
+    TolerantFit = entryTolerant;
+}

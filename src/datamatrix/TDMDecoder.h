@@ -1,0 +1,428 @@
+#pragma once
+
+// The Data Matrix engine: one per decoder handle, owning every buffer a decode needs.
+// Each pipeline stage lives in its own unit (locate, sample, correct, convert, grade);
+// this header declares the whole object so that the stages can reach its state directly.
+
+#include <cstdint>
+
+#include "zembra/datamatrix.h"
+
+class TDMParser;
+class TDMDecoder;
+
+// Set when an allocation through CHECK_ALLOC failed; tested by connect and options creation.
+extern bool allocFailed;
+
+// Writes "FAILED ALLOC!" and sets allocFailed when p is null; returns p.
+void* CheckAllocation(void* p);
+template <typename T> T* CHECK_ALLOC(T* p) {
+    return static_cast<T*>(CheckAllocation(p));
+}
+
+namespace dm {
+
+constexpr int maxDMQ = 400;                  // most records per options handle
+constexpr int maxoptQ = 32;                  // options handles per decoder
+constexpr int maxspotQ = 12;                 // spots kept for the flat-area search
+constexpr int stacksize = 32000;             // flood-fill limit
+constexpr int fillStackSize = stacksize + 4; // room past the limit for the last pushes
+constexpr int textSize = 3200;               // text of one symbol: identifier, data, NUL
+constexpr int maxImageSide = 3 * 32767;      // cell coordinates must fit the 16-bit fill stack
+constexpr int maxSymbolSide = 144;           // largest ECC 200 symbol, 144 x 144 modules
+constexpr int minareasize = 25;              // smallest block of the low-resolution grid
+constexpr int lomaxrow = 96;                 // block grid is at most 96 x 96
+constexpr int lomaxcol = 96;
+constexpr int lobrightQ = 63;       // last bin of the 64-bin block histogram
+constexpr int brightstep = 4;       // grey levels per histogram bin
+constexpr int imgstep = 12;         // block side of the pass-2 equalisation
+constexpr int maxdotQ = 800;        // dots kept by the dot-peen path
+constexpr int dpc = 25;             // largest dot, in cells
+constexpr int pairHistSize = 100;   // dot pair distances counted
+constexpr int AlreadyMarked = 1013; // ClearCBitRect: the symbol's cells were cleared before
+constexpr int KInV = 48;            // near-saturation band of the pass-2 marking
+constexpr int maxpattCrit = 36;     // grid fit error allowed before size-specific tightening
+constexpr float altpattdensity_noBWR = 0.13f;
+constexpr float altpattdensity_BWR = 0.165f;
+constexpr float equpart = 0.3f;
+
+// Cell-map flags: the marking's results and the search bits derived from them (flag >> 5).
+constexpr uint8_t Contrast_Flag = 128;
+constexpr uint8_t White_Flag = 64;
+constexpr uint8_t Black_Flag = 32;
+constexpr uint8_t CBW = 224;
+constexpr uint8_t Examined_Flag = 8;
+constexpr uint8_t C_Flag = 4;
+constexpr uint8_t W_Flag = 2;
+constexpr uint8_t B_Flag = 1;
+
+// Neighbour order of the block growing.
+constexpr int aroundi8[8] = {0, 0, -1, 1, -1, 1, -1, 1};
+constexpr int aroundj8[8] = {-1, 1, 0, 0, -1, 1, 1, -1};
+
+} // namespace dm
+
+// A straight segment in working-image pixels: start point and vector to the end point.
+struct TVector {
+    float row;
+    float col;
+    float dRow;
+    float dCol;
+};
+
+// Profile of one walk: pixels that passed the test and how evenly the colour changes are spread.
+struct TLineInfo {
+    int count;
+    int spread;
+};
+
+struct TPOINTint {
+    int row;
+    int col;
+};
+
+// Corner and module positions, (row, column) in working-image pixels.
+struct TDMPoint {
+    float row;
+    float col;
+};
+
+// Grid-fit probe position: x holds a row, y a column.
+struct TPOINT {
+    float x;
+    float y;
+};
+
+// The time-out word; nothing but RestartTimer writes it, so TimeOut bounds nothing.
+struct T642DMTimer {
+    int word = 0;
+    void RestartTimer(int limit);
+};
+
+struct TDMSpot {
+    TDMPoint corners[4]{};
+    int area;
+    uint8_t inkLevel;
+};
+
+struct TDMDot {
+    int row;
+    int col;
+    int size;
+    int pairDistance;
+};
+
+struct TDMCellBounds {
+    int firstRow;
+    int firstCol;
+    int lastRow;
+    int lastCol;
+};
+
+// Per-row or per-column grid-line adjustments, in symbol fractions.
+struct TDMLineShift {
+    float u[dm::maxSymbolSide];
+    float v[dm::maxSymbolSide];
+};
+
+// One module as the grading sees it (GetCellDesc).
+struct TDMCellDesc {
+    uint8_t ideal;
+    uint8_t grey;
+    int row;
+    int col;
+};
+
+// The best candidate rejected so far in the image in progress.
+struct TDMRejected {
+    int stage;
+    int recordCount;
+    int codewordCount;
+    float gridFitError;
+    TDMPoint lCorners[4]{};
+    int symbolRows;
+    int symbolCols;
+    int cornerCount;
+    uint8_t inkLevel;
+    int mirrored;
+    float homography[9];
+    float sampleShift[2];
+    uint8_t cellGrey[dm::maxSymbolSide * dm::maxSymbolSide]{};
+    uint8_t dotPeenActive;
+};
+
+// The object behind an options handle.
+class TDM_Options {
+  public:
+    char* TextBuffer = nullptr;   // min(MaxSymbols, 10) texts of 3200 bytes
+    uint8_t* DotBuffer = nullptr; // half-scale image of the dot-peen path (MarkingType 1 or 3)
+    TDM_OptMode OptMode{};        // clamped at creation
+    TDM_ImageInfo ImageInfo{};
+    TDM_Info* Records = nullptr;   // MaxSymbols records
+    TDMDecoder* Decoder = nullptr; // not owned
+    int TextCapacity = 0;
+
+    TDM_Options() = default;
+    ~TDM_Options();
+    TDM_Options(const TDM_Options&) = delete;
+    TDM_Options& operator=(const TDM_Options&) = delete;
+
+    int DecodeBitsF(int rows, int cols, uint8_t** rowPointers);
+};
+
+// Clamps each field of an option record into its range.
+TDM_OptMode ClampDMOptions(TDM_OptMode options);
+
+// Geometry helpers that need no engine state.
+float lenfactor(TVector a, TVector b);
+int SquareSize(TPOINTint a, TPOINTint b, TPOINTint c);
+int CheckAngle(int ur, int uc, int wr, int wc);
+bool CheckFloatMaxMin(double x);
+
+class TDMDecoder {
+  public:
+    TDMDecoder(int maxRows, int maxCols);
+    ~TDMDecoder();
+    TDMDecoder(const TDMDecoder&) = delete;
+    TDMDecoder& operator=(const TDMDecoder&) = delete;
+
+    // Construction, options list, timer, best rejected candidate.
+    void Init(int maxRows, int maxCols);
+    void Destroy();
+    bool AddOption(TDM_Options* options);
+    void RemoveOption(TDM_Options* options);
+    void RestartTimer(int limit);
+    void StoreRejectedParams(int stage);
+    void RestoreRejectedParams();
+
+    // Image preparation and contrast equalisation.
+    int InitBits(int rows, int cols, uint8_t** rowPointers);
+    int RejectNoise();
+    int RejectNoise2();
+    int Equalization();
+    int FlatRejectNoise(int middle, int lowLevel, int highLevel, int margin, int top, int left, int bottom,
+                        int right);
+    int FlatRejectNoise2(int middle, int lowLevel, int highLevel, int margin, int top, int left, int bottom,
+                         int right);
+
+    // Low-resolution block maps and level growing.
+    int ExploreImage();
+    int SetLoInfo();
+    void CalcLoInfo(int r, int c);
+    void CalcLoContrast();
+    void SetLoCrits();
+    int GetBestCrit(int& r, int& c);
+
+    // Block equalisation of the deep search.
+    int EqualizeImg();
+
+    // Image filters.
+    int FilterImage(uint8_t** rows, int height, int width, int filter);
+    int AutoFilter(int height, int width, int& choice);
+    int Filter_BWR(uint8_t** rows, int height, int width);
+    int SmoothFax();
+
+    // Recognition pass, candidates, flat-area search, dot-peen path.
+    int RecognizeLabelByBright(int pass);
+    int ProcessRect();
+    bool FlatRecognize(int pass);
+    int DecodeDotpeenF(int pass);
+    int FilterDots();
+    void GetAllDots();
+    void MarkBW();
+    int GetDot(int cellRow, int cellCol);
+    int DotsDensity();
+
+    // Cell-map marking and corner location.
+    int MarkBW_33();
+    int MarkBW_33_2();
+    int GetSpotCorners(int cellRow, int cellCol, uint8_t bit);
+    bool CornersToDibit(uint8_t bit);
+    int ClearCBitRect();
+    int CollectSpotCorners();
+
+    // Edge lines and line weights.
+    bool rowcolInside(int row, int col, int margin) const;
+    void moverowcolIn(int& row, int& col, int margin) const;
+    void moverowcolInf(float& row, float& col, int margin) const;
+    static float Eu_norm(float a, float b);
+    void AdjustVectorToArea(TVector v, float& r0, float& c0, float& r1, float& c1) const;
+    int Weight(uint8_t** img, TVector v, int value, int len, TLineInfo& info) const;
+    int Weight2(uint8_t** img, TVector v, int lo, int hi, int len, TLineInfo& info) const;
+    int Weight2(uint8_t** img, TVector v, int lo, int hi, int len) const;
+    int Weight3(uint8_t** img, TVector v, int lo, int hi, int len) const;
+    uint8_t Define_InV_OutV();
+    float CorrectLine(TVector& line, TVector dir, float frac, float step, float range);
+    float CorrectLine3(TVector& line, TVector dir, float frac, float step, float range);
+    bool StopLineOut(int count, int spread, int minCount, int len) const;
+    bool StopLineIn(int count, int spread, int minCount, int len) const;
+
+    // Outline correction and L-shape check.
+    void AdjustRowColToArea(float& row, float& col) const;
+    bool GetStartCorners();
+    int CorrectCorners(float step, float range, float density, int first);
+    int LocateCorner3();
+    bool Check_L_shape();
+    bool Check_L_shape1();
+    int Extend_L_Bounds();
+
+    // Module grid, sampling and grid-line adjustment.
+    void GetMappingMatrixDims();
+    bool GetProTransform();
+    float BoundErr(int rows, int cols, float shiftU, float shiftV);
+    bool CheckDuplicates();
+    bool MakeMappingMatrix(int mode);
+    void TransponDMcells();
+    void SetDVerHor();
+    void SetDVerHor_AdjustGrid();
+
+    // Placement, error correction and conversion.
+    int DecodeMappingMatrix();
+
+    // Result record and grades.
+    bool AppendDMInfo(int index, int result, int textOffset);
+    float AxialNU();
+    int GetSymbolContrast();
+    float GetUEC();
+    float GridNU();
+    float BestPos(float centreRow, float nextRow, float centreColumn, float nextColumn, TPOINT& point);
+    float PrintGrowth(int side);
+    int GetInstantCells();
+    bool GetCellBright(int row, int column, int& grey);
+    const TDMCellDesc* GetCellDesc(int row, int column);
+
+    // Construction state.
+    T642DMTimer Timer;
+    TDM_OptMode OptMode{};
+    int Constructed = 0;
+    TDMParser* Parser = nullptr;
+    int MaxRows = 0;
+    int MaxCols = 0;
+
+    // Image in progress.
+    uint8_t** WorkRows = nullptr; // the rows the search works on
+    uint8_t* ImageCopy = nullptr; // MaxRows x MaxCols, stride = the image's column count
+    uint8_t** CopyRows = nullptr; // second row set into ImageCopy (flat-area search)
+    uint8_t** CallerRows = nullptr;
+    int WorkHeight = 0;
+    int WorkWidth = 0;
+    int RecognitionPass = 1;
+    float LineDensity = dm::altpattdensity_noBWR;
+    uint8_t AdjustedSampling = 0;
+    uint8_t DeepSearch = 0;
+    int AutoFilterChoice = 0;
+    int Status = 1;
+
+    // Output of the decode in progress: the options object's buffers (not owned).
+    int16_t RecordCount = 0;
+    int TextUsed = 0;
+    int TextCapacity = 0;
+    TDM_Info* Records = nullptr;
+    char* TextBuffer = nullptr;
+    uint8_t* HalfImage = nullptr;
+    char NoText[4] = {'N', '/', 'A', 0};
+
+    // Pass-2 equalisation maps, (MaxRows / 12) x (MaxCols / 12) bytes each.
+    uint8_t* MeanMap = nullptr;
+    uint8_t* ContrastMap = nullptr;
+    uint8_t* VisitMap = nullptr;
+
+    // Cell map: one flag byte per 3 x 3 pixels.
+    uint8_t* CellMap = nullptr;
+    uint8_t** CellRows = nullptr;
+    int CellMapRows = 0;
+    int CellMapCols = 0;
+    TDMCellBounds CellBounds{};
+
+    // Low-resolution block grid, at most 96 x 96 blocks, indexed r x BlockCols + c.
+    int BlockSize = dm::minareasize;
+    int BlockRows = 0;
+    int BlockCols = 0;
+    uint8_t BlockMin[dm::lomaxrow * dm::lomaxcol]{};
+    uint8_t BlockMax[dm::lomaxrow * dm::lomaxcol]{};
+    int16_t BlockLight[dm::lomaxrow * dm::lomaxcol]{};
+    int16_t BlockDark[dm::lomaxrow * dm::lomaxcol]{};
+    int16_t BlockMid[dm::lomaxrow * dm::lomaxcol]{};
+    int16_t FirstLight[dm::lomaxrow * dm::lomaxcol]{};
+    int16_t FirstDark[dm::lomaxrow * dm::lomaxcol]{};
+    uint16_t BlockCrossings[dm::lomaxrow * dm::lomaxcol]{};
+    int16_t BlockCrit[dm::lomaxrow * dm::lomaxcol]{};
+    uint8_t BlockGrown[dm::lomaxrow * dm::lomaxcol]{};
+    int MaxCrossings = 1;
+    uint16_t BlockHistogram[dm::lobrightQ + 1]{};
+
+    // Shared by the flood fills, the region growing and the block list.
+    int16_t FillStackRows[dm::fillStackSize]{};
+    int16_t FillStackCols[dm::fillStackSize]{};
+
+    // Candidate being examined.
+    TDMPoint LCorners[4]{};
+    TDMPoint Corners[4]{};
+    int CornerCount = 0;
+    uint8_t FourthCornerFound = 0;
+    int SpotCellCount = 0;
+    uint8_t SolidSide[4]{};
+    int GridRows = -1;
+    int GridCols = -1;
+    float GridFitError = 9999.0f;
+    float ModuleHeight = 0;
+    float ModuleWidth = 0;
+    int TimingDark[2]{};
+    int TimingLight[2]{};
+    float Homography[9]{};
+    float SampleShift[2]{};
+    int TolerantFit = 0;
+    uint8_t InkLevel = 127;
+    uint8_t PaperLevel = 128;
+    int SymbolRows = -1;
+    int SymbolCols = -1;
+    int Mirrored = 0;
+    uint8_t DotPeenActive = 0;
+    bool ModuleMatrix[dm::maxSymbolSide][dm::maxSymbolSide + 1]{};
+    uint8_t CellGrey[dm::maxSymbolSide * dm::maxSymbolSide]{};
+    TDMLineShift RowShift{};
+    TDMLineShift ColShift{};
+    TDMPoint BorderBow[4][dm::maxSymbolSide]{};
+
+    // Best rejected candidate of the image in progress.
+    TDMRejected Rejected{};
+
+    // Spots kept for the flat-area search, largest first.
+    int SpotCandidateCount = 0;
+    TDMSpot SpotCandidates[dm::maxspotQ]{};
+
+    // Flat-area normalisation: levels found and the two tile maps, made on first use.
+    int AreaMin = 256;
+    int AreaMax = -1;
+    uint8_t* AreaMinMap = nullptr;
+    uint8_t* AreaMaxMap = nullptr;
+    uint8_t** AreaMinRows = nullptr;
+    uint8_t** AreaMaxRows = nullptr;
+    int AreaMapRows = 0;
+    int AreaMapCols = 0;
+
+    // Dot statistics of the dot-peen path.
+    TDMDot Dots[dm::maxdotQ]{};
+    int DotCount = 0;
+    int PairHistogram[dm::pairHistSize]{};
+    int DotPitch = 0;
+    int DotSize = 0;
+    int HalfHeight = 0; // size of the dot image
+    int HalfWidth = 0;
+    int DotShift = 0; // pixels the closing moved the dot image up and left
+
+    // Automatic filter histograms: extrema, all steps, long gaps.
+    int HistExtrema[257]{};
+    int HistSteps[257]{};
+    int HistGaps[257]{};
+
+    // Fixed pattern damage and modulation.
+    uint8_t InstantCells[dm::maxSymbolSide * dm::maxSymbolSide]{};
+    uint8_t ModulationGrade = 0;
+    int SegmentGrades[5]{};
+    TDMCellDesc CellDesc{};
+
+    // Attached options objects, in order of attachment.
+    int OptionCount = 0;
+    TDM_Options* OptionList[dm::maxoptQ]{};
+};

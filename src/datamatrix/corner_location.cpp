@@ -1,0 +1,279 @@
+// Corner location in the cell map: a marked spot is flooded, its extreme cells give three or
+// four corners; decoded symbols are wiped from the map, failed outlines are kept as spots.
+
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "datamatrix/TDMDecoder.h"
+
+int SquareSize(TPOINTint a, TPOINTint b, TPOINTint c) {
+    const int ur = a.row - b.row, uc = a.col - b.col;
+    const int vr = c.row - b.row, vc = c.col - b.col;
+    return (uc * vr - ur * vc) - std::abs(ur * vr + uc * vc);
+}
+
+namespace {
+
+// Cell value, or 0 outside the map: a point computed from corners may lie off the map.
+uint8_t CellAt(const TDMDecoder& d, int r, int c) {
+    if (r < 0 || c < 0 || r >= d.CellMapRows || c >= d.CellMapCols) return 0;
+    return d.CellRows[r][c];
+}
+
+TDMPoint ToPoint(TPOINTint p) {
+    return TDMPoint{static_cast<float>(p.row), static_cast<float>(p.col)};
+}
+
+} // namespace
+
+int TDMDecoder::GetSpotCorners(int cellRow, int cellCol, uint8_t bit) {
+    CornerCount = 0;
+    SpotCellCount = 0;
+    if (cellRow < 0 || cellCol < 0 || cellRow >= CellMapRows || cellCol >= CellMapCols) return 0;
+    CellRows[cellRow][cellCol] &= static_cast<uint8_t>(~bit);
+    int top = 0;
+    FillStackRows[0] = static_cast<int16_t>(cellRow);
+    FillStackCols[0] = static_cast<int16_t>(cellCol);
+    top = 1;
+    const TPOINTint start{cellRow, cellCol};
+    TPOINTint B = start, T = start, R = start, L = start, TL = start, BR = start, BL = start, TR = start;
+    int minS = cellRow + cellCol, maxS = minS, minD = cellCol - cellRow, maxD = minD;
+    int minRow = cellRow, maxRow = cellRow, minCol = cellCol, maxCol = cellCol;
+    static constexpr int stepR[4] = {0, 0, 1, -1};
+    static constexpr int stepC[4] = {1, -1, 0, 0};
+    while (top > 0) {
+        if (top - 1 > 31991) return 0;
+        top--;
+        const int r = FillStackRows[top], c = FillStackCols[top];
+        const int s = r + c, d = c - r;
+        if (s < minS) {
+            minS = s;
+            TL = {r, c};
+        } else if (s > maxS) {
+            maxS = s;
+            BR = {r, c};
+        }
+        if (d < minD) {
+            minD = d;
+            BL = {r, c};
+        } else if (d > maxD) {
+            maxD = d;
+            TR = {r, c};
+        }
+        SpotCellCount++;
+        for (int k = 0; k < 4; k++) {
+            const int nr = r + stepR[k], nc = c + stepC[k];
+            if (nr < 0 || nc < 0 || nr >= CellMapRows || nc >= CellMapCols || !(CellRows[nr][nc] & bit))
+                continue;
+            CellRows[nr][nc] &= static_cast<uint8_t>(~bit);
+            FillStackRows[top] = static_cast<int16_t>(nr);
+            FillStackCols[top] = static_cast<int16_t>(nc);
+            top++;
+            if (nc > maxCol) {
+                maxCol = nc;
+                R = {nr, nc};
+            } else if (nc < minCol) {
+                minCol = nc;
+                L = {nr, nc};
+            } else if (nr > maxRow) {
+                maxRow = nr;
+                B = {nr, nc};
+            } else if (nr < minRow) {
+                minRow = nr;
+                T = {nr, nc};
+            }
+        }
+    }
+    if (3 * SpotCellCount < 40) return 0;
+
+    // Squareness at each extreme along the axis cycle and the diagonal cycle, both counter-clockwise.
+    const TPOINTint axis[4] = {R, T, L, B};
+    const TPOINTint diag[4] = {TR, TL, BL, BR};
+    int axisValue[4], diagValue[4];
+    int best = 0, axisSum = 0, diagSum = 0;
+    bool any = false;
+    for (int i = 0; i < 4; i++) {
+        axisValue[i] = SquareSize(axis[(i + 3) % 4], axis[i], axis[(i + 1) % 4]);
+        diagValue[i] = SquareSize(diag[(i + 3) % 4], diag[i], diag[(i + 1) % 4]);
+        axisSum += axisValue[i];
+        diagSum += diagValue[i];
+        for (int v : {axisValue[i], diagValue[i]})
+            if (!any || v > best) {
+                best = v;
+                any = true;
+            }
+    }
+    if (best < 20) return 0;
+    FourthCornerFound = 0;
+    const bool useAxis = axisSum > diagSum;
+    const TPOINTint* cycle = useAxis ? axis : diag;
+    const int* value = useAxis ? axisValue : diagValue;
+    int vertex = -1;
+    for (int i = 0; i < 4; i++)
+        if (value[i] > 0 && (vertex < 0 || value[i] > value[vertex])) vertex = i;
+    // A spot whose chosen cycle has no positive corner gives no outline.
+    if (vertex < 0) return 0;
+    LCorners[0] = ToPoint(cycle[(vertex + 3) % 4]);
+    LCorners[1] = ToPoint(cycle[vertex]);
+    LCorners[2] = ToPoint(cycle[(vertex + 1) % 4]);
+    CornerCount = 3;
+    const int opposite = (vertex + 2) % 4;
+    if (value[opposite] >= (2 * best) / 3) {
+        LCorners[3] = ToPoint(cycle[opposite]);
+        FourthCornerFound = 1;
+        CornerCount = 4;
+    }
+    return 0;
+}
+
+bool TDMDecoder::CornersToDibit(uint8_t bit) {
+    TDMPoint* p = LCorners;
+    if (CornerCount == 3) {
+        p[3] = TDMPoint{p[2].row + p[0].row - p[1].row, p[2].col + p[0].col - p[1].col};
+        CornerCount = 4;
+    }
+    if (CellAt(*this, static_cast<int>(p[0].row + p[2].row) / 2, static_cast<int>(p[0].col + p[2].col) / 2) ==
+            0 &&
+        CellAt(*this, static_cast<int>(p[1].row + p[3].row) / 2, static_cast<int>(p[1].col + p[3].col) / 2) ==
+            0)
+        return false;
+    for (int i = 0; i < 4; i++) {
+        float r = 3.0f * p[i].row + 0.5f, c = 3.0f * p[i].col + 0.5f;
+        if (r < 1)
+            r = 1;
+        else if (r >= static_cast<float>(WorkHeight - 1))
+            r = static_cast<float>(WorkHeight - 2);
+        if (c < 1)
+            c = 1;
+        else if (c >= static_cast<float>(WorkWidth - 1))
+            c = static_cast<float>(WorkWidth - 2);
+        p[i] = TDMPoint{r, c};
+    }
+    if (bit == dm::C_Flag) {
+        InkLevel = Define_InV_OutV();
+        if (InkLevel != 0 && InkLevel != 255) return false;
+    } else if (bit == dm::B_Flag) {
+        InkLevel = 0;
+    } else if (bit == dm::W_Flag) {
+        InkLevel = 255;
+    }
+    PaperLevel = static_cast<uint8_t>(~InkLevel);
+    return true;
+}
+
+namespace {
+
+void ClearSpot(TDMSpot& spot) {
+    spot = TDMSpot{};
+}
+
+TDMPoint SpotCentre(const TDMSpot& s) {
+    return TDMPoint{(s.corners[0].row + s.corners[1].row + s.corners[2].row + s.corners[3].row) / 4,
+                    (s.corners[0].col + s.corners[1].col + s.corners[2].col + s.corners[3].col) / 4};
+}
+
+} // namespace
+
+int TDMDecoder::ClearCBitRect() {
+    float minR = Corners[0].row, maxR = minR, minC = Corners[0].col, maxC = minC;
+    for (const TDMPoint& p : Corners) {
+        minR = p.row < minR ? p.row : minR;
+        maxR = p.row > maxR ? p.row : maxR;
+        minC = p.col < minC ? p.col : minC;
+        maxC = p.col > maxC ? p.col : maxC;
+    }
+    int r0 = static_cast<int>(minR / 3) - 2, r1 = static_cast<int>(maxR / 3) + 2;
+    int c0 = static_cast<int>(minC / 3) - 2, c1 = static_cast<int>(maxC / 3) + 2;
+    r0 = r0 < CellBounds.firstRow ? CellBounds.firstRow : r0;
+    c0 = c0 < CellBounds.firstCol ? CellBounds.firstCol : c0;
+    r1 = r1 > CellBounds.lastRow ? CellBounds.lastRow : r1;
+    c1 = c1 > CellBounds.lastCol ? CellBounds.lastCol : c1;
+    if (CellAt(*this, (r0 + r1) / 2, (c0 + c1) / 2) == 0) return dm::AlreadyMarked;
+    int cr[4], cc[4];
+    for (int i = 0; i < 4; i++) {
+        cr[i] = static_cast<int>(Corners[i].row / 3);
+        cc[i] = static_cast<int>(Corners[i].col / 3);
+    }
+    const int64_t margin = 2 * ((r1 - r0) + (c1 - c0));
+    static constexpr int from[4] = {3, 0, 1, 2};
+    for (int r = r0; r <= r1; r++)
+        for (int c = c0; c <= c1; c++) {
+            bool inside = true;
+            for (int s = 0; s < 4 && inside; s++) {
+                const int j = from[s], k = (j + 1) % 4;
+                const int64_t side = static_cast<int64_t>(r - cr[j]) * (cc[k] - cc[j]) -
+                                     static_cast<int64_t>(c - cc[j]) * (cr[k] - cr[j]);
+                inside = side <= margin;
+            }
+            if (inside && r >= 0 && c >= 0 && r < CellMapRows && c < CellMapCols) CellRows[r][c] = 0;
+        }
+
+    int firstRemoved = -1, kept = 0;
+    for (int i = 0; i < SpotCandidateCount; i++) {
+        const TDMPoint m = SpotCentre(SpotCandidates[i]);
+        if (CellAt(*this, static_cast<int>(m.row) / 3, static_cast<int>(m.col) / 3) != 0) {
+            if (kept != i) {
+                SpotCandidates[kept] = SpotCandidates[i];
+                ClearSpot(SpotCandidates[i]);
+            }
+            kept++;
+        } else {
+            ClearSpot(SpotCandidates[i]);
+            if (firstRemoved < 0) firstRemoved = i;
+        }
+    }
+    SpotCandidateCount = kept;
+    return firstRemoved >= 0 ? firstRemoved : SpotCandidateCount;
+}
+
+int TDMDecoder::CollectSpotCorners() {
+    if (DeepSearch != 1) return 0;
+    const TDMPoint* p = LCorners;
+    const TDMPoint m{(p[0].row + p[1].row + p[2].row + p[3].row) / 4,
+                     (p[0].col + p[1].col + p[2].col + p[3].col) / 4};
+    if (CellAt(*this, static_cast<int>(m.row) / 3, static_cast<int>(m.col) / 3) == 0) return 0;
+    if (SpotCandidateCount == 0)
+        for (TDMSpot& s : SpotCandidates)
+            ClearSpot(s);
+    const int area = static_cast<int>(p[0].col - p[1].col) * static_cast<int>(p[2].row - p[1].row) -
+                     static_cast<int>(p[0].row - p[1].row) * static_cast<int>(p[2].col - p[1].col);
+    int pos = SpotCandidateCount;
+    for (int i = 0; i < SpotCandidateCount; i++)
+        if (SpotCandidates[i].area < area) {
+            pos = i;
+            break;
+        }
+    if (pos >= dm::maxspotQ || area < 120) return 0;
+
+    // An outline that repeats a kept spot of about the same area, centre and corners is not kept twice.
+    int k = pos;
+    int diff = area - SpotCandidates[pos].area;
+    if (pos > 0 && SpotCandidates[pos - 1].area - area < diff) {
+        k = pos - 1;
+        diff = SpotCandidates[pos - 1].area - area;
+    }
+    const float qr = m.row - static_cast<float>(static_cast<int>(p[1].row));
+    const float qc = m.col - static_cast<float>(static_cast<int>(p[1].col));
+    const int q = static_cast<int>(qc * qc + qr * qr);
+    const float f = q > 4095 ? static_cast<float>(q / 4096) : 1.0f;
+    auto dist2 = [](TDMPoint a, TDMPoint b) {
+        return (a.row - b.row) * (a.row - b.row) + (a.col - b.col) * (a.col - b.col);
+    };
+    const TDMSpot& near = SpotCandidates[k];
+    if (0.04f * static_cast<float>(q) >= static_cast<float>(diff) && dist2(m, SpotCentre(near)) < 0.015f * f)
+        for (int i = 0; i < 4; i++) {
+            const int j = (i + 2) % 4;
+            if (dist2(p[i], near.corners[i]) < 0.012f * f && dist2(p[j], near.corners[j]) < 0.012f * f)
+                return 0;
+        }
+
+    for (int i = dm::maxspotQ - 1; i > pos; i--)
+        SpotCandidates[i] = SpotCandidates[i - 1];
+    TDMSpot& spot = SpotCandidates[pos];
+    std::memcpy(spot.corners, p, sizeof spot.corners);
+    spot.area = area;
+    spot.inkLevel = InkLevel;
+    if (SpotCandidateCount < dm::maxspotQ) SpotCandidateCount++;
+    return 0;
+}

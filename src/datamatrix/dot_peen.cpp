@@ -1,0 +1,193 @@
+// Dot-peen path: the half-scale image becomes an edge-strength image in which every dot is a
+// light ring; the dots and their spacing are found, the rings are grown by a grey closing until
+// neighbouring dots merge into solid modules, and the light-on-dark search runs on the result.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "datamatrix/TDMDecoder.h"
+
+namespace {
+
+// Size code of a dot of n cells, n = 0..25.
+constexpr int dotSizeCode[dm::dpc + 1] = {0,  1,  3,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
+                                          15, 16, 17, 18, 19, 20, 21, 22, 23, 23, 24, 25, 26};
+
+} // namespace
+
+int TDMDecoder::DecodeDotpeenF(int pass) {
+    if (HalfImage == nullptr) return 0;
+    if (pass == 1) {
+        // The dot image was made from the prepared working image, whose size is still current.
+        HalfHeight = WorkHeight / 2 - 1;
+        HalfWidth = WorkWidth / 2 - 1;
+    }
+    DotPeenActive = 1;
+    RecognitionPass = pass;
+    if (pass == 1 && DeepSearch) {
+        SpotCandidateCount = 0;
+        for (TDMSpot& s : SpotCandidates)
+            s = TDMSpot{};
+    }
+    FilterDots();
+    const int prepared = pass == 2 && DeepSearch ? EqualizeImg() : RejectNoise();
+    if (prepared < 0) return -1;
+    const int polarity = OptMode.Polarity;
+    OptMode.Polarity = 2;
+    const int result = RecognizeLabelByBright(pass == 2 && DeepSearch ? 2 : 1);
+    OptMode.Polarity = polarity;
+    return result;
+}
+
+int TDMDecoder::FilterDots() {
+    const int h = HalfHeight, w = HalfWidth;
+    WorkHeight = h > 0 ? h : 0;
+    WorkWidth = w > 0 ? w : 0;
+    DotShift = 0;
+    if (h < 2 || w < 2) return 0;
+    const uint8_t* q = HalfImage;
+    for (int r = 0; r <= h - 2; r++) {
+        const uint8_t* a = q + static_cast<size_t>(r) * w;
+        const uint8_t* b = a + w;
+        for (int c = 0; c <= w - 2; c++)
+            WorkRows[r][c] =
+                static_cast<uint8_t>((std::abs(b[c] - a[c + 1]) + std::abs(a[c] - b[c + 1])) / 2);
+    }
+    GetAllDots();
+    DotPitch = DotsDensity();
+    const int k = DotPitch - DotSize;
+    // Grey closing: each round lifts a pixel halfway to the mean of its brightest direct and
+    // diagonal neighbours and writes it one pixel up and left, behind the window still being read.
+    if (k >= 2)
+        for (int round = 0; round < k / 2; round++) {
+            for (int r = k + 1; r <= h - 2 - k; r++)
+                for (int c = k + 1; c <= w - 2 - k; c++) {
+                    uint8_t** p = WorkRows;
+                    const int m4 =
+                        std::max(std::max(p[r - 1][c], p[r + 1][c]), std::max(p[r][c - 1], p[r][c + 1]));
+                    const int d4 = std::max(std::max(p[r - 1][c - 1], p[r - 1][c + 1]),
+                                            std::max(p[r + 1][c - 1], p[r + 1][c + 1]));
+                    p[r - 1][c - 1] = static_cast<uint8_t>((p[r][c] + (m4 + d4) / 2) / 2);
+                }
+            DotShift++;
+        }
+    if (DeepSearch)
+        for (int r = 0; r < h; r++)
+            std::memcpy(CallerRows[r], WorkRows[r], w);
+    return 0;
+}
+
+void TDMDecoder::GetAllDots() {
+    DotCount = 0;
+    CellBounds = TDMCellBounds{1, 1, WorkHeight / 3, WorkWidth / 3};
+    MarkBW();
+    for (int r = 1; r < CellBounds.lastRow; r++)
+        for (int c = 1; c < CellBounds.lastCol; c++) {
+            const uint8_t cell = CellRows[r][c];
+            if ((cell & dm::White_Flag) && !(cell & dm::C_Flag) && !(cell & dm::Examined_Flag)) {
+                DotCount += GetDot(r, c);
+                if (DotCount > dm::maxdotQ - 1) return;
+            }
+        }
+}
+
+void TDMDecoder::MarkBW() {
+    const int lastRow = CellBounds.lastRow, lastCol = CellBounds.lastCol;
+    for (int r = 0; r <= lastRow + 1 && r < CellMapRows; r++)
+        for (int c = 0; c <= lastCol + 1 && c < CellMapCols; c++)
+            CellRows[r][c] = dm::Examined_Flag;
+    for (int r = 1; r < lastRow; r++)
+        for (int c = 1; c < lastCol; c++) {
+            int light = 0;
+            for (int dr = -1; dr <= 1; dr++)
+                for (int dc = -1; dc <= 1; dc++)
+                    light += WorkRows[3 * r + dr][3 * c + dc] > 24;
+            if (light >= 4) CellRows[r][c] = dm::White_Flag;
+        }
+}
+
+int TDMDecoder::GetDot(int cellRow, int cellCol) {
+    int top = 0;
+    int64_t sumR = 0, sumC = 0;
+    SpotCellCount = 0;
+    CellRows[cellRow][cellCol] = 0;
+    FillStackRows[top] = static_cast<int16_t>(cellRow);
+    FillStackCols[top] = static_cast<int16_t>(cellCol);
+    top++;
+    static constexpr int stepR[4] = {0, 0, 1, -1};
+    static constexpr int stepC[4] = {1, -1, 0, 0};
+    while (top > 0) {
+        top--;
+        const int r = FillStackRows[top], c = FillStackCols[top];
+        SpotCellCount++;
+        sumR += r;
+        sumC += c;
+        for (int k = 0; k < 4 && top < dm::stacksize; k++) {
+            const int nr = r + stepR[k], nc = c + stepC[k];
+            if (nr < 0 || nc < 0 || nr >= CellMapRows || nc >= CellMapCols ||
+                !(CellRows[nr][nc] & dm::White_Flag))
+                continue;
+            CellRows[nr][nc] = 0;
+            FillStackRows[top] = static_cast<int16_t>(nr);
+            FillStackCols[top] = static_cast<int16_t>(nc);
+            top++;
+        }
+    }
+    const int n = SpotCellCount;
+    if (n > dm::dpc || DotCount >= dm::maxdotQ) return 0;
+    Dots[DotCount] =
+        TDMDot{static_cast<int>(3 * sumR / n + 1), static_cast<int>(3 * sumC / n + 1), dotSizeCode[n], 0};
+    return 1;
+}
+
+int TDMDecoder::DotsDensity() {
+    DotPitch = 0;
+    DotSize = 0;
+    if (DotCount < 21) return 0;
+    std::memset(PairHistogram, 0, sizeof PairHistogram);
+    int kept = 0;
+    for (int i = 0; i < DotCount; i++) {
+        if (Dots[i].pairDistance == 0) {
+            int nearest = -1;
+            int64_t least = 0;
+            for (int j = i + 1; j < DotCount; j++) {
+                const int64_t dr = Dots[j].row - Dots[i].row, dc = Dots[j].col - Dots[i].col;
+                const int64_t d2 = dr * dr + dc * dc;
+                if (nearest < 0 || d2 < least) {
+                    nearest = j;
+                    least = d2;
+                }
+            }
+            // Neighbours further than 48 pixels are no pair.
+            if (nearest < 0 || least > 2400) continue;
+            const int distance = static_cast<int>(std::sqrt(static_cast<double>(least)));
+            Dots[i].pairDistance = distance;
+            Dots[nearest].pairDistance = distance;
+            PairHistogram[distance]++;
+        }
+        Dots[kept++] = Dots[i];
+    }
+    DotCount = kept;
+    int t = PairHistogram[0] + PairHistogram[1] + PairHistogram[2];
+    int best = 1, pitch = 3;
+    for (int d = 3; d <= 49; d++) {
+        t += PairHistogram[d];
+        const int window = PairHistogram[d - 1] + PairHistogram[d] + PairHistogram[d + 1];
+        if (window > best) {
+            best = window;
+            pitch = d;
+        }
+        if (t >= DotCount) break;
+    }
+    int sum = 0, count = 0;
+    for (int i = 0; i < DotCount; i++)
+        if (Dots[i].pairDistance >= pitch - 1 && Dots[i].pairDistance <= pitch + 1) {
+            sum += Dots[i].size;
+            count++;
+        }
+    DotSize = count > 0 ? sum / count : 0;
+    return pitch;
+}

@@ -1,0 +1,303 @@
+// Edge lines: straight segments measured by counting the pixels along them that fall in a grey
+// band, and the two edge-following searches built on those counts.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "datamatrix/TDMDecoder.h"
+
+bool TDMDecoder::rowcolInside(int row, int col, int margin) const {
+    return row >= margin && row < WorkHeight - margin && col >= margin && col < WorkWidth - margin;
+}
+
+void TDMDecoder::moverowcolIn(int& row, int& col, int margin) const {
+    if (rowcolInside(row, col, margin)) return;
+    if (row < margin) row = margin;
+    if (col < margin) col = margin;
+    if (row >= WorkHeight - margin) row = WorkHeight - 1 - margin;
+    if (col >= WorkWidth - margin) col = WorkWidth - 1 - margin;
+}
+
+void TDMDecoder::moverowcolInf(float& row, float& col, int margin) const {
+    const float m = static_cast<float>(margin);
+    if (row < m) row = m;
+    if (col < m) col = m;
+    if (row >= static_cast<float>(WorkHeight - margin)) row = static_cast<float>(WorkHeight - 1 - margin);
+    if (col >= static_cast<float>(WorkWidth - margin)) col = static_cast<float>(WorkWidth - 1 - margin);
+}
+
+float TDMDecoder::Eu_norm(float a, float b) {
+    return std::sqrt(a * a + b * b);
+}
+
+namespace {
+
+float ClampTo(float v, float lo, float hi) {
+    if (v < lo) return lo;
+    if (v > hi) return hi;
+    return v;
+}
+
+} // namespace
+
+void TDMDecoder::AdjustVectorToArea(TVector v, float& r0, float& c0, float& r1, float& c1) const {
+    const float maxRow = static_cast<float>(WorkHeight - 2);
+    const float maxCol = static_cast<float>(WorkWidth - 2);
+    r0 = ClampTo(v.row, 1.0f, maxRow);
+    c0 = ClampTo(v.col, 1.0f, maxCol);
+    r1 = ClampTo(v.row + v.dRow, 1.0f, maxRow);
+    c1 = ClampTo(v.col + v.dCol, 1.0f, maxCol);
+}
+
+namespace {
+
+// Fixed-point walk with 64 sub-steps per pixel: one addition and one comparison per axis and
+// pixel. The test is applied to every pixel; the positions where its answer changes feed the
+// spread of the changes along the walk.
+template <typename Test>
+int Walk(uint8_t** img, float r0, float c0, float r1, float c1, int len, TLineInfo& info, Test passes) {
+    const int dr = static_cast<int>(64.0f * (r1 - r0));
+    const int dc = static_cast<int>(64.0f * (c1 - c0));
+    const int L = 64 * len;
+    int pr = static_cast<int>(r0);
+    int pc = static_cast<int>(c0);
+    int fr = static_cast<int>(static_cast<float>(L) * (r0 - static_cast<float>(pr)));
+    int fc = static_cast<int>(static_cast<float>(L) * (c0 - static_cast<float>(pc)));
+    if (dr < 0) fr = L - fr - 1;
+    if (dc < 0) fc = L - fc - 1;
+    const int adr = std::abs(dr);
+    const int adc = std::abs(dc);
+    int count = 0;
+    int64_t s = 0, q = 0, n = 0;
+    bool previous = passes(img[pr][pc]);
+    for (int k = 0; k <= len; k++) {
+        const bool pass = passes(img[pr][pc]);
+        if (pass) count++;
+        if (pass != previous) {
+            s += k;
+            q += static_cast<int64_t>(k) * k;
+            n++;
+        }
+        previous = pass;
+        fr += adr;
+        fc += adc;
+        if (fr >= L) {
+            fr -= L;
+            pr += dr < 0 ? -1 : 1;
+        }
+        if (fc >= L) {
+            fc -= L;
+            pc += dc < 0 ? -1 : 1;
+        }
+    }
+    // 64-bit: on large images the squared positions overflow 32 bits.
+    if (n > 0)
+        info.spread = static_cast<int>(((q - (s * s) / n) * 100) / (n * static_cast<int64_t>(len) * len));
+    info.count = count;
+    return count;
+}
+
+} // namespace
+
+int TDMDecoder::Weight(uint8_t** img, TVector v, int value, int len, TLineInfo& info) const {
+    info = TLineInfo{0, 0};
+    if (len < 5) return 0;
+    float r0, c0, r1, c1;
+    AdjustVectorToArea(v, r0, c0, r1, c1);
+    return Walk(img, r0, c0, r1, c1, len, info, [value](int p) { return p == value; });
+}
+
+int TDMDecoder::Weight2(uint8_t** img, TVector v, int lo, int hi, int len, TLineInfo& info) const {
+    info = TLineInfo{0, 0};
+    if (len < 5) return 0;
+    float r0, c0, r1, c1;
+    AdjustVectorToArea(v, r0, c0, r1, c1);
+    return Walk(img, r0, c0, r1, c1, len, info, [lo, hi](int p) { return p >= lo && p <= hi; });
+}
+
+int TDMDecoder::Weight2(uint8_t** img, TVector v, int lo, int hi, int len) const {
+    if (len < 11) return 0;
+    float r0, c0, r1, c1;
+    AdjustVectorToArea(v, r0, c0, r1, c1);
+    const int64_t a = static_cast<int>(64.0f * r0), b = static_cast<int>(64.0f * c0);
+    const int64_t a1 = static_cast<int>(64.0f * r1), b1 = static_cast<int>(64.0f * c1);
+    int hits = 0;
+    for (int k = 0; k < len; k++) {
+        const int row = static_cast<int>((a * len + (a1 - a) * k) / (64 * len));
+        const int col = static_cast<int>((b * len + (b1 - b) * k) / (64 * len));
+        const int p = img[row][col];
+        if (p >= lo && p <= hi) hits++;
+    }
+    return hits;
+}
+
+int TDMDecoder::Weight3(uint8_t** img, TVector v, int lo, int hi, int len) const {
+    if (len < 11) return 0;
+    float r0, c0, r1, c1;
+    AdjustVectorToArea(v, r0, c0, r1, c1);
+    const int64_t a = static_cast<int>(64.0f * r0), b = static_cast<int>(64.0f * c0);
+    const int64_t a1 = static_cast<int>(64.0f * r1), b1 = static_cast<int>(64.0f * c1);
+    int hits = 0, n = 0, m = 0;
+    for (int k = 1; k <= len - 2; k++) {
+        int row = static_cast<int>((a * len + (a1 - a) * k) / (64 * len));
+        int col = static_cast<int>((b * len + (b1 - b) * k) / (64 * len));
+        if (row < 0) row = 0;
+        if (col < 0) col = 0;
+        const bool middle = k >= len / 4 && k < 3 * len / 4;
+        n++;
+        if (middle) m++;
+        const int p = img[row][col];
+        if (p >= lo && p <= hi) hits += middle ? 2 : 1;
+    }
+    return static_cast<int>((static_cast<int64_t>(hits) * n) / (n + m));
+}
+
+float lenfactor(TVector a, TVector b) {
+    const float det = a.dCol * b.dRow - a.dRow * b.dCol;
+    if (std::fabs(det) > 1.0f) return ((a.row - b.row) * b.dCol - (a.col - b.col) * b.dRow) / det;
+    return 0.0f;
+}
+
+uint8_t TDMDecoder::Define_InV_OutV() {
+    InkLevel = 127;
+    const TDMPoint& v = LCorners[1];
+    const float ar = LCorners[0].row - v.row, ac = LCorners[0].col - v.col;
+    const float br = LCorners[2].row - v.row, bc = LCorners[2].col - v.col;
+    const int lenA = static_cast<int>(Eu_norm(ar, ac));
+    const int lenB = static_cast<int>(Eu_norm(br, bc));
+    if (lenA <= 12 || lenB <= 12) return InkLevel;
+    const float uar = ar / static_cast<float>(lenA), uac = ac / static_cast<float>(lenA);
+    const float ubr = br / static_cast<float>(lenB), ubc = bc / static_cast<float>(lenB);
+    // Light and dark counts along both arms shifted k pixels outward (k > 0) or inward (k < 0).
+    auto probe = [&](float k, int& light, int& dark) {
+        const TVector line1{v.row - k * ubr, v.col - k * ubc, ar, ac};
+        const TVector line2{v.row - k * uar, v.col - k * uac, br, bc};
+        const int w = Weight2(WorkRows, line1, 128, 255, lenA) + Weight2(WorkRows, line2, 128, 255, lenB);
+        light += w;
+        dark += lenA + lenB - w;
+    };
+    int sL = 0, sD = 0;
+    probe(3.0f, sL, sD);
+    probe(6.0f, sL, sD);
+    if (sL > sD)
+        InkLevel = 0;
+    else if (sD > sL)
+        InkLevel = 255;
+    if (sL <= 2 * sD && sD <= 2 * sL) {
+        int iL = 0, iD = 0;
+        probe(-1.0f, iL, iD);
+        probe(-4.0f, iL, iD);
+        const int t = (sL + sD + 1) / 2;
+        if (iL > std::max(5 * sL / 4, t))
+            InkLevel = 255;
+        else if (iD > std::max(5 * sD / 4, t))
+            InkLevel = 0;
+    }
+    return InkLevel;
+}
+
+bool TDMDecoder::StopLineOut(int count, int spread, int minCount, int len) const {
+    const int bound = OptMode.FilterMode == 5 ? len / 8 : (len * 106) / 256;
+    return count < minCount || (spread <= 2 && count < bound);
+}
+
+bool TDMDecoder::StopLineIn(int count, int spread, int minCount, int len) const {
+    const int bound = OptMode.FilterMode == 5 ? (len * 4) / 7 : len / 2;
+    return count > minCount && (spread > 3 || count > bound);
+}
+
+namespace {
+
+void InkBand(uint8_t ink, int pass, int& lo, int& hi) {
+    if (pass == 2) {
+        lo = ink == 0 ? 0 : 241;
+        hi = ink == 0 ? 14 : 255;
+    } else {
+        lo = hi = ink == 0 ? 0 : 255;
+    }
+}
+
+} // namespace
+
+float TDMDecoder::CorrectLine(TVector& line, TVector dir, float frac, float step, float range) {
+    if ((std::fabs(line.dRow) < 10 && std::fabs(line.dCol) < 10) ||
+        (std::fabs(dir.dRow) < 10 && std::fabs(dir.dCol) < 10))
+        return -1.0f;
+    float r0, c0, r1, c1;
+    AdjustVectorToArea(line, r0, c0, r1, c1);
+    PaperLevel = static_cast<uint8_t>(~InkLevel);
+    const float hr = (r1 - r0) / 2, hc = (c1 - c0) / 2;
+    const int halfLen = static_cast<int>(Eu_norm(hr, hc));
+    if (halfLen <= 4) return -2.0f;
+    const int span = static_cast<int>(std::fabs(dir.dRow) + std::fabs(dir.dCol));
+    const float sr = dir.dRow * step / static_cast<float>(span);
+    const float sc = dir.dCol * step / static_cast<float>(span);
+    const bool outward = step > 0;
+    const int kMax = static_cast<int>(range / std::fabs(step));
+    if (kMax <= 0) return -3.0f;
+    const int minIn = static_cast<int>(static_cast<float>(halfLen) * frac);
+    const int minOut = std::max(minIn, 3);
+    int lo, hi;
+    InkBand(InkLevel, RecognitionPass, lo, hi);
+
+    // Walks probes of half the line from one end, moving sideways by k steps.
+    auto search = [&](float br, float bc, float dr, float dc, float& er, float& ec) {
+        int k = 1;
+        er = br;
+        ec = bc;
+        while (k <= kMax) {
+            const TVector probe{br + static_cast<float>(k) * sr, bc + static_cast<float>(k) * sc, dr, dc};
+            er = probe.row;
+            ec = probe.col;
+            TLineInfo info;
+            const int count = Weight2(WorkRows, probe, lo, hi, halfLen, info);
+            if (outward ? StopLineOut(count, info.spread, minOut, halfLen)
+                        : StopLineIn(count, info.spread, minIn, halfLen))
+                break;
+            k += k / 8 + 1;
+        }
+        return k;
+    };
+    float pr, pc, qr, qc;
+    const int k1 = search(r0, c0, hr, hc, pr, pc);
+    const int k2 = search(r1, c1, -hr, -hc, qr, qc);
+    line = TVector{pr, pc, qr - pr, qc - pc};
+    return outward ? static_cast<float>(std::max(k1, k2)) * step : 1.0f;
+}
+
+float TDMDecoder::CorrectLine3(TVector& line, TVector dir, float, float step, float range) {
+    if ((std::fabs(line.dRow) < 10 && std::fabs(line.dCol) < 10) ||
+        (std::fabs(dir.dRow) < 10 && std::fabs(dir.dCol) < 10))
+        return -1.0f;
+    float r0, c0, r1, c1;
+    AdjustVectorToArea(line, r0, c0, r1, c1);
+    const int len = static_cast<int>(Eu_norm(r1 - r0, c1 - c0));
+    if (len <= 4) return -2.0f;
+    line = TVector{r0, c0, r1 - r0, c1 - c0};
+    PaperLevel = static_cast<uint8_t>(~InkLevel);
+    const int span = static_cast<int>(std::fabs(dir.dRow) + std::fabs(dir.dCol));
+    const float sr = dir.dRow * step / static_cast<float>(span);
+    const float sc = dir.dCol * step / static_cast<float>(span);
+    const int kMax = static_cast<int>(range / std::fabs(step));
+    if (kMax <= 0) return -3.0f;
+    int lo, hi;
+    InkBand(InkLevel, RecognitionPass, lo, hi);
+    int best = 0, kBest = 0;
+    for (int k = 0; k <= kMax; k += 2) {
+        const TVector probe{line.row, line.col, line.dRow + static_cast<float>(k) * sr,
+                            line.dCol + static_cast<float>(k) * sc};
+        TLineInfo info;
+        const int score = Weight2(WorkRows, probe, lo, hi, len, info);
+        if (score > best) {
+            best = score;
+            kBest = k;
+        } else if (score < (3 * best) / 4) {
+            break;
+        }
+    }
+    if (kBest == kMax) return 0.0f;
+    line.dRow += static_cast<float>(kBest) * sr;
+    line.dCol += static_cast<float>(kBest) * sc;
+    return static_cast<float>(kBest) * step;
+}

@@ -1,0 +1,117 @@
+// One recognition pass: the cell map is marked and walked in growing square rings from its
+// centre; every marked spot of the wanted kind starts a candidate.
+
+#include <algorithm>
+
+#include "datamatrix/TDMDecoder.h"
+#include "datamatrix/TDMParser.h"
+
+namespace {
+
+// Visits the cells of growing square rings around the centre: bottom row, top row, right
+// column, left column of each ring, from lower to higher index. Stops when visit returns false.
+template <typename Visit> bool WalkRings(const TDMCellBounds& b, Visit visit) {
+    const int centreRow = (b.firstRow + b.lastRow) / 2, centreCol = (b.firstCol + b.lastCol) / 2;
+    const int rings = std::max((b.lastRow - b.firstRow) / 2, (b.lastCol - b.firstCol) / 2);
+    int top = centreRow, bottom = centreRow, left = centreCol, right = centreCol;
+    for (int ring = 0; ring < rings; ring++) {
+        bool moved = false;
+        if (top > b.firstRow) {
+            top--;
+            moved = true;
+        }
+        if (left > b.firstCol) {
+            left--;
+            moved = true;
+        }
+        if (bottom < b.lastRow - 1) {
+            bottom++;
+            moved = true;
+        }
+        if (right < b.lastCol - 1) {
+            right++;
+            moved = true;
+        }
+        if (!moved) return true;
+        for (int c = left; c <= right; c++)
+            if (!visit(bottom, c)) return false;
+        for (int c = left; c <= right; c++)
+            if (!visit(top, c)) return false;
+        for (int r = top; r <= bottom; r++)
+            if (!visit(r, right)) return false;
+        for (int r = top; r <= bottom; r++)
+            if (!visit(r, left)) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int TDMDecoder::RecognizeLabelByBright(int pass) {
+    int lastResult = -1;
+    if (WorkHeight <= 9 && WorkWidth <= 9) return -1;
+    CellBounds = TDMCellBounds{1, 1, WorkHeight / 3 - 2, WorkWidth / 3 - 2};
+    TDMCellBounds& b = CellBounds;
+    if (1 >= b.lastCol - 8 || 1 >= b.lastRow - 8) return -1;
+    for (int r = 0; r <= b.lastRow + 1; r++)
+        std::fill(CellRows[r], CellRows[r] + b.lastCol + 2, dm::Examined_Flag);
+    RecognitionPass = pass;
+    if (pass == 2 && DeepSearch)
+        MarkBW_33_2();
+    else
+        MarkBW_33();
+
+    const int polarity = OptMode.Polarity;
+    const uint8_t copyMask = polarity == 1 ? 5 : polarity == 2 ? 6 : 7;
+    for (int r = b.firstRow; r <= b.lastRow; r++)
+        for (int c = b.firstCol; c <= b.lastCol; c++)
+            CellRows[r][c] |= static_cast<uint8_t>(copyMask & (CellRows[r][c] >> 5));
+
+    CornerCount = 0;
+    bool done = false;
+    for (int sweep = 0; sweep < 2 && !done; sweep++) {
+        uint8_t mask = sweep == 0 ? dm::C_Flag : dm::W_Flag;
+        done = !WalkRings(b, [&](int r, int c) {
+            const uint8_t cell = CellRows[r][c];
+            if (cell == 0) return true;
+            if (sweep == 1)
+                mask = polarity == 1   ? dm::B_Flag
+                       : polarity == 2 ? dm::W_Flag
+                                       : (mask == dm::B_Flag ? dm::W_Flag : dm::B_Flag);
+            if (!(cell & mask)) return true;
+            CornerCount = 0;
+            GetSpotCorners(r, c, mask);
+            if (CornerCount < 3) return true;
+            if (!CornersToDibit(mask)) {
+                lastResult = -1;
+                return true;
+            }
+            if ((polarity == 1 && InkLevel != 0) || (polarity == 2 && InkLevel < 255)) {
+                lastResult = -2;
+                return true;
+            }
+            lastResult = ProcessRect();
+            if (CornerCount != 4) return true;
+            if (DeepSearch && lastResult < 0) CollectSpotCorners();
+            if (lastResult < 0) return true;
+            if (OptMode.MaxSymbols < 2) {
+                if (AppendDMInfo(0, lastResult, 0)) RecordCount++;
+                return false;
+            }
+            if (ClearCBitRect() == dm::AlreadyMarked) return true;
+            const int n = Parser->TextLength;
+            if (TextUsed + n + 1 > TextCapacity || !AppendDMInfo(RecordCount, lastResult, TextUsed))
+                return false;
+            TextUsed += n + 1;
+            RecordCount++;
+            return RecordCount < OptMode.MaxSymbols;
+        });
+    }
+    if (!done && DeepSearch) FlatRecognize(pass == 2 ? 2 : 1);
+    if (RecordCount == 0 && Rejected.stage != 0) {
+        RestoreRejectedParams();
+        AppendDMInfo(0, lastResult, 0);
+        RecordCount = CornerCount == 4 ? 1 : 0;
+    }
+    return RecordCount;
+}

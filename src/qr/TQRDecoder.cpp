@@ -1,0 +1,274 @@
+// The QR engine object: construction, image setup, the run loop and its small services.
+#include "qr/TQRDecoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "qr/TQR_Options.h"
+
+TQRDecoder::TQRDecoder(int, int) : timer(new T642QRTimer()), families{nullptr, nullptr}, block(nullptr) {
+    try {
+        block = new Proection();
+        families[0] = new AreaVector();
+        families[1] = new AreaVector();
+    } catch (...) {
+        delete families[0];
+        delete block;
+        delete timer;
+        throw;
+    }
+    families[0]->setDirect(0);
+    families[1]->setDirect(2);
+    std::memset(&geom, 0, sizeof geom);
+    std::memset(&quality, 0, sizeof quality);
+    std::memset(&options, 0, sizeof options);
+    pool[0] = 0;
+    clearRecord(0);
+}
+
+TQRDecoder::~TQRDecoder() {
+    // Each handle unregisters itself in its destructor, so the registry shrinks from the end.
+    while (optionCount > 0)
+        delete optionHandles[optionCount - 1];
+    delete block;
+    delete families[1];
+    delete families[0];
+    delete timer;
+}
+
+void TQRDecoder::AddOption(void* handle) {
+    if (optionCount < maxOptionHandles) optionHandles[optionCount++] = static_cast<TQR_Options*>(handle);
+}
+
+void TQRDecoder::RemoveOption(void* handle) {
+    for (int i = 0; i < optionCount; ++i) {
+        if (optionHandles[i] != handle) continue;
+        std::memmove(&optionHandles[i], &optionHandles[i + 1],
+                     sizeof(optionHandles[0]) * (optionCount - i - 1));
+        --optionCount;
+        return;
+    }
+}
+
+void TQRDecoder::clearRecord(int index) {
+    TQR_Info& r = records[index];
+    std::memset(&r, 0, sizeof r);
+    pool[poolUsed] = 0;
+    r.Text = &pool[poolUsed];
+    r.Length = 0;
+    r.Corrected = -1;
+}
+
+int TQRDecoder::InitBits(int rows, int cols, unsigned char** rowPtrs) {
+    image = rowPtrs;
+    timer->RestartTimer(options.TimeOut);
+    workRows = std::min(rows, maxRow);
+    workCols = std::min(cols, maxCol);
+    colBeg = 0;
+    colEnd = cols - 1;
+    rowBeg = 0;
+    rowEnd = rows - 1;
+    status = 2;
+    std::memset(geom.outerCorners, 0, sizeof geom.outerCorners);
+    if (options.AutoFilter == 1 && AutoFilter(rowPtrs, rows, cols, cols) < 0) return -1;
+    mirrorFirst = options.Mirror == 2 ? 1 : 0;
+    mirrorLast = options.Mirror == 1 ? 0 : 1;
+    return 0;
+}
+
+void TQRDecoder::removeCandidate(int index) {
+    for (int i = index; i + 1 < candidateCount; ++i)
+        candidates[i] = candidates[i + 1];
+    --candidateCount;
+}
+
+void TQRDecoder::recordFailure(int stage) {
+    // Until a symbol decodes, record 0 describes the candidate that got furthest.
+    if (status == 0 || stage <= status) return;
+    status = stage;
+    recordCount = 0;
+    poolUsed = 0;
+    clearRecord(0);
+    AppendQRInfo(block->Corrected);
+}
+
+int TQRDecoder::Run() {
+    poolUsed = 0;
+    recordCount = 0;
+    clearRecord(0);
+    for (int p = 1; p <= 2; ++p) {
+        pass = p;
+        const bool anotherPass = p == 1 && (options.Polarity == 2 || options.Polarity == 3);
+        if (p == 2 && options.Polarity == 1) break;
+        if (p == 1 && options.Polarity == 2) continue;
+        if (p == 2) {
+            for (int r = 0; r < workRows; ++r)
+                for (int c = 0; c < workCols; ++c)
+                    image[r][c] = static_cast<unsigned char>(255 - image[r][c]);
+        }
+        block->TextLength = 0;
+        block->BlockCapacity = 0;
+        block->MaxBlockCorrections = -1;
+        block->Corrected = -1;
+
+        bool empty = false;
+        for (int f = 0; f < 2 && !empty; ++f) {
+            AreaVector* family = families[f];
+            family->clear();
+            if ((f == 0 ? scanPlane0() : scanPlane2()) < 0) return -1;
+            family->CompactCount();
+            family->makeCoord();
+            if ((f == 0 ? scanPlane1() : scanPlane3()) < 0) return -1;
+            family->CompactCount();
+            family->makeCoord();
+            empty = family->count == 0;
+        }
+        if (empty) {
+            if (anotherPass) continue;
+            return 2;
+        }
+        const int merged = mergeDirections();
+        if (merged < 0) return -1;
+        if (merged != 0) {
+            if (anotherPass) continue;
+            return merged;
+        }
+        for (int i = 0; i < candidateCount; ++i)
+            detectAxes(&candidates[i]);
+
+        microMode = 0;
+        microCount = 0;
+        if (options.SymbolKinds == 0 || options.SymbolKinds == 2) {
+            const int r = runQRCodePath();
+            if (r != 1) return r;
+        }
+        if (options.SymbolKinds == 1 || options.SymbolKinds == 2) {
+            const int r = runMicroPath();
+            if (r != 1) return r;
+        }
+    }
+    return 0;
+}
+
+// 1 when the path ended and the run goes on; 0 when MaxSymbols records are filled; -1 on abort.
+int TQRDecoder::runQRCodePath() {
+    selSecond = 1;
+    selThird = 2;
+    while (selectionPretendSquare() == 0) {
+        if (options.GeometryMode == 0 && check_OutCorners() != 0) continue;
+        darkLevel = (triple[0].darkLevel + triple[1].darkLevel + triple[2].darkLevel) / 3;
+        lightLevel = (triple[0].lightLevel + triple[1].lightLevel + triple[2].lightLevel) / 3;
+        QRImageCreate(triple);
+        const int stage = QRImageRun();
+        if (stage < 0) return -1;
+        if (stage > 0) {
+            recordFailure(stage);
+            continue;
+        }
+        if (status != 0) {
+            recordCount = 0;
+            poolUsed = 0;
+        }
+        status = 0;
+        clearRecord(recordCount);
+        if (AppendQRInfo(block->Corrected) < 0) return -1;
+        if (recordCount >= options.MaxSymbols) return 0;
+        removeCandidate(tripleIndex[2]);
+        removeCandidate(tripleIndex[1]);
+        removeCandidate(tripleIndex[0]);
+        if (candidateCount < 3) break;
+        selSecond = 1;
+        selThird = 2;
+    }
+    return 1;
+}
+
+int TQRDecoder::runMicroPath() {
+    microMode = 1;
+    for (int i = 0; i < candidateCount && microCount < microListSize; ++i)
+        microList[microCount++] = &candidates[i];
+    for (int i = 0; i < microCount; ++i) {
+        Area* finder = microList[i];
+        darkLevel = finder->darkLevel;
+        lightLevel = finder->lightLevel;
+        for (int m = mirrorFirst; m <= mirrorLast; ++m) {
+            if (m == 1) {
+                std::swap(finder->corners[0], finder->corners[3]);
+                std::swap(finder->corners[1], finder->corners[2]);
+            }
+            const int created = MicroImageCreate(finder);
+            if (created < 0) return -1;
+            if (created != 0) continue;
+            runBorder();
+            const cr_item_float* c = geom.outerCorners;
+            proector.init(c[1].col, c[1].row, c[2].col, c[2].row, c[0].col, c[0].row, c[3].col, c[3].row);
+            if (makeProection(0, 0) < 0) return -1;
+            makeStandardMicro();
+            buildMaskPatternsMicro();
+            const int stage = getStreamData();
+            if (stage < 0) return -1;
+            if (stage > 0) {
+                recordFailure(stage);
+                continue;
+            }
+            if (decodeData() != 0) {
+                if (recordCount >= options.MaxSymbols) return 0;
+                continue;
+            }
+            if (status != 0) {
+                recordCount = 0;
+                poolUsed = 0;
+            }
+            status = 0;
+            block->Mirrored = m == 1 ? 1 : 0;
+            block->TextUnits[block->TextLength] = 0;
+            clearRecord(recordCount);
+            if (AppendQRInfo(block->Corrected) < 0) return -1;
+            if (recordCount >= options.MaxSymbols) return 0;
+            // A symbol read in one mirror state is not read again in the other.
+            break;
+        }
+    }
+    return 1;
+}
+
+void TQRDecoder::getCorners() {
+    for (int i = 0; i < 4; ++i) {
+        const cr_item_float& c = geom.outerCorners[(6 - i) % 4];
+        resultCorners[i][0] = c.row;
+        resultCorners[i][1] = c.col;
+    }
+}
+
+void TQRDecoder::AdjustRowColToArea(float& row, float& col) const {
+    row = std::clamp(row, 0.0f, static_cast<float>(workRows - 1));
+    col = std::clamp(col, 0.0f, static_cast<float>(workCols - 1));
+}
+
+void TQRDecoder::AdjustRowColToArea(int& row, int& col) const {
+    row = std::clamp(row, 0, workRows - 1);
+    col = std::clamp(col, 0, workCols - 1);
+}
+
+void TQRDecoder::AdjustRowColToArea(short& row, short& col) const {
+    row = static_cast<short>(std::clamp<int>(row, 0, workRows - 1));
+    col = static_cast<short>(std::clamp<int>(col, 0, workCols - 1));
+}
+
+float TQRDecoder::Eu_norm(float dx, float dy) {
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+int TQRDecoder::checkTimeOutTerminated0(int stage) {
+    return timer->CheckTimeOut(stage) != 0 ? 1 : 0;
+}
+
+int TQRDecoder::checkTimeOutTerminated(int stage, int done, int total) {
+    if (total <= 0) return 0;
+    int32_t& progress = timer->words[0];
+    progress += static_cast<int32_t>(static_cast<int64_t>(done) * 4096 / total);
+    if (progress < 4096) return 0;
+    progress %= 4096;
+    return checkTimeOutTerminated0(stage);
+}

@@ -1,0 +1,206 @@
+#pragma once
+
+#include <cstdint>
+
+#include "qr/Proection.h"
+#include "qr/finder.h"
+#include "qr/outline.h"
+#include "qr/parser.h"
+#include "qr/projective.h"
+#include "qr/qr_timer.h"
+#include "zembra/qr.h"
+
+struct TQR_Options;
+
+// The working area: a scan line of any direction fits the maxDim-entry edge list and outline paths.
+constexpr int maxRow = 5000;
+constexpr int maxCol = 8000;
+constexpr int maxDim = 8000;
+// Most merged finder candidates listed; two more slots take candidates set aside for Micro QR.
+constexpr int maxCandidates = 42;
+constexpr int candidateSlots = 44;
+constexpr int microListSize = 43;
+// Clusters of the outline line fit.
+constexpr int lengthBorderitems = 180;
+// Text pool: ten records of text with their terminating units.
+constexpr int textPoolSize = 10001;
+constexpr int maxOptionHandles = 32;
+// Fill stack of the centre-square fill: 5000 pixels, stopped at 4992 so that four pushes always fit.
+constexpr int fillStackSize = 5000;
+// Visited map of that fill: offsets -40..40 around the candidate's centre.
+constexpr int fillMapSide = 81;
+
+// Where the outline search starts and what the triple looks like (one finder triple at a time).
+struct SymbolGeometry {
+    cr_item centre;                // midpoint of the first and third finder centres
+    cr_item finderCentres[3];      // first (bottom-left), corner (top-left), third (top-right) when upright
+    cr_item fourthPoint;           // first + third - corner
+    cr_item_float outerCorners[4]; // outline corners 0..3: bottom-left, top-left, top-right, bottom-right
+    cr_item prefCorners[4];        // start points of the outline search
+    Area* finders[4];              // the triple's candidates; the fourth is null
+    float finderSizes[4];          // the fourth is the mean of the first and third
+    float meanSize;
+    float moduleSize;
+};
+
+// The engine behind one QR decoder handle. Points are (column, row) inside the engine.
+class TQRDecoder {
+  public:
+    TQRDecoder(int reserved1, int reserved2);
+    ~TQRDecoder();
+    TQRDecoder(const TQRDecoder&) = delete;
+    TQRDecoder& operator=(const TQRDecoder&) = delete;
+
+    // Run loop and services.
+    int InitBits(int rows, int cols, unsigned char** rowPtrs);
+    int Run();
+    void AddOption(void* options);
+    void RemoveOption(void* options);
+    void getCorners();
+    void AdjustRowColToArea(float& row, float& col) const;
+    void AdjustRowColToArea(int& row, int& col) const;
+    void AdjustRowColToArea(short& row, short& col) const;
+    static float Eu_norm(float dx, float dy);
+    int checkTimeOutTerminated0(int stage);
+    int checkTimeOutTerminated(int stage, int done, int total);
+
+    // Finder-pattern search.
+    int scanPlane0();
+    int scanPlane1();
+    int scanPlane2();
+    int scanPlane3();
+    int scanLineImage(int depth, short direction, int x, int y, int dx, int dy, int samples, int& threshold);
+    void quicksortCol(unsigned char depth, Area* first, short last);
+    void quicksortRow(unsigned char depth, Area* first, short last);
+    void qSort(unsigned char depth, Area* first, short last);
+    void bubblesort(Area* first, short last);
+    int mergeDirections();
+
+    // Triple selection and orientation.
+    void detectAxes(Area* a);
+    int makeHist(int bins, int pixels, int* histogram, int& mid, int& light, int& dark);
+    void getSpotCorners(Area* a);
+    int selectionPretendSquare();
+    void defineOrientation(Area* t);
+    bool checkCorrect(Area* t);
+    int check_OutCorners();
+    void QRImageCreate(Area* t);
+    static float getDistance(const float* p, const float* q);
+    static float getDistance(const short* p, const short* q);
+    static void movePoint(const short* from, const short* to, float distance, short* out);
+
+    // Symbol outline.
+    void definePrefBorder();
+    int runBorder();
+    int defineBorderImage(int k);
+    int initBorderLine(int k);
+    bool checkCorrectBorder() const;
+    int scanLine(int x0, int y0, int x1, int y1, cr_item* out);
+    static void getCoeff(float x1, float y1, float x2, float y2, float* line);
+
+    // Pre-filter.
+    int AutoFilter(unsigned char** rows, int rowCount, int colCount, int spare);
+
+    // Result record and grades.
+    int AppendQRInfo(int corrected);
+    TQR_Quality* GetQP();
+    float AxialNU();
+    float UEC();
+    float Modulation();
+    float FPD();
+    float GridNU();
+    float FrmG();
+    float VerG();
+    float DeG();
+
+    // Module sampling, timing, version and format information.
+    int buildProection();
+    int makeProection(float du, float dv);
+    void makeLevelC(int n, int* hist, int& level);
+    void makeLevelA(int n, int* hist, int& level);
+    int checkTimingPatterns();
+    int checkVersionInformation();
+    int makeStandard();
+    int checkProection();
+    int definMaskLevel(int m);
+    void buildMaskPatterns();
+
+    // Codewords and Reed-Solomon.
+    int getStreamData();
+
+    // Micro QR.
+    int MicroImageCreate(Area* finder);
+    void intersect(cr_item_float* line1, cr_item_float* line2, cr_item_float* out);
+    int buildProectionMicro(int data);
+    int makeStandardMicro();
+    void buildMaskPatternsMicro();
+
+    // Symbol decode driver.
+    int QRImageRun();
+    bool isCorrectBorder() const;
+    int runProection();
+    int decodeData();
+    int correctProection();
+
+    // Data members.
+    T642QRTimer* timer;
+    unsigned char** image = nullptr;
+    int workCols = 0;
+    int workRows = 0;
+    TQRParser parser;
+    int pass = 1;
+    int status = 2;
+    int recordCount = 0;
+    float resultCorners[4][2] = {}; // (row, column) in record order
+    int colBeg = 0, colEnd = 0, rowBeg = 0, rowEnd = 0;
+    AreaVector* families[2];
+    Area candidates[candidateSlots];
+    Area triple[3];
+    Area exchange;
+    int candidateCount = 0;
+    int selSecond = 1;
+    int selThird = 2;
+    int darkLevel = 0;
+    int lightLevel = 0;
+    int16_t edges[maxDim];
+    int16_t fillRows[fillStackSize];
+    int16_t fillCols[fillStackSize];
+    uint8_t fillMap[fillMapSide][fillMapSide];
+    int greyHist[256];
+    SymbolGeometry geom;
+    uint8_t moduleGrid[MaxProectionRowCount][MaxProectionRowCount]; // per-module sampling thresholds
+    cr_item pathA[maxDim];
+    cr_item pathB[maxDim];
+    int pathACount = 0;
+    int pathBCount = 0;
+    BorderItem clusters[lengthBorderitems];
+    int clusterCount = 0;
+    float lines[4][3]; // left, top, right, bottom: a col + b row + c = 0
+    Proector proector;
+    Proection* block;
+    int filterHist[3][257];
+    int mirrorFirst = 0;
+    int mirrorLast = 1;
+    uint8_t microMode = 0;
+    Area* microList[microListSize];
+    int microCount = 0;
+    TQR_Info records[LimitQRCount];
+    int16_t poolUsed = 0;
+    uint16_t pool[textPoolSize];
+    TQR_Quality quality;         // the record's quality block being measured
+    uint8_t maxModuleSample = 0; // largest and smallest module sample of the last sampling
+    uint8_t minModuleSample = 0;
+    TQR_OptMode options;
+    int optionCount = 0;
+    TQR_Options* optionHandles[maxOptionHandles];
+
+  private:
+    void clearRecord(int index);
+    void removeCandidate(int index);
+    // A failed candidate becomes the diagnosis record when it got further than the one kept so far.
+    void recordFailure(int stage);
+    int runQRCodePath();
+    int runMicroPath();
+
+    int tripleIndex[3] = {0, 1, 2}; // list positions of the triple being tried
+};

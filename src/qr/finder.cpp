@@ -1,0 +1,387 @@
+// Finder-pattern search: 1:1:3:1:1 run sequences along four scan directions, gathered into two families
+// of candidates and merged into one short list ordered by how many lines crossed each candidate.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "qr/TQRDecoder.h"
+
+namespace {
+
+// Checkpoint stages of the search.
+constexpr int stageLine = 10;
+constexpr int stagePattern = 11;
+constexpr int stageMerge = 12;
+
+// Sorts stop recursing this deep and leave a deeper part unsorted.
+constexpr int maxSortDepth = 29;
+
+int squared(int v) {
+    return v * v;
+}
+
+} // namespace
+
+void Area::ClearArea() {
+    std::memset(this, 0, sizeof *this);
+}
+
+bool Area::equals(const Area* other) const {
+    if (size > 2 * other->size || other->size > 2 * size) return false;
+    const int16_t dr = static_cast<int16_t>(row - other->row);
+    const int16_t dc = static_cast<int16_t>(column - other->column);
+    const int smaller = size < other->size ? size : other->size;
+    return 2 * (squared(dr) + squared(dc)) <= squared(smaller);
+}
+
+void Area::paste(const Area* other) {
+    runs = static_cast<int16_t>(runs + other->runs);
+    rowSum += other->rowSum;
+    columnSum += other->columnSum;
+    sizeSum += other->sizeSum;
+    if (runs <= 0) return;
+    size = static_cast<int16_t>(sizeSum / runs);
+    row = static_cast<int16_t>(rowSum / runs);
+    column = static_cast<int16_t>(columnSum / runs);
+}
+
+AreaVector::AreaVector() {
+    std::memset(slots, 0, sizeof slots);
+}
+
+void AreaVector::collectPattern(const pattern* p) {
+    if (count > Capacity - 2) return;
+    const int length = direct == 0 ? p->cols[2] - p->cols[1] + 1 : p->rows[2] - p->rows[1] + 1;
+    const int row = (p->rows[0] + p->rows[3]) / 2;
+    const int col = (p->cols[0] + p->cols[3]) / 2;
+    for (int i = count - 1; i >= 0; --i) {
+        Area& a = slots[i];
+        const int16_t dr = static_cast<int16_t>(a.row - row);
+        const int16_t dc = static_cast<int16_t>(a.column - col);
+        const int d2 = squared(dr) + squared(dc);
+        const int smaller = length < a.size ? length : a.size;
+        if (d2 > length * length || squared(smaller) <= 4 * d2) continue;
+        ++a.runs;
+        a.rowSum += row;
+        a.columnSum += col;
+        a.sizeSum += length;
+        a.row = static_cast<int16_t>(a.rowSum / a.runs);
+        a.column = static_cast<int16_t>(a.columnSum / a.runs);
+        a.size = static_cast<int16_t>(a.sizeSum / a.runs);
+        return;
+    }
+    Area& a = slots[count++];
+    a.ClearArea();
+    a.runs = 1;
+    a.row = static_cast<int16_t>(row);
+    a.column = static_cast<int16_t>(col);
+    a.size = static_cast<int16_t>(length);
+    a.rowSum = row;
+    a.columnSum = col;
+    a.sizeSum = length;
+}
+
+bool AreaVector::CompactCount() {
+    int kept = 0;
+    for (int i = 0; i < count; ++i)
+        if (slots[i].runs != 1) slots[kept++] = slots[i];
+    const bool changed = kept != count;
+    count = kept;
+    return changed;
+}
+
+void AreaVector::makeCoord() {
+    for (int i = 0; i < count; ++i) {
+        Area& a = slots[i];
+        if (a.runs == 0) continue;
+        a.row = static_cast<int16_t>(a.rowSum / a.runs);
+        a.column = static_cast<int16_t>(a.columnSum / a.runs);
+    }
+}
+
+int AreaVector::compare(int difference, int half) {
+    if (difference > half) return 1;
+    if (difference < -half) return -1;
+    return 0;
+}
+
+int AreaVector::compare(const Area* a, const Area* b) const {
+    return compare(keyOf(a) - keyOf(b), b->size / 2);
+}
+
+bool AreaVector::getIndex(int n, const Area* key, int& position) const {
+    int lo = 0;
+    int hi = n;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (compare(&slots[mid], key) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    position = lo;
+    return lo < n && compare(&slots[lo], key) == 0;
+}
+
+bool AreaVector::getIndexes(int n, const Area* key, int& last, int& first) const {
+    int position = 0;
+    if (!getIndex(n, key, position)) return false;
+    last = position;
+    while (last + 1 < n && compare(&slots[last + 1], key) == 0)
+        ++last;
+    first = position;
+    while (first > 0 && compare(&slots[first - 1], key) == 0)
+        --first;
+    return true;
+}
+
+void AreaVector::remove(int i) {
+    if (i < 0 || i >= count) return;
+    std::memmove(&slots[i], &slots[i + 1], sizeof(Area) * (count - i - 1));
+    --count;
+}
+
+int TQRDecoder::scanPlane0() {
+    int threshold = 12;
+    for (int y = rowBeg + 1; y < workRows; y += 2)
+        if (scanLineImage(1, 0, colBeg, y, 1, 0, colEnd - colBeg, threshold) < 0) return -1;
+    return 0;
+}
+
+int TQRDecoder::scanPlane2() {
+    int threshold = 12;
+    for (int x = colBeg + 1; x < workCols; x += 2)
+        if (scanLineImage(1, 2, x, rowBeg, 0, 1, rowEnd - rowBeg, threshold) < 0) return -1;
+    return 0;
+}
+
+// Diagonals (column - row constant), from the top-right corner of the working area to its bottom-left.
+int TQRDecoder::scanPlane1() {
+    int threshold = 12;
+    const int R = workRows;
+    const int C = workCols;
+    for (int k = 20; k < R + C - 21; k += 2) {
+        const int x = C - 1 - k >= 0 ? C - 1 - k : 0;
+        const int y = C - 1 - k >= 0 ? 0 : k - (C - 1);
+        const int n = std::min(C - 1 - x, R - 1 - y);
+        if (n > 19 && scanLineImage(1, 1, x, y, 1, 1, n, threshold) < 0) return -1;
+    }
+    return 0;
+}
+
+// Anti-diagonals (column + row constant), from the top-left corner of the working area to its bottom-right.
+int TQRDecoder::scanPlane3() {
+    int threshold = 12;
+    const int R = workRows;
+    const int C = workCols;
+    for (int k = 20; k < R + C - 21; k += 2) {
+        const int x = k <= C - 1 ? k : C - 1;
+        const int y = k <= C - 1 ? 0 : k - (C - 1);
+        const int n = std::min(x, R - 1 - y);
+        if (n > 19 && scanLineImage(1, 3, x, y, -1, 1, n, threshold) < 0) return -1;
+    }
+    return 0;
+}
+
+int TQRDecoder::scanLineImage(int depth, short direction, int x, int y, int dx, int dy, int n,
+                              int& threshold) {
+    const long long xe = x + static_cast<long long>(n) * dx;
+    const long long ye = y + static_cast<long long>(n) * dy;
+    if (n <= 0 || n > maxDim - 1 || x < 0 || y < 0 || xe < 0 || ye < 0 || x >= workCols || xe >= workCols ||
+        y >= workRows || ye >= workRows)
+        return 0;
+    if (checkTimeOutTerminated(stageLine, 1, 4096) != 0) return -1;
+
+    auto pixel = [&](int i) -> int { return image[y + i * dy][x + i * dx]; };
+    int low = pixel(0);
+    int high = low;
+    int rise = 0, riseAt = 0, fall = 0, fallAt = 0;
+    bool falling = false;
+    int contrast = 0;
+    int count = 0;
+    for (int i = 1; i < n; ++i) {
+        const int p = pixel(i);
+        const int q = pixel(i - 1);
+        if (high - low > threshold) {
+            if (falling) {
+                if (high - p > rise / 4) {
+                    edges[count++] = static_cast<int16_t>(riseAt);
+                    contrast = std::max(contrast, high - low);
+                    rise = fall = 0;
+                    low = high;
+                    falling = false;
+                }
+            } else if (p - low > std::abs(fall) / 4) {
+                edges[count++] = static_cast<int16_t>(fallAt);
+                contrast = std::max(contrast, high - low);
+                rise = fall = 0;
+                high = low;
+                falling = true;
+            }
+        }
+        const int d = p - q;
+        if (d > rise) {
+            rise = d;
+            riseAt = i;
+        } else if (d < fall) {
+            fall = d;
+            fallAt = i;
+        }
+        if (q < low)
+            low = q;
+        else if (q > high)
+            high = q;
+    }
+    if (count < 3) return 0;
+    if (falling) edges[count++] = static_cast<int16_t>(riseAt);
+    const int t = std::clamp(contrast * 6 / 16, 14, 48);
+    threshold = (15 * threshold + t) / 16;
+    if (count < 6) return 0;
+
+    static constexpr int weights[5] = {1, 1, 3, 1, 1};
+    bool productive = false;
+    for (int k = 0; k < count - 5; k += 2) {
+        const int16_t* e = &edges[k];
+        const int W = e[5] - e[0];
+        if (W < 7) continue;
+        bool fits = true;
+        for (int j = 0; j < 5 && fits; ++j)
+            fits = 2 * std::abs(7 * (e[j + 1] - e[j]) - weights[j] * W) <= W;
+        if (!fits) continue;
+        if ((e[5] - e[3]) * 13 / 8 < e[2] - e[0] || (e[2] - e[0]) * 13 / 8 < e[5] - e[3]) continue;
+        if (checkTimeOutTerminated(stagePattern, 1, 4096) != 0) return -1;
+        const int at[4] = {e[0], e[2], e[3] - 1, e[5] - 1};
+        pattern p;
+        for (int j = 0; j < 4; ++j) {
+            const int along = at[j];
+            p.cols[j] = static_cast<int16_t>(direction == 2 ? x : direction == 3 ? x - along : x + along);
+            p.rows[j] = static_cast<int16_t>(direction == 0 ? y : y + along);
+        }
+        families[direction < 2 ? 0 : 1]->collectPattern(&p);
+        productive = true;
+    }
+    if (!productive || depth <= 0) return 0;
+    const int nx = direction == 1 ? x + 1 : direction >= 2 ? x - 1 : x;
+    const int ny = direction == 0 ? y - 1 : y;
+    return scanLineImage(depth - 1, direction, nx, ny, dx, dy, n - 1, threshold) < 0 ? -1 : 0;
+}
+
+void TQRDecoder::bubblesort(Area* first, short last) {
+    for (int i = 1; i <= last; ++i)
+        for (int j = i; j > 0 && first[j - 1].runs < first[j].runs; --j) {
+            exchange = first[j];
+            first[j] = first[j - 1];
+            first[j - 1] = exchange;
+        }
+}
+
+namespace {
+
+// Hoare partition around the key of the middle slot; less(a, pivot) orders the slots.
+template <typename Key, typename Recurse>
+void partitionSort(unsigned char depth, Area* first, short last, Area& exchange, Key key, Recurse recurse) {
+    const int pivot = key(first[last / 2]);
+    int i = 0;
+    int j = last;
+    while (i <= j) {
+        while (key(first[i]) < pivot)
+            ++i;
+        while (key(first[j]) > pivot)
+            --j;
+        if (i <= j) {
+            exchange = first[i];
+            first[i] = first[j];
+            first[j] = exchange;
+            ++i;
+            --j;
+        }
+    }
+    if (j > 0) recurse(depth + 1, first, static_cast<short>(j));
+    if (i < last) recurse(depth + 1, first + i, static_cast<short>(last - i));
+}
+
+} // namespace
+
+void TQRDecoder::quicksortCol(unsigned char depth, Area* first, short last) {
+    if (last < 1 || last >= AreaVector::Capacity - 1 || depth > maxSortDepth) return;
+    partitionSort(
+        depth, first, last, exchange, [](const Area& a) { return static_cast<int>(a.column); },
+        [this](int d, Area* f, short l) { quicksortCol(static_cast<unsigned char>(d), f, l); });
+}
+
+void TQRDecoder::quicksortRow(unsigned char depth, Area* first, short last) {
+    if (last < 1 || last >= AreaVector::Capacity - 1 || depth > maxSortDepth) return;
+    partitionSort(
+        depth, first, last, exchange, [](const Area& a) { return static_cast<int>(a.row); },
+        [this](int d, Area* f, short l) { quicksortRow(static_cast<unsigned char>(d), f, l); });
+}
+
+void TQRDecoder::qSort(unsigned char depth, Area* first, short last) {
+    if (last < 1 || last >= AreaVector::Capacity - 1 || depth > maxSortDepth) return;
+    if (last < 8) {
+        bubblesort(first, last);
+        return;
+    }
+    // Descending by runs: sort ascending on the negated count.
+    partitionSort(
+        depth, first, last, exchange, [](const Area& a) { return -static_cast<int>(a.runs); },
+        [this](int d, Area* f, short l) { qSort(static_cast<unsigned char>(d), f, l); });
+}
+
+int TQRDecoder::mergeDirections() {
+    AreaVector& f0 = *families[0];
+    AreaVector& f1 = *families[1];
+    quicksortCol(0, f0.slots, static_cast<short>(f0.count - 1));
+    quicksortRow(0, f1.slots, static_cast<short>(f1.count - 1));
+
+    // Candidates seen by both families become one.
+    for (int i = 0; i < f0.count; ++i) {
+        Area& a = f0.slots[i];
+        int last = 0, first = 0;
+        if (f1.getIndexes(f1.count, &a, last, first)) {
+            for (int s = last; s >= first; --s) {
+                if (!f1.slots[s].equals(&a)) continue;
+                a.paste(&f1.slots[s]);
+                f1.remove(s);
+            }
+        }
+        if (checkTimeOutTerminated(stageMerge, 1, 16) != 0) return -1;
+    }
+    // Candidates of family 0 that are the same finder merge into the earlier one.
+    for (int i = f0.count - 1; i >= 0; --i) {
+        Area& a = f0.slots[i];
+        int last = 0, first = 0;
+        if (f0.getIndexes(i, &a, last, first)) {
+            for (int s = last; s >= first; --s) {
+                if (!f0.slots[s].equals(&a)) continue;
+                f0.slots[s].paste(&a);
+                f0.remove(i);
+                break;
+            }
+        }
+        if (checkTimeOutTerminated(stageMerge, 1, 16) != 0) return -1;
+    }
+    if (f0.count == 0) return 2;
+
+    qSort(0, f0.slots, static_cast<short>(f0.count - 1));
+    candidateCount = std::min(f0.count, maxCandidates);
+    for (int i = 0; i < candidateCount; ++i)
+        candidates[i] = f0.slots[i];
+
+    const int extra = options.GeometryMode == 1 ? 6 : 0;
+    for (int i = candidateCount - 1; i >= 1; --i) {
+        const Area& c = candidates[i];
+        for (int j = 0; j < i; ++j) {
+            const int dr = std::abs(candidates[j].row - c.row);
+            const int dc = std::abs(candidates[j].column - c.column);
+            if (std::max(dr, dc) < c.size + extra) {
+                removeCandidate(i);
+                break;
+            }
+        }
+    }
+    for (int i = candidateCount - 1; i >= 3; --i)
+        if (candidates[i].runs < candidates[i].size) removeCandidate(i);
+    candidateCount = std::min(candidateCount, (options.MaxSymbols + 2) * 3);
+    return 0;
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+
+// A point of the QR engine: column, then row.
+struct cr_item {
+    int16_t col;
+    int16_t row;
+};
+
+// A float point of the QR engine: column, then row.
+struct cr_item_float {
+    float col;
+    float row;
+};
+
+// One 1:1:3:1:1 run sequence found on a scan line: the first pixel of run 0, the first and last pixel
+// of run 2 and the last pixel of run 4, as four columns and then the four rows of the same pixels.
+struct pattern {
+    int16_t cols[4];
+    int16_t rows[4];
+};
+
+// One finder-pattern candidate.
+struct Area {
+    int16_t row; // centre, mean of the gathered centres
+    int16_t column;
+    int16_t runs; // run sequences gathered
+    int16_t size; // mean centre-run length, about three modules
+    int32_t rowSum;
+    int32_t columnSum;
+    int32_t sizeSum;
+    cr_item corners[4]; // corners of the dark centre square
+    uint8_t threshold;
+    uint8_t lightLevel;
+    uint8_t darkLevel;
+
+    // True when both candidates are the same finder pattern seen by two scan families.
+    bool equals(const Area* other) const;
+    // Adds other's run sequences to this candidate and recomputes the means.
+    void paste(const Area* other);
+    void ClearArea();
+};
+
+// One family of finder candidates, gathered from two scan directions.
+class AreaVector {
+  public:
+    // 8000 slots; the family never grows past 7999 so that a sort's last index stays below the slot count.
+    static constexpr int Capacity = 8000;
+
+    AreaVector();
+    // 0: the centre run is measured along the columns and the column is the key; 2: along the rows.
+    void setDirect(int direction) { direct = direction; }
+    void clear() { count = 0; }
+
+    void collectPattern(const pattern* p);
+    // Drops candidates met on one line only; true when the count changed.
+    bool CompactCount();
+    void makeCoord();
+
+    // Binary search over slots 0..n-1 sorted by key; true when a slot within the key's window exists.
+    bool getIndex(int n, const Area* key, int& position) const;
+    // The run of slots first..last within the key's window.
+    bool getIndexes(int n, const Area* key, int& last, int& first) const;
+    int compare(const Area* a, const Area* b) const;
+    static int compare(int difference, int half);
+    int keyOf(const Area* a) const { return direct == 0 ? a->column : a->row; }
+
+    // Removes slot i, keeping the order of the rest.
+    void remove(int i);
+
+    Area slots[Capacity];
+    int count = 0;
+    int direct = 0;
+};

@@ -1,0 +1,93 @@
+// Module sampling: one pixel at each module centre through the projective map, thresholded with
+// per-row and per-column histogram levels.
+#include "qr/TQRDecoder.h"
+
+#include <cstring>
+
+namespace {
+
+// lo: the first bin from the dark end holding more than an eighth of the samples below it; hi the same
+// from the light end.
+void histogramBounds(int n, const int* hist, int& lo, int& hi) {
+    lo = 0;
+    hi = 0;
+    int sum = 0;
+    for (int i = 0; i < 256; ++i) {
+        sum += hist[i];
+        if (8 * sum > n) {
+            lo = i;
+            break;
+        }
+    }
+    sum = 0;
+    for (int j = 255; j >= 0; --j) {
+        sum += hist[j];
+        if (8 * sum > n) {
+            hi = j;
+            break;
+        }
+    }
+}
+
+} // namespace
+
+void TQRDecoder::makeLevelC(int n, int* hist, int& level) {
+    int lo, hi;
+    histogramBounds(n, hist, lo, hi);
+    level = (lo + hi) / 2;
+}
+
+void TQRDecoder::makeLevelA(int n, int* hist, int& level) {
+    int lo, hi;
+    histogramBounds(n, hist, lo, hi);
+    level = (hi > lo + 12 ? hi - lo : 12) / 2;
+}
+
+int TQRDecoder::makeProection(float du, float dv) {
+    if (checkTimeOutTerminated0(32)) return -1;
+    Proection& p = *block;
+    const int n = p.Dim;
+    if (n < 1 || n > MaxProectionRowCount) return 0;
+    const float s = static_cast<float>(1.0 / n);
+    int minimum = 255, maximum = 0;
+    long sum = 0;
+    quality.SymbolContrast = -1.0f;
+    for (int r = 0; r < n; ++r) {
+        std::memset(greyHist, 0, sizeof greyHist);
+        for (int c = 0; c < n; ++c) {
+            int x = 0, y = 0;
+            proector.Calc((c + du + 0.5f) * s, (r + dv + 0.5f) * s, x, y);
+            uint8_t grey = 0; // outside the image: counts as dark
+            if (x >= 0 && y >= 0 && x <= workCols - 1 && y <= workRows - 1) {
+                grey = image[y][x];
+                sum += grey;
+                p.GrayGrid[r][c] = grey;
+                if (grey < minimum) minimum = grey;
+                if (grey > maximum) maximum = grey;
+            }
+            p.Grid[r][c] = grey;
+            ++greyHist[grey];
+        }
+        int level = 0;
+        makeLevelC(n, greyHist, level);
+        for (int c = 0; c < n; ++c)
+            moduleGrid[r][c] = static_cast<uint8_t>(level / 2);
+    }
+    quality.SymbolContrast = static_cast<float>(maximum - minimum);
+    maxModuleSample = static_cast<uint8_t>(maximum);
+    minModuleSample = static_cast<uint8_t>(minimum);
+    p.MeanGray = static_cast<uint8_t>(sum / (n * n));
+    for (int c = 0; c < n; ++c) {
+        std::memset(greyHist, 0, sizeof greyHist);
+        for (int r = 0; r < n; ++r)
+            ++greyHist[p.Grid[r][c]];
+        int level = 0;
+        makeLevelC(n, greyHist, level);
+        for (int r = 0; r < n; ++r)
+            moduleGrid[r][c] = static_cast<uint8_t>(moduleGrid[r][c] + level / 2);
+    }
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c)
+            p.Grid[r][c] = moduleGrid[r][c] >= p.Grid[r][c] ? 1 : 0;
+    return 0;
+}

@@ -1,0 +1,349 @@
+// Finder triple selection: grey levels and centre squares of the candidates, triples of candidates that
+// can be one symbol's finders, their orientation and the checks of their geometry and surroundings.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "qr/TQRDecoder.h"
+#include "qr/geometry.h"
+
+namespace {
+
+constexpr int stageTriple = 20;
+
+// Sizes within a factor of 1.5 of each other.
+bool compatible(int a, int b) {
+    return 2 * a <= 3 * b && 2 * b <= 3 * a;
+}
+
+// Twice the signed area of the quadrilateral p1..p4 (points as column, row).
+long long doubleArea(const cr_item& p1, const cr_item& p2, const cr_item& p3, const cr_item& p4) {
+    auto cross = [](long long ac, long long ar, long long bc, long long br) { return ac * br - ar * bc; };
+    return cross(p1.col - p2.col, p1.row - p2.row, p3.col - p2.col, p3.row - p2.row) +
+           cross(p3.col - p4.col, p3.row - p4.row, p1.col - p4.col, p1.row - p4.row);
+}
+
+} // namespace
+
+int TQRDecoder::makeHist(int bins, int pixels, int* histogram, int& mid, int& light, int& dark) {
+    dark = bins - 1;
+    int cumulative = 0;
+    for (int i = 0; i < bins; ++i) {
+        cumulative += histogram[i];
+        if (pixels < 16 * cumulative) {
+            dark = i;
+            break;
+        }
+    }
+    light = dark;
+    cumulative = 0;
+    for (int i = bins - 1; i > dark; --i) {
+        cumulative += histogram[i];
+        if (pixels < 16 * cumulative) {
+            light = i;
+            break;
+        }
+    }
+    mid = (dark + light) / 2;
+    return 1;
+}
+
+void TQRDecoder::detectAxes(Area* a) {
+    const int r0 = std::max(a->row - a->size, 0);
+    const int r1 = std::min(a->row + a->size, workRows - 1);
+    const int c0 = std::max(a->column - a->size, 0);
+    const int c1 = std::min(a->column + a->size, workCols - 1);
+    int histogram[64] = {};
+    int pixels = 0;
+    for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c) {
+            ++histogram[image[r][c] / 4];
+            ++pixels;
+        }
+    int mid = 0, light = 0, dark = 0;
+    makeHist(64, pixels, histogram, mid, light, dark);
+    a->threshold = static_cast<uint8_t>(4 * mid);
+    a->lightLevel = static_cast<uint8_t>(4 * light);
+    a->darkLevel = static_cast<uint8_t>(4 * dark);
+    getSpotCorners(a);
+}
+
+// Four-connected fill of the dark centre square from the candidate's centre, within a box of the
+// candidate's size; the square's corners are its extreme points along the axes or the diagonals.
+void TQRDecoder::getSpotCorners(Area* a) {
+    const int half = std::min<int>(a->size, 39);
+    const int r0 = a->row;
+    const int c0 = a->column;
+    if (r0 < 0 || r0 >= workRows || c0 < 0 || c0 >= workCols || half < 0) return;
+    std::memset(fillMap, 0, sizeof fillMap);
+    const cr_item centre = {static_cast<int16_t>(c0), static_cast<int16_t>(r0)};
+    cr_item top = centre, left = centre, bottom = centre, right = centre;
+    cr_item minSum = centre, maxSum = centre, minDiff = centre, maxDiff = centre;
+    int topRow = r0, leftCol = c0, bottomRow = r0, rightCol = c0;
+    int depth = 0;
+    fillRows[depth] = static_cast<int16_t>(r0);
+    fillCols[depth] = static_cast<int16_t>(c0);
+    ++depth;
+    int counted = 0;
+    while (depth > 0) {
+        if (depth > fillStackSize - 8) return;
+        --depth;
+        const int r = fillRows[depth];
+        const int c = fillCols[depth];
+        const int dr = r - r0;
+        const int dc = c - c0;
+        fillMap[dr + 40][dc + 40] = 1;
+        if (std::abs(dr) > half || std::abs(dc) > half) continue;
+        ++counted;
+        const cr_item p = {static_cast<int16_t>(c), static_cast<int16_t>(r)};
+        if (r + c < minSum.row + minSum.col)
+            minSum = p;
+        else if (r + c > maxSum.row + maxSum.col)
+            maxSum = p;
+        if (c - r < minDiff.col - minDiff.row)
+            minDiff = p;
+        else if (c - r > maxDiff.col - maxDiff.row)
+            maxDiff = p;
+        static constexpr int steps[4][2] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0}}; // right, left, below, above
+        for (const auto& s : steps) {
+            const int nr = r + s[0];
+            const int nc = c + s[1];
+            if (nr < 0 || nr >= workRows || nc < 0 || nc >= workCols) continue;
+            if (fillMap[nr - r0 + 40][nc - c0 + 40] != 0 || image[nr][nc] >= a->threshold) continue;
+            fillRows[depth] = static_cast<int16_t>(nr);
+            fillCols[depth] = static_cast<int16_t>(nc);
+            ++depth;
+            const cr_item n = {static_cast<int16_t>(nc), static_cast<int16_t>(nr)};
+            if (nc > rightCol) {
+                rightCol = nc;
+                right = n;
+            } else if (nc < leftCol) {
+                leftCol = nc;
+                left = n;
+            }
+            if (nr > bottomRow) {
+                bottomRow = nr;
+                bottom = n;
+            } else if (nr < topRow) {
+                topRow = nr;
+                top = n;
+            }
+        }
+    }
+    if (counted < 9) return;
+    if (doubleArea(top, left, bottom, right) <= doubleArea(minSum, minDiff, maxSum, maxDiff)) {
+        a->corners[0] = minSum;
+        a->corners[1] = minDiff;
+        a->corners[2] = maxSum;
+        a->corners[3] = maxDiff;
+    } else {
+        a->corners[0] = top;
+        a->corners[1] = left;
+        a->corners[2] = bottom;
+        a->corners[3] = right;
+    }
+}
+
+int TQRDecoder::selectionPretendSquare() {
+    while (candidateCount >= 3) {
+        const int s0 = candidates[0].size;
+        for (; selSecond < candidateCount - 1; ++selSecond, selThird = selSecond + 1) {
+            if (checkTimeOutTerminated(stageTriple, 1, 64) != 0) return -1;
+            const int j = selSecond;
+            if (!compatible(s0, candidates[j].size)) continue;
+            while (selThird < candidateCount) {
+                const int k = selThird++;
+                triple[0] = candidates[0];
+                triple[1] = candidates[j];
+                triple[2] = candidates[k];
+                tripleIndex[0] = 0;
+                tripleIndex[1] = j;
+                tripleIndex[2] = k;
+                if (!compatible(s0, candidates[k].size) ||
+                    !compatible(candidates[j].size, candidates[k].size))
+                    continue;
+                defineOrientation(triple);
+                if (checkCorrect(triple)) return 0;
+            }
+        }
+        // Candidate 0 makes no triple: it is set aside for the Micro QR path.
+        const int slot = candidateSlots - 1 - microCount;
+        if (microCount < microListSize && slot >= candidateCount) {
+            candidates[slot] = candidates[0];
+            microList[microCount++] = &candidates[slot];
+        }
+        removeCandidate(0);
+        selSecond = 1;
+        selThird = 2;
+    }
+    return 2;
+}
+
+void TQRDecoder::defineOrientation(Area* t) {
+    auto d2 = [](const Area& p, const Area& q) {
+        const long long dr = p.row - q.row;
+        const long long dc = p.column - q.column;
+        return dr * dr + dc * dc;
+    };
+    long long sums[3];
+    for (int i = 0; i < 3; ++i)
+        sums[i] = d2(t[i], t[(i + 1) % 3]) + d2(t[i], t[(i + 2) % 3]);
+    int c = 0;
+    for (int i = 1; i < 3; ++i)
+        if (sums[i] < sums[c]) c = i;
+    const Area corner = t[c];
+    const Area A = t[(c + 2) % 3];
+    const Area B = t[(c + 1) % 3];
+    const long long cross = static_cast<long long>(A.column - corner.column) * (B.row - corner.row) -
+                            static_cast<long long>(B.column - corner.column) * (A.row - corner.row);
+    t[0] = cross < 1 ? A : B;
+    t[1] = corner;
+    t[2] = cross < 1 ? B : A;
+}
+
+bool TQRDecoder::checkCorrect(Area* t) {
+    const Area& F = t[0];
+    const Area& K = t[1];
+    const Area& T = t[2];
+    const long long uc = F.column - K.column, ur = F.row - K.row;
+    const long long vc = K.column - T.column, vr = K.row - T.row;
+    const long long cross = uc * vr - ur * vc;
+    const long long dot = uc * vc + ur * vr;
+    if (cross < 2 * std::llabs(dot)) return false;
+    const long long u2 = uc * uc + ur * ur;
+    const long long v2 = vc * vc + vr * vr;
+    const int factor = options.GeometryMode == 1 ? 3 : 4;
+    if (u2 > factor * v2 || v2 > factor * u2) return false;
+    const long long L = K.size + (options.GeometryMode == 1 ? 6 : 0);
+    const long long tc = T.column - F.column, tr = T.row - F.row;
+    if (u2 <= L * L || tc * tc + tr * tr <= L * L || v2 <= L * L) return false;
+
+    cr_item m[4];
+    for (int i = 0; i < 4; ++i) {
+        const cr_item& p = K.corners[i];
+        const cr_item& q = K.corners[(i + 1) % 4];
+        m[i] = {static_cast<int16_t>((p.col + q.col) / 2), static_cast<int16_t>((p.row + q.row) / 2)};
+    }
+    const double un = std::sqrt(static_cast<double>(u2));
+    const double vn = std::sqrt(static_cast<double>(v2));
+    for (int i = 0; i < 2; ++i) {
+        const long long ac = m[i + 2].col - m[i].col;
+        const long long ar = m[i + 2].row - m[i].row;
+        const double an = std::sqrt(static_cast<double>(ac * ac + ar * ar));
+        if (an < 2) return false;
+        const bool alongU = std::llabs(uc * ac + ur * ar) >= 0.97 * un * an;
+        const bool alongV = std::llabs(vc * ac + vr * ar) >= 0.97 * vn * an;
+        if (!alongU && !alongV) return false;
+    }
+    return true;
+}
+
+// The ground beyond each finder, away from the symbol, must be light.
+int TQRDecoder::check_OutCorners() {
+    if (options.GeometryMode == 1) return 0;
+    long long p[4][2]; // (row, column)
+    for (int i = 0; i < 3; ++i) {
+        p[i][0] = triple[i].row;
+        p[i][1] = triple[i].column;
+    }
+    p[3][0] = p[0][0] + p[2][0] - p[1][0];
+    p[3][1] = p[0][1] + p[2][1] - p[1][1];
+    auto pixelAt = [&](long long r, long long c, int& value) {
+        if (r < 0 || r >= workRows || c < 0 || c >= workCols) return false;
+        value = image[r][c];
+        return true;
+    };
+    int dark = 0;
+    for (int i = 0; i < 3; ++i) {
+        long long dir[2][2];
+        long long len[2];
+        for (int k = 0; k < 2; ++k) {
+            const int other = k == 0 ? (i + 3) % 4 : (i + 1) % 4;
+            dir[k][0] = p[i][0] - p[other][0];
+            dir[k][1] = p[i][1] - p[other][1];
+            len[k] = static_cast<long long>(
+                std::sqrt(static_cast<double>(dir[k][0] * dir[k][0] + dir[k][1] * dir[k][1])));
+            if (len[k] <= 9) return 2;
+        }
+        const long long s = triple[i].size;
+        const int t = triple[i].threshold;
+        int start[2] = {6, 6};
+        long long base[2][2];
+        for (int k = 0; k < 2; ++k) {
+            const long long* d = dir[k];
+            const long long* e = dir[1 - k];
+            int previous = 0;
+            for (int m = 6; m <= 12; ++m) {
+                base[k][0] = p[i][0] + d[0] * (s * m) / (8 * len[k]);
+                base[k][1] = p[i][1] + d[1] * (s * m) / (8 * len[k]);
+                int sum = 0;
+                for (int o = -1; o <= 1; ++o) {
+                    int v = 0;
+                    if (pixelAt(base[k][0] + e[0] * (s * o) / (4 * len[1 - k]),
+                                base[k][1] + e[1] * (s * o) / (4 * len[1 - k]), v))
+                        sum += v;
+                }
+                if (sum < previous - 10 && sum < 3 * t) {
+                    start[k] = m;
+                    break;
+                }
+                previous = sum;
+            }
+        }
+        for (int k = 0; k < 2; ++k) {
+            const long long* d = dir[k];
+            const long long* e = dir[1 - k];
+            for (int m = 5; m <= 8; ++m) {
+                const long long r = base[k][0] + d[0] * (s * m) / (8 * len[k]);
+                const long long c = base[k][1] + d[1] * (s * m) / (8 * len[k]);
+                for (int step = 0; step <= start[1 - k] + 4; ++step) {
+                    int v = 0;
+                    if (pixelAt(r + e[0] * (s * step) / (8 * len[1 - k]),
+                                c + e[1] * (s * step) / (8 * len[1 - k]), v) &&
+                        v < t)
+                        ++dark;
+                }
+            }
+        }
+    }
+    return dark >= 13 ? 2 : 0;
+}
+
+void TQRDecoder::QRImageCreate(Area* t) {
+    for (int i = 0; i < 3; ++i) {
+        geom.finderCentres[i] = {t[i].column, t[i].row};
+        geom.finders[i] = &t[i];
+        geom.finderSizes[i] = t[i].size;
+    }
+    geom.finders[3] = nullptr;
+    geom.fourthPoint = {static_cast<int16_t>(t[0].column + t[2].column - t[1].column),
+                        static_cast<int16_t>(t[0].row + t[2].row - t[1].row)};
+    geom.meanSize = (geom.finderSizes[0] + geom.finderSizes[2]) / 2;
+    geom.finderSizes[3] = geom.meanSize;
+    geom.moduleSize = geom.meanSize / 3;
+    geom.centre = {static_cast<int16_t>((t[0].column + t[2].column) / 2),
+                   static_cast<int16_t>((t[0].row + t[2].row) / 2)};
+    std::memset(geom.outerCorners, 0, sizeof geom.outerCorners);
+}
+
+float TQRDecoder::getDistance(const float* p, const float* q) {
+    return Eu_norm(p[0] - q[0], p[1] - q[1]);
+}
+
+float TQRDecoder::getDistance(const short* p, const short* q) {
+    return Eu_norm(static_cast<float>(p[0] - q[0]), static_cast<float>(p[1] - q[1]));
+}
+
+void TQRDecoder::movePoint(const short* from, const short* to, float distance, short* out) {
+    const float dx = static_cast<float>(to[0] - from[0]);
+    const float dy = static_cast<float>(to[1] - from[1]);
+    const float length = getDistance(to, from);
+    if (!(length > 0)) {
+        out[0] = to[0];
+        out[1] = to[1];
+        return;
+    }
+    out[0] = truncShort(to[0] + dx * distance / length);
+    out[1] = truncShort(to[1] + dy * distance / length);
+}

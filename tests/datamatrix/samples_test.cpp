@@ -1,0 +1,124 @@
+// Regression over the real photos and scans of the shared sample set: every image at four
+// quarter turns; a floor on the number read per folder (raised as the decoder improves) and no
+// misread at all.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <image_io.h>
+
+#include "support/dm_run.h"
+#include "support/samples.h"
+
+namespace {
+
+zembra_tools::GrayImage QuarterTurns(const zembra_tools::GrayImage& in, int turns) {
+    if (turns == 0) return in;
+    zembra_tools::GrayImage out;
+    out.width = turns == 2 ? in.width : in.height;
+    out.height = turns == 2 ? in.height : in.width;
+    out.pixels.resize(in.pixels.size());
+    for (int y = 0; y < in.height; y++)
+        for (int x = 0; x < in.width; x++) {
+            int nx = y, ny = in.width - 1 - x; // a quarter turn counter-clockwise
+            if (turns == 1) {
+                nx = in.height - 1 - y;
+                ny = x;
+            } else if (turns == 2) {
+                nx = in.width - 1 - x;
+                ny = in.height - 1 - y;
+            }
+            out.pixels[static_cast<size_t>(ny) * out.width + nx] =
+                in.pixels[static_cast<size_t>(y) * in.width + x];
+        }
+    return out;
+}
+
+// The sample set writes GS1 data without separators and ECI data without its escapes.
+std::string AsRecorded(const zt::DmSymbol& s) {
+    std::string text;
+    const bool gs1 = s.identifier == "]d2" || s.identifier == "]d5";
+    const bool eci = s.identifier >= "]d4";
+    for (size_t i = 0; i < s.text.size(); i++) {
+        if (gs1 && s.text[i] == '\x1d') continue;
+        if (eci && s.text[i] == '\\' && i + 6 < s.text.size()) {
+            i += 6;
+            continue;
+        }
+        text += s.text[i];
+    }
+    return text;
+}
+
+struct FolderCase {
+    const char* folder;
+    int searchEffort;
+    int minimumRead; // of images x 4 turns
+};
+
+class DmSamples : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(DmSamples, ReadsWithoutMisreads) {
+    const std::vector<zt::Sample> samples = zt::loadSamples(GetParam().folder);
+    if (samples.empty()) GTEST_SKIP() << "sample set not found";
+    int read = 0, misread = 0;
+    for (const zt::Sample& sample : samples) {
+        zembra_tools::GrayImage image;
+        std::string error;
+        ASSERT_TRUE(zembra_tools::loadGray(sample.imagePath, image, error)) << error;
+        for (int turns = 0; turns < 4; turns++) {
+            zembra_tools::GrayImage turned = QuarterTurns(image, turns);
+            const zt::DmRun run =
+                zt::runDataMatrix(turned, TDM_OptMode{1, 3, 3, GetParam().searchEffort, 0, 0, 0, 0, 0});
+            for (const zt::DmSymbol& s : run.symbols) {
+                if (s.info.Corrected < 0) continue;
+                const std::string text = AsRecorded(s);
+                const bool part = s.info.StructTotal > 0 && s.info.StructTotal < 255;
+                if (text == sample.expected || (part && sample.expected.find(text) != std::string::npos)) {
+                    read++;
+                } else {
+                    misread++;
+                    ADD_FAILURE() << sample.imagePath << " turned " << turns << " read as " << text;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(misread, 0);
+    EXPECT_GE(read, GetParam().minimumRead) << "of " << 4 * samples.size();
+}
+
+// A higher effort never reads less: each candidate is judged on its own.
+INSTANTIATE_TEST_SUITE_P(Folders, DmSamples,
+                         ::testing::Values(FolderCase{"datamatrix-1", 0, 74},
+                                           FolderCase{"datamatrix-1", 6, 74},
+                                           FolderCase{"datamatrix-2", 0, 52},
+                                           FolderCase{"datamatrix-2", 6, 52}),
+                         [](const auto& info) {
+                             std::string name = info.param.folder;
+                             name.erase(name.find('-'), 1);
+                             return name + "Effort" + std::to_string(info.param.searchEffort);
+                         });
+
+// Photos of other things and of other symbologies, upright and turned once (two turns keep the full
+// effort affordable): a decoded Data Matrix record here is a misread.
+TEST(DmNoSymbol, PhotosOfOtherThingsReadNothing) {
+    const std::filesystem::path dir = std::filesystem::path(ZEMBRA_SAMPLES_DIR) / "falsepositives-1";
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec)) GTEST_SKIP() << "sample set not found";
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().extension() != ".png") continue;
+        zembra_tools::GrayImage image;
+        std::string error;
+        ASSERT_TRUE(zembra_tools::loadGray(entry.path().string(), image, error)) << error;
+        for (int turns = 0; turns < 2; turns++) {
+            zembra_tools::GrayImage turned = QuarterTurns(image, turns);
+            const zt::DmRun run = zt::runDataMatrix(turned, TDM_OptMode{4, 3, 3, 6, 0, 0, 0, 0, 0});
+            for (const zt::DmSymbol& s : run.symbols)
+                EXPECT_LT(s.info.Corrected, 0)
+                    << entry.path() << " turned " << turns << " read as " << s.text;
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,170 @@
+// Finder search and triple selection on hand-drawn finder patterns: run ratios no encoder would print,
+// and triples in every orientation.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "qr/TQRDecoder.h"
+
+namespace {
+
+constexpr uint8_t ink = 25;
+constexpr uint8_t paper = 230;
+
+struct Page {
+    int width, height;
+    std::vector<uint8_t> pixels;
+    std::vector<unsigned char*> rows;
+    Page(int w, int h) : width(w), height(h), pixels(static_cast<size_t>(w) * h, paper), rows(h) {
+        for (int r = 0; r < h; ++r)
+            rows[r] = pixels.data() + static_cast<size_t>(r) * w;
+    }
+    void fill(int r0, int c0, int r1, int c1, uint8_t v) {
+        for (int r = r0; r < r1; ++r)
+            for (int c = c0; c < c1; ++c)
+                rows[r][c] = v;
+    }
+    // A 7 x 7 module finder pattern with its top-left module at (row, col).
+    void finder(int row, int col, int module) {
+        fill(row, col, row + 7 * module, col + 7 * module, ink);
+        fill(row + module, col + module, row + 6 * module, col + 6 * module, paper);
+        fill(row + 2 * module, col + 2 * module, row + 5 * module, col + 5 * module, ink);
+    }
+};
+
+std::unique_ptr<TQRDecoder> decoderOn(Page& page) {
+    auto d = std::make_unique<TQRDecoder>(0, 0);
+    d->options = {1, 1, 3, 0, 0, 0, 0, 0, 0, 0};
+    d->InitBits(page.height, page.width, page.rows.data());
+    return d;
+}
+
+// The search of one polarity pass: both families scanned, compacted and merged.
+int search(TQRDecoder& d) {
+    for (int f = 0; f < 2; ++f) {
+        d.families[f]->clear();
+        if ((f == 0 ? d.scanPlane0() : d.scanPlane2()) != 0) return -1;
+        d.families[f]->CompactCount();
+        d.families[f]->makeCoord();
+        if ((f == 0 ? d.scanPlane1() : d.scanPlane3()) != 0) return -1;
+        d.families[f]->CompactCount();
+        d.families[f]->makeCoord();
+    }
+    return d.mergeDirections();
+}
+
+struct RunCase {
+    const char* name;
+    // Dark, light, dark, light, dark in pixels. An edge is confirmed one sample after the signal turns,
+    // so runs are at least two pixels wide.
+    std::vector<int> runs;
+    bool found;
+};
+
+void PrintTo(const RunCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FinderRuns : public testing::TestWithParam<RunCase> {};
+
+TEST_P(FinderRuns, RunSequenceTest) {
+    const RunCase& c = GetParam();
+    Page page(120, 3);
+    int col = 20;
+    for (size_t i = 0; i < c.runs.size(); ++i) {
+        if (i % 2 == 0) page.fill(0, col, 3, col + c.runs[i], ink);
+        col += c.runs[i];
+    }
+    auto d = decoderOn(page);
+    d->families[0]->clear();
+    ASSERT_EQ(d->scanPlane0(), 0);
+    EXPECT_EQ(d->families[0]->count > 0, c.found);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ratios, FinderRuns,
+                         testing::Values(RunCase{"ExactShares", {2, 2, 6, 2, 2}, true},
+                                         RunCase{"CentreWithinHalfAModule", {2, 2, 8, 2, 2}, true},
+                                         RunCase{"CentreTooWide", {2, 2, 10, 2, 2}, false},
+                                         RunCase{"UnbalancedSides", {4, 2, 12, 4, 6}, false},
+                                         RunCase{"LargeModules", {9, 9, 27, 9, 9}, true}),
+                         [](const testing::TestParamInfo<RunCase>& info) { return info.param.name; });
+
+// Three finders of a 25-module symbol at 4 pixels per module, turned by quarter turns and mirrored.
+// The triple must come out as bottom-left, top-left, top-right of the symbol as it is read.
+struct TurnCase {
+    const char* name;
+    int quarterTurns;
+    bool mirror;
+};
+
+void PrintTo(const TurnCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TripleOrientation : public testing::TestWithParam<TurnCase> {};
+
+TEST_P(TripleOrientation, CornerFinderInTheMiddle) {
+    const TurnCase& c = GetParam();
+    constexpr int module = 4, modules = 25, origin = 40, side = 180;
+    // Module positions (row, col) of the finders' top-left modules in the upright symbol.
+    const int finders[3][2] = {
+        {modules - 7, 0}, {0, 0}, {0, modules - 7}}; // bottom-left, top-left, top-right
+    auto place = [&](int r, int col, int& outR, int& outC) {
+        if (c.mirror) std::swap(r, col);
+        for (int t = 0; t < c.quarterTurns; ++t) {
+            const int nr = modules - 1 - col;
+            col = r;
+            r = nr;
+        }
+        outR = r;
+        outC = col;
+    };
+    Page page(side, side);
+    int expected[3][2];
+    for (int f = 0; f < 3; ++f) {
+        // Place by the finder's centre module so the turn keeps the 7 x 7 square intact.
+        int r = 0, col = 0;
+        place(finders[f][0] + 3, finders[f][1] + 3, r, col);
+        page.finder(origin + (r - 3) * module, origin + (col - 3) * module, module);
+        expected[f][0] = origin + r * module + module / 2;
+        expected[f][1] = origin + col * module + module / 2;
+    }
+    auto d = decoderOn(page);
+    ASSERT_EQ(search(*d), 0);
+    ASSERT_EQ(d->candidateCount, 3);
+    for (int i = 0; i < 3; ++i)
+        d->detectAxes(&d->candidates[i]);
+    ASSERT_EQ(d->selectionPretendSquare(), 0);
+    // A mirrored symbol read as printed swaps its first and third finder.
+    for (int f = 0; f < 3; ++f) {
+        const int want = c.mirror ? 2 - f : f;
+        EXPECT_NEAR(d->triple[f].row, expected[want][0], 2) << "finder " << f;
+        EXPECT_NEAR(d->triple[f].column, expected[want][1], 2) << "finder " << f;
+        EXPECT_NEAR(d->triple[f].size, 3 * module, 1);
+    }
+    EXPECT_EQ(d->check_OutCorners(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Turns, TripleOrientation,
+                         testing::Values(TurnCase{"Upright", 0, false}, TurnCase{"Quarter", 1, false},
+                                         TurnCase{"Half", 2, false}, TurnCase{"ThreeQuarters", 3, false},
+                                         TurnCase{"Mirrored", 0, true}, TurnCase{"MirroredQuarter", 1, true}),
+                         [](const testing::TestParamInfo<TurnCase>& info) { return info.param.name; });
+
+// Twelve lone finders: the list keeps (MaxSymbols + 2) x 3 candidates at most.
+TEST(FinderList, BoundedByMaxSymbols) {
+    Page page(420, 320);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+            page.finder(20 + 100 * r, 20 + 100 * c, 4);
+    for (const auto& [maxSymbols, listed] : {std::pair{1, 9}, std::pair{2, 12}, std::pair{10, 12}}) {
+        auto d = decoderOn(page);
+        d->options.MaxSymbols = maxSymbols;
+        ASSERT_EQ(search(*d), 0);
+        EXPECT_EQ(d->candidateCount, listed) << "MaxSymbols " << maxSymbols;
+    }
+}
+
+} // namespace

@@ -1,0 +1,210 @@
+// Micro QR from the image: the single finder's outer square, the corner found by the timing patterns,
+// format information read from the pixels, and the symbol's corners extrapolated from the finder.
+#include <gtest/gtest.h>
+
+#include "grid_reader.h"
+#include "support/qr_run.h"
+#include "support/render.h"
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qrtest::widen;
+
+struct TurnCase {
+    int version, level;
+    float angle;
+};
+
+void PrintTo(const TurnCase& c, std::ostream* os) {
+    *os << "M" << c.version << " at " << c.angle;
+}
+
+class MicroTurns : public testing::TestWithParam<TurnCase> {};
+
+TEST_P(MicroTurns, ReadsAndPlacesTheSymbol) {
+    const TurnCase& tc = GetParam();
+    zt::SymbolSpec spec;
+    spec.symbology = BARCODE_MICROQR;
+    spec.option1 = tc.level;
+    spec.option2 = tc.version;
+    spec.data = tc.version == 1 ? "90210" : "MQR 7";
+    zt::ModuleMatrix m;
+    ASSERT_TRUE(zt::encode(spec, m));
+    zt::Placement placement;
+    placement.moduleSize = 5;
+    placement.angle = tc.angle;
+    placement.quietZone = 2;
+    const zt::Rendered r = zt::renderAlone(m, placement, zt::Finish(), 10);
+    TQR_OptMode options = zt::qrDefaults();
+    options.SymbolKinds = 1;
+    const zt::QrRun run = zt::runQr(r.image, options);
+    ASSERT_EQ(run.image.Status, 0);
+    ASSERT_EQ(run.records.size(), 1u);
+    const TQR_Info& info = run.records[0].info;
+    EXPECT_EQ(run.records[0].text, widen(spec.data));
+    EXPECT_EQ(run.records[0].identifier, u"]Q1");
+    EXPECT_EQ(info.Micro, 1);
+    EXPECT_EQ(info.Version, tc.version);
+    EXPECT_EQ(info.Modules, 9 + 2 * tc.version);
+    EXPECT_EQ(info.ECLevel, "LMQ"[tc.level - 1]);
+    EXPECT_EQ(info.Mirrored, 0);
+    // Record corners 1, 0, 3, 2 are the grid corners (row 0, col 0), (0, N), (N, N), (N, 0).
+    const int order[4] = {1, 0, 3, 2};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(info.Corners[order[i]][0], r.corners[i].y, 1.0f * placement.moduleSize) << i;
+        EXPECT_NEAR(info.Corners[order[i]][1], r.corners[i].x, 1.0f * placement.moduleSize) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, MicroTurns,
+                         testing::Values(TurnCase{1, 1, 0}, TurnCase{2, 2, 90}, TurnCase{3, 1, 180},
+                                         TurnCase{4, 3, 270}, TurnCase{4, 1, 17}, TurnCase{2, 1, -41},
+                                         TurnCase{3, 2, 135}),
+                         [](const testing::TestParamInfo<TurnCase>& info) {
+                             return "M" + std::to_string(info.param.version) + "_" +
+                                    std::to_string(static_cast<int>(info.param.angle + 360) % 360);
+                         });
+
+// A finder candidate built by hand over an image, as the finder search would hand it over.
+class MicroCandidate : public testing::Test {
+  protected:
+    void show(const zt::ModuleMatrix& m) {
+        zt::Placement placement;
+        placement.moduleSize = 6;
+        placement.quietZone = 3;
+        rendered = zt::renderAlone(m, placement);
+        rows = rendered.image.rowPointers();
+        decoder = std::make_unique<TQRDecoder>(0, 0);
+        ASSERT_EQ(decoder->InitBits(rendered.image.height, rendered.image.width, rows.data()), 0);
+        // The dark 3 x 3 centre of the finder at modules 2..4.
+        const float x0 = rendered.corners[0].x, y0 = rendered.corners[0].y;
+        auto px = [&](float modules) { return static_cast<int16_t>(std::lround(modules * 6)); };
+        finder.ClearArea();
+        finder.row = static_cast<int16_t>(y0 + px(3.5f));
+        finder.column = static_cast<int16_t>(x0 + px(3.5f));
+        finder.size = 18;
+        const float spot[4][2] = {{2, 2}, {2, 5}, {5, 5}, {5, 2}}; // (col, row) modules, cyclic
+        for (int i = 0; i < 4; ++i)
+            finder.corners[i] = {static_cast<int16_t>(x0 + px(spot[i][0]) - (spot[i][0] > 2 ? 1 : 0)),
+                                 static_cast<int16_t>(y0 + px(spot[i][1]) - (spot[i][1] > 2 ? 1 : 0))};
+        finder.threshold = 128;
+        finder.darkLevel = 20;
+        finder.lightLevel = 232;
+    }
+
+    std::unique_ptr<TQRDecoder> decoder;
+    zt::Rendered rendered;
+    std::vector<uint8_t*> rows;
+    Area finder;
+};
+
+zt::ModuleMatrix micro(const std::string& data) {
+    zt::SymbolSpec spec;
+    spec.symbology = BARCODE_MICROQR;
+    spec.option1 = 1;
+    spec.option2 = 3;
+    spec.data = data;
+    zt::ModuleMatrix m;
+    EXPECT_TRUE(zt::encode(spec, m));
+    return m;
+}
+
+TEST_F(MicroCandidate, ReadsFormatAndExtrapolatesTheCorners) {
+    show(micro("HELLO"));
+    ASSERT_EQ(decoder->MicroImageCreate(&finder), 0);
+    const Proection& p = *decoder->block;
+    EXPECT_EQ(p.Version, 3);
+    EXPECT_EQ(p.Dim, 15);
+    EXPECT_EQ(p.ECLevel, 'L');
+    EXPECT_EQ(p.FormatErrors[0], 0);
+    const zt::Corners& c = rendered.corners;
+    const zt::Point expected[4] = {c[3], c[0], c[1], c[2]}; // outline 0 bottom-left .. 3 bottom-right
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(decoder->geom.outerCorners[i].col, expected[i].x, 6) << i;
+        EXPECT_NEAR(decoder->geom.outerCorners[i].row, expected[i].y, 6) << i;
+    }
+}
+
+TEST_F(MicroCandidate, RefusesLowContrast) {
+    show(micro("HELLO"));
+    finder.lightLevel = 39; // (39 - 20) / 4 = 4
+    EXPECT_EQ(decoder->MicroImageCreate(&finder), 2);
+}
+
+TEST_F(MicroCandidate, RefusesAFinderWithoutTimingPatterns) {
+    zt::ModuleMatrix m = micro("HELLO");
+    for (int r = 0; r < m.rows; ++r)
+        for (int c = 0; c < m.cols; ++c)
+            if (r > 7 || c > 7) m.dark[static_cast<size_t>(r) * m.cols + c] = 0;
+    show(m);
+    EXPECT_EQ(decoder->MicroImageCreate(&finder), 2);
+}
+
+TEST_F(MicroCandidate, RefusesASpotWithoutExtent) {
+    show(micro("HELLO"));
+    for (cr_item& c : finder.corners)
+        c = {finder.column, finder.row};
+    EXPECT_EQ(decoder->MicroImageCreate(&finder), 2);
+}
+
+// Candidates anywhere, the image corners included, with any spot shape: refused or read, never out of
+// bounds.
+TEST_F(MicroCandidate, ArbitraryCandidatesStayInBounds) {
+    show(micro("HELLO"));
+    std::mt19937 rng(11);
+    const int w = rendered.image.width, h = rendered.image.height;
+    for (int trial = 0; trial < 400; ++trial) {
+        Area a = finder;
+        a.column = static_cast<int16_t>(trial % 4 < 2 ? rng() % 4 : w - 1 - static_cast<int>(rng() % 4));
+        a.row = static_cast<int16_t>(trial % 2 == 0 ? rng() % 4 : h - 1 - static_cast<int>(rng() % 4));
+        if (trial % 5 == 0) {
+            a.column = static_cast<int16_t>(rng() % w);
+            a.row = static_cast<int16_t>(rng() % h);
+        }
+        a.size = static_cast<int16_t>(rng() % 60);
+        for (cr_item& c : a.corners)
+            c = {static_cast<int16_t>(static_cast<int>(rng() % (w + 40)) - 20),
+                 static_cast<int16_t>(static_cast<int>(rng() % (h + 40)) - 20)};
+        const int r = decoder->MicroImageCreate(&a);
+        ASSERT_TRUE(r == 0 || r == 2) << r;
+    }
+}
+
+// Candidates on noise and at the image border must come back refused, never read out of bounds.
+TEST(MicroNoise, NoiseImagesReadNothing) {
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        zt::Canvas canvas(160, 120, 128);
+        zt::Finish finish;
+        finish.noise = 90;
+        finish.seed = seed;
+        TQR_OptMode options = zt::qrDefaults();
+        options.SymbolKinds = 2;
+        options.Polarity = 3;
+        const zt::QrRun run = zt::runQr(canvas.finish(finish), options);
+        EXPECT_EQ(run.returned, 1);
+        EXPECT_NE(run.image.Status, 0);
+    }
+}
+
+TEST(MicroNoise, SymbolCutAtTheBorder) {
+    zt::ModuleMatrix m = micro("CUT 1");
+    zt::Canvas canvas(60, 60, 235);
+    zt::Placement placement;
+    placement.moduleSize = 5;
+    placement.x = 10;
+    placement.y = 50;
+    canvas.place(m, placement);
+    TQR_OptMode options = zt::qrDefaults();
+    options.SymbolKinds = 1;
+    const zt::QrRun run = zt::runQr(canvas.finish(), options);
+    EXPECT_EQ(run.returned, 1);
+    EXPECT_NE(run.image.Status, 0);
+}
+
+} // namespace
