@@ -57,8 +57,8 @@ TEST_P(MicroTurns, ReadsAndPlacesTheSymbol) {
     // Record corners 1, 0, 3, 2 are the grid corners (row 0, col 0), (0, N), (N, N), (N, 0).
     const int order[4] = {1, 0, 3, 2};
     for (int i = 0; i < 4; ++i) {
-        EXPECT_NEAR(info.Corners[order[i]][0], r.corners[i].y, 1.5f * placement.moduleSize) << i;
-        EXPECT_NEAR(info.Corners[order[i]][1], r.corners[i].x, 1.5f * placement.moduleSize) << i;
+        EXPECT_NEAR(info.Corners[order[i]][0], r.corners[i].y, 1.0f * placement.moduleSize) << i;
+        EXPECT_NEAR(info.Corners[order[i]][1], r.corners[i].x, 1.0f * placement.moduleSize) << i;
     }
 }
 
