@@ -179,3 +179,34 @@ TEST(QrStatus, NoiseReadsNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// Results live in the decoder: a decode through one handle replaces what every handle of that decoder
+// copies out, while each handle keeps its own image information.
+TEST(QrHandles, RecordsAreSharedByTheDecodersHandles) {
+    zt::SymbolSpec one, two;
+    one.data = "FIRST IMAGE";
+    two.data = "SECOND IMAGE";
+    zembra_tools::GrayImage first = zt::renderAlone(qrt::encodeOrFail(one), upright(), plain, 8).image;
+    zembra_tools::GrayImage second = zt::renderAlone(qrt::encodeOrFail(two), upright(), plain, 8).image;
+    Connect_Total_Decoder();
+    void* decoder = Connect_QR_Decoder(0, 0);
+    void* a = Create_QR_Options(decoder, qrt::options());
+    void* b = Create_QR_Options(decoder, qrt::options(2));
+    std::vector<uint8_t*> rows = first.rowPointers();
+    ASSERT_EQ(DecodeQR_Bits(a, first.height, first.width, rows.data()), 1);
+    const TQR_Info copy = *GetQR_Info(a, 0);
+    EXPECT_EQ(copy.Length, 11);
+    rows = second.rowPointers();
+    ASSERT_EQ(DecodeQR_Bits(b, second.height, second.width, rows.data()), 1);
+    EXPECT_EQ(GetQR_ImageInfo(a)->SymbolCount, 1);
+    const TQR_Info* now = GetQR_Info(a, 0);
+    EXPECT_EQ(now->Length, 12);
+    EXPECT_EQ(zt::qrUtf8(std::u16string(reinterpret_cast<const char16_t*>(now->Text), now->Length)),
+              "SECOND IMAGE");
+    EXPECT_EQ(copy.Length, 11); // a copy already taken keeps its fields
+    Disconnect_QR_Decoder(decoder);
+}
+
+} // namespace
