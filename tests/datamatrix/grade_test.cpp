@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -303,6 +304,36 @@ TEST(DmCellProbe, HorizonAndImageEdgeAnswerFalse) {
     EXPECT_TRUE(CheckFloatMaxMin(3.4028234663852886e38));
     EXPECT_FALSE(CheckFloatMaxMin(-3.4028234663852886e38));
     EXPECT_FALSE(CheckFloatMaxMin(3.5e38));
+}
+
+TEST(DmCellProbe, CellDescriptionOfTheLastSymbol) {
+    const zt::ModuleMatrix m = encodeDm("Cells", 4); // 16 x 16
+    zt::Placement p;
+    p.moduleSize = 6;
+    p.quietZone = 2;
+    zt::Rendered r = zt::renderAlone(m, p, inkOn(20, 235), 6);
+    std::vector<uint8_t*> rows = r.image.rowPointers();
+    Connect_Total_Decoder();
+    void* handle = Connect_DM_Decoder(r.image.height, r.image.width);
+    void* options = Create_DM_OptionsP(handle, 1, 3, 1, 0, 8, 0, 0, 0, 0);
+    ASSERT_EQ(DecodeDM_Bits(options, r.image.height, r.image.width, rows.data()), 1);
+    TDMDecoder& d = *static_cast<TDMDecoder*>(handle);
+    // Module (0, 0) is the vertex of the solid L: ideal ink, read as ink, at the bottom-left corner.
+    const TDMCellDesc* cell = d.GetCellDesc(0, 0);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->ideal, d.InkLevel);
+    EXPECT_LT(std::abs(cell->grey - d.InkLevel), 64);
+    EXPECT_NEAR(cell->row, r.corners[3].y - 3, 2);
+    EXPECT_NEAR(cell->col, r.corners[3].x + 3, 2);
+    // The module right of it on the alternating top row is paper.
+    cell = d.GetCellDesc(15, 1);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->ideal, d.PaperLevel);
+    EXPECT_EQ(d.GetCellDesc(16, 0), nullptr);
+    EXPECT_EQ(d.GetCellDesc(0, -1), nullptr);
+    d.OptMode.QualityMask = 0;
+    EXPECT_EQ(d.GetCellDesc(0, 0), nullptr);
+    Disconnect_DM_Decoder(&handle);
 }
 
 } // namespace
