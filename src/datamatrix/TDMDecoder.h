@@ -28,6 +28,7 @@ constexpr int maxspotQ = 12;                 // spots kept for the flat-area sea
 constexpr int stacksize = 32000;             // flood-fill limit
 constexpr int fillStackSize = stacksize + 4; // room past the limit for the last pushes
 constexpr int textSize = 3200;               // text of one symbol: identifier, data, NUL
+constexpr int maxImageSide = 3 * 32767;      // cell coordinates must fit the 16-bit fill stack
 constexpr int maxSymbolSide = 144;           // largest ECC 200 symbol, 144 x 144 modules
 constexpr int minareasize = 25;              // smallest block of the low-resolution grid
 constexpr int lomaxrow = 96;                 // block grid is at most 96 x 96

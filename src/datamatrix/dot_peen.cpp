@@ -20,7 +20,7 @@ constexpr int dotSizeCode[dm::dpc + 1] = {0,  1,  3,  5,  6,  7,  8,  9,  10, 11
 
 int TDMDecoder::DecodeDotpeenF(int pass) {
     if (HalfImage == nullptr) return 0;
-    if (!DotPeenActive) {
+    if (pass == 1) {
         // The dot image was made from the prepared working image, whose size is still current.
         HalfHeight = WorkHeight / 2 - 1;
         HalfWidth = WorkWidth / 2 - 1;

@@ -35,7 +35,7 @@ int TDM_Options::DecodeBitsF(int rows, int cols, uint8_t** rowPointers) {
     ImageInfo.FilterChoice = 0;
     ImageInfo.Status = 1;
     if (rows <= 0 || cols <= 0) return -1;
-    if (rowPointers == nullptr) return 0;
+    if (rowPointers == nullptr || rows > dm::maxImageSide || cols > dm::maxImageSide) return 0;
     TDMDecoder& d = *Decoder;
     if (rows <= d.MaxRows)
         for (int r = 0; r < rows; r++)

@@ -213,7 +213,8 @@ struct T_L_Decoder {
     // Scan-line driver (driver.cpp).
     bool shline();
     bool shline_STD();
-    bool shline_PN();
+    bool shline_PN(); // postal_driver.cpp
+    int LastPostalType = 0;
     int getSpos(int& n, int seg, bool horiz, int pos, int start, int end);
     bool scanSegments(int line, bool horiz, int start, int end, int seg, int savedMask, int& foreign);
     // 1 stored and Count reached, 0 go on reading the bar, -1 the bar gives no more symbols.
@@ -297,6 +298,60 @@ struct T_L_Decoder {
     float narrowWideDecodability(int lastSlot) const;
     void interp39(int data);
     static bool luhnOk(const char* digits, int count);
+
+    // Interleaved 2 of 5 (i25.cpp).
+    int decodeInterleaved(float& decodability, bool& checkOk);
+    int subdecodeInterleaved(float& decodability, bool& checkOk);
+
+    // EAN-13, UPC-A, EAN-8 and UPC-E (ean_upc.cpp).
+    int decodeEAN13(float& decodability, bool& checkOk);
+    int decodeEAN8(float& decodability, bool& checkOk);
+    int decodeUPCE(float& decodability, bool& checkOk);
+    int subdecodeUPCE(bool reversed, bool& checkOk);
+    bool patternEAN(int first, int h);
+    bool patternUPCE(int first, bool reversed);
+    int decodeSymbEAN(bool barFirstForward, int index, int slot, unsigned char& parity);
+    float digitWidth(int index) const;
+    bool guardPairs(int from, int pairs, float S, int slot, int distOffset);
+    // First element of the symbol of L elements in the run, or -1.
+    int searchEanPosition(int L, int kind);
+    int decodeEANHalves(int L, int h, int kind, float& decodability, bool& checkOk);
+    bool readUpceDigits(int first, bool reversed);
+    float eanDecodability(const int* guards, const int* dists, int guardCount, int firstDigit, int lastDigit,
+                          int h) const;
+    bool readEanHalves(int first, int h, int kind, bool& checkOk);
+    float eanMainDecodability(int h) const;
+    float upceDecodability() const;
+    // The text of the UPC-E digits read at `first`: the UPC-A form, or 0, the six digits and the check.
+    int upceText(int first, bool upcA, bool& checkOk);
+    unsigned char upceParity = 0;
+
+    // EAN/UPC add-ons (ean_addon.cpp).
+    int decodeEAN13Ex(float& decodability, bool& checkOk);
+    int decodeUPCEEx(float& decodability, bool& checkOk);
+    int subdecodeUPCEEx(bool reversed, int first, bool& checkOk);
+    bool patternEx(int first, int N);
+    bool patternExR(int first, int N);
+    bool CheckEx(int N);
+    // Guard and digits of an N-digit add-on after a main symbol of `mainEnd` elements; appends the digits.
+    bool readAddOn(int mainEnd, int N);
+
+    // Candidate regions (regions.cpp): the number of valid Regions, at most limit - 2.
+    int Mark_Regions(int colBeg, int rowBeg, int colEnd, int rowEnd, int limit);
+    static void blockDirection(int Sx, int Sy, int Cx, int Cy, int& dR, int& dC);
+    int transitionScore(int R, int C, int dR, int dC) const;
+    void refineBlock(TBlockRecord& block) const;
+
+    // Pharmacode (pharmacode.cpp).
+    int decodePHARMA(float& decodability, bool& checkOk);
+
+    // Code 93 (code93.cpp).
+    int decodeCode93(float& decodability, bool& checkOk);
+    int subdecodeCode93(float& decodability, bool& checkOk);
+    int decodeCode93Symb(int kind, int index, int slot, bool lowBitFirst, int& pattern);
+    void interp93(int data);
+    float decodability93(int lastSlot) const;
+    float charSums93[kMaxEdges][5]; // adjacent-element sums of each Code 93 character
 
     // DataBar and composite decoders.
     bool shline_RSS();

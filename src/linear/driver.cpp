@@ -305,7 +305,3 @@ bool T_L_Decoder::choiceRes() {
     ++ResCount;
     return true;
 }
-
-bool T_L_Decoder::shline_PN() {
-    return false;
-}

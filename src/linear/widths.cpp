@@ -51,9 +51,17 @@ int T_L_Decoder::dispatch(int limit, float& decodability, bool& checkOk) {
     tryDecoder(typeBit(LT_CODE128), [&] { return decodeCode128(decodability, checkOk); });
     tryDecoder(typeBit(LT_CODE39), [&] { return decodeCode39(decodability, checkOk); });
     tryDecoder(typeBit(LT_CODABAR), [&] { return decodeCodabar(decodability, checkOk); });
+    tryDecoder(typeBit(LT_I25), [&] { return decodeInterleaved(decodability, checkOk); });
+    tryDecoder(typeBit(LT_EAN8), [&] { return decodeEAN8(decodability, checkOk); });
+    tryDecoder(typeBit(LT_CODE93), [&] { return decodeCode93(decodability, checkOk); });
+    tryDecoder(typeBit(LT_EAN13_ADDON), [&] { return decodeEAN13Ex(decodability, checkOk); });
+    tryDecoder(typeBit(LT_EAN13), [&] { return decodeEAN13(decodability, checkOk); });
+    tryDecoder(typeBit(LT_UPCE_ADDON), [&] { return decodeUPCEEx(decodability, checkOk); });
+    tryDecoder(typeBit(LT_UPCE), [&] { return decodeUPCE(decodability, checkOk); });
     tryDecoder(typeBit(LT_POSTNET), [&] { return decodePostNet(decodability, checkOk); });
     tryDecoder(typeBit(LT_IMB), [&] { return decodeIMB(decodability, checkOk, limit); });
     tryDecoder(typeBit(LT_FOURSTATE), [&] { return decodeTADF(decodability, checkOk, limit); });
+    tryDecoder(typeBit(LT_PHARMA), [&] { return decodePHARMA(decodability, checkOk); });
     if (result == -1 && (TypeMask & kDataBarMask)) {
         savelinewid();
         if (CompositeState > 0) {

@@ -258,7 +258,8 @@ std::vector<PictureCase> Pictures() {
     cases.push_back({"Blur", Turned(10, 6), Camera(1.2f, 0), zt::dmOptions()});
     cases.push_back({"Noise", Turned(10, 6), Camera(0, 12), zt::dmOptions()});
     cases.push_back({"LowContrast", Turned(10, 6), Camera(0.5f, 2, 110, 150), zt::dmOptions()});
-    cases.push_back({"TwoPixelModules", Turned(0, 2.2f), Camera(0, 0), zt::dmOptions()});
+    cases.push_back({"TwoPixelModules", Turned(0, 2.0f), Camera(0, 0), zt::dmOptions()});
+    cases.push_back({"ThreePixelModulesTurned", Turned(17, 3.0f), Camera(0.5f, 3), zt::dmOptions()});
     cases.push_back({"HalfScaleSearch", Turned(12, 8), zt::Finish(), zt::dmOptions(1, 1)});
     cases.push_back({"DeepSearch", Turned(33, 5), Camera(0.8f, 6), zt::dmOptions(1, 6)});
     return cases;
@@ -266,5 +267,25 @@ std::vector<PictureCase> Pictures() {
 
 INSTANTIATE_TEST_SUITE_P(Camera, DmPicture, ::testing::ValuesIn(Pictures()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// Dark-on-light only: a light-on-dark symbol is found but refused for its polarity.
+TEST(DmPolarity, DisabledPolarityIsRefused) {
+    const zt::ModuleMatrix m = Encode(Dm("LIGHT ON DARK"));
+    zt::Placement p;
+    p.moduleSize = 5;
+    p.quietZone = 2;
+    zt::Finish f;
+    f.invert = true;
+    zt::Rendered r = zt::renderAlone(m, p, f, 8);
+    TDM_OptMode darkOnly = zt::dmOptions();
+    darkOnly.Polarity = 1;
+    const zt::DmRun run = zt::runDataMatrix(r.image, darkOnly);
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(run.image.Status, 1);
+}
 
 } // namespace

@@ -200,3 +200,19 @@ TEST(DmConnect, NegativeSizeRefusesEveryImage) {
 }
 
 } // namespace
+
+namespace {
+
+// Cell coordinates of the search are 16-bit: a side above 3 x 32767 pixels is refused.
+TEST(DmConnect, SidesBeyondTheSearchLimitAreRefused) {
+    Connect_Total_Decoder();
+    void* decoder = Connect_DM_Decoder(98302, 40);
+    ASSERT_NE(decoder, nullptr);
+    void* options = Create_DM_Options(decoder, Defaults());
+    Image tall(98302, 40);
+    EXPECT_EQ(DecodeDM_Bits(options, 98302, 40, tall.rowPointers.data()), 0);
+    EXPECT_EQ(GetDM_ImageInfo(options)->Status, 1);
+    Disconnect_DM_Decoder(&decoder);
+}
+
+} // namespace

@@ -55,7 +55,17 @@ TEST_P(LinearSamples, ReadsWithoutMisreads) {
             if (turn == 1) std::reverse(image.pixels.begin(), image.pixels.end());
             const zt::LinearRun run = zt::runLinear(image);
             for (const zt::LinearSymbol& sym : run.symbols) {
-                const std::string text = evenOut(sym.text, sym.ident);
+                std::string text = evenOut(sym.text, sym.ident);
+                if (sym.type == 7 && text.size() == 12) text = "0" + text; // UPC-E is written as a GTIN-13
+                // The collection records some add-ons and leaves others out: an add-on read beyond the
+                // recorded main digits is no misread, and a main symbol read without its add-on is
+                // neither a read nor a misread.
+                if ((sym.type == 14 || sym.type == 15) &&
+                    (text.size() == s.expected.size() + 2 || text.size() == s.expected.size() + 5) &&
+                    text.compare(0, s.expected.size(), s.expected) == 0)
+                    text = s.expected;
+                const size_t extra = s.expected.size() - std::min(s.expected.size(), text.size());
+                if ((extra == 2 || extra == 5) && s.expected.compare(0, text.size(), text) == 0) continue;
                 EXPECT_EQ(text, s.expected) << s.imagePath << (turn ? " at 180 degrees" : "");
                 if (text == s.expected) ++reads;
                 const auto ident = s.facts.find("symbologyIdentifier");
@@ -71,7 +81,9 @@ TEST_P(LinearSamples, ReadsWithoutMisreads) {
 
 INSTANTIATE_TEST_SUITE_P(Folders, LinearSamples,
                          ::testing::Values(Folder{"code128-1", 12}, Folder{"code128-3", 4},
-                                           Folder{"code39-1", 6}, Folder{"codabar-1", 20}),
+                                           Folder{"code39-1", 6}, Folder{"codabar-1", 20},
+                                           Folder{"itf-1", 21}, Folder{"ean13-1", 21}, Folder{"ean13-3", 15},
+                                           Folder{"upca-1", 9}, Folder{"upca-3", 12}, Folder{"upce-1", 6}),
                          [](const auto& info) {
                              std::string n = info.param.name;
                              std::replace(n.begin(), n.end(), '-', '_');
