@@ -1,11 +1,12 @@
-# The example program's exit codes: 2 with a clear message for a missing file or a bad argument,
-# 0 or 1 (never a crash) on the shipped sample images.
+# The example program: exit 2 with a clear message for a missing file or a bad argument, and the
+# shipped sample images read with their family, identifier and text.
 function(run expected_code)
     execute_process(COMMAND ${TOOL} ${ARGN} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
     if(NOT code STREQUAL "${expected_code}")
         message(FATAL_ERROR "zembra-decode ${ARGN}: exit ${code}, expected ${expected_code}\n${out}${err}")
     endif()
     set(last_err "${err}" PARENT_SCOPE)
+    set(last_out "${out}" PARENT_SCOPE)
 endfunction()
 
 run(2 /nonexistent/image.png)
@@ -17,10 +18,11 @@ run(2 ${CMAKE_CURRENT_LIST_FILE})
 if(NOT last_err MATCHES "not a readable")
     message(FATAL_ERROR "bad image message unclear: ${last_err}")
 endif()
-file(GLOB samples ${EXAMPLES}/*.png)
-foreach(sample ${samples})
-    execute_process(COMMAND ${TOOL} --grade ${sample} RESULT_VARIABLE code)
-    if(NOT code MATCHES "^[01]$")
-        message(FATAL_ERROR "zembra-decode ${sample}: exit ${code}")
-    endif()
-endforeach()
+run(0 --grade ${EXAMPLES}/code128.png)
+if(NOT last_out MATCHES "^linear\t[]]C0\tZEMBRA-128\t")
+    message(FATAL_ERROR "code128.png read as: ${last_out}")
+endif()
+run(0 ${EXAMPLES}/qr.png)
+if(NOT last_out MATCHES "^qr\t[]]Q1\thttps://example.com/zembra\t")
+    message(FATAL_ERROR "qr.png read as: ${last_out}")
+endif()

@@ -124,6 +124,10 @@ int TDMDecoder::EqualizeImg() {
 
     const int mid = (gmax + gmin + 1) / 2;
     const int w = std::clamp(((gmax - gmin) * 2 / 16 + half) / 3, 4, 24);
+    // The ramp is the same for every block; only its centre T moves: ramp[255 + p - T].
+    uint8_t ramp[511];
+    for (int d = -255; d <= 255; ++d)
+        ramp[d + 255] = static_cast<uint8_t>(d < -w ? 0 : d > w ? 255 : d * 127 / w + 127);
     for (int i = 0; i < nR; ++i)
         for (int j = 0; j < nC; ++j) {
             int S = 8 * at(MeanMap, i, j);
@@ -135,15 +139,13 @@ int TDMDecoder::EqualizeImg() {
                         ++n;
                     }
             const int local = (n + 2 * S) / (2 * n);
-            const int T = (mid + 15 * local + 8) / 16;
+            const uint8_t* map = ramp + 255 - (mid + 15 * local + 8) / 16;
             const int rowEnd = i == nR - 1 ? WorkHeight : step * (i + 1);
             const int colEnd = j == nC - 1 ? WorkWidth : step * (j + 1);
             for (int r = step * i; r < rowEnd; ++r) {
                 uint8_t* p = WorkRows[r];
-                for (int c = step * j; c < colEnd; ++c) {
-                    const int d = p[c] - T;
-                    p[c] = static_cast<uint8_t>(d < -w ? 0 : d > w ? 255 : d * 127 / w + 127);
-                }
+                for (int c = step * j; c < colEnd; ++c)
+                    p[c] = map[p[c]];
             }
         }
     return 0;

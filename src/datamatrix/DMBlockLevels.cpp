@@ -1,7 +1,13 @@
-#include "datamatrix/TDMDecoder.h"
+// Low-resolution block maps of the working image: per block the grey level of dark and of light
+// modules and a threshold between them. Blocks that look like symbol texture (two clear histogram
+// peaks, many level reversals, neighbours that agree) become seeds, and their levels spread to the
+// blocks around them, so that blocks near a symbol get levels even where they are nearly all dark or
+// all light.
 
 #include <algorithm>
 #include <cstdlib>
+
+#include "datamatrix/TDMDecoder.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
-#include "datamatrix/DMFilters.h"
+// The pre-filters of the working image and the decoder operations that select and run them.
 
-#include <new>
+#include "datamatrix/DMFilters.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 
 #include "datamatrix/TDMDecoder.h"
 

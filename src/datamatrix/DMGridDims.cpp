@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "datamatrix/DMReach.h"
 #include "datamatrix/TDMDecoder.h"
 
 namespace {
@@ -85,7 +86,7 @@ bool TDMDecoder::CheckDuplicates() {
 }
 
 float TDMDecoder::BoundErr(int rows, int cols, float shiftU, float shiftV) {
-    if (rows <= 0 || cols <= 0) return 100.0f;
+    if (rows <= 0 || cols <= 0 || !MapWithinReach(*this) || WorkHeight < 1 || WorkWidth < 1) return 100.0f;
     // Scaled integer coordinates: S near 2048 across the symbol in both directions.
     int64_t S = static_cast<int64_t>(rows) * cols;
     if (S > 2047) S = cols * (2048 / cols);
@@ -160,10 +161,10 @@ float TDMDecoder::BoundErr(int rows, int cols, float shiftU, float shiftV) {
                     }
             }
             if (W <= 0) return 100.0f;
+            // Probes between the two checked line ends stay inside; the clamp only guards rounding.
             auto grey = [&](int64_t dr, int64_t dc) {
-                int r = static_cast<int>((X + dr) / W);
-                int c = static_cast<int>((Y + dc) / W);
-                moverowcolIn(r, c, 0);
+                const int64_t r = std::clamp<int64_t>((X + dr) / W, 0, WorkHeight - 1);
+                const int64_t c = std::clamp<int64_t>((Y + dc) / W, 0, WorkWidth - 1);
                 return static_cast<int>(WorkRows[r][c]);
             };
             const int centre = grey(0, 0);
@@ -194,6 +195,7 @@ float TDMDecoder::BoundErr(int rows, int cols, float shiftU, float shiftV) {
 }
 
 void TDMDecoder::GetMappingMatrixDims() {
+    if (!OutlineWithinReach(*this, Corners) || WorkHeight < 1 || WorkWidth < 1) return;
     const int entryTolerant = TolerantFit;
     int lo = InkLevel == 255 ? 255 : 0;
     int hi = lo;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "datamatrix/DMReach.h"
 #include "datamatrix/TDMDecoder.h"
 #include "datamatrix/TDMParser.h"
 
@@ -30,15 +31,19 @@ float distance(Pt a, Pt b) {
 // Image point of symbol coordinates (u, v) through the candidate's projective map.
 Pt mapPoint(const TDMDecoder& d, float u, float v) {
     const float* h = d.Homography;
-    float w = h[2] * u + h[5] * v + h[8];
-    if (w == 0.0f) w = 1e-6f;
-    return {(h[0] * u + h[3] * v + h[6]) / w, (h[1] * u + h[4] * v + h[7]) / w};
+    const float w = h[2] * u + h[5] * v + h[8];
+    const Pt p = {(h[0] * u + h[3] * v + h[6]) / w, (h[1] * u + h[4] * v + h[7]) / w};
+    // Under the map's horizon: a point far outside, which every probe treats as such.
+    if (w == 0.0f || !WithinReach(d, p.row, p.col)) return {-1.0e6f, -1.0e6f};
+    return p;
 }
 
 } // namespace
 
 float TDMDecoder::AxialNU() {
-    if (!(OptMode.QualityMask & kAxialMask) || SymbolRows <= 7 || SymbolCols <= 7) return kNotMeasured;
+    if (!(OptMode.QualityMask & kAxialMask) || SymbolRows <= 7 || SymbolCols <= 7 ||
+        !OutlineWithinReach(*this, Corners))
+        return kNotMeasured;
     const int na = Mirrored ? SymbolCols : SymbolRows;
     const int nb = Mirrored ? SymbolRows : SymbolCols;
     const Pt c0{Corners[0].row, Corners[0].col}, c1{Corners[1].row, Corners[1].col},
@@ -50,7 +55,8 @@ float TDMDecoder::AxialNU() {
 }
 
 int TDMDecoder::GetSymbolContrast() {
-    if (!(OptMode.QualityMask & kContrastMask) || BlockSize <= 0 || BlockRows <= 0 || BlockCols <= 0)
+    if (!(OptMode.QualityMask & kContrastMask) || BlockSize <= 0 || BlockRows <= 0 || BlockCols <= 0 ||
+        !OutlineWithinReach(*this, Corners))
         return 0;
     int low = 255, high = 0;
     auto lerp = [](int a, int b, int i) { return ((20 - i) * a + i * b) / 20; };
@@ -90,8 +96,10 @@ float TDMDecoder::PrintGrowth(int side) {
     const Pt P = mapPoint(*this, uS, vS);
     const Pt Q = side == 0 ? mapPoint(*this, uS, 1 + SampleShift[1] - 0.5f / SymbolRows)
                            : mapPoint(*this, SampleShift[0] + 0.5f / SymbolCols, vS);
-    const int n = static_cast<int>(distance(P, Q));
-    if (n < 1) return kTooSmall;
+    const float length = distance(P, Q);
+    // A border longer than the image is no border of a symbol in it.
+    if (!(length >= 1.0f && length <= static_cast<float>(WorkHeight + WorkWidth))) return kTooSmall;
+    const int n = static_cast<int>(length);
     int k = Weight2(WorkRows, TVector{P.row, P.col, Q.row - P.row, Q.col - P.col}, 0, 127, n);
     if (InkLevel == 255) k = n - k;
     return (k * 100.0f / n - 50) / 15;

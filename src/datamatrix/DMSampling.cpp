@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "datamatrix/DMReach.h"
 #include "datamatrix/TDMDecoder.h"
 
 namespace {
@@ -164,7 +165,8 @@ bool TDMDecoder::MakeMappingMatrix(int mode) {
     const int rows = SymbolRows;
     const int cols = SymbolCols;
     if (rows < 8 || cols < 8 || rows > dm::maxSymbolSide || cols > dm::maxSymbolSide) return false;
-    if (WorkHeight < 1 || WorkWidth < 1) return false;
+    if (WorkHeight < 1 || WorkWidth < 1 || !MapWithinReach(*this) || !OutlineWithinReach(*this, LCorners))
+        return false;
 
     // Print growth: the shares of light and dark on the timing borders. Small symbols give the
     // paper side a little more weight.

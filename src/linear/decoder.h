@@ -210,10 +210,148 @@ struct T_L_Decoder {
     void savelinewid();
     void restorelinewid();
 
-    // Drivers.
+    // Scan-line driver (driver.cpp).
     bool shline();
     bool shline_STD();
-    bool shline_PN();
+    bool shline_PN(); // postal_driver.cpp
+    int LastPostalType = 0;
+    int getSpos(int& n, int seg, bool horiz, int pos, int start, int end);
+    bool scanSegments(int line, bool horiz, int start, int end, int seg, int savedMask, int& foreign);
+    // 1 stored and Count reached, 0 go on reading the bar, -1 the bar gives no more symbols.
+    int readBar(const TLine& bar, int thr, int savedMask, int& foreign);
+    void gradeLine(int decodeValue, float decodability, int line, int length);
+    int decode(TLine line, int thr, float& decodability, bool& quietZoneOk, bool& checkOk, int& length);
+    int decode(int x1, int y1, int x2, int y2, int firstW, int lastW, int thr, float& decodability,
+               bool& quietZoneOk, bool& checkOk, int& length);
+    int scanLine(int thr, int& best, int firstW, int lastW);
+    bool choiceRes();
+
+    // Scan-line geometry and sampling (sampling.cpp).
+    uint8_t pixel(int row, int col) const;
+    void storeSample(int i, int row, int col, int scale);
+    bool getLineLimits(TLine line);
+    bool useBandSampler(int a, int b) const;
+    int getScanLine();
+    int getScanLine_45();
+    int getScanLine_oth();
+    int getScanLine(int x1, int y1, int x2, int y2, int ext1, int ext2, int& len);
+    int getScanLine_45(int x1, int y1, int x2, int y2, int ext1, int ext2, int& len);
+    int getScanLine_oth(int x1, int y1, int x2, int y2, int ext1, int ext2, int& len);
+    int plainSample(AbsPos beg, AbsPos end, bool segment);
+    int bandSample(AbsPos beg, AbsPos end);
+    void extendSegment(int x1, int y1, int x2, int y2, int ext1, int ext2, int cap, AbsPos& beg,
+                       AbsPos& end) const;
+
+    // Edge search (edges.cpp) and symbol corners (corners.cpp).
+    bool searchborders(int thr, int len);
+    static bool search(const int* list, int n, int value, int& position);
+    bool searchcorners(TLine line, AbsPos first, AbsPos last, AbsPos* corners);
+    void searchborder(TLine dir, AbsPos start, int& row, int& col);
+
+    // Element widths and dispatch (widths.cpp).
+    int makelin(int& limit, int length, float& decodability, bool& quietZoneOk, bool& checkOk);
+    int dispatch(int limit, float& decodability, bool& checkOk);
+    bool readmitWeakBorder(int length);
+    void successTail(int result, int limit, int runStart, int o, bool& quietZoneOk);
+    int quietFactor() const;
+    int extentTest(int result, bool pharma);
+    bool onImageBorder(int sample) const;
+    void defBorder(AbsPos& first, AbsPos& last) const;
+    bool WmakeHist(const int* histogram, int divisor, int& out) const;
+    bool makeHist(int n, const int* histogram, int& out) const;
+
+    // Bar search (barsearch.cpp).
+    TLine searchbar(int beg, int end, int line, bool alongRow, int thr);
+    int binpos(bool& firstRising, int beg, int end, int line, It_Pos_Wid* items, int thr, bool alongRow);
+    int getItems(bool firstRisingA, int countA, bool firstRisingB, int countB);
+
+    // Acceptance geometry and mark grid (geometry.cpp).
+    static bool Lin(const int* a, const int* b);
+    static bool isCross(AbsPos p1, AbsPos p2, AbsPos p3, AbsPos p4);
+    bool crossesCorners(const int* corners, AbsPos a, AbsPos b) const;
+    bool markedPoint(AbsPos p) const;
+    bool isCrossBarcodeLine(AbsPos a, AbsPos b) const;
+    bool isCrossCornsTemp(int n, AbsPos a, AbsPos b) const;
+    bool isCrossBarcodeBarcode(const int* corners) const;
+    bool isUniteBarcodeBarcode(const int* corners) const;
+    static int checkCorners(int type, const AbsPos* corners);
+    int defInspectBand(AbsPos a, AbsPos b, const AbsPos* corners, bool first, int n, int& line);
+    void MarkRect(const int* corners);
+
+    // Code 128 (code128.cpp).
+    int decodeCode128(float& decodability, bool& checkOk);
+    bool decodeStartStopCode128(bool& reversed, int& startIndex, int& stopIndex, int& startSet);
+    int decodeStartStopSymbCode128(int index, int slot, bool reversed, bool isStart);
+    int decodeSymbCode128(int index, int slot, bool reversed);
+    void interp128(const unsigned char* values, int count, unsigned char startSet);
+    bool measure128(int index, bool reversed, float* S, float* barSum, float* e) const;
+    void store128(int slot, float S, float barSum, const float* e, int barModules);
+    float decodability128(int m) const;
+
+    // Code 39 and Codabar (code39_codabar.cpp).
+    int decodeCode39(float& decodability, bool& checkOk);
+    int decodeCodabar(float& decodability, bool& checkOk);
+    // 1 with the character's pattern, 0 when its elements are unevenly printed.
+    int decodeCode39CodabarSymb(int kind, int index, int slot, bool lowBitFirst, int& pattern);
+    void clearClassStats();
+    bool widthFollows(int slot) const;
+    float narrowWideDecodability(int lastSlot) const;
+    void interp39(int data);
+    static bool luhnOk(const char* digits, int count);
+
+    // Interleaved 2 of 5 (i25.cpp).
+    int decodeInterleaved(float& decodability, bool& checkOk);
+    int subdecodeInterleaved(float& decodability, bool& checkOk);
+
+    // EAN-13, UPC-A, EAN-8 and UPC-E (ean_upc.cpp).
+    int decodeEAN13(float& decodability, bool& checkOk);
+    int decodeEAN8(float& decodability, bool& checkOk);
+    int decodeUPCE(float& decodability, bool& checkOk);
+    int subdecodeUPCE(bool reversed, bool& checkOk);
+    bool patternEAN(int first, int h);
+    bool patternUPCE(int first, bool reversed);
+    int decodeSymbEAN(bool barFirstForward, int index, int slot, unsigned char& parity);
+    float digitWidth(int index) const;
+    bool guardPairs(int from, int pairs, float S, int slot, int distOffset);
+    // First element of the symbol of L elements in the run, or -1.
+    int searchEanPosition(int L, int kind);
+    int decodeEANHalves(int L, int h, int kind, float& decodability, bool& checkOk);
+    bool readUpceDigits(int first, bool reversed);
+    float eanDecodability(const int* guards, const int* dists, int guardCount, int firstDigit, int lastDigit,
+                          int h) const;
+    bool readEanHalves(int first, int h, int kind, bool& checkOk);
+    float eanMainDecodability(int h) const;
+    float upceDecodability() const;
+    // The text of the UPC-E digits read at `first`: the UPC-A form, or 0, the six digits and the check.
+    int upceText(int first, bool upcA, bool& checkOk);
+    unsigned char upceParity = 0;
+
+    // EAN/UPC add-ons (ean_addon.cpp).
+    int decodeEAN13Ex(float& decodability, bool& checkOk);
+    int decodeUPCEEx(float& decodability, bool& checkOk);
+    int subdecodeUPCEEx(bool reversed, int first, bool& checkOk);
+    bool patternEx(int first, int N);
+    bool patternExR(int first, int N);
+    bool CheckEx(int N);
+    // Guard and digits of an N-digit add-on after a main symbol of `mainEnd` elements; appends the digits.
+    bool readAddOn(int mainEnd, int N);
+
+    // Candidate regions (regions.cpp): the number of valid Regions, at most limit - 2.
+    int Mark_Regions(int colBeg, int rowBeg, int colEnd, int rowEnd, int limit);
+    static void blockDirection(int Sx, int Sy, int Cx, int Cy, int& dR, int& dC);
+    int transitionScore(int R, int C, int dR, int dC) const;
+    void refineBlock(TBlockRecord& block) const;
+
+    // Pharmacode (pharmacode.cpp).
+    int decodePHARMA(float& decodability, bool& checkOk);
+
+    // Code 93 (code93.cpp).
+    int decodeCode93(float& decodability, bool& checkOk);
+    int subdecodeCode93(float& decodability, bool& checkOk);
+    int decodeCode93Symb(int kind, int index, int slot, bool lowBitFirst, int& pattern);
+    void interp93(int data);
+    float decodability93(int lastSlot) const;
+    float charSums93[kMaxEdges][5]; // adjacent-element sums of each Code 93 character
 
     // DataBar and composite decoders.
     bool shline_RSS();
@@ -236,6 +374,8 @@ struct T_L_Decoder {
     int decodeIMB(float& decodability, bool& checkOk, int limit);
     int decodeTADF(float& decodability, bool& checkOk, int limit);
 
-    // Grading of scan lines.
+    // Scan-line measurement for grading (measure.cpp).
+    void defQual(int div);
+    int fillReflectance(bool reversed, int bars);
     void add_pq_init();
 };

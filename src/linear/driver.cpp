@@ -1,4 +1,12 @@
+// The scan-line driver: lines laid from the centre of the region of interest outward, each cut into
+// segments; a bar pattern found in a segment is decoded, checked against what is already stored,
+// re-read over ten parallel inspection lines, graded, confirmed and stored.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
 #include "linear/decoder.h"
+#include "linear/numeric.h"
 
 bool T_L_Decoder::shline() {
     EdgePosCount = 0;
@@ -16,10 +24,284 @@ bool T_L_Decoder::shline() {
     return found;
 }
 
-bool T_L_Decoder::shline_STD() {
-    return ResCount > 0;
+int T_L_Decoder::getSpos(int& n, int seg, bool horiz, int pos, int start, int end) {
+    auto p = [&](int i) { return horiz ? image[pos][i] : image[i][pos]; };
+    n = std::min(4, (end - start + seg - 1) / seg);
+    int largest = 0;
+    int turns[4] = {};
+    for (int s = 0; s < n; ++s) {
+        const int from = start + s * seg;
+        const int to = s == n - 1 ? end : std::min(from + seg, end);
+        Segs[s] = {0, 0};
+        std::memset(Hist, 0, sizeof(Hist));
+        int activity = 0, lo = p(from), hi = lo;
+        for (int i = from; i < to; ++i) {
+            const int v = p(i);
+            ++Hist[v];
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+            const int before = i > start ? p(i - 1) : v;
+            const int after = i + 1 < end ? p(i + 1) : v;
+            const bool turning = (v >= before && v > after) || (v <= before && v < after) || i == to - 1;
+            if (turning) {
+                activity += hi - lo;
+                ++turns[s];
+                lo = hi = v;
+            }
+        }
+        int thr = 0;
+        if (turns[s] >= 2 && makeHist(to - from, Hist, thr) && thr >= 5) {
+            Segs[s] = {thr, activity};
+            largest = std::max(largest, activity);
+        }
+    }
+    for (int s = 0; s < n; ++s)
+        if (Segs[s].activity <= largest / 2 || turns[s] < 3) Segs[s].activity = 0;
+    return 1;
 }
 
-bool T_L_Decoder::shline_PN() {
+bool T_L_Decoder::shline_STD() {
+    const int c0 = std::max(std::min(ColBeg, ColEnd), 2), c1 = std::min(std::max(ColBeg, ColEnd), cols - 3);
+    const int r0 = std::max(std::min(RowBeg, RowEnd), 2), r1 = std::min(std::max(RowBeg, RowEnd), rows - 3);
+    const int rowCentre = (r1 + r0 + 1) / 2, colCentre = (c1 + c0 + 1) / 2;
+    const int rowHalf = rowCentre - r0 - 1, colHalf = colCentre - c0 - 1;
+    auto segmentLength = [](int span) {
+        if (span <= 3) return 0;
+        int s = std::min(span / 4, span);
+        const int k = span / s;
+        while (s * k < span)
+            ++s;
+        return s;
+    };
+    const int hSeg = ScanDir != 0 ? segmentLength(c1 - c0 + 1) : 0;
+    const int vSeg = ScanDir != 1 ? segmentLength(r1 - r0 + 1) : 0;
+    // Cleared before anything else: a region too small for any line must not append the candidate
+    // left by the previous image.
+    PQ.initBest();
+    if (hSeg == 0 && vSeg == 0) return choiceRes();
+
+    if (RejReason > RR_NOT_KEPT) RejReason = RR_NOT_KEPT;
+    const int savedMask = TypeMask;
+    int foreign = 0;
+    // Horizontal lines are rows c0..c1 at rowCentre +- offset; vertical ones columns r0..r1.
+    for (int off = 0;; off += ScanStep) {
+        const bool hActive = hSeg > 0 && off <= rowHalf;
+        const bool vActive = vSeg > 0 && off <= colHalf;
+        if (!hActive && !vActive) break;
+        for (int family = 0; family < 2; ++family) {
+            const bool horiz = family == 0;
+            if (horiz ? !hActive : !vActive) continue;
+            for (int side : {-1, 1}) {
+                if (off == 0 && side == 1) break;
+                const int line = (horiz ? rowCentre : colCentre) + side * off;
+                const int start = horiz ? c0 : r0, end = (horiz ? c1 : r1) + 1;
+                if (end - 2 <= start) return choiceRes();
+                if (scanSegments(line, horiz, start, end, horiz ? hSeg : vSeg, savedMask, foreign))
+                    return true;
+            }
+        }
+    }
+    return choiceRes();
+}
+
+bool T_L_Decoder::scanSegments(int line, bool horiz, int start, int end, int seg, int savedMask,
+                               int& foreign) {
+    int n = 0;
+    getSpos(n, seg, horiz, line, start, end);
+    for (int i = 0; i < n; ++i) {
+        if (Segs[i].activity == 0) continue;
+        const int thr = Segs[i].threshold;
+        const int a = std::max(start + i * seg, 1), b = std::min(a + seg, end - 2);
+        const AbsPos A = horiz ? AbsPos{line, a} : AbsPos{a, line};
+        const AbsPos B = horiz ? AbsPos{line, b} : AbsPos{b, line};
+        if (Marked(A.row, A.col) || Marked(B.row, B.col)) continue;
+        if (TypeCode > 0 && isCrossCornsTemp(foreign, A, B)) continue;
+        const TLine bar = searchbar(a, b, line, horiz, thr);
+        if (bar.dx == static_cast<float>(rows + cols)) continue;
+        ExtMinRow = ExtMinCol = 10000;
+        ExtMaxRow = ExtMaxCol = 0;
+        for (;;) {
+            const int r = readBar(bar, thr, savedMask, foreign);
+            if (r < 0) break;
+            if (r > 0) return true;
+        }
+    }
     return false;
+}
+
+int T_L_Decoder::readBar(const TLine& bar, int thr, int savedMask, int& foreign) {
+    if (RejReason > RR_NOTHING_READ) RejReason = RR_NOTHING_READ;
+    PQ.initBest();
+    TypeMask = savedMask;
+    float decodability = -1.0f;
+    bool quietZoneOk = false, checkOk = false;
+    int length = 0;
+    TrackExtent = 1;
+    const int result = decode(bar, thr, decodability, quietZoneOk, checkOk, length);
+    TrackExtent = 0;
+    if (result < 1) return -1;
+
+    const int half = (ElemCount + 1) / 2;
+    AbsPos p1, p2;
+    defBorder(p1, p2);
+    if (isCrossBarcodeLine(p1, p2)) return 0;
+    if (TypeCode > 0 && result != TypeCode && isCrossCornsTemp(foreign, p1, p2)) return 0;
+    AbsPos corners[4];
+    if (!searchcorners(bar, p1, p2, corners) || checkCorners(result, corners) < 0) return 0;
+    int cornersInt[8];
+    for (int k = 0; k < 4; ++k) {
+        cornersInt[2 * k] = corners[k].row;
+        cornersInt[2 * k + 1] = corners[k].col;
+    }
+    std::memcpy(FirstText, Text, sizeof(FirstText));
+    FirstLen = TextLen;
+    FirstCheck = checkOk;
+    T_Result& res = Results[ResCount];
+    res.setPChar(Text, TextLen);
+    if (TypeCode > 0 && result != TypeCode) {
+        // A symbol of another type: remember where it is so that later lines keep out of it.
+        std::memcpy(ForeignCorners[foreign], cornersInt, sizeof(cornersInt));
+        if (foreign < kMaxResults - 1) ++foreign;
+        return 0;
+    }
+    if (isCrossBarcodeBarcode(cornersInt) || isUniteBarcodeBarcode(cornersInt)) return 0;
+
+    const int type = result & 255;
+    const int checkMode = type == LT_I25       ? CheckSumI25
+                          : type == LT_CODE39  ? CheckSumC39
+                          : type == LT_CODABAR ? CheckSumCB
+                                               : 1;
+    const int lines = (type == LT_EAN13 || type == LT_EAN8 || type == LT_UPCE) ? 12 : 11;
+    TypeMask = typeBit(result & 31);
+    const int last = EdgePosCount - 1;
+    if (last < 1) return 0;
+    const int firstW = roundHalfUp(EdgePos[1] - EdgePos[0]);
+    const int lastW = roundHalfUp(EdgePos[last] - EdgePos[last - 1]);
+    int best = -1;
+    if (defInspectBand(p1, p2, corners, true, lines, best) == -1 || best == -1) return 0;
+
+    PQ.init(ResCount);
+    gradeLine(4, decodability, best, length);
+    PQ.fill_SCAN(best, quietZoneOk, checkOk, p1.col, p1.row, p2.col, p2.row, Text, TextLen);
+    if (scanLine(thr, best, firstW, lastW) != 1) return 0;
+    const int flags = PQ.confirmdecode(result, checkMode, cornersInt, half);
+    if (flags < 0) return 0;
+
+    if (flags == 0)
+        RejReason = RR_OK;
+    else if (flags & CHECKSUM_FAILED)
+        RejReason = RR_CHECK_FAILED;
+    else if (flags & NOT_CONFIRMED)
+        RejReason = RR_NOT_CONFIRMED;
+    else
+        setRejReason(RR_NO_QUIET_ZONE);
+    res.RReason = (flags & NOT_QUIET_ZONE) ? RR_NO_QUIET_ZONE : RejReason;
+    res.setBtype(result);
+    res.setRects(cornersInt);
+    ++ResCount;
+    if (ResCount >= Count) return 1;
+    MarkRect(cornersInt);
+    return 0;
+}
+
+void T_L_Decoder::gradeLine(int decodeValue, float decodability, int line, int length) {
+    if (ParamQ) {
+        if (decodeValue >= 0) defQual(length);
+        PQ.fill_QUAL(decodeValue, decodability, line);
+    } else {
+        PQ.Grades[PQ.Current][line].Decode = decodeValue > 0 ? 4.0f : 0.0f;
+        if (PQ.BestLine[PQ.Current] == -1 && decodeValue > 0) PQ.BestLine[PQ.Current] = line;
+    }
+}
+
+int T_L_Decoder::decode(TLine line, int thr, float& decodability, bool& quietZoneOk, bool& checkOk,
+                        int& length) {
+    if (!getLineLimits(line)) return -3;
+    ScanLen = getScanLine();
+    length = std::max(std::abs(LineEnd.col - LineBeg.col), std::abs(LineEnd.row - LineBeg.row));
+    int limit = 10 * length * thr;
+    if (!searchborders(limit, length)) return -2;
+    decodability = -1.0f;
+    quietZoneOk = checkOk = false;
+    return makelin(limit, length, decodability, quietZoneOk, checkOk);
+}
+
+int T_L_Decoder::decode(int x1, int y1, int x2, int y2, int firstW, int lastW, int thr, float& decodability,
+                        bool& quietZoneOk, bool& checkOk, int& length) {
+    decodability = -1.0f;
+    quietZoneOk = checkOk = false;
+    ScanLen = getScanLine(x1, y1, x2, y2, firstW, lastW, length);
+    int limit = 10 * length * thr;
+    if (!searchborders(limit, length)) return -2;
+    const int result = makelin(limit, length, decodability, quietZoneOk, checkOk);
+    if (result == -1 && ParamQ && EdgePosCount + 2 <= kMaxEdgePos) {
+        // Grade the whole line when it did not read.
+        std::memmove(EdgePos + 1, EdgePos, sizeof(float) * static_cast<size_t>(EdgePosCount));
+        EdgePos[0] = 0;
+        EdgePos[EdgePosCount + 1] = static_cast<float>(ScanLen - 1);
+        EdgePosCount += 2;
+    }
+    return result;
+}
+
+int T_L_Decoder::scanLine(int thr, int& best, int firstW, int lastW) {
+    for (int k = 0; k < kInspectLines; ++k) {
+        if (k == best) continue;
+        const int x1 = InspPoints[k][0], y1 = InspPoints[k][1];
+        const int x2 = InspPoints[k + 10][0], y2 = InspPoints[k + 10][1];
+        float decodability = -1.0f;
+        bool quietZoneOk = false, checkOk = false;
+        int length = 0;
+        int rk = decode(x1, y1, x2, y2, firstW, lastW, thr, decodability, quietZoneOk, checkOk, length);
+        if (rk > 0 && FirstCheck && !checkOk) rk = -1;
+        if (rk > 0 && !FirstCheck && checkOk) {
+            // This line passed the check the first read failed: it becomes the base read.
+            PQ.init(ResCount);
+            gradeLine(4, decodability, k, length);
+            AbsPos p1, p2;
+            defBorder(p1, p2);
+            Results[ResCount].setPChar(Text, TextLen);
+            PQ.fill_SCAN(k, quietZoneOk, checkOk, p1.col, p1.row, p2.col, p2.row, Text, TextLen);
+            best = k;
+            std::memcpy(FirstText, Text, sizeof(FirstText));
+            FirstLen = TextLen;
+            FirstCheck = checkOk;
+            continue;
+        }
+        if (rk > 0) {
+            if (TextLen != FirstLen || std::memcmp(Text, FirstText, static_cast<size_t>(TextLen)) != 0)
+                return k < kInspectLines - 1 ? 0 : 1;
+            AbsPos p1, p2;
+            defBorder(p1, p2);
+            const AbsPos e1 = Reversed ? p2 : p1, e2 = Reversed ? p1 : p2;
+            const bool near = std::abs(e1.col - x1) <= 10 && std::abs(e1.row - y1) <= 10 &&
+                              std::abs(e2.col - x2) <= 10 && std::abs(e2.row - y2) <= 10;
+            if (!near) return 1;
+            PQ.fill_SCAN(k, quietZoneOk, checkOk, p1.col, p1.row, p2.col, p2.row, Text, TextLen);
+        }
+        const int value = rk > 0 ? 4 : rk >= -1 ? 0 : -1;
+        gradeLine(value, decodability, k, length);
+    }
+    return 1;
+}
+
+bool T_L_Decoder::choiceRes() {
+    ParamQuality& q = PQ;
+    if (q.CandType == -1 || ResCount >= kMaxResults || q.CandLine < 0 || q.CandLine >= kInspectLines)
+        return ResCount > 0;
+    const SCAN_LINE& bestLine = q.CandLines[q.CandLine];
+    if (isCrossBarcodeBarcode(q.CandCorners) || isUniteBarcodeBarcode(q.CandCorners)) return ResCount > 0;
+    T_Result& res = Results[ResCount];
+    res.setPChar(bestLine.Text, bestLine.Length);
+    res.setBtype(q.CandType);
+    res.RReason = q.CandFlags >= 4 ? RR_CHECK_FAILED : q.CandFlags >= 2 ? RR_NOT_CONFIRMED : RR_NO_QUIET_ZONE;
+    q.BestLine[ResCount] = q.CandLine;
+    std::memcpy(q.ScanLines[ResCount], q.CandLines, sizeof(q.CandLines));
+    q.Values[ResCount][q.CandLine] = q.CandValues;
+    q.Grades[ResCount][q.CandLine] = q.CandGrades;
+    q.Average[ResCount] = q.CandAverage;
+    res.setRects(q.CandCorners);
+    if (ResCount == 0) setRejReason(res.RReason);
+    ++ResCount;
+    return true;
 }

@@ -10,7 +10,8 @@ extern "C" {
 
 ZEMBRA_API void* Connect_L_Decoder(int, int) {
     if (DC == 0) return nullptr;
-    T_L_Decoder* decoder = new (std::nothrow) T_L_Decoder;
+    // Value-initialised: every buffer starts at zero.
+    T_L_Decoder* decoder = new (std::nothrow) T_L_Decoder();
     if (decoder == nullptr) return nullptr;
     T_L_Options* handle = NewLinearHandle(decoder, DefaultOptMode);
     if (handle == nullptr) delete decoder;

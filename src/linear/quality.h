@@ -85,6 +85,13 @@ struct ParamQuality {
     void fill_g_l_quality(int line);
     static int round_value(float v);
 
+    // Records of line `line` of the current result, for the DataBar driver.
+    LINEAR_Q get_l_quality(int line) const { return Values[Current][clampLine(line)]; }
+    void put_l_quality(const LINEAR_Q& q, int line) { Values[Current][clampLine(line)] = q; }
+    SCAN_LINE get_scan_line(int line) const { return ScanLines[Current][clampLine(line)]; }
+    void put_scan_line(const SCAN_LINE& s, int line) { ScanLines[Current][clampLine(line)] = s; }
+    static int clampLine(int line) { return line < 0 ? 0 : line >= kInspectLines ? kInspectLines - 1 : line; }
+
     void addPeak(int index, int value) {
         if (PeakCount < kMaxPeaks) Peaks[PeakCount++] = {index, value};
     }

@@ -212,8 +212,6 @@ int TQRDecoder::runMicroPath() {
                 recordFailure(stage);
                 continue;
             }
-            block->BitPos = 0;
-            block->TextLength = 0;
             if (decodeData() != 0) {
                 if (recordCount >= options.MaxSymbols) return 0;
                 continue;

@@ -17,8 +17,10 @@ int TQRDecoder::QRImageRun() {
     if (r1 <= 0) return r1;
     if (correctProection() < 0) return -1;
     const int r2 = runProection();
-    if (r2 <= 0) return r2;
-    return std::max(r1, r2);
+    if (r2 <= 0 || r2 >= r1) return r2;
+    // The first grid got further: sample it again so that the diagnosis describes that attempt.
+    if (makeProection(0, 0) < 0) return -1;
+    return runProection();
 }
 
 bool TQRDecoder::isCorrectBorder() const {
@@ -28,27 +30,33 @@ bool TQRDecoder::isCorrectBorder() const {
 }
 
 // The answer of a failed symbol is the furthest stage any mirror state reached, so that a symbol whose
-// data stream was read in one state is not reported as a format failure of the other.
+// data stream was read in one state is not reported as a format failure of the other; the sample
+// block is left as that state left it, so that the diagnosis record tells the same story.
 int TQRDecoder::runProection() {
     block->Mirrored = 0;
-    int furthest = 0;
-    for (int m = mirrorFirst; m <= mirrorLast; ++m) {
+    auto attempt = [this](int m) {
         int r = definMaskLevel(m);
-        if (r == 0) {
-            buildMaskPatterns();
-            r = getStreamData();
-            if (r == 0) {
-                r = decodeData();
-                block->TextUnits[block->TextLength] = 0;
-                if (r == 0) {
-                    block->Mirrored = m == 1 ? 1 : 0;
-                    return 0;
-                }
-            }
+        if (r != 0) return r;
+        buildMaskPatterns();
+        r = getStreamData();
+        if (r != 0) return r;
+        r = decodeData();
+        block->TextUnits[block->TextLength] = 0;
+        return r;
+    };
+    int furthest = 0, furthestState = mirrorFirst;
+    for (int m = mirrorFirst; m <= mirrorLast; ++m) {
+        const int r = attempt(m);
+        if (r == 0) block->Mirrored = m == 1 ? 1 : 0;
+        if (r <= 0) return r;
+        if (r > furthest) {
+            furthest = r;
+            furthestState = m;
         }
-        if (r < 0) return -1;
-        furthest = std::max(furthest, r);
     }
+    // Only the normal state can lie behind the last one; the transposed state left the grid transposed,
+    // and transposing it once more gives the normal reading back.
+    if (furthestState != mirrorLast && attempt(1) < 0) return -1;
     return furthest;
 }
 

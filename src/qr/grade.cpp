@@ -95,8 +95,8 @@ TQR_Quality* TQRDecoder::GetQP() {
 
 float TQRDecoder::AxialNU() {
     const cr_item_float* c = geom.outerCorners;
-    const float d1 = Eu_norm(c[0].col - c[1].col, c[0].row - c[1].row);
-    const float d2 = Eu_norm(c[2].col - c[1].col, c[2].row - c[1].row);
+    const float d1 = getDistance(&c[0].col, &c[1].col);
+    const float d2 = getDistance(&c[2].col, &c[1].col);
     if (!(d1 >= 1 && d2 >= 1)) return -1;
     return std::fabs(d1 - d2) / ((d1 + d2) / 2);
 }

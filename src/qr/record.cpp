@@ -7,7 +7,7 @@
 int TQRDecoder::AppendQRInfo(int corrected) {
     if (recordCount >= options.MaxSymbols || recordCount >= LimitQRCount) return 0;
     TQR_Info& r = records[recordCount];
-    const int length = std::clamp(block->TextLength, 0, MaxResLen + 2);
+    const int length = std::clamp(block->TextLength, 0, MaxTextUnits - 1);
     // The text, its 0 unit and the 0 unit that the next record's empty text points at must fit; a record
     // that does not fit is refused so that the records already stored stay intact.
     if (poolUsed + length + 2 > textPoolSize) return 0;

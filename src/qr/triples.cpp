@@ -338,7 +338,7 @@ float TQRDecoder::getDistance(const short* p, const short* q) {
 void TQRDecoder::movePoint(const short* from, const short* to, float distance, short* out) {
     const float dx = static_cast<float>(to[0] - from[0]);
     const float dy = static_cast<float>(to[1] - from[1]);
-    const float length = Eu_norm(dx, dy);
+    const float length = getDistance(to, from);
     if (!(length > 0)) {
         out[0] = to[0];
         out[1] = to[1];

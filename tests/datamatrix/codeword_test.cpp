@@ -9,20 +9,10 @@
 
 #include "datamatrix/TDMDecoder.h"
 #include "datamatrix/TDMParser.h"
+#include "dm_matrix.h"
 #include "support/symbol.h"
 
 namespace {
-
-zt::ModuleMatrix encodeDm(const std::string& data, int sizeIndex) {
-    zt::SymbolSpec spec;
-    spec.symbology = BARCODE_DATAMATRIX;
-    spec.data = data;
-    spec.option2 = sizeIndex;
-    zt::ModuleMatrix m;
-    std::string error;
-    EXPECT_TRUE(zt::encode(spec, m, &error)) << error;
-    return m;
-}
 
 // Lays the matrix into the engine as the sampler leaves it: row 0 is the symbol's bottom row.
 // Transposed, it is the matrix of a symbol seen mirrored.

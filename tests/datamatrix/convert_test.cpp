@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,28 @@ TEST(ConversionCapacity, LongBase256RunStopsAtTheTextBuffer) {
     const auto p = convert(codewords);
     EXPECT_EQ(p->TextLength, 1556 + 3);
     EXPECT_EQ(p->Text[p->TextLength - 1], 'z');
+}
+
+// Random data codewords, mode latches included: every conversion ends inside the text buffer
+// with its NUL, whatever the codewords say.
+TEST(ConversionCapacity, RandomCodewordsStayInTheBuffer) {
+    std::mt19937 rng(2026);
+    auto p = std::make_unique<TDMParser>();
+    const int latches[] = {230, 231, 235, 238, 239, 240, 241, 232, 129, 254};
+    for (int trial = 0; trial < 300; ++trial) {
+        const int total = 1 + static_cast<int>(rng() % 1558);
+        for (int i = 0; i < TDMParser::CodewordCapacity; ++i) {
+            const unsigned v = rng();
+            p->Codewords[i] =
+                static_cast<unsigned char>(v % 4 == 0 ? latches[(v >> 8) % 10] : (v >> 16) & 0xFF);
+        }
+        p->TotalData = total;
+        p->ConvertCharArray();
+        ASSERT_GE(p->TextLength, 3);
+        ASSERT_LT(p->TextLength, TDMParser::TextCapacity);
+        ASSERT_EQ(p->Text[p->TextLength], '\0');
+        ASSERT_EQ(std::string(p->Text, 2), "]d");
+    }
 }
 
 } // namespace

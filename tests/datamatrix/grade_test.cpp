@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "datamatrix/TDMDecoder.h"
 #include "datamatrix/TDMParser.h"
+#include "dm_matrix.h"
 #include "support/dm_run.h"
 #include "support/render.h"
 #include "support/symbol.h"
@@ -14,17 +17,6 @@
 namespace {
 
 constexpr int kAllMeasurements = 15;
-
-zt::ModuleMatrix encodeDm(const std::string& data, int sizeIndex) {
-    zt::SymbolSpec spec;
-    spec.symbology = BARCODE_DATAMATRIX;
-    spec.data = data;
-    spec.option2 = sizeIndex;
-    zt::ModuleMatrix m;
-    std::string error;
-    EXPECT_TRUE(zt::encode(spec, m, &error)) << error;
-    return m;
-}
 
 zt::DmSymbol gradeOne(const zt::ModuleMatrix& m, const zt::Finish& finish, int qualityMask = kAllMeasurements,
                       float moduleSize = 6) {
@@ -237,6 +229,111 @@ TEST_P(DmGridTurned, SmallModulesStayUniform) {
     const TDM_Quality& q = run.symbols[0].info.Quality;
     EXPECT_LE(q.GN, 0.38f);
     EXPECT_EQ(q.GN_Grade, 4.0f);
+}
+
+// A 16 x 16 symbol of 8-pixel modules whose dark modules grow (or shrink) by `grow` pixels on
+// every side, on paper with a quiet zone of three modules.
+zembra_tools::GrayImage grownPrint(const zt::ModuleMatrix& m, int grow) {
+    const int module = 8, margin = 3 * module;
+    zembra_tools::GrayImage image;
+    image.width = m.cols * module + 2 * margin;
+    image.height = m.rows * module + 2 * margin;
+    image.pixels.assign(static_cast<size_t>(image.width) * image.height, 235);
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            bool ink = false;
+            for (int r = 0; r < m.rows && !ink; ++r)
+                for (int c = 0; c < m.cols && !ink; ++c)
+                    ink = m.at(r, c) && y >= margin + r * module - grow &&
+                          y < margin + (r + 1) * module + grow && x >= margin + c * module - grow &&
+                          x < margin + (c + 1) * module + grow;
+            if (ink) image.row(y)[x] = 20;
+        }
+    return image;
+}
+
+struct GrowthCase {
+    const char* name;
+    int grow;
+    float low, high; // ideal: dark share of the alternating border (8 + 2 grow) / 16, less 50 %, over 15
+};
+
+class DmPrintGrowth : public ::testing::TestWithParam<GrowthCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Ink, DmPrintGrowth,
+                         ::testing::Values(GrowthCase{"Shrunk", -1, -1.0f, -0.6f},
+                                           GrowthCase{"Exact", 0, -0.2f, 0.2f},
+                                           GrowthCase{"Grown", 1, 0.6f, 1.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(DmPrintGrowth, AlongBothAlternatingBorders) {
+    const GrowthCase& c = GetParam();
+    const zt::ModuleMatrix m = encodeDm("Growth", 4);
+    zembra_tools::GrayImage image = grownPrint(m, c.grow);
+    const zt::DmRun run = zt::runDataMatrix(image, zt::dmOptions(1, 0, 1, 2));
+    ASSERT_EQ(run.result, 1);
+    const TDM_Quality& q = run.symbols[0].info.Quality;
+    EXPECT_GE(q.PrintGrowth0, c.low);
+    EXPECT_LE(q.PrintGrowth0, c.high);
+    EXPECT_GE(q.PrintGrowth1, c.low);
+    EXPECT_LE(q.PrintGrowth1, c.high);
+}
+
+TEST(DmCellProbe, HorizonAndImageEdgeAnswerFalse) {
+    std::vector<uint8_t> white(50 * 50, 255);
+    std::vector<uint8_t*> rows(50);
+    for (int r = 0; r < 50; ++r)
+        rows[r] = white.data() + r * 50;
+    auto d = std::make_unique<TDMDecoder>(50, 50);
+    ASSERT_EQ(d->InitBits(50, 50, rows.data()), 0);
+    d->SymbolRows = d->SymbolCols = 10;
+    const float upright[9] = {40, 0, 0, 0, 40, 0, 5, 5, 1}; // the symbol covers pixels 5 .. 45
+    std::copy(upright, upright + 9, d->Homography);
+    int grey = -1;
+    EXPECT_TRUE(d->GetCellBright(0, 0, grey));
+    EXPECT_EQ(grey, 255);
+    EXPECT_TRUE(d->GetCellBright(-1, 4, grey)); // the quiet zone beside the solid row
+
+    d->Homography[6] = d->Homography[7] = 0; // now the symbol starts at the image edge
+    EXPECT_FALSE(d->GetCellBright(4, -1, grey));
+
+    std::copy(upright, upright + 9, d->Homography);
+    d->Homography[2] = -20; // w = 1 - 20 u vanishes at u = 0.05, column 0's centre
+    EXPECT_FALSE(d->GetCellBright(3, 0, grey));
+
+    EXPECT_TRUE(CheckFloatMaxMin(3.4028234663852886e38));
+    EXPECT_FALSE(CheckFloatMaxMin(-3.4028234663852886e38));
+    EXPECT_FALSE(CheckFloatMaxMin(3.5e38));
+}
+
+TEST(DmCellProbe, CellDescriptionOfTheLastSymbol) {
+    const zt::ModuleMatrix m = encodeDm("Cells", 4); // 16 x 16
+    zt::Placement p;
+    p.moduleSize = 6;
+    p.quietZone = 2;
+    zt::Rendered r = zt::renderAlone(m, p, inkOn(20, 235), 6);
+    std::vector<uint8_t*> rows = r.image.rowPointers();
+    Connect_Total_Decoder();
+    void* handle = Connect_DM_Decoder(r.image.height, r.image.width);
+    void* options = Create_DM_OptionsP(handle, 1, 3, 1, 0, 8, 0, 0, 0, 0);
+    ASSERT_EQ(DecodeDM_Bits(options, r.image.height, r.image.width, rows.data()), 1);
+    TDMDecoder& d = *static_cast<TDMDecoder*>(handle);
+    // Module (0, 0) is the vertex of the solid L: ideal ink, read as ink, at the bottom-left corner.
+    const TDMCellDesc* cell = d.GetCellDesc(0, 0);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->ideal, d.InkLevel);
+    EXPECT_LT(std::abs(cell->grey - d.InkLevel), 64);
+    EXPECT_NEAR(cell->row, r.corners[3].y - 3, 2);
+    EXPECT_NEAR(cell->col, r.corners[3].x + 3, 2);
+    // The module right of it on the alternating top row is paper.
+    cell = d.GetCellDesc(15, 1);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->ideal, d.PaperLevel);
+    EXPECT_EQ(d.GetCellDesc(16, 0), nullptr);
+    EXPECT_EQ(d.GetCellDesc(0, -1), nullptr);
+    d.OptMode.QualityMask = 0;
+    EXPECT_EQ(d.GetCellDesc(0, 0), nullptr);
+    Disconnect_DM_Decoder(&handle);
 }
 
 } // namespace

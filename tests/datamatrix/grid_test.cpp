@@ -5,24 +5,16 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "datamatrix/TDMDecoder.h"
+#include "datamatrix/TDMParser.h"
+#include "dm_matrix.h"
 #include "support/render.h"
 #include "support/symbol.h"
 
 namespace {
-
-zt::ModuleMatrix encodeDm(const std::string& data, int sizeIndex) {
-    zt::SymbolSpec spec;
-    spec.symbology = BARCODE_DATAMATRIX;
-    spec.data = data;
-    spec.option2 = sizeIndex;
-    zt::ModuleMatrix m;
-    std::string error;
-    EXPECT_TRUE(zt::encode(spec, m, &error)) << error;
-    return m;
-}
 
 // An engine holding the rendered image as its working image and the symbol's true outline as its
 // candidate: corner 0 top-left, 1 the L vertex, 2 bottom-right, 3 top-right.
@@ -184,6 +176,102 @@ TEST(GridSampling, PlainPaperIsNotASymbol) {
     EXPECT_FALSE(edge.d->MakeMappingMatrix(1));
     EXPECT_FALSE(edge.d->MakeMappingMatrix(2));
     EXPECT_TRUE(edge.d->MakeMappingMatrix(0));
+}
+
+bool allZero(const TDMLineShift& s, int n) {
+    for (int i = 0; i < n; ++i)
+        if (s.u[i] != 0.0f || s.v[i] != 0.0f) return false;
+    return true;
+}
+
+TEST(GridLines, CleanUprightSymbolNeedsNoAdjustment) {
+    const zt::ModuleMatrix m = encodeDm("Lines", 4); // 16 x 16 on whole pixels: every probe reads pure ink
+    for (int filter : {0, 5}) {
+        SCOPED_TRACE(::testing::Message() << "filter " << filter);
+        Bench b(m, 6, 0);
+        b.d->OptMode.FilterMode = filter;
+        b.d->GetMappingMatrixDims();
+        ASSERT_EQ(b.d->GridRows, 16);
+        std::fill(b.d->RowShift.u, b.d->RowShift.u + 16, 1.0f); // must be cleared first
+        ASSERT_TRUE(b.d->MakeMappingMatrix(filter == 5 ? 0 : 1));
+        EXPECT_TRUE(allZero(b.d->RowShift, 16));
+        EXPECT_TRUE(allZero(b.d->ColShift, 16));
+    }
+}
+
+TEST(GridLines, AdjustedGridKeepsItsEndsAndTheBorderModules) {
+    const zt::ModuleMatrix m = encodeDm("42", 1); // 10 x 10
+    Bench b(m, 5, 23);
+    TDMDecoder& d = *b.d;
+    d.GetMappingMatrixDims();
+    ASSERT_EQ(d.GridRows, 10);
+    // The border of the module matrix is never decided: it keeps what was there.
+    for (int i = 0; i < 10; ++i)
+        d.ModuleMatrix[0][i] = d.ModuleMatrix[9][i] = d.ModuleMatrix[i][0] = true;
+    ASSERT_TRUE(d.MakeMappingMatrix(1));
+    for (const TDMLineShift* s : {&d.RowShift, &d.ColShift}) {
+        EXPECT_EQ(s->u[0], 0.0f);
+        EXPECT_EQ(s->v[0], 0.0f);
+        EXPECT_EQ(s->u[9], 0.0f);
+        EXPECT_EQ(s->v[9], 0.0f);
+    }
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_TRUE(d.ModuleMatrix[9][i]);
+        EXPECT_TRUE(d.ModuleMatrix[i][0]);
+    }
+    EXPECT_EQ(interiorMismatches(d, m), 0);
+}
+
+// Outlines from a noise image: any corners the locator might hand over, however wild, give an
+// answer and stay inside the image (the sanitizer builds check the second half).
+TEST(GridGarbage, WildOutlinesOnNoise) {
+    const int height = 120, width = 150;
+    std::mt19937 rng(77);
+    std::vector<uint8_t> pixels(static_cast<size_t>(height) * width);
+    for (auto& p : pixels)
+        p = static_cast<uint8_t>(rng() % 2 ? 255 : 0);
+    std::vector<uint8_t*> rows(height);
+    for (int r = 0; r < height; ++r)
+        rows[r] = pixels.data() + static_cast<size_t>(r) * width;
+    auto d = std::make_unique<TDMDecoder>(height, width);
+    d->OptMode.SearchEffort = 6;
+    d->OptMode.QualityMask = 15;
+    d->OptMode.Mirror = 3;
+    std::uniform_real_distribution<float> near(-40.0f, 190.0f);
+    const float wild[] = {-1.0e9f, 1.0e9f, 3.0e38f, -0.0f, 1.0e-30f, std::nanf("")};
+    for (int trial = 0; trial < 150; ++trial) {
+        ASSERT_EQ(d->InitBits(height, width, rows.data()), 0);
+        for (int k = 0; k < 4; ++k)
+            d->Corners[k] = d->LCorners[k] = TDMPoint{near(rng), near(rng)};
+        if (trial % 5 == 4) d->Corners[trial % 4].row = wild[trial / 5 % 6];
+        d->CornerCount = 4;
+        d->InkLevel = trial % 2 ? 0 : 255;
+        d->PaperLevel = static_cast<uint8_t>(~d->InkLevel);
+        d->RecognitionPass = 1 + trial % 2;
+        d->TolerantFit = trial % 3 == 0;
+        d->GetMappingMatrixDims();
+        EXPECT_TRUE(d->GridFitError == 9999.0f || (d->GridFitError >= 0.0f && d->GridFitError <= 102.0f));
+        // Sample whatever size came out, or a size the fit never chose.
+        if (d->GridRows < 0) {
+            const TDMSymbolDef& def = pECC_200_SymbolDef[trial % DM_SYMBOL_DEF_COUNT];
+            d->GridRows = def.rows;
+            d->GridCols = def.cols;
+            d->ModuleHeight = d->ModuleWidth = 3;
+        }
+        for (int mode = 0; mode < 3; ++mode)
+            if (d->MakeMappingMatrix(mode)) d->DecodeMappingMatrix();
+        d->SymbolRows = d->GridRows;
+        d->SymbolCols = d->GridCols;
+        d->AxialNU();
+        d->GridNU();
+        d->PrintGrowth(0);
+        d->PrintGrowth(1);
+        d->GetInstantCells();
+        int grey = 0;
+        d->GetCellBright(-1, 0, grey);
+        EXPECT_GE(grey, 0);
+        EXPECT_LE(grey, 255);
+    }
 }
 
 } // namespace

@@ -74,6 +74,46 @@ INSTANTIATE_TEST_SUITE_P(Shaded, FlatSearchReads,
                              return std::string(info.param.name);
                          });
 
+// Two faint symbols that only the second pass's flat search reads: each is recorded once, and the
+// search goes on to the next spot after each decode.
+TEST(FlatSearchReadsEach, TwoFaintSymbols) {
+    struct Light {
+        int contrast;
+        float shade;
+    };
+    for (Light light : {Light{16, 0.5f}, Light{24, 0.6f}}) {
+        zt::Canvas canvas(420, 220, 128 + light.contrast / 2);
+        const std::vector<std::string> texts = {"FAINT ONE 111", "faint two 222"};
+        for (int i = 0; i < 2; ++i) {
+            zt::SymbolSpec spec;
+            spec.symbology = BARCODE_DATAMATRIX;
+            spec.data = texts[i];
+            zt::ModuleMatrix m;
+            ASSERT_TRUE(zt::encode(spec, m));
+            zt::Placement p;
+            p.x = 105.0f + 210 * i;
+            p.y = 110;
+            p.moduleSize = 6;
+            p.angle = 10.0f + 40 * i;
+            p.quietZone = 2;
+            canvas.place(m, p);
+        }
+        zt::Finish f;
+        f.ink = 128 - light.contrast / 2;
+        f.paper = 128 + light.contrast / 2;
+        f.shade = light.shade;
+        f.blur = 1.0f;
+        zembra_tools::GrayImage img = canvas.finish(f);
+        const zt::DmRun run = zt::runDataMatrix(img, zt::dmOptions(4, 5));
+        EXPECT_EQ(run.result, 2) << "contrast " << light.contrast;
+        std::vector<std::string> read;
+        for (const zt::DmSymbol& s : run.symbols)
+            read.push_back(s.text);
+        std::sort(read.begin(), read.end());
+        EXPECT_EQ(read, texts) << "contrast " << light.contrast;
+    }
+}
+
 // An engine prepared on a noisy image for the deep search, with spots set by hand.
 struct SpotFixture : testing::Test {
     static constexpr int size = 300;

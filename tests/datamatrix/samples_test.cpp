@@ -100,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(Folders, DmSamples,
                              return name + "Effort" + std::to_string(info.param.searchEffort);
                          });
 
-// Photos of other things and of other symbologies: a decoded Data Matrix record here is a misread.
+// Photos of other things and of other symbologies, upright and turned once (two turns keep the full
+// effort affordable): a decoded Data Matrix record here is a misread.
 TEST(DmNoSymbol, PhotosOfOtherThingsReadNothing) {
     const std::filesystem::path dir = std::filesystem::path(ZEMBRA_SAMPLES_DIR) / "falsepositives-1";
     std::error_code ec;
@@ -110,7 +111,7 @@ TEST(DmNoSymbol, PhotosOfOtherThingsReadNothing) {
         zembra_tools::GrayImage image;
         std::string error;
         ASSERT_TRUE(zembra_tools::loadGray(entry.path().string(), image, error)) << error;
-        for (int turns = 0; turns < 4; turns++) {
+        for (int turns = 0; turns < 2; turns++) {
             zembra_tools::GrayImage turned = QuarterTurns(image, turns);
             const zt::DmRun run = zt::runDataMatrix(turned, TDM_OptMode{4, 3, 3, 6, 0, 0, 0, 0, 0});
             for (const zt::DmSymbol& s : run.symbols)

@@ -143,6 +143,7 @@ TEST_P(ImageDamage, CorrectedCountOrReedSolomonFailure) {
     ASSERT_EQ(run.records.size(), 1u);
     const TQR_Info& info = run.records[0].info;
     EXPECT_EQ(info.Corrected, tc.corrected);
+    EXPECT_EQ(info.ECLevel, 'L');
     EXPECT_EQ(info.Version, tc.micro ? 4 : 1);
     expectCorner(info, 1, r.corners[0]);
     EXPECT_EQ(run.records[0].text, tc.status == 0 ? widen(spec.data) : u"");
@@ -187,8 +188,8 @@ void PrintTo(const StageCase& c, std::ostream* os) {
 
 class StreamStatus : public testing::TestWithParam<StageCase> {};
 
-// With the default options both mirror states are tried; the status must be that of the state that got
-// furthest (the normal one reaches the data stream), not the format failure of the transposed one.
+// With the default options both mirror states are tried; the status, and the record, must be those of
+// the state that got furthest (the normal one reaches the data stream), not of the transposed one.
 TEST_P(StreamStatus, ReachesTheCallerWithDefaultOptions) {
     const StageCase& tc = GetParam();
     const zt::Rendered r = render(withDataCodewords(tc.data));
@@ -197,6 +198,8 @@ TEST_P(StreamStatus, ReachesTheCallerWithDefaultOptions) {
     EXPECT_EQ(run.image.Status, tc.status);
     ASSERT_EQ(run.records.size(), 1u);
     EXPECT_EQ(run.records[0].info.Version, 1);
+    EXPECT_EQ(run.records[0].info.ECLevel, 'L');
+    EXPECT_EQ(run.records[0].info.Corrected, 0);
     if (tc.status == 0) {
         EXPECT_EQ(run.records[0].text, u"123");
     }
@@ -208,6 +211,22 @@ INSTANTIATE_TEST_SUITE_P(
                     StageCase{"InvalidMode", {0x60, 0x00}, 5}, StageCase{"CountPastTheData", {0x4F, 0xF0}, 5},
                     StageCase{"StructuredAppend", {0x30, 0x12, 0x34, 0x10, 0x0C, 0x7B}, 10}),
     [](const testing::TestParamInfo<StageCase>& info) { return info.param.name; });
+
+// The largest text of any symbol, 7089 digits in version 40-L, reaches the caller whole.
+TEST(Capacity, FullNumericVersion40) {
+    std::string digits;
+    for (int i = 0; i < 7089; ++i)
+        digits += static_cast<char>('0' + (i * 7) % 10);
+    zt::Placement placement;
+    placement.moduleSize = 3;
+    placement.quietZone = 4;
+    const zt::Rendered r = zt::renderAlone(encode(qr(digits, 40, 1)), placement);
+    const zt::QrRun run = zt::runQr(r.image);
+    ASSERT_EQ(run.image.Status, 0);
+    ASSERT_EQ(run.records.size(), 1u);
+    EXPECT_EQ(run.records[0].info.Length, 7089);
+    EXPECT_EQ(run.records[0].text, widen(digits));
+}
 
 TEST(StreamStatus, StructuredAppendFromTheEncoder) {
     zt::SymbolSpec spec = qr("PART ONE", 2, 2);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "qr/TQRDecoder.h"
@@ -38,6 +39,20 @@ std::unique_ptr<TQRDecoder> decoderOn(Page& page) {
     d->options = {1, 1, 3, 0, 0, 0, 0, 0, 0, 0};
     d->InitBits(page.height, page.width, page.rows.data());
     return d;
+}
+
+// The search of one polarity pass: both families scanned, compacted and merged.
+int search(TQRDecoder& d) {
+    for (int f = 0; f < 2; ++f) {
+        d.families[f]->clear();
+        if ((f == 0 ? d.scanPlane0() : d.scanPlane2()) != 0) return -1;
+        d.families[f]->CompactCount();
+        d.families[f]->makeCoord();
+        if ((f == 0 ? d.scanPlane1() : d.scanPlane3()) != 0) return -1;
+        d.families[f]->CompactCount();
+        d.families[f]->makeCoord();
+    }
+    return d.mergeDirections();
 }
 
 struct RunCase {
@@ -117,16 +132,7 @@ TEST_P(TripleOrientation, CornerFinderInTheMiddle) {
         expected[f][1] = origin + col * module + module / 2;
     }
     auto d = decoderOn(page);
-    for (int f = 0; f < 2; ++f) {
-        d->families[f]->clear();
-        ASSERT_EQ(f == 0 ? d->scanPlane0() : d->scanPlane2(), 0);
-        d->families[f]->CompactCount();
-        d->families[f]->makeCoord();
-        ASSERT_EQ(f == 0 ? d->scanPlane1() : d->scanPlane3(), 0);
-        d->families[f]->CompactCount();
-        d->families[f]->makeCoord();
-    }
-    ASSERT_EQ(d->mergeDirections(), 0);
+    ASSERT_EQ(search(*d), 0);
     ASSERT_EQ(d->candidateCount, 3);
     for (int i = 0; i < 3; ++i)
         d->detectAxes(&d->candidates[i]);
@@ -146,5 +152,19 @@ INSTANTIATE_TEST_SUITE_P(Turns, TripleOrientation,
                                          TurnCase{"Half", 2, false}, TurnCase{"ThreeQuarters", 3, false},
                                          TurnCase{"Mirrored", 0, true}, TurnCase{"MirroredQuarter", 1, true}),
                          [](const testing::TestParamInfo<TurnCase>& info) { return info.param.name; });
+
+// Twelve lone finders: the list keeps (MaxSymbols + 2) x 3 candidates at most.
+TEST(FinderList, BoundedByMaxSymbols) {
+    Page page(420, 320);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+            page.finder(20 + 100 * r, 20 + 100 * c, 4);
+    for (const auto& [maxSymbols, listed] : {std::pair{1, 9}, std::pair{2, 12}, std::pair{10, 12}}) {
+        auto d = decoderOn(page);
+        d->options.MaxSymbols = maxSymbols;
+        ASSERT_EQ(search(*d), 0);
+        EXPECT_EQ(d->candidateCount, listed) << "MaxSymbols " << maxSymbols;
+    }
+}
 
 } // namespace

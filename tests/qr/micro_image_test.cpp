@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -56,8 +57,8 @@ TEST_P(MicroTurns, ReadsAndPlacesTheSymbol) {
     // Record corners 1, 0, 3, 2 are the grid corners (row 0, col 0), (0, N), (N, N), (N, 0).
     const int order[4] = {1, 0, 3, 2};
     for (int i = 0; i < 4; ++i) {
-        EXPECT_NEAR(info.Corners[order[i]][0], r.corners[i].y, 1.5f * placement.moduleSize) << i;
-        EXPECT_NEAR(info.Corners[order[i]][1], r.corners[i].x, 1.5f * placement.moduleSize) << i;
+        EXPECT_NEAR(info.Corners[order[i]][0], r.corners[i].y, 1.0f * placement.moduleSize) << i;
+        EXPECT_NEAR(info.Corners[order[i]][1], r.corners[i].x, 1.0f * placement.moduleSize) << i;
     }
 }
 
@@ -150,6 +151,29 @@ TEST_F(MicroCandidate, RefusesASpotWithoutExtent) {
     for (cr_item& c : finder.corners)
         c = {finder.column, finder.row};
     EXPECT_EQ(decoder->MicroImageCreate(&finder), 2);
+}
+
+// Candidates anywhere, the image corners included, with any spot shape: refused or read, never out of
+// bounds.
+TEST_F(MicroCandidate, ArbitraryCandidatesStayInBounds) {
+    show(micro("HELLO"));
+    std::mt19937 rng(11);
+    const int w = rendered.image.width, h = rendered.image.height;
+    for (int trial = 0; trial < 400; ++trial) {
+        Area a = finder;
+        a.column = static_cast<int16_t>(trial % 4 < 2 ? rng() % 4 : w - 1 - static_cast<int>(rng() % 4));
+        a.row = static_cast<int16_t>(trial % 2 == 0 ? rng() % 4 : h - 1 - static_cast<int>(rng() % 4));
+        if (trial % 5 == 0) {
+            a.column = static_cast<int16_t>(rng() % w);
+            a.row = static_cast<int16_t>(rng() % h);
+        }
+        a.size = static_cast<int16_t>(rng() % 60);
+        for (cr_item& c : a.corners)
+            c = {static_cast<int16_t>(static_cast<int>(rng() % (w + 40)) - 20),
+                 static_cast<int16_t>(static_cast<int>(rng() % (h + 40)) - 20)};
+        const int r = decoder->MicroImageCreate(&a);
+        ASSERT_TRUE(r == 0 || r == 2) << r;
+    }
 }
 
 // Candidates on noise and at the image border must come back refused, never read out of bounds.

@@ -3,6 +3,7 @@
 #include "qr/parser.h"
 
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -138,6 +139,28 @@ TEST(ParseLimits, EciFloodStopsAtTheTextBuffer) {
 TEST(ParseLimits, TooManyDigitsForTheBuffer) {
     Stream s(40, false, 0, {{1, 4}, {7090, 14}}, 2956);
     EXPECT_EQ(s.parse(), 5);
+}
+
+// Random streams of every kind of symbol end with an answer, never past the stream or the text buffer.
+TEST(ParseLimits, RandomStreamsStayInBounds) {
+    std::mt19937 rng(7);
+    const auto p = std::make_unique<Proection>();
+    TQRParser parser;
+    for (int trial = 0; trial < 3000; ++trial) {
+        const bool micro = trial % 4 == 0;
+        p->Micro = micro;
+        p->Version = micro ? 1 + static_cast<int>(rng() % 4) : 1 + static_cast<int>(rng() % 40);
+        p->ECIndex = static_cast<int>(rng() % 3);
+        parser.DataCodewords = 1 + static_cast<int>(rng() % (micro ? 16 : MaxDataCapacity));
+        for (int i = 0; i < parser.DataCodewords; ++i)
+            p->Codewords[i] = static_cast<uint8_t>(rng());
+        p->BitPos = 0;
+        p->TextLength = 0;
+        const int r = parser.convert2res(p.get());
+        ASSERT_TRUE(r == 0 || r == 5 || r == 10 || r == -5) << r;
+        ASSERT_LE(p->TextLength, MaxTextUnits - 1);
+        ASSERT_LE(p->BitPos, 8 * parser.DataCodewords);
+    }
 }
 
 TEST(ParseLimits, BitsToIntReadsBigEndianAcrossBytes) {

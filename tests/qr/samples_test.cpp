@@ -1,89 +1,129 @@
-// The real photographs of the shared regression set, read at four quarter turns: a floor of reads per
-// folder that only ever goes up, and no misread.
+// Regression over the real photographs: a minimum number read per folder and orientation, no misread.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
 
 #include "support/qr_run.h"
 #include "support/samples.h"
 
-#include <image_io.h>
+namespace {
 
-#include <string>
+// Turns the image a quarter turn clockwise, `turns` times.
+zembra_tools::GrayImage turned(const zembra_tools::GrayImage& image, int turns) {
+    zembra_tools::GrayImage out = image;
+    for (int t = 0; t < turns; ++t) {
+        zembra_tools::GrayImage next;
+        next.width = out.height;
+        next.height = out.width;
+        next.pixels.resize(out.pixels.size());
+        for (int r = 0; r < out.height; ++r)
+            for (int c = 0; c < out.width; ++c)
+                next.row(c)[out.height - 1 - r] = out.row(r)[c];
+        out = std::move(next);
+    }
+    return out;
+}
+
+// The peer collection writes text as UTF-8 without ECI escapes; byte-mode data may be either UTF-8
+// bytes or Latin-1 characters.
+bool sameText(const std::u16string& units, const std::string& expected) {
+    std::u16string plain;
+    for (size_t i = 0; i < units.size(); ++i) {
+        if (units[i] == u'\\' && i + 6 < units.size()) {
+            bool digits = true;
+            for (size_t k = 1; k <= 6; ++k)
+                digits = digits && units[i + k] >= u'0' && units[i + k] <= u'9';
+            if (digits) {
+                i += 6;
+                continue;
+            }
+        }
+        plain += units[i];
+    }
+    const std::string bytes = zt::qrUtf8(plain);
+    if (bytes == expected) return true;
+    std::string latin1;
+    for (char16_t u : plain) {
+        if (u >= 0x80 && u < 0x100) {
+            latin1 += static_cast<char>(0xC0 | (u >> 6));
+            latin1 += static_cast<char>(0x80 | (u & 0x3F));
+        } else {
+            latin1 += zt::qrUtf8(std::u16string(1, u));
+        }
+    }
+    return latin1 == expected;
+}
+
+struct FolderCase {
+    const char* folder;
+    int minimumRead[4]; // at 0, 90, 180 and 270 degrees
+};
+
+void PrintTo(const FolderCase& c, std::ostream* os) {
+    *os << c.folder;
+}
+
+class QrSamples : public testing::TestWithParam<FolderCase> {};
+
+TEST_P(QrSamples, ReadsWithoutMisreads) {
+    const FolderCase& c = GetParam();
+    const std::vector<zt::Sample> samples = zt::loadSamples(c.folder);
+    if (samples.empty()) GTEST_SKIP() << "sample set not beside the checkout";
+    const TQR_OptMode options = {1, 3, 3, 0, 0, 0, 0, 0, 2, 0};
+    for (int turns = 0; turns < 4; ++turns) {
+        int read = 0;
+        for (const zt::Sample& sample : samples) {
+            zembra_tools::GrayImage image;
+            std::string error;
+            ASSERT_TRUE(zembra_tools::loadGray(sample.imagePath, image, error)) << error;
+            const zt::QrRun run = zt::runQr(turned(image, turns), options);
+            if (run.image.Status != 0) continue;
+            for (const zt::QrRecord& record : run.records) {
+                EXPECT_TRUE(sameText(record.text, sample.expected))
+                    << sample.imagePath << " at " << 90 * turns << " degrees read \""
+                    << zt::qrUtf8(record.text) << "\"";
+                read += sameText(record.text, sample.expected) ? 1 : 0;
+            }
+        }
+        EXPECT_GE(read, c.minimumRead[turns]) << "at " << 90 * turns << " degrees of " << samples.size();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Photos, QrSamples,
+                         testing::Values(FolderCase{"qrcode-1", {8, 6, 7, 7}},
+                                         FolderCase{"qrcode-3", {10, 9, 10, 11}},
+                                         FolderCase{"qrcode-5", {9, 9, 9, 9}}),
+                         [](const testing::TestParamInfo<FolderCase>& info) {
+                             std::string name = info.param.folder;
+                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                             return name;
+                         });
+
+} // namespace
 
 namespace {
 
-zembra_tools::GrayImage quarterTurn(const zembra_tools::GrayImage& in) {
-    zembra_tools::GrayImage out;
-    out.width = in.height;
-    out.height = in.width;
-    out.pixels.resize(in.pixels.size());
-    for (int r = 0; r < in.height; ++r)
-        for (int c = 0; c < in.width; ++c)
-            out.pixels[static_cast<size_t>(c) * out.width + (in.height - 1 - r)] =
-                in.pixels[static_cast<size_t>(r) * in.width + c];
-    return out;
+std::vector<std::string> imagesIn(const std::string& folder) {
+    std::vector<std::string> paths;
+    const std::filesystem::path dir = std::filesystem::path(ZEMBRA_SAMPLES_DIR) / folder;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+        if (entry.path().extension() == ".png") paths.push_back(entry.path().string());
+    return paths;
 }
 
-// The collection records data without ECI escapes or group separators.
-std::string evenedOut(const zt::QrRecord& record) {
-    std::string text = zt::qrUtf8(record.text);
-    const bool eci = record.identifier.size() == 3 && (record.identifier[2] - u'0') % 2 == 0;
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (eci && text[i] == '\\' && i + 6 < text.size()) {
-            i += 6;
-            continue;
-        }
-        if (text[i] != '\x1d') out += text[i];
-    }
-    return out;
-}
-
-struct Folder {
-    const char* name;
-    int minimumReads; // out of 4 x images
-};
-
-void PrintTo(const Folder& f, std::ostream* os) {
-    *os << f.name;
-}
-
-class RealPhotos : public testing::TestWithParam<Folder> {};
-
-TEST_P(RealPhotos, ReadsWithoutMisreads) {
-    const std::vector<zt::Sample> samples = zt::loadSamples(GetParam().name);
-    if (samples.empty()) GTEST_SKIP() << "regression set not found";
-    int reads = 0, misreads = 0;
-    TQR_OptMode options = zt::qrDefaults();
-    options.Polarity = 3;
-    for (const zt::Sample& sample : samples) {
+TEST(QrSamples, PhotosWithoutSymbolsReadNothing) {
+    const std::vector<std::string> paths = imagesIn("falsepositives-1");
+    if (paths.empty()) GTEST_SKIP() << "sample set not beside the checkout";
+    for (const std::string& path : paths) {
         zembra_tools::GrayImage image;
         std::string error;
-        ASSERT_TRUE(zembra_tools::loadGray(sample.imagePath, image, error)) << error;
-        for (int turn = 0; turn < 4; ++turn, image = quarterTurn(image)) {
-            const zt::QrRun run = zt::runQr(image, options);
-            if (run.image.Status != 0 || run.records.empty()) continue;
-            if (evenedOut(run.records[0]) == sample.expected) {
-                ++reads;
-            } else {
-                ++misreads;
-                ADD_FAILURE() << sample.imagePath << " turn " << turn << " read \""
-                              << evenedOut(run.records[0]) << "\"";
-            }
-        }
+        ASSERT_TRUE(zembra_tools::loadGray(path, image, error)) << error;
+        const zt::QrRun run = zt::runQr(image, {10, 3, 3, 0, 0, 0, 0, 0, 2, 0});
+        EXPECT_NE(run.image.Status, 0) << path;
     }
-    RecordProperty("reads", reads);
-    EXPECT_EQ(misreads, 0);
-    EXPECT_GE(reads, GetParam().minimumReads) << "of " << 4 * samples.size();
 }
-
-INSTANTIATE_TEST_SUITE_P(Folders, RealPhotos,
-                         testing::Values(Folder{"qrcode-1", 28}, Folder{"qrcode-3", 40},
-                                         Folder{"qrcode-5", 36}),
-                         [](const testing::TestParamInfo<Folder>& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name)
-                                 if (c == '-') c = '_';
-                             return name;
-                         });
 
 } // namespace

@@ -201,6 +201,17 @@ TEST_F(Sampling, ShiftedGridRetryRecoversAnOffsetOutline) {
     EXPECT_EQ(std::u16string(p.TextUnits, p.TextUnits + p.TextLength), u"]Q1SHIFTED GRID 0123456789");
 }
 
+// The outline must lie inside the image, to the last fraction of a pixel.
+TEST_F(Sampling, OutlineCornersMustLieInTheImage) {
+    show(encode(1));
+    EXPECT_TRUE(decoder->isCorrectBorder());
+    decoder->geom.outerCorners[0].col = -0.5f;
+    EXPECT_FALSE(decoder->isCorrectBorder());
+    decoder->geom.outerCorners[0].col = 0;
+    decoder->geom.outerCorners[3].row = static_cast<float>(rendered.image.height);
+    EXPECT_FALSE(decoder->isCorrectBorder());
+}
+
 // Samples that the map refuses or that fall outside the image read as dark, never out of bounds.
 TEST_F(Sampling, OutlineOutsideTheImageSamplesSafely) {
     const zt::ModuleMatrix m = encode(1);

@@ -38,12 +38,14 @@ zt::ModuleMatrix unreadable(const std::string& data) {
 TEST(QrStatus, ReedSolomonFailureKeepsTheDiagnosis) {
     const zt::ModuleMatrix m = unreadable("BROKEN");
     const zt::Rendered r = zt::renderAlone(m, upright(), plain, 8);
-    const zt::QrRun run = zt::runQr(r.image);
+    const zt::QrRun run = zt::runQr(r.image, qrt::options(1, 1, 3, 1));
     EXPECT_EQ(run.returned, 1);
     EXPECT_EQ(run.image.Status, 4);
     ASSERT_EQ(run.image.SymbolCount, 1);
     EXPECT_EQ(run.records[0].info.Corrected, -13);
     EXPECT_EQ(run.records[0].info.Version, 1);
+    EXPECT_EQ(run.records[0].info.Quality.DecodeGrade, 0);
+    EXPECT_EQ(run.records[0].info.Quality.OverallGrade, 0);
     qrt::expectCorners(run.records[0].info, r.corners, false, 4);
 }
 
@@ -128,6 +130,38 @@ TEST(QrStatus, DecodedSymbolDropsTheFailure) {
     EXPECT_GE(run.records[0].info.Corrected, 0);
 }
 
+// Two failing symbols: whichever the search meets first, the status and the diagnosis record are those
+// of the one that got further (Reed-Solomon, not the format information).
+TEST(QrStatus, FurthestFailureIsReported) {
+    zt::ModuleMatrix noFormat = qrt::encodeOrFail([] {
+        zt::SymbolSpec spec;
+        spec.data = "FORMAT";
+        return spec;
+    }());
+    for (int i = 0; i <= 8; ++i)
+        if (i != 6) {
+            noFormat.dark[static_cast<size_t>(8) * noFormat.cols + i] = 0;
+            noFormat.dark[static_cast<size_t>(i) * noFormat.cols + 8] = 0;
+        }
+    for (int i = 0; i < 8; ++i) {
+        noFormat.dark[static_cast<size_t>(8) * noFormat.cols + noFormat.cols - 1 - i] = 0;
+        if (i < 7) noFormat.dark[static_cast<size_t>(noFormat.rows - 1 - i) * noFormat.cols + 8] = 0;
+    }
+    for (const bool formatFirst : {true, false}) {
+        zt::Canvas canvas(380, 200, 235);
+        zt::Placement p = upright();
+        p.y = 100;
+        p.x = formatFirst ? 90 : 280;
+        canvas.place(noFormat, p);
+        p.x = formatFirst ? 280 : 90;
+        canvas.place(unreadable("BROKEN"), p);
+        const zt::QrRun run = zt::runQr(canvas.finish(plain), qrt::options(2));
+        EXPECT_EQ(run.image.Status, 4);
+        ASSERT_EQ(run.image.SymbolCount, 1);
+        EXPECT_EQ(run.records[0].info.Corrected, -13);
+    }
+}
+
 TEST(QrStatus, NoiseReadsNothing) {
     zembra_tools::GrayImage image;
     image.width = 320;
@@ -142,6 +176,37 @@ TEST(QrStatus, NoiseReadsNothing) {
         EXPECT_NE(run.image.Status, 0);
         EXPECT_LE(run.image.SymbolCount, 1);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Results live in the decoder: a decode through one handle replaces what every handle of that decoder
+// copies out, while each handle keeps its own image information.
+TEST(QrHandles, RecordsAreSharedByTheDecodersHandles) {
+    zt::SymbolSpec one, two;
+    one.data = "FIRST IMAGE";
+    two.data = "SECOND IMAGE";
+    zembra_tools::GrayImage first = zt::renderAlone(qrt::encodeOrFail(one), upright(), plain, 8).image;
+    zembra_tools::GrayImage second = zt::renderAlone(qrt::encodeOrFail(two), upright(), plain, 8).image;
+    Connect_Total_Decoder();
+    void* decoder = Connect_QR_Decoder(0, 0);
+    void* a = Create_QR_Options(decoder, qrt::options());
+    void* b = Create_QR_Options(decoder, qrt::options(2));
+    std::vector<uint8_t*> rows = first.rowPointers();
+    ASSERT_EQ(DecodeQR_Bits(a, first.height, first.width, rows.data()), 1);
+    const TQR_Info copy = *GetQR_Info(a, 0);
+    EXPECT_EQ(copy.Length, 11);
+    rows = second.rowPointers();
+    ASSERT_EQ(DecodeQR_Bits(b, second.height, second.width, rows.data()), 1);
+    EXPECT_EQ(GetQR_ImageInfo(a)->SymbolCount, 1);
+    const TQR_Info* now = GetQR_Info(a, 0);
+    EXPECT_EQ(now->Length, 12);
+    EXPECT_EQ(zt::qrUtf8(std::u16string(reinterpret_cast<const char16_t*>(now->Text), now->Length)),
+              "SECOND IMAGE");
+    EXPECT_EQ(copy.Length, 11); // a copy already taken keeps its fields
+    Disconnect_QR_Decoder(decoder);
 }
 
 } // namespace

@@ -70,6 +70,7 @@ TEST_P(Transforms, ReadsTextCornersAndReading) {
 
 const TQR_OptMode qr = qrt::options();
 const TQR_OptMode microOnly = qrt::options(1, 1, 3, 0, 1);
+const TQR_OptMode alternativeGeometry = {1, 1, 3, 0, 0, 0, 0, 0, 0, 1};
 
 INSTANTIATE_TEST_SUITE_P(
     Camera, Transforms,
@@ -93,6 +94,10 @@ INSTANTIATE_TEST_SUITE_P(
                                   finish(20, 235, 0, 0, true), qrt::options(1, 3), 2, false},
                     TransformCase{"InvertedOnly", BARCODE_QRCODE, turned(20), finish(20, 235, 0, 0, true),
                                   qrt::options(1, 2), 2, false},
+                    TransformCase{"AlternativeGeometry", BARCODE_QRCODE, turned(33), plain,
+                                  alternativeGeometry, 1, false},
+                    TransformCase{"AlternativeGeometryNoisy", BARCODE_QRCODE, turned(200),
+                                  finish(20, 235, 0.8f, 8), alternativeGeometry, 1, false},
                     TransformCase{"MicroTurned", BARCODE_MICROQR, turned(33), plain, microOnly, 1, false},
                     TransformCase{"MicroMirrored", BARCODE_MICROQR, mirroredAt(0), plain, microOnly, 1, true},
                     TransformCase{"MicroInverted", BARCODE_MICROQR, turned(0), finish(20, 235, 0, 0, true),

@@ -57,6 +57,27 @@ LinearRun runLinear(zembra_tools::GrayImage& image, const TL_OptMode& options) {
     return run;
 }
 
+std::vector<float> elementWidths(const ModuleMatrix& m, float module) {
+    const int r = m.rows / 2;
+    std::vector<float> w;
+    int c = 0;
+    while (c < m.cols && !m.at(r, c))
+        ++c;
+    int last = m.cols - 1;
+    while (last > c && !m.at(r, last))
+        --last;
+    while (c <= last) {
+        const bool dark = m.at(r, c);
+        int run = 0;
+        while (c <= last && m.at(r, c) == dark) {
+            ++run;
+            ++c;
+        }
+        w.push_back(static_cast<float>(run) * module);
+    }
+    return w;
+}
+
 LinearRun runLinear(zembra_tools::GrayImage& image) {
     return runLinear(image, linearDefaults());
 }

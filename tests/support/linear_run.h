@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "image_io.h"
+#include "support/symbol.h"
 #include "zembra/linear.h"
 
 namespace zt {
@@ -38,6 +39,10 @@ TL_OptMode linearDefaults();
 // four-state images).
 LinearRun runLinear(zembra_tools::GrayImage& image, const TL_OptMode& options);
 LinearRun runLinear(zembra_tools::GrayImage& image);
+
+// Element widths along the middle row of a linear symbol's module grid, from its first bar to its last,
+// `module` pixels per module: what the engine's element-width stage hands the symbology decoders.
+std::vector<float> elementWidths(const ModuleMatrix& matrix, float module = 3);
 
 // Reads the image information and every record of the last decode through `handle`.
 LinearRun readLinear(void* handle, int decodeResult);

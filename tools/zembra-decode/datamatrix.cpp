@@ -8,15 +8,15 @@ namespace zembra_tools {
 void decodeDataMatrix(GrayImage image, bool grade, std::vector<Found>& found) {
     void* decoder = Connect_DM_Decoder(image.height, image.width);
     if (!decoder) return;
-    // Up to 100 symbols, both polarities, normal and mirrored, search effort 4, printed then
-    // dot-peen; every grade when asked for.
-    void* options = Create_DM_OptionsP(decoder, 100, 3, 3, 4, grade ? 15 : 0, 3, 0, 0, 0);
+    // Both polarities and mirror states, a deep search, printed marks then dot-peen.
+    TDM_OptMode options = {20, 3, 3, 3, grade ? 15 : 0, 3, 0, 0, 0};
+    void* handle = Create_DM_Options(decoder, options);
     std::vector<uint8_t*> rows = image.rowPointers();
-    if (options && DecodeDM_Bits(options, image.height, image.width, rows.data()) > 0 &&
-        GetDM_ImageInfo(options)->Status == 0) {
-        const TDM_ImageInfo* info = GetDM_ImageInfo(options);
-        for (int i = 0; i < info->SymbolCount; ++i) {
-            const TDM_Info* symbol = GetDM_Info(options, i);
+    if (handle && DecodeDM_Bits(handle, image.height, image.width, rows.data()) > 0) {
+        const TDM_ImageInfo* info = GetDM_ImageInfo(handle);
+        for (int i = 0; info && i < info->SymbolCount; ++i) {
+            const TDM_Info* symbol = GetDM_Info(handle, i);
+            // The best rejected candidate comes back as a record with Corrected below 0.
             if (!symbol || symbol->Corrected < 0) continue;
             Found f;
             f.family = "datamatrix";
@@ -29,15 +29,14 @@ void decodeDataMatrix(GrayImage image, bool grade, std::vector<Found>& found) {
             if (grade) {
                 const TDM_Quality& q = symbol->Quality;
                 char buf[256];
-                std::snprintf(buf, sizeof buf,
-                              "SC=%.0f AN=%.2f GN=%.2f FPD=%.1f UEC=%.2f MOD=%.0f grade=%.0f", q.SC, q.AN,
-                              q.GN, q.FPD, q.UEC, q.MOD_Grade, q.Overall_Grade);
+                std::snprintf(buf, sizeof buf, "SC=%.2f AN=%.2f GN=%.2f UEC=%.2f grade=%.0f size=%dx%d", q.SC,
+                              q.AN, q.GN, q.UEC, q.Overall_Grade, symbol->SymbolRows, symbol->SymbolCols);
                 f.grades = buf;
             }
             found.push_back(f);
         }
     }
-    Delete_DM_Options(&options);
+    if (handle) Delete_DM_Options(&handle);
     Disconnect_DM_Decoder(&decoder);
 }
 

@@ -5,7 +5,8 @@
 namespace zembra_tools {
 
 const std::vector<Family>& families() {
-    static const std::vector<Family> all = {{"linear", decodeLinear}, {"datamatrix", decodeDataMatrix}};
+    static const std::vector<Family> all = {
+        {"linear", decodeLinear}, {"datamatrix", decodeDataMatrix}, {"qr", decodeQr}};
     return all;
 }
 
@@ -26,4 +27,4 @@ std::string escapeBytes(const unsigned char* data, int length) {
     return out;
 }
 
-}
+} // namespace zembra_tools

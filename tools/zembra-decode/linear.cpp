@@ -20,7 +20,8 @@ void decodeLinear(GrayImage image, bool grade, std::vector<Found>& found) {
             f.family = "linear";
             f.identifier.assign(symbol->ResDecode - 3, 3);
             f.text = escapeBytes(reinterpret_cast<const unsigned char*>(symbol->ResDecode), symbol->Length);
-            for (int k = 0; k < 8; ++k) f.corners[k] = symbol->Rects[k];
+            for (int k = 0; k < 8; ++k)
+                f.corners[k] = symbol->Rects[k];
             if (grade) {
                 const LINEAR_QUALITY& q = symbol->Quality;
                 char buf[256];
@@ -37,4 +38,4 @@ void decodeLinear(GrayImage image, bool grade, std::vector<Found>& found) {
     Disconnect_L_Decoder(handle);
 }
 
-}
+} // namespace zembra_tools

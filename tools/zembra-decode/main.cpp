@@ -19,7 +19,7 @@ void usage(FILE* out) {
                       "--grade, the print-quality values.\n");
 }
 
-}
+} // namespace
 
 int main(int argc, char** argv) {
     bool grade = false;
@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
 
     Connect_Total_Decoder();
     std::vector<Found> found;
-    for (const Family& family : families()) family.decode(image, grade, found);
+    for (const Family& family : families())
+        family.decode(image, grade, found);
 
     for (const Found& f : found) {
         std::printf("%s\t%s\t%s\t", f.family.c_str(), f.identifier.c_str(), f.text.c_str());

@@ -1,0 +1,80 @@
+// Decode time of the QR family per image (QR Code versions 1, 10 and 40, Micro QR M4 and an image with
+// no symbol, at several image sizes), with zxing-cpp timed on the same images in the same run.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "zembra/zembra.h"
+
+namespace {
+
+struct Subject {
+    std::string name;
+    int symbology;
+    int version; // 0: no symbol
+    int modules;
+};
+
+const Subject subjects[] = {{"QR1", BARCODE_QRCODE, 1, 21},
+                            {"QR10", BARCODE_QRCODE, 10, 57},
+                            {"QR40", BARCODE_QRCODE, 40, 177},
+                            {"MicroM4", BARCODE_MICROQR, 4, 17},
+                            {"Empty", BARCODE_QRCODE, 0, 21}};
+
+const int sizes[][2] = {{640, 480}, {1280, 960}, {2592, 1944}};
+
+zembra_tools::GrayImage makeScene(const Subject& s, int width, int height) {
+    zt::SymbolSpec spec;
+    spec.symbology = s.symbology;
+    spec.option2 = s.version;
+    if (s.version > 0) spec.data = s.symbology == BARCODE_MICROQR ? "MICRO 1234" : "BENCHMARK 0123456789";
+    // The symbol with its quiet zone takes about half of the shorter side, at least 3 pixels per module.
+    const double moduleSize = std::max(3.0, 0.5 * std::min(width, height) / (s.modules + 20));
+    return zb::scene(spec, width, height, moduleSize);
+}
+
+void zembraRead(benchmark::State& state, const Subject& s, zembra_tools::GrayImage image) {
+    Connect_Total_Decoder();
+    void* decoder = Connect_QR_Decoder(0, 0);
+    const TQR_OptMode options = {1, 1, 3, 0, 0, 0, 0, 0, s.symbology == BARCODE_MICROQR ? 1 : 0, 0};
+    void* handle = Create_QR_Options(decoder, options);
+    std::vector<uint8_t*> rows = image.rowPointers();
+    int read = 0;
+    for (auto _ : state) {
+        DecodeQR_Bits(handle, image.height, image.width, rows.data());
+        read = GetQR_ImageInfo(handle)->Status == 0 ? GetQR_ImageInfo(handle)->SymbolCount : 0;
+        benchmark::DoNotOptimize(read);
+    }
+    state.counters["read"] = read;
+    Disconnect_QR_Decoder(decoder);
+}
+
+void zxingRead(benchmark::State& state, const Subject& s, zembra_tools::GrayImage image) {
+    const ZXing::BarcodeFormats formats =
+        s.symbology == BARCODE_MICROQR ? ZXing::BarcodeFormat::MicroQRCode : ZXing::BarcodeFormat::QRCode;
+    int read = 0;
+    for (auto _ : state) {
+        read = zb::zxingRead(image, formats);
+        benchmark::DoNotOptimize(read);
+    }
+    state.counters["read"] = read;
+}
+
+const bool registered = [] {
+    for (const Subject& s : subjects) {
+        for (const auto& size : sizes) {
+            const zembra_tools::GrayImage image = makeScene(s, size[0], size[1]);
+            const std::string suffix = s.name + "/" + std::to_string(size[0]) + "x" + std::to_string(size[1]);
+            benchmark::RegisterBenchmark(("zembra/" + suffix).c_str(), zembraRead, s, image)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("zxing/" + suffix).c_str(), zxingRead, s, image)
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    return true;
+}();
+
+} // namespace

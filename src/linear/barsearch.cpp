@@ -1,0 +1,200 @@
+// Bar search: does a bar pattern cross this stretch of a row or column, and which way do its bars run?
+// Sparse edges are matched with those of a parallel line; dense edges are oriented from pixel gradients.
+#include <algorithm>
+#include <cstdlib>
+
+#include "linear/decoder.h"
+
+int T_L_Decoder::binpos(bool& firstRising, int beg, int end, int line, It_Pos_Wid* items, int thr,
+                        bool alongRow) {
+    auto p = [&](int j) { return alongRow ? pixel(line, j) : pixel(j, line); };
+    int count = 0;
+    int low = p(beg), high = low;
+    bool dark = false;
+    int gPlus = 0, gPlusIdx = 0, gMinus = 0, gMinusIdx = 0;
+    auto append = [&](int pos, bool rising) {
+        // A stretch of dense stripes or noise ends the list when it is full.
+        if (count >= kMaxItems) return false;
+        if (count == 0)
+            firstRising = rising;
+        else
+            items[count - 1].Wid = pos - items[count - 1].Pos;
+        items[count++] = {pos, 0};
+        return true;
+    };
+    for (int j = beg + 1; j <= end; ++j) {
+        const int prev = p(j - 1);
+        const int d = p(j) - prev;
+        if (prev < low)
+            low = prev;
+        else if (prev > high)
+            high = prev;
+        if (dark && prev - low > thr && gPlus > 0) {
+            if (!append(gPlusIdx, true)) break;
+            dark = false;
+            low = high;
+            gPlus = gMinus = 0;
+        } else if (!dark && high - prev > thr && gMinus < 0) {
+            if (!append(gMinusIdx, false)) break;
+            dark = true;
+            high = low;
+            gPlus = gMinus = 0;
+        }
+        if (d > gPlus) {
+            gPlus = d;
+            gPlusIdx = j;
+        } else if (d < gMinus) {
+            gMinus = d;
+            gMinusIdx = j;
+        }
+        if (count == 0) dark = gPlus > -gMinus;
+    }
+    if (count > 0) items[count - 1].Wid = end - items[count - 1].Pos;
+    return count;
+}
+
+int T_L_Decoder::getItems(bool fa, int na, bool fb, int nb) {
+    const int least = (TypeMask == typeBit(LT_PHARMA) && na <= 4 && nb <= 4) ? 2 : 3;
+    const bool kindsDiffer = fa != fb;
+    int pairs = 0;
+    int s = 0;
+    for (int a = 0; a < na && pairs < kMaxItems; ++a) {
+        const int p = ItemsA[a].Pos, w = ItemsA[a].Wid;
+        const int tol = w <= 1 ? 0 : w < 8 ? 1 : 2;
+        int b = s;
+        while (b < nb && ItemsB[b].Pos <= p + ScanStep) {
+            if ((((a - b) & 1) != 0) != kindsDiffer) {
+                ++b;
+                continue;
+            }
+            if (ItemsB[s].Pos >= p - ScanStep) {
+                if (std::abs(w - ItemsB[b].Wid) <= tol) {
+                    ItemPairs[pairs++] = {a, b};
+                    break;
+                }
+                ++b;
+            } else {
+                ++s;
+                b = s;
+            }
+        }
+    }
+    if (pairs <= least) return 0;
+
+    int bestLen = 0;
+    for (int st = 0; st < pairs; ++st) {
+        const int o = ItemsA[ItemPairs[st].a].Pos - ItemsB[ItemPairs[st].b].Pos;
+        int len = 0, misses = 0;
+        for (int k = st; k < pairs && misses < 2; ++k) {
+            const int shift = ItemsA[ItemPairs[k].a].Pos - ItemsB[ItemPairs[k].b].Pos;
+            if (std::abs(shift - o) <= 2) {
+                CurRun[len++] = ItemPairs[k];
+                misses = 0;
+            } else {
+                ++misses;
+            }
+        }
+        if (len > bestLen) {
+            bestLen = len;
+            std::copy(CurRun, CurRun + len, BestRun);
+        }
+        if (bestLen > (2 * pairs) / 3) break;
+    }
+    if (bestLen <= least) return 0;
+    std::copy(BestRun, BestRun + bestLen, ItemPairs);
+    return bestLen;
+}
+
+TLine T_L_Decoder::searchbar(int beg, int end, int line, bool alongRow, int thr) {
+    TLine none{0, 0, static_cast<float>(rows + cols), 0};
+    const int lineLimit = alongRow ? rows : cols;
+    const int stretchLimit = alongRow ? cols : rows;
+    // The gradient estimate reads one pixel around each edge: keep the line and stretch inside.
+    if (line < 1 || line > lineLimit - 2) return none;
+    beg = std::max(beg, 1);
+    end = std::min(end, stretchLimit - 2);
+    if (end <= beg) return none;
+    bool fa = false;
+    const int n = binpos(fa, beg, end, line, ItemsA, thr, alongRow);
+    if (n < 3) return none;
+
+    if (ItemsA[n - 1].Pos - ItemsA[0].Pos < 4 * n) {
+        GradientLine = 1;
+        long count[4] = {}, sumX[4] = {}, sumY[4] = {};
+        int lastCount = n;
+        for (int o : {0, -1, 1}) {
+            const int l = line + o;
+            int m = n;
+            if (o != 0) {
+                if (l < 1 || l > lineLimit - 2) continue;
+                bool f = false;
+                m = binpos(f, beg, end, l, ItemsA, thr, alongRow);
+                lastCount = m;
+                if (m < 3) continue;
+            }
+            for (int k = 0; k < m; ++k) {
+                const int r = alongRow ? l : ItemsA[k].Pos;
+                const int c = alongRow ? ItemsA[k].Pos : l;
+                const int g1 = pixel(r + 1, c + 1) - pixel(r, c);
+                const int g2 = pixel(r, c + 1) - pixel(r + 1, c);
+                int gx, gy;
+                if (ItemsA[k].Wid == 1) {
+                    gx = 3 * (g1 + g2);
+                    gy = 3 * (g1 - g2);
+                } else {
+                    gx = g1 + g2 + pixel(r, c + 1) - pixel(r, c - 1);
+                    gy = g1 - g2 + pixel(r + 1, c) - pixel(r - 1, c);
+                }
+                if (gy < 0) {
+                    gx = -gx;
+                    gy = -gy;
+                }
+                const int cls = gx > 0 ? (gx >= gy ? 0 : 1) : (-gx < gy ? 2 : 3);
+                ++count[cls];
+                sumX[cls] += gx;
+                sumY[cls] += gy;
+            }
+        }
+        int best = 0;
+        for (int c = 1; c < 4; ++c)
+            if (count[c] > count[best]) best = c;
+        if (count[best] < 16 || lastCount < 1) return none;
+        const int mid = ItemsA[lastCount / 2].Pos;
+        TLine t;
+        t.dx = static_cast<float>(sumX[best]) / static_cast<float>(count[best]);
+        t.dy = static_cast<float>(sumY[best]) / static_cast<float>(count[best]);
+        t.x = alongRow ? mid : line;
+        t.y = alongRow ? line : mid;
+        return t;
+    }
+
+    GradientLine = 0;
+    for (int o : {-1, 1}) {
+        const int l = line + o * ScanStep;
+        if (l < 0 || l >= lineLimit) continue;
+        bool fb = false;
+        const int m = binpos(fb, beg, end, l, ItemsB, thr, alongRow);
+        if (m < 3) continue;
+        const int k = getItems(fa, n, fb, m);
+        if (k <= 1) continue;
+        long sum = 0;
+        for (int i = 0; i < k; ++i)
+            sum += ItemsA[ItemPairs[i].a].Pos - ItemsB[ItemPairs[i].b].Pos;
+        const float s = static_cast<float>(sum) / static_cast<float>(k);
+        const int at = ItemsA[ItemPairs[std::min(k / 2 + 1, k - 1)].a].Pos;
+        TLine t;
+        if (!alongRow) {
+            t.dx = static_cast<float>(o) * s;
+            t.dy = static_cast<float>(ScanStep);
+            t.x = line;
+            t.y = at;
+        } else {
+            t.dx = -static_cast<float>(ScanStep);
+            t.dy = -static_cast<float>(o) * s;
+            t.x = at;
+            t.y = line;
+        }
+        return t;
+    }
+    return none;
+}

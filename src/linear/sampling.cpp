@@ -1,0 +1,376 @@
+// Scan-line geometry and grey-profile sampling: a line becomes integer samples of grey x 5L, each with
+// the image row and column it was taken at.
+#include <algorithm>
+#include <cstdlib>
+
+#include "linear/decoder.h"
+#include "linear/numeric.h"
+
+namespace {
+
+int sign(int v) {
+    return (v > 0) - (v < 0);
+}
+
+} // namespace
+
+uint8_t T_L_Decoder::pixel(int row, int col) const {
+    // Side points of the band sampler reach three pixels across the line; near the image border they are
+    // held inside it.
+    row = std::min(std::max(row, 0), rows - 1);
+    col = std::min(std::max(col, 0), cols - 1);
+    return image[row][col];
+}
+
+void T_L_Decoder::storeSample(int i, int row, int col, int scale) {
+    row = std::min(std::max(row, 0), rows - 1);
+    col = std::min(std::max(col, 0), cols - 1);
+    ScanVal[i] = image[row][col] * scale;
+    ScanRow[i] = row;
+    ScanCol[i] = col;
+}
+
+bool T_L_Decoder::getLineLimits(TLine line) {
+    if (Trunc(line.dx) == 0) {
+        if (line.x < 0 || line.x >= cols) return false;
+        LineBeg = {0, line.x};
+        LineEnd = {rows - 1, line.x};
+        return true;
+    }
+    if (Trunc(line.dy) == 0) {
+        if (line.y < 0 || line.y >= rows) return false;
+        LineBeg = {line.y, 0};
+        LineEnd = {line.y, cols - 1};
+        return true;
+    }
+    const float k = line.dy / line.dx;
+    const float k2 = line.dx / line.dy;
+    const float x = static_cast<float>(line.x);
+    const float y = static_cast<float>(line.y);
+    AbsPos found[4];
+    int n = 0;
+    const int r0 = Trunc(y - x * k + 0.5f);
+    if (r0 >= 0 && r0 < rows) found[n++] = {r0, 0};
+    const int c1 = Trunc(x - y * k2 + 0.5f);
+    if (c1 >= 0 && c1 < cols) found[n++] = {0, c1};
+    const int c2 = Trunc(static_cast<float>(rows - 1 - line.y) * k2 + x + 0.5f);
+    if (c2 >= 0 && c2 < cols) found[n++] = {rows - 1, c2};
+    const int r3 = Trunc(static_cast<float>(cols - 1 - line.x) * k + y + 0.5f);
+    if (r3 >= 0 && r3 < rows) found[n++] = {r3, cols - 1};
+    if (n < 2) return false;
+    int bi = 0, bj = 1, best = -1;
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j) {
+            int d = getDistance(found[i].col, found[i].row, found[j].col, found[j].row);
+            if (d > best) {
+                best = d;
+                bi = i;
+                bj = j;
+            }
+        }
+    LineBeg = found[bi];
+    LineEnd = found[bj];
+    return true;
+}
+
+bool T_L_Decoder::useBandSampler(int a, int b) const {
+    if (9 * a <= 50 * b && 9 * b <= 50 * a) return (3 * a < 4 * b && 3 * b < 4 * a) || GradientLine;
+    return false;
+}
+
+int T_L_Decoder::getScanLine() {
+    const int a = std::abs(LineEnd.col - LineBeg.col);
+    const int b = std::abs(LineEnd.row - LineBeg.row);
+    if (CompositeState <= 0 && useBandSampler(a, b)) return getScanLine_45();
+    return getScanLine_oth();
+}
+
+int T_L_Decoder::getScanLine_45() {
+    return bandSample(LineBeg, LineEnd);
+}
+
+int T_L_Decoder::getScanLine_oth() {
+    return plainSample(LineBeg, LineEnd, false);
+}
+
+int T_L_Decoder::plainSample(AbsPos beg, AbsPos end, bool segment) {
+    const int a = std::abs(end.col - beg.col);
+    const int b = std::abs(end.row - beg.row);
+    const int sc = sign(end.col - beg.col);
+    const int sr = sign(end.row - beg.row);
+    const int L = segment ? std::max(a, b) : std::min(std::max(a, b), kMaxSamples / 2 - 1);
+    const int scale = 5 * L;
+    const int zone = segment ? 2 : 3;
+    auto inZone = [&](int row, int col) {
+        return col >= zone && col <= cols - 1 - zone && row >= zone && row <= rows - 1 - zone;
+    };
+    auto inImage = [&](int row, int col) { return col >= 0 && col < cols && row >= 0 && row < rows; };
+
+    // End walk, backward from the far end.
+    int col = end.col, row = end.row;
+    int ct = L / 2, rt = L / 2;
+    int i = L;
+    while (i >= 0) {
+        ct += a;
+        if (ct > L) {
+            ct -= L;
+            col -= sc;
+            if (!segment && col < 1) return 0;
+        }
+        rt += b;
+        if (rt > L) {
+            rt -= L;
+            row -= sr;
+            if (!segment && row < 1) return 0;
+        }
+        if (!segment && !inImage(row, col)) return 0;
+        storeSample(i--, row, col, scale);
+        if (inZone(row, col)) break;
+    }
+    const int endLowest = i + 1;
+
+    // Start walk, forward from the near end.
+    col = beg.col;
+    row = beg.row;
+    ct = rt = L / 2;
+    i = 0;
+    while (i <= L) {
+        ct += a;
+        if (ct > L) {
+            ct -= L;
+            col += sc;
+            if (!segment && col >= cols - 1) return 0;
+        }
+        rt += b;
+        if (rt > L) {
+            rt -= L;
+            row += sr;
+            if (!segment && row >= rows - 1) return 0;
+        }
+        if (!segment && !inImage(row, col)) return 0;
+        storeSample(i++, row, col, scale);
+        if (inZone(row, col)) break;
+    }
+
+    // Interior, continuing the start walk.
+    for (; i < endLowest; ++i) {
+        ct += a;
+        if (ct > L) {
+            ct -= L;
+            col += sc;
+        }
+        rt += b;
+        if (rt > L) {
+            rt -= L;
+            row += sr;
+        }
+        storeSample(i, row, col, scale);
+    }
+    return L + 1;
+}
+
+int T_L_Decoder::bandSample(AbsPos beg, AbsPos end) {
+    const int A = std::abs(end.col - beg.col);
+    const int B = std::abs(end.row - beg.row);
+    const int sc = sign(end.col - beg.col);
+    const int sr = sign(end.row - beg.row);
+    const int L = std::max(A, B);
+    const int n = std::min(A + B + 1, kMaxSamples - 1);
+    if (n < 2) {
+        storeSample(0, beg.row, beg.col, 5 * L);
+        return 1;
+    }
+    storeSample(n - 1, end.row, end.col, 5 * L);
+    storeSample(0, beg.row, beg.col, 5 * L);
+    auto inZone = [&](int row, int col) {
+        return col >= 2 && col <= cols - 3 && row >= 2 && row <= rows - 3;
+    };
+
+    int col = end.col, row = end.row, ct = A, rt = B;
+    int i = n - 2;
+    while (i > 0 && !inZone(row, col)) {
+        ct += A;
+        if (ct > L) {
+            ct -= L;
+            col -= sc;
+            storeSample(i--, row, col, 5 * L);
+        }
+        if (i <= 0) break;
+        rt += B;
+        if (rt > L) {
+            rt -= L;
+            row -= sr;
+            storeSample(i--, row, col, 5 * L);
+        }
+    }
+    const int endFree = i;
+
+    int R = beg.row, C = beg.col;
+    ct = A;
+    rt = B;
+    i = 1;
+    while (i < n - 1 && !inZone(R, C)) {
+        ct += A;
+        if (ct > L) {
+            ct -= L;
+            C += sc;
+            storeSample(i++, R, C, 5 * L);
+        }
+        if (i >= n - 1) break;
+        rt += B;
+        if (rt > L) {
+            rt -= L;
+            R += sr;
+            storeSample(i++, R, C, 5 * L);
+        }
+    }
+
+    // Four side points across the line: p1, m1 on the near pair, p2, m2 on the far pair.
+    int e1c = 2 * B, e1r = 2 * A;
+    AbsPos p1{R, C}, m1{R, C};
+    if (e1c > L) {
+        e1c -= L;
+        p1.col = C - sr;
+        m1.col = C + sr;
+    }
+    if (e1r > L) {
+        e1r -= L;
+        p1.row = R + sc;
+        m1.row = R - sc;
+    }
+    int e2c = B + e1c, e2r = A + e1r;
+    AbsPos p2 = p1, m2 = m1;
+    if (e2c > L) {
+        e2c -= L;
+        p2.col -= sr;
+        m2.col += sr;
+    }
+    if (e2r > L) {
+        e2r -= L;
+        p2.row += sc;
+        m2.row -= sc;
+    }
+    AbsPos centre{R, C};
+    AbsPos* pts[5] = {&centre, &p1, &m1, &p2, &m2};
+    auto stepCol = [&] {
+        for (AbsPos* p : pts)
+            p->col += sc;
+    };
+    auto stepRow = [&] {
+        for (AbsPos* p : pts)
+            p->row += sr;
+    };
+    const bool columnMajor = A > B;
+    auto blend = [&](const AbsPos& p, const AbsPos& m, int e) {
+        const int small = columnMajor ? B : A;
+        const int dir = e > small ? 1 : -1; // outward neighbour, or the one toward the centre
+        AbsPos np = p, nm = m;
+        if (columnMajor) {
+            np.col -= dir * sr;
+            nm.col += dir * sr;
+        } else {
+            np.row += dir * sc;
+            nm.row -= dir * sc;
+        }
+        return (pixel(np.row, np.col) + pixel(nm.row, nm.col)) * e +
+               (pixel(p.row, p.col) + pixel(m.row, m.col)) * (L - e);
+    };
+    auto store = [&](int idx) {
+        int v;
+        if (A == B) {
+            v = 0;
+            for (AbsPos* p : pts)
+                v += pixel(p->row, p->col);
+            v *= L;
+        } else {
+            v = pixel(centre.row, centre.col) * L + blend(p1, m1, columnMajor ? e1c : e1r) +
+                blend(p2, m2, columnMajor ? e2c : e2r);
+        }
+        ScanVal[idx] = v;
+        ScanRow[idx] = std::min(std::max(centre.row, 0), rows - 1);
+        ScanCol[idx] = std::min(std::max(centre.col, 0), cols - 1);
+    };
+    while (i <= endFree) {
+        if (A == B) {
+            stepCol();
+            store(i++);
+            if (i > endFree) break;
+            stepRow();
+            store(i++);
+        } else if (columnMajor) {
+            stepCol();
+            store(i++);
+            rt += B;
+            if (rt > L) {
+                rt -= L;
+                if (i > endFree) break;
+                stepRow();
+                store(i++);
+            }
+        } else {
+            ct += A;
+            if (ct > L) {
+                ct -= L;
+                stepCol();
+                store(i++);
+                if (i > endFree) break;
+            }
+            stepRow();
+            store(i++);
+        }
+    }
+    return n;
+}
+
+int T_L_Decoder::getScanLine(int x1, int y1, int x2, int y2, int ext1, int ext2, int& len) {
+    const int a = std::abs(x2 - x1);
+    const int b = std::abs(y2 - y1);
+    if (useBandSampler(a, b)) return getScanLine_45(x1, y1, x2, y2, ext1, ext2, len);
+    return getScanLine_oth(x1, y1, x2, y2, ext1, ext2, len);
+}
+
+void T_L_Decoder::extendSegment(int x1, int y1, int x2, int y2, int ext1, int ext2, int cap, AbsPos& beg,
+                                AbsPos& end) const {
+    const int a = std::abs(x2 - x1);
+    const int b = std::abs(y2 - y1);
+    const int sc = sign(x2 - x1);
+    const int sr = sign(y2 - y1);
+    const int L = std::min(std::max(a, b), cap);
+    auto walk = [&](int x, int y, int dir, int steps, AbsPos& out) {
+        int ct = 0, rt = 0;
+        for (int s = 0; s < steps; ++s) {
+            out = {y, x};
+            ct += a;
+            if (ct > L) {
+                ct -= L;
+                x += dir * sc;
+            }
+            rt += b;
+            if (rt > L) {
+                rt -= L;
+                y += dir * sr;
+            }
+            if (x < 0 || x >= cols || y < 0 || y >= rows) break;
+        }
+    };
+    beg = {y1, x1};
+    end = {y2, x2};
+    walk(x1, y1, -1, 2 * std::max(ext1, 0) + 1, beg);
+    walk(x2, y2, 1, 2 * std::max(ext2, 0) + 1, end);
+    RowColToArea(beg.row, beg.col);
+    RowColToArea(end.row, end.col);
+}
+
+int T_L_Decoder::getScanLine_45(int x1, int y1, int x2, int y2, int ext1, int ext2, int& len) {
+    AbsPos beg, end;
+    extendSegment(x1, y1, x2, y2, ext1, ext2, kMaxSamples, beg, end);
+    len = std::max(std::abs(end.col - beg.col), std::abs(end.row - beg.row));
+    return bandSample(beg, end);
+}
+
+int T_L_Decoder::getScanLine_oth(int x1, int y1, int x2, int y2, int ext1, int ext2, int& len) {
+    AbsPos beg, end;
+    extendSegment(x1, y1, x2, y2, ext1, ext2, kMaxSamples / 2 - 1, beg, end);
+    len = std::max(std::abs(end.col - beg.col), std::abs(end.row - beg.row));
+    return plainSample(beg, end, true);
+}

@@ -1,0 +1,398 @@
+// Element widths and symbology dispatch: the edges of a line become element widths, the longest run of
+// plausible elements goes to the enabled decoders, and weak edges are re-admitted while none reads it.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "linear/decoder.h"
+#include "linear/numeric.h"
+
+namespace {
+
+struct QuietWidths {
+    int left;
+    int right;
+};
+
+QuietWidths quietWidths(int type, bool reversed, int f1) {
+    switch (type) {
+    case LT_EAN8:
+        return {7, 7};
+    case LT_UPCE:
+        return reversed ? QuietWidths{7, 9} : QuietWidths{9, 7};
+    case LT_UPCE_ADDON:
+        return {9, 5};
+    case LT_EAN13:
+        return reversed ? QuietWidths{7, 11} : QuietWidths{11, 7};
+    case LT_EAN13_ADDON:
+        return {11, 5};
+    case LT_POSTNET:
+    case LT_IMB:
+    case LT_FOURSTATE:
+        return {5, 5};
+    default:
+        return {f1, f1};
+    }
+}
+
+} // namespace
+
+bool T_L_Decoder::onImageBorder(int sample) const {
+    // The samplers take their first sample one step inside the line's end point.
+    const int r = ScanRow[sample], c = ScanCol[sample];
+    return c <= 1 || c >= cols - 2 || r <= 1 || r >= rows - 2;
+}
+
+int T_L_Decoder::dispatch(int limit, float& decodability, bool& checkOk) {
+    int result = -1;
+    auto tryDecoder = [&](int bit, auto&& decoder) {
+        if (result == -1 && (TypeMask & bit)) result = decoder();
+    };
+    tryDecoder(typeBit(LT_CODE128), [&] { return decodeCode128(decodability, checkOk); });
+    tryDecoder(typeBit(LT_CODE39), [&] { return decodeCode39(decodability, checkOk); });
+    tryDecoder(typeBit(LT_CODABAR), [&] { return decodeCodabar(decodability, checkOk); });
+    tryDecoder(typeBit(LT_I25), [&] { return decodeInterleaved(decodability, checkOk); });
+    tryDecoder(typeBit(LT_EAN8), [&] { return decodeEAN8(decodability, checkOk); });
+    tryDecoder(typeBit(LT_CODE93), [&] { return decodeCode93(decodability, checkOk); });
+    tryDecoder(typeBit(LT_EAN13_ADDON), [&] { return decodeEAN13Ex(decodability, checkOk); });
+    tryDecoder(typeBit(LT_EAN13), [&] { return decodeEAN13(decodability, checkOk); });
+    tryDecoder(typeBit(LT_UPCE_ADDON), [&] { return decodeUPCEEx(decodability, checkOk); });
+    tryDecoder(typeBit(LT_UPCE), [&] { return decodeUPCE(decodability, checkOk); });
+    tryDecoder(typeBit(LT_POSTNET), [&] { return decodePostNet(decodability, checkOk); });
+    tryDecoder(typeBit(LT_IMB), [&] { return decodeIMB(decodability, checkOk, limit); });
+    tryDecoder(typeBit(LT_FOURSTATE), [&] { return decodeTADF(decodability, checkOk, limit); });
+    tryDecoder(typeBit(LT_PHARMA), [&] { return decodePHARMA(decodability, checkOk); });
+    if (result == -1 && (TypeMask & kDataBarMask)) {
+        savelinewid();
+        if (CompositeState > 0) {
+            result = decodePDF417_(decodability);
+            if (result == 32) return result;
+        }
+        tryDecoder(typeBit(LT_RSS14) | typeBit(LT_RSS_LIMITED), [&] {
+            int r = StackedMode ? decodeRSS_(decodability) : decodeRSS(decodability, checkOk);
+            return (r == LT_RSS14 && TypeMask == typeBit(LT_RSS_LIMITED)) ? -1 : r;
+        });
+        tryDecoder(typeBit(LT_RSS_LIMITED), [&] {
+            return StackedMode ? decodeRSS_L_(decodability) : decodeRSS_L(decodability, checkOk);
+        });
+        tryDecoder(typeBit(LT_RSS_EXPANDED), [&] {
+            return StackedMode ? decodeRSS_E_(decodability) : decodeRSS_E(decodability, checkOk);
+        });
+        if (result > 0 && result != LT_RSS_EXPANDED) RejReason = RR_OK;
+        return result;
+    }
+    if (result > 0) RejReason = RR_OK;
+    return result;
+}
+
+int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quietZoneOk, bool& checkOk) {
+    const bool eanAddOn = TypeMask & typeBit(LT_EAN13_ADDON);
+    const bool upceAddOn = TypeMask & typeBit(LT_UPCE_ADDON);
+    const bool pharma = TypeMask & typeBit(LT_PHARMA);
+    // Quiet factor f1 and split factor f2, in narrowest widths; the caller's quiet zone replaces f1
+    // only for the default set, which holds the add-ons, so f2 stays 10 there.
+    const int f1 = quietFactor();
+    const int f2 = (eanAddOn || upceAddOn) ? 10 : f1;
+    const uint8_t entryPolarity = EdgePolarity;
+    const int triesAllowed = EdgeCount / 2;
+    int prevCount = -1;
+    int result = -1;
+    int runStart = 0;
+    int o = 0;
+
+    for (int tries = 0; tries < triesAllowed; ++tries) {
+        o = EdgeList[0] == -1 ? 1 : 0;
+        // 1. Widths between neighbouring edges.
+        ElemCount = 0;
+        EdgePosCount = 0;
+        Narrowest = 8000.0f;
+        float p = -1.0f;
+        bool haveP = false;
+        for (int place = o + 1; place < EdgeCount; ++place) {
+            if (EdgeList[place] < 0 || EdgeList[place - 1] < 0) continue;
+            p = Borders[EdgeList[place]].Pos;
+            const float q = Borders[EdgeList[place - 1]].Pos;
+            haveP = true;
+            if (WinOn) {
+                if (p <= WinFirst - 10) continue;
+                if (p >= WinLast + 10 || q >= WinLast + 10) break;
+                if (q <= WinFirst - 10) continue;
+            }
+            if (p - q > 0) {
+                Widths[ElemCount++] = p - q;
+                EdgePos[EdgePosCount++] = q;
+                Narrowest = std::min(Narrowest, p - q);
+            }
+        }
+        if (haveP && p < WinLast + 10 && ElemCount > 0) EdgePos[EdgePosCount++] = p;
+
+        // 2. Longest run between separators (elements much wider than the narrowest).
+        int bestStart = 0, bestLen = ElemCount, bestCounter = 0;
+        int counter = 0, start = 0;
+        for (int e = 0; e < ElemCount; ++e) {
+            float f = static_cast<float>(f2);
+            if ((upceAddOn && e >= 25 && e <= 34) || (eanAddOn && e >= 52 && e <= 60))
+                f = static_cast<float>(f1);
+            bool separator = Widths[e] >= f * Narrowest;
+            if (pharma && (e & 1) != EdgePolarity) separator = false;
+            if (!separator) {
+                ++counter;
+                continue;
+            }
+            if (counter > bestCounter) {
+                bestCounter = counter;
+                bestStart = start;
+                bestLen = e - start;
+            }
+            counter = 1;
+            start = e + 1;
+        }
+        if (counter > bestCounter) {
+            bestStart = start;
+            bestLen = ElemCount - start;
+        }
+
+        // 3. The run goes to the front.
+        bool isNew = false;
+        if (bestLen >= 5) {
+            std::memmove(Widths, Widths + bestStart, sizeof(float) * static_cast<size_t>(bestLen));
+            std::memmove(EdgePos, EdgePos + bestStart, sizeof(float) * static_cast<size_t>(bestLen + 1));
+            ElemCount = bestLen;
+            EdgePosCount = bestLen + 1;
+            runStart = bestStart;
+            EdgePolarity = entryPolarity ^ static_cast<uint8_t>((bestStart + o) & 1);
+            if (SmartMode == 0 && ElemCount % 2 == 0) {
+                --ElemCount;
+                --EdgePosCount;
+            }
+            isNew = ElemCount != prevCount ||
+                    std::memcmp(Widths, PrevWidths, sizeof(float) * static_cast<size_t>(ElemCount)) != 0;
+        }
+
+        // 4. Dispatch.
+        if (isNew) {
+            prevCount = ElemCount;
+            std::memcpy(PrevWidths, Widths, sizeof(float) * static_cast<size_t>(ElemCount));
+            Narrowest = *std::min_element(Widths, Widths + ElemCount);
+            result = dispatch(limit, decodability, checkOk);
+            if (result == 32) return result;
+            if (result != -1) break;
+        }
+
+        // 5. Re-admit the strongest weak border and try again.
+        if (!readmitWeakBorder(length)) break;
+    }
+
+    if (result > 0) successTail(result, limit, runStart, o, quietZoneOk);
+    return extentTest(result, pharma);
+}
+
+bool T_L_Decoder::readmitWeakBorder(int length) {
+    if (EdgeCount > kMaxEdges - 3) return false;
+    int e = -1;
+    while (WeakCount > 0 && e == -1)
+        e = WeakBorders[--WeakCount];
+    if (e == -1) return false;
+    int position = 0;
+    search(EdgeList, EdgeCount, e, position);
+    std::memmove(EdgeList + position + 2, EdgeList + position,
+                 sizeof(int) * static_cast<size_t>(EdgeCount - position));
+    EdgeCount += 2;
+    int h;
+    if ((e - position) % 2 == 0) {
+        EdgeList[position] = e;
+        EdgeList[position + 1] = -1;
+        h = position + 1;
+    } else {
+        EdgeList[position] = -1;
+        EdgeList[position + 1] = e;
+        h = position;
+    }
+    Borders[e].Strong = 1;
+    auto removeTwo = [this](int at) {
+        std::memmove(EdgeList + at, EdgeList + at + 2, sizeof(int) * static_cast<size_t>(EdgeCount - at - 2));
+        EdgeCount -= 2;
+        EdgeList[EdgeCount] = EdgeList[EdgeCount + 1] = -1;
+    };
+    if (EdgeList[0] == -1 && EdgeList[1] == -1) {
+        removeTwo(0);
+    } else if (h == EdgeCount - 1) {
+        EdgeList[--EdgeCount] = -1;
+    } else if (h > 0) {
+        const int L = EdgeList[h - 1], R = EdgeList[h + 1];
+        int best = -1;
+        for (int k = L + 1; k < R; k += 2)
+            if (Borders[k].Contrast > 50 * length &&
+                (best < 0 || Borders[k].Contrast > Borders[best].Contrast))
+                best = k;
+        if (best >= 0) {
+            Borders[best].Strong = 1;
+            if (Borders[best].Rank >= 0 && Borders[best].Rank < WeakCount)
+                WeakBorders[Borders[best].Rank] = -1;
+            EdgeList[h] = best;
+        } else {
+            const bool keepLeft = Borders[L].Contrast > Borders[R].Contrast;
+            const int keep = keepLeft ? L : R, drop = keepLeft ? R : L;
+            Borders[keep].Contrast += Borders[drop].Contrast;
+            Borders[drop].Contrast = 0;
+            Borders[drop].Strong = 0;
+            EdgeList[h - 1] = keep;
+            removeTwo(h);
+        }
+    }
+    return true;
+}
+
+void T_L_Decoder::successTail(int result, int limit, int runStart, int o, bool& quietZoneOk) {
+    if (SpanFirst & 1) EdgePolarity ^= 1;
+    quietZoneOk = true;
+    const int firstPlace = SpanFirst + o + runStart;
+    const int lastPlace = SpanLast + o + runStart;
+    if (SpanFirst < 0 || SpanLast >= EdgePosCount || SpanFirst >= SpanLast || firstPlace < 0 ||
+        lastPlace >= EdgeCount || EdgeList[firstPlace] < 0 || EdgeList[lastPlace] < 0) {
+        quietZoneOk = false;
+        return;
+    }
+    const int firstB = EdgeList[firstPlace];
+    const int lastB = EdgeList[lastPlace];
+    if (result == LT_POSTNET || result == LT_IMB || result == LT_FOURSTATE) {
+        Narrowest = (Borders[lastB].Pos - Borders[firstB].Pos) / static_cast<float>(ElemCount);
+    } else {
+        Narrowest = *std::min_element(Widths + SpanFirst, Widths + SpanLast);
+    }
+    const QuietWidths qw = quietWidths(result, Reversed, quietFactor());
+    const float needL = static_cast<float>(qw.left) * Narrowest;
+    const float needR = static_cast<float>(qw.right) * Narrowest;
+
+    bool stopped = false;
+    for (int b = firstB - 1; b >= 0 && !stopped; --b) {
+        if (Borders[b].Pos == -1.0f) continue;
+        if (Borders[firstB].Pos - Borders[b].Pos >= needL) {
+            stopped = true;
+        } else if (Borders[b].Contrast > limit) {
+            quietZoneOk = false;
+            stopped = true;
+        }
+    }
+    if (!stopped && onImageBorder(0) && Borders[firstB].Pos <= needL - 1) quietZoneOk = false;
+    stopped = false;
+    for (int b = lastB + 1; b < BorderCount && !stopped; ++b) {
+        if (Borders[b].Pos == -1.0f) continue;
+        if (Borders[b].Pos - Borders[lastB].Pos >= needR) {
+            stopped = true;
+        } else if (Borders[b].Contrast > limit) {
+            quietZoneOk = false;
+            stopped = true;
+        }
+    }
+    if (!stopped && onImageBorder(ScanLen - 1) && static_cast<float>(ScanLen) - Borders[lastB].Pos <= needR)
+        quietZoneOk = false;
+
+    // Keep the symbol's edges and the outer ends of its quiet zones.
+    const float lead = std::max(0.0f, EdgePos[SpanFirst] - needL);
+    const float trail = std::min(static_cast<float>(ScanLen - 1), EdgePos[SpanLast] + needR);
+    const int count = SpanLast - SpanFirst + 1;
+    std::memmove(EdgePos + 1, EdgePos + SpanFirst, sizeof(float) * static_cast<size_t>(count));
+    EdgePos[0] = lead;
+    EdgePos[count + 1] = trail;
+    EdgePosCount = count + 2;
+}
+
+int T_L_Decoder::quietFactor() const {
+    const bool dataBar = TypeMask & kDataBarMask;
+    const bool addOn = TypeMask & (typeBit(LT_EAN13_ADDON) | typeBit(LT_UPCE_ADDON));
+    const bool heightModulated =
+        TypeMask & (typeBit(LT_POSTNET) | typeBit(LT_IMB) | typeBit(LT_FOURSTATE) | typeBit(LT_PHARMA));
+    int f1 = heightModulated ? 6 : addOn ? 17 : dataBar ? 15 : 10;
+    if (TypeMask == kDefaultTypeMask && QuietZone > 3) f1 = QuietZone;
+    return f1;
+}
+
+int T_L_Decoder::extentTest(int result, bool pharma) {
+    if (!TrackExtent) return result;
+    if (EdgePosCount < 2) return -2;
+    const int a = std::min(std::max(Trunc(EdgePos[0]), 0), ScanLen - 1);
+    const int b = std::min(std::max(Trunc(EdgePos[EdgePosCount - 1]), 0), ScanLen - 1);
+    if (b - a < 6 || (!pharma && EdgePosCount < 16)) return -2;
+    bool changed = false;
+    auto lower = [&changed](int& tracker, int va, int vb) {
+        if (va < tracker) {
+            tracker = va;
+            changed = true;
+        } else if (vb < tracker) {
+            tracker = vb;
+            changed = true;
+        }
+    };
+    auto raise = [&changed](int& tracker, int va, int vb) {
+        if (va > tracker) {
+            tracker = va;
+            changed = true;
+        } else if (vb > tracker) {
+            tracker = vb;
+            changed = true;
+        }
+    };
+    lower(ExtMinRow, ScanRow[a], ScanRow[b]);
+    raise(ExtMaxRow, ScanRow[a], ScanRow[b]);
+    lower(ExtMinCol, ScanCol[a], ScanCol[b]);
+    raise(ExtMaxCol, ScanCol[a], ScanCol[b]);
+    return changed ? result : -2;
+}
+
+void T_L_Decoder::defBorder(AbsPos& first, AbsPos& last) const {
+    int i = EdgePosCount > 1 ? roundHalfUp(EdgePos[1]) : 0;
+    int j = EdgePosCount > 1 ? roundHalfUp(EdgePos[EdgePosCount - 2]) - 1 : 0;
+    i = std::min(std::max(i, 0), ScanLen - 1);
+    j = std::min(std::max(j, 0), ScanLen - 1);
+    first = {ScanRow[i], ScanCol[i]};
+    last = {ScanRow[j], ScanCol[j]};
+    if (Reversed) std::swap(first, last);
+}
+
+bool T_L_Decoder::WmakeHist(const int* histogram, int divisor, int& out) const {
+    long total = 0;
+    for (int g = 0; g < 256; ++g)
+        total += histogram[g];
+    int dark = 0, light = 255;
+    long run = 0;
+    for (int g = 0; g <= 254; ++g) {
+        run += histogram[g];
+        if (run * divisor > total) {
+            dark = g;
+            break;
+        }
+    }
+    run = 0;
+    for (int g = 255; g >= 1; --g) {
+        run += histogram[g];
+        if (run * divisor > total) {
+            light = g;
+            break;
+        }
+    }
+    out = (light - dark) * 3 / 10;
+    return out > 5;
+}
+
+bool T_L_Decoder::makeHist(int n, const int* histogram, int& out) const {
+    int dark = 255, light = 0;
+    long run = 0;
+    for (int g = 0; g <= 255; ++g) {
+        run += histogram[g];
+        if (8 * run > n) {
+            dark = g;
+            break;
+        }
+    }
+    run = 0;
+    for (int g = 255; g >= 0; --g) {
+        run += histogram[g];
+        if (8 * run > n) {
+            light = g;
+            break;
+        }
+    }
+    out = (light - dark) * 3 / 10;
+    return out > 3;
+}

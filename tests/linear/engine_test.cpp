@@ -1,0 +1,284 @@
+// Stages of the linear engine entered directly: numeric rules, line geometry and samplers, edge search,
+// element widths, acceptance geometry.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "linear/decoder.h"
+#include "linear/numeric.h"
+
+namespace {
+
+// A decoder looking at a uniform image of the given size.
+struct Bench {
+    std::unique_ptr<T_L_Decoder> d = std::make_unique<T_L_Decoder>();
+    std::vector<uint8_t> pixels;
+    std::vector<uint8_t*> rowPointers;
+
+    Bench(int rows, int cols, uint8_t grey = 200) : pixels(static_cast<size_t>(rows) * cols, grey) {
+        for (int r = 0; r < rows; ++r)
+            rowPointers.push_back(pixels.data() + static_cast<size_t>(r) * cols);
+        d->setTypeCode(0);
+        d->InitBits(rows, cols, rowPointers.data());
+    }
+};
+
+TEST(LinearNumeric, RoundingRules) {
+    EXPECT_EQ(Trunc(-2.7f), -2);
+    EXPECT_EQ(Lin_Round(-2.7f), -3);
+    EXPECT_EQ(Lin_Round(2.0f), 2);
+    EXPECT_EQ(Lin_Round(7), 7);
+    EXPECT_EQ(getDistance(0, 0, 3, -7), 7);
+    EXPECT_EQ(getDistance2(0, 0, 3, -7), 58);
+    float a[5] = {1, 2, 3, 4, 5};
+    Swap(a, 0, 4);
+    EXPECT_EQ(std::vector<float>(a, a + 5), (std::vector<float>{5, 4, 3, 2, 1}));
+    Swap(a, 0, 0);
+    EXPECT_EQ(a[0], 5);
+}
+
+struct LimitCase {
+    const char* name;
+    TLine line;
+    bool ok;
+    AbsPos beg, end;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LineLimits : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(LineLimits, ExtendsToTheBorder) {
+    Bench b(100, 200);
+    const LimitCase& c = GetParam();
+    ASSERT_EQ(b.d->getLineLimits(c.line), c.ok);
+    if (!c.ok) return;
+    EXPECT_EQ(b.d->LineBeg.row, c.beg.row);
+    EXPECT_EQ(b.d->LineBeg.col, c.beg.col);
+    EXPECT_EQ(b.d->LineEnd.row, c.end.row);
+    EXPECT_EQ(b.d->LineEnd.col, c.end.col);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, LineLimits,
+    ::testing::Values(LimitCase{"SmallDxIsVertical", {50, 20, 0.9f, -40}, true, {0, 50}, {99, 50}},
+                      LimitCase{"SmallDyIsHorizontal", {50, 20, 5, 0.5f}, true, {20, 0}, {20, 199}},
+                      LimitCase{"Diagonal", {50, 50, 10, 10}, true, {0, 0}, {99, 99}},
+                      LimitCase{"ThroughACornerTakesTheFarthestPair", {0, 0, 10, 10}, true, {0, 0}, {99, 99}},
+                      LimitCase{"Steep", {100, 50, 10, -20}, true, {0, 125}, {99, 76}},
+                      LimitCase{"MissesTheImage", {500, 0, 10, 10}, false, {}, {}},
+                      LimitCase{"VerticalOutside", {300, 10, 0, 5}, false, {}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LinearSampling, SamplerFollowsTheSlope) {
+    Bench b(200, 200, 100);
+    auto count = [&](AbsPos beg, AbsPos end, bool gradient) {
+        b.d->GradientLine = gradient;
+        b.d->LineBeg = beg;
+        b.d->LineEnd = end;
+        return b.d->getScanLine();
+    };
+    // Slope 1: band sampler, one sample per unit step of a four-connected path, five pixels each.
+    EXPECT_EQ(count({0, 0}, {120, 120}, false), 241);
+    EXPECT_EQ(b.d->ScanVal[120], 5 * 100 * 120);
+    // Slope 1/2: band sampler only when the bar direction came from gradients.
+    EXPECT_EQ(count({0, 0}, {60, 120}, false), 121);
+    EXPECT_EQ(count({0, 0}, {60, 120}, true), 181);
+    // Slope 1/6: always the plain sampler.
+    EXPECT_EQ(count({0, 0}, {20, 120}, true), 121);
+    EXPECT_EQ(b.d->ScanVal[60], 5 * 120 * 100);
+    // A line along row 1 never reaches the inner zone.
+    b.d->LineBeg = {1, 0};
+    b.d->LineEnd = {1, 199};
+    EXPECT_EQ(b.d->getScanLine_oth(), 0);
+}
+
+TEST(LinearSampling, SegmentExtension) {
+    Bench b(100, 100);
+    int len = 0;
+    // The walks step before they sample: the first and last samples lie one step inside the ends.
+    EXPECT_EQ(b.d->getScanLine(10, 50, 90, 50, 0, 0, len), 81);
+    EXPECT_EQ(len, 80);
+    EXPECT_EQ(b.d->ScanCol[0], 11);
+    EXPECT_EQ(b.d->ScanCol[80], 89);
+    // Three steps beyond each end for an extension of 2, held inside the image.
+    EXPECT_EQ(b.d->getScanLine(10, 50, 90, 50, 2, 2, len), 87);
+    EXPECT_EQ(len, 86);
+    EXPECT_EQ(b.d->ScanCol[0], 8);
+    EXPECT_EQ(b.d->getScanLine(2, 50, 97, 50, 9, 9, len), 100);
+    EXPECT_EQ(b.d->ScanCol[0], 1);
+    EXPECT_EQ(b.d->ScanCol[99], 98);
+}
+
+// Band sampling near the borders in every direction reads only pixels of the image (checked by the
+// address sanitizer build).
+TEST(LinearSampling, BandSamplerStaysInsideTheImage) {
+    Bench b(24, 24, 90);
+    const AbsPos ends[4] = {{0, 0}, {0, 23}, {23, 23}, {23, 0}};
+    for (int i = 0; i < 4; ++i) {
+        const AbsPos p = ends[i], q = ends[(i + 2) % 4];
+        b.d->LineBeg = p;
+        b.d->LineEnd = q;
+        EXPECT_EQ(b.d->getScanLine_45(), 47);
+        int len = 0;
+        EXPECT_GT(b.d->getScanLine_45(p.col, p.row, q.col, q.row, 6, 6, len), 0);
+        EXPECT_GT(b.d->getScanLine_45(p.col + 1, p.row, q.col, q.row - 2, 0, 0, len), 0);
+        for (int k = 0; k < b.d->ScanLen; ++k)
+            EXPECT_LE(b.d->ScanVal[k], 255 * 5 * len);
+    }
+}
+
+// A profile of bars and spaces, `unit` samples per module, grey levels scaled as a sampler does (L = 1).
+void loadProfile(T_L_Decoder& d, const std::vector<int>& greys) {
+    d.ScanLen = static_cast<int>(greys.size());
+    for (int i = 0; i < d.ScanLen; ++i) {
+        d.ScanVal[i] = 5 * greys[i];
+        d.ScanRow[i] = 5;
+        d.ScanCol[i] = 5;
+    }
+}
+
+std::vector<int> bars(const std::vector<int>& widths, int unit, int dark = 20, int light = 220) {
+    std::vector<int> g(static_cast<size_t>(3 * unit), light);
+    for (size_t e = 0; e < widths.size(); ++e)
+        g.insert(g.end(), static_cast<size_t>(widths[e] * unit), e % 2 ? light : dark);
+    g.insert(g.end(), static_cast<size_t>(3 * unit), light);
+    return g;
+}
+
+TEST(LinearEdges, SearchBordersPlacesEdgesAtMidLevel) {
+    Bench b(20, 20);
+    T_L_Decoder& d = *b.d;
+    loadProfile(d, bars({1, 2, 3, 1, 1}, 4));
+    ASSERT_TRUE(d.searchborders(10 * 1 * 20, 1));
+    EXPECT_EQ(d.EdgePolarity, 1) << "the first element after the first edge is dark";
+    // Edges at 12, 16, 24, 36, 40 and 44 samples, each half a sample before the first sample of the
+    // new level (the profile crosses the middle between the two samples).
+    const float expected[6] = {11.5f, 15.5f, 23.5f, 35.5f, 39.5f, 43.5f};
+    std::vector<float> found;
+    for (int p = 0; p < d.EdgeCount; ++p)
+        if (d.EdgeList[p] >= 0) found.push_back(d.Borders[d.EdgeList[p]].Pos);
+    ASSERT_EQ(found.size(), 6u);
+    for (int k = 0; k < 6; ++k)
+        EXPECT_FLOAT_EQ(found[k], expected[k]) << k;
+}
+
+TEST(LinearEdges, FlatOrRisingProfilesHaveNoEdges) {
+    Bench b(20, 20);
+    loadProfile(*b.d, std::vector<int>(50, 128));
+    EXPECT_FALSE(b.d->searchborders(100, 1));
+    std::vector<int> ramp;
+    for (int i = 0; i < 200; ++i)
+        ramp.push_back(i);
+    loadProfile(*b.d, ramp);
+    EXPECT_FALSE(b.d->searchborders(100, 1));
+}
+
+TEST(LinearEdges, SmallSwingsDoNotSplitAnElement) {
+    Bench b(20, 20);
+    std::vector<int> g = bars({2, 2, 2, 2, 2}, 5);
+    g[27] = 226; // a 6-level ripple inside the light element of samples 25..34
+    g[28] = 214;
+    loadProfile(*b.d, g);
+    ASSERT_TRUE(b.d->searchborders(200, 1));
+    int edges = 0;
+    for (int p = 0; p < b.d->EdgeCount; ++p)
+        edges += b.d->EdgeList[p] >= 0;
+    EXPECT_EQ(edges, 6);
+}
+
+// More swings than the border, edge and peak lists hold: the search ends at their capacity.
+TEST(LinearEdges, DenseProfileEndsTheSearchAtCapacity) {
+    Bench b(20, 20);
+    std::vector<int> g;
+    for (int i = 0; i < kMaxSamples - 1; ++i)
+        g.push_back(i % 2 ? 250 : 0);
+    loadProfile(*b.d, g);
+    EXPECT_TRUE(b.d->searchborders(50, 1));
+    EXPECT_LE(b.d->EdgeCount, kMaxEdges);
+    EXPECT_LE(b.d->BorderCount, kMaxBorders);
+    EXPECT_LE(b.d->PQ.PeakCount, kMaxPeaks);
+    float decodability = -1;
+    bool qz = false, check = false;
+    int limit = 50;
+    EXPECT_LT(b.d->makelin(limit, 1, decodability, qz, check), 1);
+}
+
+TEST(LinearWidths, FourElementsAreNeverDispatched) {
+    Bench b(20, 20);
+    loadProfile(*b.d, bars({1, 1, 1, 1}, 4));
+    ASSERT_TRUE(b.d->searchborders(200, 1));
+    float decodability = -1;
+    bool qz = false, check = false;
+    int limit = 200;
+    EXPECT_EQ(b.d->makelin(limit, 1, decodability, qz, check), -1);
+}
+
+TEST(LinearWidths, ThresholdFromHistogram) {
+    Bench b(20, 20);
+    int hist[256] = {};
+    int out = -1;
+    hist[77] = 1000;
+    EXPECT_FALSE(b.d->makeHist(1000, hist, out));
+    EXPECT_EQ(out, 0);
+    hist[77] = 500;
+    hist[217] = 500;
+    EXPECT_TRUE(b.d->makeHist(1000, hist, out));
+    EXPECT_EQ(out, 42); // (217 - 77) x 3 / 10
+    EXPECT_TRUE(b.d->WmakeHist(hist, 4, out));
+    EXPECT_EQ(out, 42);
+}
+
+TEST(LinearGeometry, CrossingsAndMarks) {
+    EXPECT_FALSE(T_L_Decoder::isCross({0, 0}, {0, 10}, {0, 5}, {0, 15})) << "collinear segments";
+    EXPECT_TRUE(T_L_Decoder::isCross({0, 0}, {10, 10}, {10, 0}, {0, 10}));
+    EXPECT_TRUE(T_L_Decoder::isCross({0, 0}, {10, 0}, {10, 0}, {10, 10})) << "touching at an end";
+    EXPECT_FALSE(T_L_Decoder::isCross({0, 0}, {10, 0}, {11, 0}, {20, 5}));
+    const AbsPos degenerate[4] = {{5, 5}, {5, 5}, {5, 5}, {5, 5}};
+    EXPECT_EQ(T_L_Decoder::checkCorners(1, degenerate), 1);
+    EXPECT_EQ(T_L_Decoder::checkCorners(10, degenerate), -1);
+
+    Bench cw(64, 64), ccw(64, 64);
+    const int clockwise[8] = {8, 8, 8, 40, 30, 40, 30, 8};
+    const int anticlockwise[8] = {8, 8, 30, 8, 30, 40, 8, 40};
+    cw.d->MarkRect(clockwise);
+    ccw.d->MarkRect(anticlockwise);
+    int marked = 0;
+    for (int r = 0; r < 16; ++r)
+        for (int c = 0; c < 16; ++c) {
+            EXPECT_EQ(cw.d->MarkGrid[r][c], ccw.d->MarkGrid[r][c]) << r << "," << c;
+            marked += cw.d->MarkGrid[r][c];
+        }
+    EXPECT_EQ(marked, 6 * 9); // cell rows 2..7, cell columns 2..10
+    // A segment ending in a marked cell crosses the symbol.
+    EXPECT_TRUE(cw.d->isCrossBarcodeLine({20, 20}, {20, 60}));
+    EXPECT_FALSE(cw.d->isCrossBarcodeLine({50, 0}, {50, 60}));
+}
+
+TEST(LinearGeometry, InspectionBand) {
+    Bench b(200, 300);
+    const AbsPos corners[4] = {{40, 50}, {140, 50}, {140, 250}, {40, 250}};
+    int line = -1;
+    EXPECT_GE(b.d->defInspectBand({90, 50}, {90, 250}, corners, true, 11, line), 0);
+    EXPECT_EQ(line, 4);
+    for (int k = 0; k < 10; ++k) {
+        EXPECT_EQ(b.d->InspPoints[k][0], 50) << k;
+        EXPECT_EQ(b.d->InspPoints[k + 10][0], 250) << k;
+    }
+    // Read points outside the band put the read line at the first or last place.
+    EXPECT_GE(b.d->defInspectBand({10, 50}, {10, 250}, corners, true, 11, line), -1);
+    EXPECT_EQ(line, 0);
+    EXPECT_EQ(b.d->defInspectBand({230, 50}, {230, 250}, corners, true, 11, line), -1)
+        << "points below the image";
+    EXPECT_EQ(line, -1);
+    const AbsPos shortSide[4] = {{40, 50}, {43, 50}, {43, 250}, {40, 250}};
+    EXPECT_EQ(b.d->defInspectBand({41, 50}, {41, 250}, shortSide, true, 11, line), -1);
+    EXPECT_EQ(line, -1);
+}
+
+} // namespace

@@ -1,0 +1,130 @@
+// The geometric checks of the engine on hand-made candidates and outlines: what a triple of finder
+// candidates must look like, and which outlines are accepted.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "qr/TQRDecoder.h"
+
+namespace {
+
+std::unique_ptr<TQRDecoder> engine(int geometryMode = 0) {
+    auto d = std::make_unique<TQRDecoder>(0, 0);
+    d->options = {1, 1, 3, 0, 0, 0, 0, 0, 0, geometryMode};
+    return d;
+}
+
+// A candidate at (row, col) of the given size whose centre square is an upright square of half width 4.
+Area candidate(int row, int col, int size = 12) {
+    Area a{};
+    a.row = static_cast<int16_t>(row);
+    a.column = static_cast<int16_t>(col);
+    a.size = static_cast<int16_t>(size);
+    const int16_t r = a.row, c = a.column;
+    a.corners[0] = {static_cast<int16_t>(c - 4), static_cast<int16_t>(r - 4)};
+    a.corners[1] = {static_cast<int16_t>(c - 4), static_cast<int16_t>(r + 4)};
+    a.corners[2] = {static_cast<int16_t>(c + 4), static_cast<int16_t>(r + 4)};
+    a.corners[3] = {static_cast<int16_t>(c + 4), static_cast<int16_t>(r - 4)};
+    return a;
+}
+
+TEST(QrGeometry, OrientationPutsTheCornerFinderInTheMiddle) {
+    auto d = engine();
+    Area t[3] = {candidate(100, 100), candidate(100, 200), candidate(200, 100)};
+    d->defineOrientation(t);
+    EXPECT_EQ(t[0].row, 200);
+    EXPECT_EQ(t[0].column, 100);
+    EXPECT_EQ(t[1].row, 100);
+    EXPECT_EQ(t[1].column, 100);
+    EXPECT_EQ(t[2].row, 100);
+    EXPECT_EQ(t[2].column, 200);
+    EXPECT_TRUE(d->checkCorrect(t));
+}
+
+struct TripleCase {
+    const char* name;
+    int geometryMode;
+    double angleDegrees; // at the corner finder
+    double sideRatio;    // second side / first side
+    bool accepted;
+};
+
+void PrintTo(const TripleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TripleShape : public testing::TestWithParam<TripleCase> {};
+
+TEST_P(TripleShape, AngleAndSides) {
+    const TripleCase& c = GetParam();
+    auto d = engine(c.geometryMode);
+    const double a = c.angleDegrees * 3.14159265358979 / 180;
+    const double side = 100;
+    // Corner at (300, 300); the first finder straight below it, the third turned by the angle.
+    Area t[3] = {candidate(300 + static_cast<int>(side), 300), candidate(300, 300), candidate(0, 0)};
+    t[2].row = static_cast<int16_t>(300 + std::lround(side * c.sideRatio * std::cos(a)));
+    t[2].column = static_cast<int16_t>(300 + std::lround(side * c.sideRatio * std::sin(a)));
+    // The corner square is upright: its axes follow the first side exactly and the second within the
+    // 0.97 cosine up to about 104 degrees.
+    EXPECT_EQ(d->checkCorrect(t), c.accepted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Triples, TripleShape,
+                         testing::Values(TripleCase{"RightAngle", 0, 90, 1.0, true},
+                                         TripleCase{"WideAngle", 0, 100, 1.0, true},
+                                         TripleCase{"TooWideAngle", 0, 120, 1.0, false},
+                                         TripleCase{"SixtyDegrees", 0, 60, 1.0, false},
+                                         TripleCase{"SidesTwiceAsLong", 0, 90, 1.95, true},
+                                         TripleCase{"SidesFactor2Point1", 0, 90, 2.1, false},
+                                         TripleCase{"Factor1Point8Alternative", 1, 90, 1.8, false},
+                                         TripleCase{"Factor1Point6Alternative", 1, 90, 1.6, true}),
+                         [](const testing::TestParamInfo<TripleCase>& info) { return info.param.name; });
+
+TEST(QrGeometry, CentreSquareMustFollowTheSides) {
+    auto d = engine();
+    Area t[3] = {candidate(200, 100), candidate(100, 100), candidate(100, 200)};
+    // A corner square of fewer than 9 pixels leaves the corners at 0: its axes have no length.
+    for (cr_item& q : t[1].corners)
+        q = {0, 0};
+    EXPECT_FALSE(d->checkCorrect(t));
+}
+
+TEST(QrGeometry, OutlineTurningOrder) {
+    auto d = engine();
+    const cr_item_float upright[4] = {{0, 100}, {0, 0}, {100, 0}, {100, 100}};
+    const cr_item_float reversed[4] = {{100, 0}, {0, 0}, {0, 100}, {100, 100}};
+    std::copy(upright, upright + 4, d->geom.outerCorners);
+    EXPECT_TRUE(d->checkCorrectBorder());
+    std::copy(reversed, reversed + 4, d->geom.outerCorners);
+    EXPECT_FALSE(d->checkCorrectBorder());
+}
+
+TEST(QrGeometry, LinesKeepTheOriginOnTheirInnerSide) {
+    float line[3];
+    TQRDecoder::getCoeff(10, -50, 10, 50, line);
+    EXPECT_FLOAT_EQ(line[0] * line[0] + line[1] * line[1], 1);
+    EXPECT_FLOAT_EQ(line[2], -10);
+    EXPECT_GT(line[0] * 12 + line[1] * 0 + line[2], 0); // beyond the line, away from the origin
+    TQRDecoder::getCoeff(3, 3, 3, 3, line);
+    EXPECT_EQ(line[0], 0);
+    EXPECT_EQ(line[1], 0);
+    EXPECT_EQ(line[2], 0);
+}
+
+// Preliminary corners lie 2.64 finder sizes beyond each finder centre, away from the symbol centre.
+TEST(QrGeometry, PreliminaryCornersBeyondTheFinders) {
+    auto d = engine();
+    d->workRows = 400;
+    d->workCols = 400;
+    Area t[3] = {candidate(250, 100, 15), candidate(100, 100, 15), candidate(100, 250, 15)};
+    d->QRImageCreate(t);
+    d->definePrefBorder();
+    const float reach = 2.64f * 15 / std::sqrt(2.0f);
+    EXPECT_NEAR(d->geom.prefCorners[1].col, 100 - reach, 1);
+    EXPECT_NEAR(d->geom.prefCorners[1].row, 100 - reach, 1);
+    EXPECT_NEAR(d->geom.prefCorners[3].col, 250 + reach, 1);
+    EXPECT_NEAR(d->geom.prefCorners[3].row, 250 + reach, 1);
+}
+
+} // namespace
