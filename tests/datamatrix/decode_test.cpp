@@ -262,6 +262,11 @@ std::vector<PictureCase> Pictures() {
     cases.push_back({"ThreePixelModulesTurned", Turned(17, 3.0f), Camera(0.5f, 3), zt::dmOptions()});
     cases.push_back({"HalfScaleSearch", Turned(12, 8), zt::Finish(), zt::dmOptions(1, 1)});
     cases.push_back({"DeepSearch", Turned(33, 5), Camera(0.8f, 6), zt::dmOptions(1, 6)});
+    TDM_OptMode tolerant = zt::dmOptions();
+    tolerant.LocateMode = 1;
+    cases.push_back({"TolerantLocate", Turned(25, 5), Camera(1.0f, 8), tolerant});
+    tolerant.SearchEffort = 5;
+    cases.push_back({"TolerantLocateSecondPass", Turned(160, 4), Camera(1.2f, 10, 60, 190), tolerant});
     return cases;
 }
 

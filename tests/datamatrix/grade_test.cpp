@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -278,6 +279,36 @@ TEST_P(DmPrintGrowth, AlongBothAlternatingBorders) {
     EXPECT_LE(q.PrintGrowth1, c.high);
 }
 
+class DmMirroredGrades : public ::testing::TestWithParam<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DmMirroredGrades, ::testing::Values(4, 25, 30),
+                         [](const auto& info) { return "SizeIndex" + std::to_string(info.param); });
+
+// A mirrored symbol is read transposed: its grades, and which border each print growth belongs
+// to, are those of the same symbol seen the right way round.
+TEST_P(DmMirroredGrades, SameAsTheUprightSymbol) {
+    const zt::ModuleMatrix m = encodeDm("Mir", GetParam());
+    TDM_Quality quality[2];
+    for (int mirror = 0; mirror < 2; ++mirror) {
+        zt::Placement p;
+        p.moduleSize = 6;
+        p.quietZone = 2;
+        p.mirror = mirror == 1;
+        zt::Rendered r = zt::renderAlone(m, p, inkOn(20, 235), 6);
+        const zt::DmRun run = zt::runDataMatrix(r.image, zt::dmOptions(1, 0, 3, kAllMeasurements));
+        ASSERT_EQ(run.result, 1);
+        EXPECT_EQ(run.symbols[0].info.Mirrored, mirror);
+        quality[mirror] = run.symbols[0].info.Quality;
+    }
+    const TDM_Quality& q = quality[1];
+    EXPECT_EQ(q.GN_Grade, 4.0f);
+    EXPECT_EQ(q.AN_Grade, 4.0f);
+    EXPECT_EQ(q.FPD_Grade, 4.0f);
+    EXPECT_EQ(q.Overall_Grade, 4.0f);
+    EXPECT_NEAR(q.PrintGrowth0, quality[0].PrintGrowth0, 0.15f);
+    EXPECT_NEAR(q.PrintGrowth1, quality[0].PrintGrowth1, 0.15f);
+}
+
 TEST(DmCellProbe, HorizonAndImageEdgeAnswerFalse) {
     std::vector<uint8_t> white(50 * 50, 255);
     std::vector<uint8_t*> rows(50);
@@ -303,6 +334,36 @@ TEST(DmCellProbe, HorizonAndImageEdgeAnswerFalse) {
     EXPECT_TRUE(CheckFloatMaxMin(3.4028234663852886e38));
     EXPECT_FALSE(CheckFloatMaxMin(-3.4028234663852886e38));
     EXPECT_FALSE(CheckFloatMaxMin(3.5e38));
+}
+
+TEST(DmCellProbe, CellDescriptionOfTheLastSymbol) {
+    const zt::ModuleMatrix m = encodeDm("Cells", 4); // 16 x 16
+    zt::Placement p;
+    p.moduleSize = 6;
+    p.quietZone = 2;
+    zt::Rendered r = zt::renderAlone(m, p, inkOn(20, 235), 6);
+    std::vector<uint8_t*> rows = r.image.rowPointers();
+    Connect_Total_Decoder();
+    void* handle = Connect_DM_Decoder(r.image.height, r.image.width);
+    void* options = Create_DM_OptionsP(handle, 1, 3, 1, 0, 8, 0, 0, 0, 0);
+    ASSERT_EQ(DecodeDM_Bits(options, r.image.height, r.image.width, rows.data()), 1);
+    TDMDecoder& d = *static_cast<TDMDecoder*>(handle);
+    // Module (0, 0) is the vertex of the solid L: ideal ink, read as ink, at the bottom-left corner.
+    const TDMCellDesc* cell = d.GetCellDesc(0, 0);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->ideal, d.InkLevel);
+    EXPECT_LT(std::abs(cell->grey - d.InkLevel), 64);
+    EXPECT_NEAR(cell->row, r.corners[3].y - 3, 2);
+    EXPECT_NEAR(cell->col, r.corners[3].x + 3, 2);
+    // The module right of it on the alternating top row is paper.
+    cell = d.GetCellDesc(15, 1);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->ideal, d.PaperLevel);
+    EXPECT_EQ(d.GetCellDesc(16, 0), nullptr);
+    EXPECT_EQ(d.GetCellDesc(0, -1), nullptr);
+    d.OptMode.QualityMask = 0;
+    EXPECT_EQ(d.GetCellDesc(0, 0), nullptr);
+    Disconnect_DM_Decoder(&handle);
 }
 
 } // namespace

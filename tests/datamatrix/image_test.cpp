@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <set>
 
@@ -92,6 +93,7 @@ struct DotCase {
     int markingType;
     int searchEffort;
     float moduleSize, angle, diameter;
+    float cornerTolerance; // pixels
 };
 
 class DmDotPeen : public ::testing::TestWithParam<DotCase> {};
@@ -111,17 +113,43 @@ TEST_P(DmDotPeen, DecodesThroughTheDotPath) {
     EXPECT_EQ(s.info.DotPeen, 1);
     const int role[4] = {0, 3, 2, 1};
     for (int k = 0; k < 4; k++) {
-        EXPECT_NEAR(s.info.Corners[k].Row, r.corners[role[k]].y, c.moduleSize) << "corner " << k;
-        EXPECT_NEAR(s.info.Corners[k].Col, r.corners[role[k]].x, c.moduleSize) << "corner " << k;
+        EXPECT_NEAR(s.info.Corners[k].Row, r.corners[role[k]].y, c.cornerTolerance) << "corner " << k;
+        EXPECT_NEAR(s.info.Corners[k].Col, r.corners[role[k]].x, c.cornerTolerance) << "corner " << k;
     }
 }
 
+// Small dots far apart need two rounds of closing, which move the dot image two pixels up and
+// left: the corners must still land on the caller's pixels.
 INSTANTIATE_TEST_SUITE_P(Marks, DmDotPeen,
-                         ::testing::Values(DotCase{"DotPeenOnly", 1, 0, 8, 0, 0.8f},
-                                           DotCase{"DotPeenTurned", 1, 0, 8, 20, 0.7f},
-                                           DotCase{"PrintedThenDotPeen", 3, 0, 10, 35, 0.5f},
-                                           DotCase{"DeepSearch", 1, 5, 12, 45, 0.7f}),
+                         ::testing::Values(DotCase{"DotPeenOnly", 1, 0, 8, 0, 0.8f, 4},
+                                           DotCase{"DotPeenTurned", 1, 0, 8, 20, 0.7f, 4},
+                                           DotCase{"PrintedThenDotPeen", 3, 0, 10, 35, 0.5f, 4},
+                                           DotCase{"DeepSearch", 1, 5, 12, 45, 0.7f, 4},
+                                           DotCase{"SmallDotsClosedTwice", 1, 0, 16, 10, 0.45f, 3.5f}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DmDotPeenImage, SeveralSymbolsWithCornersInCallerPixels) {
+    zt::Canvas canvas(500, 260, 235);
+    std::map<std::string, zt::Corners> placed;
+    for (int i = 0; i < 2; i++) {
+        const std::string text = i ? "SECOND DOTS" : "FIRST DOTS";
+        zt::Placement p = At(120.0f + 260 * i, 130, 9, 10.0f + 30 * i);
+        p.shape = zt::ModuleShape::Dot;
+        p.dotDiameter = 0.7f;
+        placed[text] = canvas.place(Encode(text), p);
+    }
+    zembra_tools::GrayImage image = canvas.finish();
+    const zt::DmRun run = zt::runDataMatrix(image, zt::dmOptions(2, 0, 1, 0, 1));
+    ASSERT_EQ(run.result, 2);
+    const int role[4] = {0, 3, 2, 1};
+    for (const zt::DmSymbol& s : run.symbols) {
+        ASSERT_EQ(placed.count(s.text), 1u) << s.text;
+        for (int k = 0; k < 4; k++) {
+            EXPECT_NEAR(s.info.Corners[k].Row, placed[s.text][role[k]].y, 4) << s.text << " corner " << k;
+            EXPECT_NEAR(s.info.Corners[k].Col, placed[s.text][role[k]].x, 4) << s.text << " corner " << k;
+        }
+    }
+}
 
 TEST(DmDotPeenImage, DeepSearchLeavesTheDotImageInTheCallersRows) {
     zt::Placement p = At(0, 0, 8);

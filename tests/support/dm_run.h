@@ -14,7 +14,7 @@ struct DmSymbol {
     std::string identifier; // "]d1".."]d6", or "N/A" for an undecoded candidate
     std::string text;
     bool terminated = false; // a NUL follows the text in the library's buffer
-    TDM_Info info;          // Text points into freed memory once the run is over
+    TDM_Info info;           // Text points into freed memory once the run is over
 };
 
 struct DmRun {
