@@ -70,6 +70,7 @@ int TQRDecoder::checkVersionInformation() {
     unsigned char bits[18], v1 = 0, v2 = 0;
     int code1 = 0, code2 = 0;
     p.VersionSource = 0;
+    if (p.Dim < QRdim(7) || p.Dim > MaxProectionRowCount) return 3;
     readVersionBlock(p, 0, bits);
     const int r1 = ConfirmVersion(bits, v1, code1);
     p.VersionCode[0] = code1;
