@@ -55,6 +55,7 @@ int ConfirmVersion(unsigned char* bits, unsigned char& version, int& code) {
 int TQRDecoder::checkTimingPatterns() {
     const Proection& p = *block;
     const int n = p.Dim;
+    if (n < QRdim(1) || n > MaxProectionRowCount) return 3;
     int rowMismatch = 0, colMismatch = 0;
     for (int j = 8; j <= n - 9; ++j) {
         const int dark = j % 2 == 0;
