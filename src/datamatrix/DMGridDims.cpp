@@ -194,9 +194,165 @@ float TDMDecoder::BoundErr(int rows, int cols, float shiftU, float shiftV) {
     return static_cast<float>(static_cast<double>(total) * 100.0 / static_cast<double>(maximum));
 }
 
+namespace {
+
+// Each corner moves outwards by 0, 0.2 or 0.4 pixel while the side beyond it still reads as part
+// of the symbol; each is nudged twice, once from either side. False when a side is too short.
+bool nudgeCorners(TDMDecoder& d, int lo, int hi) {
+    TDMPoint* P = d.Corners;
+    for (int i = 0; i < 4; ++i) {
+        const int next = (i + 1) % 4;
+        const Vec side = sub(P[next], P[i]);
+        const int len = static_cast<int>(TDMDecoder::Eu_norm(side.row, side.col));
+        if (len < 13) return false;
+        const Vec step = {side.row * 0.2f / len, side.col * 0.2f / len};
+        for (int dir = 0; dir < 2; ++dir) {
+            const int corner = dir == 0 ? next : i;
+            const int probeSide = dir == 0 ? (i + 1) % 4 : (i + 3) % 4;
+            const Vec along = sub(P[(probeSide + 1) % 4], P[probeSide]);
+            const Vec probe =
+                dir == 0 ? Vec{along.row / 2, along.col / 2} : Vec{-along.row / 2, -along.col / 2};
+            const int n = static_cast<int>(TDMDecoder::Eu_norm(probe.row, probe.col));
+            if (n < 7) return false;
+            const int threshold = static_cast<int>((d.SolidSide[probeSide] + 1) * d.LineDensity * n);
+            const float sign = dir == 0 ? 1.0f : -1.0f;
+            TDMPoint start = P[corner];
+            for (int k = 0; k < 3; ++k) {
+                start = {P[corner].row + sign * k * step.row, P[corner].col + sign * k * step.col};
+                TLineInfo info{};
+                const int count = d.Weight2(d.WorkRows, TVector{start.row, start.col, probe.row, probe.col},
+                                            lo, hi, n, info);
+                if (d.StopLineOut(count, info.spread, threshold, n)) break;
+            }
+            P[corner] = start;
+        }
+    }
+    return true;
+}
+
+// The best and second-best size hypotheses of the search.
+struct SizeFit {
+    float bestErr = 100.0f, secondErr = 100.0f;
+    int bestR = -1, bestC = -1, secondR = -1, secondC = -1;
+    float bestH = 0, bestW = 0;
+};
+
+// A poor best fit: a square, or the runner-up, may describe the outline better. False when none
+// does; the best size then stays in the members.
+bool rescueSize(TDMDecoder& d, const SizeFit& fit, float L1, float L2) {
+    if (d.OptMode.SearchEffort <= 4) return false;
+    const float rescueLimit = std::max(fit.bestErr + 7.0f, d.TolerantFit == 1 ? 34.0f : 46.0f);
+    if (!(fit.secondErr < rescueLimit)) return false;
+    auto within = [](float a, float b, float f) { return b * f > a && a * f > b; };
+    int chosenR = fit.bestR, chosenC = fit.bestC;
+    if (!within(fit.bestH, fit.bestW, 1.2f)) {
+        const int side = std::max(fit.bestR, fit.bestC);
+        if (fit.bestR != fit.bestC && within(L1 / side, L2 / side, 1.3f)) {
+            chosenR = chosenC = side;
+        } else {
+            if (fit.secondR < 0) return false;
+            if (within(L1 / fit.secondR, L2 / fit.secondC, 1.3f)) {
+                chosenR = fit.secondR;
+                chosenC = fit.secondC;
+            } else {
+                const int side2 = std::max(fit.secondR, fit.secondC);
+                if (fit.secondR == fit.secondC || !within(L1 / side2, L2 / side2, 1.3f)) return false;
+                chosenR = chosenC = side2;
+            }
+        }
+    }
+    d.GridRows = chosenR;
+    d.GridCols = chosenC;
+    d.ModuleHeight = L1 / chosenR;
+    d.ModuleWidth = L2 / chosenC;
+    return true;
+}
+
+// Print growth from the shares of ink and paper on the two timing borders: the outline grows or
+// shrinks by the difference, and the sampling shift starts again from zero.
+void correctPrintGrowth(TDMDecoder& d) {
+    TDMPoint* P = d.Corners;
+    for (int i = 2; i <= 3; ++i) {
+        const int n = 2 * (i == 2 ? d.GridRows : d.GridCols);
+        const TDMPoint a = P[i], b = P[(i + 3) % 4];
+        const TDMPoint c = P[(i + 1) % 4], e = P[(i + 2) % 4];
+        const TDMPoint start = {a.row + (b.row - a.row) / n, a.col + (b.col - a.col) / n};
+        const TDMPoint end = {c.row + (e.row - c.row) / n, c.col + (e.col - c.col) / n};
+        const TVector line{start.row, start.col, end.row - start.row, end.col - start.col};
+        const int L = static_cast<int>(TDMDecoder::Eu_norm(line.dRow, line.dCol));
+        if (L < 1) {
+            d.TimingDark[i - 2] = d.TimingLight[i - 2] = 0;
+            continue;
+        }
+        const int dark = d.Weight2(d.WorkRows, line, 0, 31, L);
+        const int light = d.Weight2(d.WorkRows, line, 224, 255, L);
+        d.TimingDark[i - 2] = dark * 10 / L;
+        d.TimingLight[i - 2] = static_cast<int>(light * 10.0 / L);
+    }
+    const int sLight = d.TimingLight[0] + d.TimingLight[1];
+    const int sDark = d.TimingDark[0] + d.TimingDark[1];
+    const float growth = static_cast<float>(d.InkLevel == 0 ? sLight - sDark : sDark - sLight);
+    auto stretch = [](TDMPoint& grow, TDMPoint& shrink, float g) {
+        const Vec e = sub(grow, shrink);
+        grow = {grow.row + g * e.row, grow.col + g * e.col};
+        shrink = {shrink.row - g * e.row, shrink.col - g * e.col};
+    };
+    const float gRows = growth / (d.GridRows * 40.0f);
+    stretch(P[3], P[2], gRows);
+    stretch(P[0], P[1], gRows);
+    const float gCols = growth / (d.GridCols * 40.0f);
+    stretch(P[3], P[0], gCols);
+    stretch(P[2], P[1], gCols);
+    d.SampleShift[0] = d.SampleShift[1] = 0;
+}
+
+// Moves the sampling grid by fractions of a module while the fit improves; returns the error
+// reached.
+float refineShift(TDMDecoder& d, float err) {
+    const float firstErr = err;
+    const float a = 0.3f / d.GridRows;
+    const float b = 0.3f / d.GridCols;
+    static constexpr int kMoves[4][2] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
+    float s = 1.0f;
+    int lastDir = -1, excluded = -1;
+    for (;;) {
+        float cur = 100.0f;
+        bool accepted = false;
+        for (int dir = 0; dir < 4; ++dir) {
+            if (lastDir >= 0 && dir == excluded) continue;
+            const float shift0 = d.SampleShift[0] + kMoves[dir][0] * s * a / 4.2f;
+            const float shift1 = d.SampleShift[1] + kMoves[dir][1] * s * b / 4.2f;
+            cur = d.BoundErr(d.GridRows, d.GridCols, shift0, shift1);
+            if (cur < err - 0.21f) {
+                err = cur;
+                d.GridFitError = cur;
+                d.SampleShift[0] = shift0;
+                d.SampleShift[1] = shift1;
+                lastDir = dir;
+                excluded = (dir + 2) % 4;
+                accepted = true;
+                break;
+            }
+        }
+        if (accepted) {
+            if (err < 8.0f || err < firstErr / 4) break;
+        } else {
+            if (cur - err > 4 * s + 1.5f) break;
+            lastDir = -1;
+            if (s < 0.25f) break;
+            s *= 0.67f;
+        }
+        if (!(std::fabs(d.SampleShift[0]) < a && std::fabs(d.SampleShift[1]) < b)) break;
+    }
+    return err;
+}
+
+} // namespace
+
 void TDMDecoder::GetMappingMatrixDims() {
     if (!OutlineWithinReach(*this, Corners) || WorkHeight < 1 || WorkWidth < 1) return;
     const int entryTolerant = TolerantFit;
+    // Pass 2 works on an equalised image whose ink may stop short of full saturation.
     int lo = InkLevel == 255 ? 255 : 0;
     int hi = lo;
     if (RecognitionPass == 2) {
@@ -204,50 +360,16 @@ void TDMDecoder::GetMappingMatrixDims() {
         hi = InkLevel == 255 ? 255 : 14;
     }
     PaperLevel = static_cast<uint8_t>(~InkLevel);
-    TDMPoint P[4];
     Vec D[4];
     for (int i = 0; i < 4; ++i)
-        P[i] = Corners[i];
-    for (int i = 0; i < 4; ++i)
-        D[i] = sub(P[(i + 1) % 4], P[i]);
+        D[i] = sub(Corners[(i + 1) % 4], Corners[i]);
 
     // A reversed or collapsed outline cannot be a symbol.
     for (int i = 0; i < 4; ++i)
         if (static_cast<int64_t>(static_cast<double>(D[i].row) * D[(i + 1) % 4].col -
                                  static_cast<double>(D[(i + 1) % 4].row) * D[i].col) < 90)
             return;
-
-    // Each corner moves outwards by 0, 0.2 or 0.4 pixel while the side beyond it still reads as
-    // part of the symbol; each is nudged twice, once from either side.
-    for (int i = 0; i < 4; ++i) {
-        const int next = (i + 1) % 4;
-        const Vec side = sub(Corners[next], Corners[i]);
-        const int len = static_cast<int>(Eu_norm(side.row, side.col));
-        if (len < 13) return;
-        const Vec step = {side.row * 0.2f / len, side.col * 0.2f / len};
-        for (int dir = 0; dir < 2; ++dir) {
-            const int corner = dir == 0 ? next : i;
-            const int probeSide = dir == 0 ? (i + 1) % 4 : (i + 3) % 4;
-            const Vec along = sub(Corners[(probeSide + 1) % 4], Corners[probeSide]);
-            const Vec probe =
-                dir == 0 ? Vec{along.row / 2, along.col / 2} : Vec{-along.row / 2, -along.col / 2};
-            const int n = static_cast<int>(Eu_norm(probe.row, probe.col));
-            if (n < 7) return;
-            const int threshold = static_cast<int>((SolidSide[probeSide] + 1) * LineDensity * n);
-            const float sign = dir == 0 ? 1.0f : -1.0f;
-            TDMPoint start = Corners[corner];
-            for (int k = 0; k < 3; ++k) {
-                start = {Corners[corner].row + sign * k * step.row,
-                         Corners[corner].col + sign * k * step.col};
-                TLineInfo info{};
-                const int count =
-                    Weight2(WorkRows, TVector{start.row, start.col, probe.row, probe.col}, lo, hi, n, info);
-                if (StopLineOut(count, info.spread, threshold, n)) break;
-            }
-            Corners[corner] = start;
-        }
-    }
-
+    if (!nudgeCorners(*this, lo, hi)) return;
     if (CheckDuplicates()) {
         GridFitError = kDuplicateError;
         return;
@@ -257,16 +379,13 @@ void TDMDecoder::GetMappingMatrixDims() {
     const int area = static_cast<int>((std::fabs(cross(D[2], D[3])) + std::fabs(cross(D[0], D[1]))) / 2);
     const float L1 = Eu_norm(D[2].row, D[2].col);
     const float L2 = Eu_norm(D[3].row, D[3].col);
-
     int first = 0;
     int last = kSizeCount - 1;
     if (OptMode.Mirror == 1) last = kFirstTransposed - 1;
     if (OptMode.Mirror == 2) first = kFirstSquare;
 
     GridFitError = kNoSizeError;
-    float bestErr = 100.0f, secondErr = 100.0f;
-    int bestR = -1, bestC = -1, secondR = -1, secondC = -1;
-    float bestH = 0, bestW = 0;
+    SizeFit fit;
     GridRows = GridCols = -1;
     for (int s = first; s <= last; ++s) {
         const int r = dim1ECC200[s];
@@ -275,140 +394,39 @@ void TDMDecoder::GetMappingMatrixDims() {
         const float mw = L2 / c;
         if (!(2 * r * c < area && mh < 2.6f * mw && mw < 2.6f * mh)) continue;
         const float err = BoundErr(r, c, 0, 0);
-        if (err < bestErr) {
-            secondErr = bestErr;
-            secondR = bestR;
-            secondC = bestC;
-            bestErr = err;
-            bestR = r;
-            bestC = c;
-            bestH = mh;
-            bestW = mw;
-            GridRows = r;
-            GridCols = c;
-            ModuleHeight = mh;
-            ModuleWidth = mw;
+        if (err < fit.bestErr) {
+            fit.secondErr = fit.bestErr;
+            fit.secondR = fit.bestR;
+            fit.secondC = fit.bestC;
+            fit.bestErr = err;
+            fit.bestR = GridRows = r;
+            fit.bestC = GridCols = c;
+            fit.bestH = ModuleHeight = mh;
+            fit.bestW = ModuleWidth = mw;
             if (err < kGoodFit) break;
-        } else if (err < secondErr) {
-            secondErr = err;
-            secondR = r;
-            secondC = c;
+        } else if (err < fit.secondErr) {
+            fit.secondErr = err;
+            fit.secondR = r;
+            fit.secondC = c;
         }
     }
-    GridFitError = bestErr;
-    if (bestR < 0) return;
+    GridFitError = fit.bestErr;
+    if (fit.bestR < 0) return;
 
     float tolerance = TolerantFit == 1 ? 27.0f : 36.0f;
-    if (bestR * bestC >= 313) tolerance += 3;
-    if (bestR * bestC >= 1024) tolerance += 4;
-    if (bestErr > tolerance || bestH > 2 * bestW || bestW > 2 * bestH) {
-        // A poor best fit: a square, or the runner-up, may describe the outline better.
-        if (OptMode.SearchEffort <= 4) return;
-        const float rescueLimit = std::max(bestErr + 7.0f, TolerantFit == 1 ? 34.0f : 46.0f);
-        if (!(secondErr < rescueLimit)) return;
-        auto within = [](float a, float b, float f) { return b * f > a && a * f > b; };
-        int chosenR = bestR, chosenC = bestC;
-        if (!within(bestH, bestW, 1.2f)) {
-            const int d = std::max(bestR, bestC);
-            if (bestR != bestC && within(L1 / d, L2 / d, 1.3f)) {
-                chosenR = chosenC = d;
-            } else {
-                if (secondR < 0) return;
-                if (within(L1 / secondR, L2 / secondC, 1.3f)) {
-                    chosenR = secondR;
-                    chosenC = secondC;
-                } else {
-                    const int d2 = std::max(secondR, secondC);
-                    if (secondR == secondC || !within(L1 / d2, L2 / d2, 1.3f)) return;
-                    chosenR = chosenC = d2;
-                }
-            }
-        }
-        GridRows = chosenR;
-        GridCols = chosenC;
-        ModuleHeight = L1 / chosenR;
-        ModuleWidth = L2 / chosenC;
-    }
+    if (fit.bestR * fit.bestC >= 313) tolerance += 3;
+    if (fit.bestR * fit.bestC >= 1024) tolerance += 4;
+    const bool poor = fit.bestErr > tolerance || fit.bestH > 2 * fit.bestW || fit.bestW > 2 * fit.bestH;
+    if (poor && !rescueSize(*this, fit, L1, L2)) return;
 
-    float err = bestErr;
+    float err = fit.bestErr;
     if (OptMode.SearchEffort > 4 || TolerantFit == 1) {
         TolerantFit = 0;
         err = BoundErr(GridRows, GridCols, 0, 0);
     }
     GridFitError = err;
-    const float firstErr = err;
-
-    // Print growth from the share of ink and paper on the two timing borders.
-    for (int i = 2; i <= 3; ++i) {
-        const int n = 2 * (i == 2 ? GridRows : GridCols);
-        if (n < 1) break;
-        const TDMPoint a = Corners[i], b = Corners[(i + 3) % 4];
-        const TDMPoint c = Corners[(i + 1) % 4], d = Corners[(i + 2) % 4];
-        const TDMPoint start = {a.row + (b.row - a.row) / n, a.col + (b.col - a.col) / n};
-        const TDMPoint end = {c.row + (d.row - c.row) / n, c.col + (d.col - c.col) / n};
-        const TVector line{start.row, start.col, end.row - start.row, end.col - start.col};
-        const int L = static_cast<int>(Eu_norm(line.dRow, line.dCol));
-        if (L < 1) {
-            TimingDark[i - 2] = TimingLight[i - 2] = 0;
-            continue;
-        }
-        const int dark = Weight2(WorkRows, line, 0, 31, L);
-        const int light = Weight2(WorkRows, line, 224, 255, L);
-        TimingDark[i - 2] = dark * 10 / L;
-        TimingLight[i - 2] = static_cast<int>(light * 10.0 / L);
-    }
-    const int sLight = TimingLight[0] + TimingLight[1];
-    const int sDark = TimingDark[0] + TimingDark[1];
-    const float growth = static_cast<float>(InkLevel == 0 ? sLight - sDark : sDark - sLight);
-    auto stretch = [](TDMPoint& grow, TDMPoint& shrink, float g) {
-        const Vec e = sub(grow, shrink);
-        grow = {grow.row + g * e.row, grow.col + g * e.col};
-        shrink = {shrink.row - g * e.row, shrink.col - g * e.col};
-    };
-    const float gRows = growth / (GridRows * 40.0f);
-    stretch(Corners[3], Corners[2], gRows);
-    stretch(Corners[0], Corners[1], gRows);
-    const float gCols = growth / (GridCols * 40.0f);
-    stretch(Corners[3], Corners[0], gCols);
-    stretch(Corners[2], Corners[1], gCols);
-    SampleShift[0] = SampleShift[1] = 0;
-
-    if (OptMode.SearchEffort != 1 && err >= kGoodFit && GetProTransform()) {
-        const float a = 0.3f / GridRows;
-        const float b = 0.3f / GridCols;
-        static constexpr int kMoves[4][2] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
-        float s = 1.0f;
-        int lastDir = -1, excluded = -1;
-        for (;;) {
-            float cur = 100.0f;
-            bool accepted = false;
-            for (int dir = 0; dir < 4; ++dir) {
-                if (lastDir >= 0 && dir == excluded) continue;
-                const float shift0 = SampleShift[0] + kMoves[dir][0] * s * a / 4.2f;
-                const float shift1 = SampleShift[1] + kMoves[dir][1] * s * b / 4.2f;
-                cur = BoundErr(GridRows, GridCols, shift0, shift1);
-                if (cur < err - 0.21f) {
-                    err = cur;
-                    GridFitError = cur;
-                    SampleShift[0] = shift0;
-                    SampleShift[1] = shift1;
-                    lastDir = dir;
-                    excluded = (dir + 2) % 4;
-                    accepted = true;
-                    break;
-                }
-            }
-            if (accepted) {
-                if (err < 8.0f || err < firstErr / 4) break;
-            } else {
-                if (cur - err > 4 * s + 1.5f) break;
-                lastDir = -1;
-                if (s < 0.25f) break;
-                s *= 0.67f;
-            }
-            if (!(std::fabs(SampleShift[0]) < a && std::fabs(SampleShift[1]) < b)) break;
-        }
-    }
+    correctPrintGrowth(*this);
+    if (OptMode.SearchEffort != 1 && err >= kGoodFit && GetProTransform()) err = refineShift(*this, err);
     GridFitError = err;
     TolerantFit = entryTolerant;
 }

@@ -24,6 +24,15 @@ struct Pt {
     float col;
 };
 
+// Modules along the map's u axis (corner 0 to corner 3) and v axis (corner 0 to corner 1): a
+// mirrored symbol was read transposed, so its rows lie along u.
+int modulesAlongU(const TDMDecoder& d) {
+    return d.Mirrored ? d.SymbolRows : d.SymbolCols;
+}
+int modulesAlongV(const TDMDecoder& d) {
+    return d.Mirrored ? d.SymbolCols : d.SymbolRows;
+}
+
 float distance(Pt a, Pt b) {
     return TDMDecoder::Eu_norm(a.row - b.row, a.col - b.col);
 }
@@ -90,12 +99,16 @@ float TDMDecoder::GetUEC() {
 float TDMDecoder::PrintGrowth(int side) {
     if (!(OptMode.QualityMask & kGrowthMask)) return kNotMeasured;
     if (SymbolRows <= 6 || SymbolCols <= 6 || (side != 0 && side != 1)) return kTooSmall;
+    const int nu = modulesAlongU(*this), nv = modulesAlongV(*this);
     // The module where the two alternating borders meet.
-    const float uS = 1 + SampleShift[0] - 0.5f / SymbolCols;
-    const float vS = SampleShift[1] + 0.5f / SymbolRows;
+    const float uS = 1 + SampleShift[0] - 0.5f / nu;
+    const float vS = SampleShift[1] + 0.5f / nv;
     const Pt P = mapPoint(*this, uS, vS);
-    const Pt Q = side == 0 ? mapPoint(*this, uS, 1 + SampleShift[1] - 0.5f / SymbolRows)
-                           : mapPoint(*this, SampleShift[0] + 0.5f / SymbolCols, vS);
+    // Side 0 spans the symbol's module rows: the map's last column, or its first row when the
+    // symbol was read transposed.
+    const bool downLastColumn = (side == 0) != (Mirrored != 0);
+    const Pt Q = downLastColumn ? mapPoint(*this, uS, 1 + SampleShift[1] - 0.5f / nv)
+                                : mapPoint(*this, SampleShift[0] + 0.5f / nu, vS);
     const float length = distance(P, Q);
     // A border longer than the image is no border of a symbol in it.
     if (!(length >= 1.0f && length <= static_cast<float>(WorkHeight + WorkWidth))) return kTooSmall;
@@ -165,11 +178,12 @@ float TDMDecoder::BestPos(float centreRow, float nextRow, float centreColumn, fl
 float TDMDecoder::GridNU() {
     if (!(OptMode.QualityMask & kGridMask)) return kNotMeasured;
     if (SymbolRows <= 6 || SymbolCols <= 6) return kTooSmall;
-    const float uS = 1 + SampleShift[0] - 0.5f / SymbolCols;
-    const float vS = SampleShift[1] + 0.5f / SymbolRows;
+    const int nu = modulesAlongU(*this), nv = modulesAlongV(*this);
+    const float uS = 1 + SampleShift[0] - 0.5f / nu;
+    const float vS = SampleShift[1] + 0.5f / nv;
     float deviation = 0;
     for (int side = 0; side < 2; ++side) {
-        const int n = side == 0 ? SymbolRows : SymbolCols;
+        const int n = side == 0 ? nv : nu;
         const float stepU = side == 0 ? 0.0f : -1.0f / n;
         const float stepV = side == 0 ? 1.0f / n : 0.0f;
         const int segments = n < 32 ? 1 : n < 64 ? 2 : n < 120 ? 4 : 6;

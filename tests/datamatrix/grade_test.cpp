@@ -279,6 +279,36 @@ TEST_P(DmPrintGrowth, AlongBothAlternatingBorders) {
     EXPECT_LE(q.PrintGrowth1, c.high);
 }
 
+class DmMirroredGrades : public ::testing::TestWithParam<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DmMirroredGrades, ::testing::Values(4, 25, 30),
+                         [](const auto& info) { return "SizeIndex" + std::to_string(info.param); });
+
+// A mirrored symbol is read transposed: its grades, and which border each print growth belongs
+// to, are those of the same symbol seen the right way round.
+TEST_P(DmMirroredGrades, SameAsTheUprightSymbol) {
+    const zt::ModuleMatrix m = encodeDm("Mir", GetParam());
+    TDM_Quality quality[2];
+    for (int mirror = 0; mirror < 2; ++mirror) {
+        zt::Placement p;
+        p.moduleSize = 6;
+        p.quietZone = 2;
+        p.mirror = mirror == 1;
+        zt::Rendered r = zt::renderAlone(m, p, inkOn(20, 235), 6);
+        const zt::DmRun run = zt::runDataMatrix(r.image, zt::dmOptions(1, 0, 3, kAllMeasurements));
+        ASSERT_EQ(run.result, 1);
+        EXPECT_EQ(run.symbols[0].info.Mirrored, mirror);
+        quality[mirror] = run.symbols[0].info.Quality;
+    }
+    const TDM_Quality& q = quality[1];
+    EXPECT_EQ(q.GN_Grade, 4.0f);
+    EXPECT_EQ(q.AN_Grade, 4.0f);
+    EXPECT_EQ(q.FPD_Grade, 4.0f);
+    EXPECT_EQ(q.Overall_Grade, 4.0f);
+    EXPECT_NEAR(q.PrintGrowth0, quality[0].PrintGrowth0, 0.15f);
+    EXPECT_NEAR(q.PrintGrowth1, quality[0].PrintGrowth1, 0.15f);
+}
+
 TEST(DmCellProbe, HorizonAndImageEdgeAnswerFalse) {
     std::vector<uint8_t> white(50 * 50, 255);
     std::vector<uint8_t*> rows(50);
