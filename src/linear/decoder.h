@@ -80,6 +80,7 @@ struct T_L_Decoder {
     int WeakBorders[kMaxBorders];
     int WeakContrasts[kMaxBorders];
     int WeakCount;
+    uint64_t WeakKeys[kMaxBorders]; // sort keys of the weak ranking: contrast, then later border first
 
     // Element widths of the current run.
     float Widths[kMaxEdges];
@@ -227,7 +228,13 @@ struct T_L_Decoder {
     bool choiceRes();
 
     // Scan-line geometry and sampling (sampling.cpp).
-    uint8_t pixel(int row, int col) const;
+    // A pixel held inside the image: side points of the band sampler and the gradient estimates reach a
+    // few pixels beyond the line they follow.
+    uint8_t pixel(int row, int col) const {
+        row = row < 0 ? 0 : row >= rows ? rows - 1 : row;
+        col = col < 0 ? 0 : col >= cols ? cols - 1 : col;
+        return image[row][col];
+    }
     void storeSample(int i, int row, int col, int scale);
     bool getLineLimits(TLine line);
     bool useBandSampler(int a, int b) const;

@@ -2,7 +2,6 @@
 // level; the strong ones form the alternating edge list, the weak ones are ranked for later promotion.
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 #include "linear/decoder.h"
 
@@ -150,20 +149,25 @@ bool T_L_Decoder::searchborders(int thr, int len) {
     }
     if (EdgeCount < 4) return false;
 
-    // Weak borders in ascending order of contrast; an equal contrast goes before the one met.
+    // Weak borders in ascending order of contrast; of equal contrasts the later border comes first (the
+    // order of inserting each border at the lower bound of its contrast). One key per border sorts both.
     for (int k = 0; k < BorderCount; ++k) {
         TBorder& b = Borders[k];
         b.Rank = -1;
-        if (b.Strong || b.Pos == -1.0f) continue;
-        int pos = 0;
-        search(WeakContrasts, WeakCount, b.Contrast, pos);
-        std::memmove(WeakContrasts + pos + 1, WeakContrasts + pos,
-                     sizeof(int) * static_cast<size_t>(WeakCount - pos));
-        std::memmove(WeakBorders + pos + 1, WeakBorders + pos,
-                     sizeof(int) * static_cast<size_t>(WeakCount - pos));
-        WeakContrasts[pos] = b.Contrast;
-        WeakBorders[pos] = k;
-        ++WeakCount;
+        if (!b.Strong && b.Pos != -1.0f)
+            WeakKeys[WeakCount++] =
+                (static_cast<uint64_t>(b.Contrast) << 16) | static_cast<uint64_t>(0xFFFF - k);
+    }
+    // The retries of the element-width stage take at most one entry per try from the strong end and cancel
+    // at most one more: only that end needs its order.
+    constexpr int kOrdered = 2 * kMaxEdges;
+    uint64_t* end = WeakKeys + WeakCount;
+    uint64_t* top = WeakCount > kOrdered ? end - kOrdered : WeakKeys;
+    if (top != WeakKeys) std::nth_element(WeakKeys, top, end);
+    std::sort(top, end);
+    for (int w = 0; w < WeakCount; ++w) {
+        WeakBorders[w] = 0xFFFF - static_cast<int>(WeakKeys[w] & 0xFFFF);
+        WeakContrasts[w] = static_cast<int>(WeakKeys[w] >> 16);
     }
     for (int w = 0; w < WeakCount; ++w)
         Borders[WeakBorders[w]].Rank = w;

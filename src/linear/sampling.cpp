@@ -14,14 +14,6 @@ int sign(int v) {
 
 } // namespace
 
-uint8_t T_L_Decoder::pixel(int row, int col) const {
-    // Side points of the band sampler reach three pixels across the line; near the image border they are
-    // held inside it.
-    row = std::min(std::max(row, 0), rows - 1);
-    col = std::min(std::max(col, 0), cols - 1);
-    return image[row][col];
-}
-
 void T_L_Decoder::storeSample(int i, int row, int col, int scale) {
     row = std::min(std::max(row, 0), rows - 1);
     col = std::min(std::max(col, 0), cols - 1);

@@ -4,8 +4,8 @@
 
 // Side of the largest symbol, version 40 (17 + 4 x 40 modules).
 constexpr int MaxProectionRowCount = 177;
-// Function-pattern cells listed for the version 40 check: 3 finders x 64 + 2 timing lines x 153 +
-// 46 alignment patterns x 25 + 2 version blocks x 18 = 1664, rounded up.
+// Function-pattern cells listed for the version 40 check: 3 finders x 64 + 2 timing lines x 161 +
+// 46 alignment patterns x 25 + 2 version blocks x 18 = 1700, rounded up.
 constexpr int MaxModelRowCount = 1800;
 // Codewords of a version 40 symbol.
 constexpr int MaxDataCapacity = 3706;

@@ -246,11 +246,6 @@ void TQRDecoder::AdjustRowColToArea(float& row, float& col) const {
     col = std::clamp(col, 0.0f, static_cast<float>(workCols - 1));
 }
 
-void TQRDecoder::AdjustRowColToArea(int& row, int& col) const {
-    row = std::clamp(row, 0, workRows - 1);
-    col = std::clamp(col, 0, workCols - 1);
-}
-
 void TQRDecoder::AdjustRowColToArea(short& row, short& col) const {
     row = static_cast<short>(std::clamp<int>(row, 0, workRows - 1));
     col = static_cast<short>(std::clamp<int>(col, 0, workCols - 1));

@@ -22,7 +22,8 @@ constexpr int candidateSlots = 44;
 constexpr int microListSize = 43;
 // Clusters of the outline line fit.
 constexpr int lengthBorderitems = 180;
-// Text pool: ten records of text with their terminating units.
+// Text pool of the records of one image, each text followed by a 0 unit; a record whose text no longer
+// fits is refused.
 constexpr int textPoolSize = 10001;
 constexpr int maxOptionHandles = 32;
 // Fill stack of the centre-square fill: 5000 pixels, stopped at 4992 so that four pushes always fit.
@@ -58,7 +59,6 @@ class TQRDecoder {
     void RemoveOption(void* options);
     void getCorners();
     void AdjustRowColToArea(float& row, float& col) const;
-    void AdjustRowColToArea(int& row, int& col) const;
     void AdjustRowColToArea(short& row, short& col) const;
     static float Eu_norm(float dx, float dy);
     int checkTimeOutTerminated0(int stage);

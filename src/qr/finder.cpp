@@ -192,16 +192,18 @@ int TQRDecoder::scanLineImage(int depth, short direction, int x, int y, int dx, 
         return 0;
     if (checkTimeOutTerminated(stageLine, 1, 4096) != 0) return -1;
 
-    auto pixel = [&](int i) -> int { return image[y + i * dy][x + i * dx]; };
-    int low = pixel(0);
+    int r = y, c = x;
+    int q = image[r][c];
+    int low = q;
     int high = low;
     int rise = 0, riseAt = 0, fall = 0, fallAt = 0;
     bool falling = false;
     int contrast = 0;
     int count = 0;
     for (int i = 1; i < n; ++i) {
-        const int p = pixel(i);
-        const int q = pixel(i - 1);
+        r += dy;
+        c += dx;
+        const int p = image[r][c];
         if (high - low > threshold) {
             if (falling) {
                 if (high - p > rise / 4) {
@@ -231,6 +233,7 @@ int TQRDecoder::scanLineImage(int depth, short direction, int x, int y, int dx, 
             low = q;
         else if (q > high)
             high = q;
+        q = p;
     }
     if (count < 3) return 0;
     if (falling) edges[count++] = static_cast<int16_t>(riseAt);

@@ -65,6 +65,13 @@ void GFPolinomMultSimpleQR(const uint8_t* a, const uint8_t* b, uint8_t* c, int d
     degC = trimmed(c, degC);
 }
 
+void GFPolinomSumSimpleQR(const uint8_t* a, const uint8_t* b, uint8_t* c, int degA, int degB, int& degC) {
+    degC = degA > degB ? degA : degB;
+    for (int i = 0; i <= degC; ++i)
+        c[i] = static_cast<uint8_t>((i <= degA ? a[i] : 0) ^ (i <= degB ? b[i] : 0));
+    degC = trimmed(c, degC);
+}
+
 void GFPolinomDivideSimpleQR(int n, const uint8_t* a, const uint8_t* b, int degA, int degB, uint8_t* q,
                              uint8_t* rem, int& degQ, int& degRem) {
     uint8_t work[MaxBlockLength + 1] = {};
@@ -100,9 +107,10 @@ int Berlecamp_Massey_QR(const uint8_t* S, int twoT, uint8_t* L, int& degL, uint8
         if (d != 0) {
             std::memcpy(T, L, static_cast<size_t>(twoT) + 2);
             const int degT = degL;
+            uint8_t dxB[MaxBlockLength + 2] = {0}; // d x B
             for (int i = 0; i <= degB; ++i)
-                L[i + 1] ^= Mul_LnQR(d, B[i]);
-            degL = trimmed(L, degB + 1 > degL ? degB + 1 : degL);
+                dxB[i + 1] = Mul_LnQR(d, B[i]);
+            GFPolinomSumSimpleQR(T, dxB, L, degT, degB + 1, degL);
             if (2 * l <= q - 1) {
                 for (int i = 0; i <= degT; ++i)
                     B[i] = Div_LnQR(T[i], d);

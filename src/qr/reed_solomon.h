@@ -36,6 +36,8 @@ uint8_t Div_LnQR(uint8_t a, uint8_t b);
 uint8_t GornerQR(const uint8_t* p, int deg, int x);
 // c = a b; degC is trimmed to the highest non-zero coefficient.
 void GFPolinomMultSimpleQR(const uint8_t* a, const uint8_t* b, uint8_t* c, int degA, int degB, int& degC);
+// c = a + b; degC is trimmed likewise.
+void GFPolinomSumSimpleQR(const uint8_t* a, const uint8_t* b, uint8_t* c, int degA, int degB, int& degC);
 // Quotient and remainder of a (working length n) by the monic b.
 void GFPolinomDivideSimpleQR(int n, const uint8_t* a, const uint8_t* b, int degA, int degB, uint8_t* q,
                              uint8_t* rem, int& degQ, int& degRem);

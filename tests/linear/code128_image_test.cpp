@@ -331,3 +331,95 @@ TEST(Code128Scenes, ImagesWithoutSymbolReadNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// Results live in the decoder: a decode through any handle replaces what every handle reads.
+TEST(LinearHandles, TwoHandlesShareTheResults) {
+    zt::Rendered first = renderOne(encode128("First"), 2);
+    zt::Rendered second = renderOne(encode128("Second"), 2);
+    Connect_Total_Decoder();
+    void* a = Connect_L_Decoder(0, 0);
+    void* b = Create_L_Options(a, zt::linearDefaults());
+    std::vector<uint8_t*> rows1 = first.image.rowPointers(), rows2 = second.image.rowPointers();
+    ASSERT_EQ(Decode_L_Bits(a, first.image.height, first.image.width, rows1.data()), 1);
+    ASSERT_EQ(zt::readLinear(a, 1).symbols.at(0).text, "First");
+    ASSERT_EQ(Decode_L_Bits(b, second.image.height, second.image.width, rows2.data()), 1);
+    const zt::LinearRun viaA = zt::readLinear(a, 1);
+    ASSERT_EQ(viaA.count, 1);
+    EXPECT_EQ(viaA.symbols[0].text, "Second");
+    EXPECT_EQ(std::string(GetL_Info(a, 0)->ScanLine[viaA.symbols[0].bestLine].Text), "Second");
+    Disconnect_L_Decoder(b);
+    EXPECT_EQ(GetL_ImageInfo(a), nullptr);
+}
+
+// Option 1000 chooses the short UPC-E text: 0, the six digits and the check digit.
+TEST(LinearHandles, AdditionOptionShortensUpcE) {
+    zt::SymbolSpec spec;
+    spec.symbology = BARCODE_UPCE;
+    spec.data = "123456";
+    spec.height = 30;
+    zt::ModuleMatrix m;
+    ASSERT_TRUE(zt::encode(spec, m));
+    zt::Rendered r = renderOne(m, 2);
+    std::vector<uint8_t*> rows = r.image.rowPointers();
+    Connect_Total_Decoder();
+    void* h = Connect_L_Decoder(0, 0);
+    ASSERT_EQ(Decode_L_Bits(h, r.image.height, r.image.width, rows.data()), 1);
+    EXPECT_EQ(zt::readLinear(h, 1).symbols.at(0).text, "012345000065");
+    ASSERT_EQ(Set_L_Addition_Option(h, 1000, 0), 0);
+    ASSERT_EQ(Decode_L_Bits(h, r.image.height, r.image.width, rows.data()), 1);
+    EXPECT_EQ(zt::readLinear(h, 1).symbols.at(0).text, "01234565");
+    Disconnect_L_Decoder(h);
+}
+
+} // namespace
+
+namespace {
+
+// A dark stripe before the symbol. The line that finds the symbol is read with the caller's types and
+// quiet zone (the caller's value replaces the symbology's only for the default set, whose own is 17
+// because it holds the add-ons); the inspection lines re-read it with Code 128 alone, whose quiet zone
+// is 10, and confirm it.
+zembra_tools::GrayImage stripeBefore(const zt::ModuleMatrix& m, float gapModules) {
+    zt::ModuleMatrix stripe;
+    stripe.rows = m.rows;
+    stripe.cols = 1;
+    stripe.dark.assign(static_cast<size_t>(m.rows), 1);
+    zt::Canvas canvas(m.cols * 2 + 160, m.rows * 2 + 40, 235);
+    zt::Placement p;
+    p.moduleSize = 2;
+    p.x = canvas.width() / 2.0f;
+    p.y = canvas.height() / 2.0f;
+    const zt::Corners c = canvas.place(m, p);
+    p.x = c[0].x - 2 * gapModules - 1;
+    canvas.place(stripe, p);
+    return canvas.finish();
+}
+
+TEST(Code128Scenes, QuietZoneWidthFollowsTheOptions) {
+    const zt::ModuleMatrix m = encode128("Quiet");
+    struct Case {
+        float gap;
+        int typeCode;
+        int quietZone;
+        bool firstLineQuiet;
+        int rreason;
+    };
+    for (const Case& k : {Case{10.5f, -1, 12, false, 0}, Case{10.5f, 0x200, -1, true, 0},
+                          Case{10.5f, 0x200, 12, true, 0}, Case{10.5f, -1, -1, false, 0}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "gap " << k.gap << " type " << k.typeCode << " quiet " << k.quietZone);
+        zembra_tools::GrayImage image = stripeBefore(m, k.gap);
+        TL_OptMode o = zt::linearDefaults();
+        o.TypeCode = k.typeCode;
+        o.QuietZone = k.quietZone;
+        const zt::LinearRun run = zt::runLinear(image, o);
+        ASSERT_EQ(run.count, 1);
+        const zt::LinearSymbol& s = run.symbols[0];
+        EXPECT_EQ(s.lines[s.bestLine].QuietZoneOk, k.firstLineQuiet);
+        EXPECT_EQ(s.rreason, k.rreason);
+    }
+}
+
+} // namespace

@@ -282,3 +282,49 @@ TEST(LinearGeometry, InspectionBand) {
 }
 
 } // namespace
+
+namespace {
+
+struct RunCase {
+    const char* name;
+    std::vector<int> modules; // element widths in modules, a bar first; 12 is a separating space
+    int smartMode;
+    int count;     // elements of the selected run
+    int firstWide; // index of a 2-module element inside the selected run, -1 none
+};
+
+void PrintTo(const RunCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RunSelection : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(RunSelection, PicksTheLongestPlausibleRun) {
+    const RunCase& c = GetParam();
+    Bench b(20, 20);
+    T_L_Decoder& d = *b.d;
+    d.TypeMask = 0; // no decoder: the selected run stays in the widths
+    d.SmartMode = c.smartMode;
+    loadProfile(d, bars(c.modules, 4));
+    ASSERT_TRUE(d.searchborders(200, 1));
+    float decodability = -1;
+    bool qz = false, check = false;
+    int limit = 200;
+    EXPECT_EQ(d.makelin(limit, 1, decodability, qz, check), -1);
+    EXPECT_EQ(d.ElemCount, c.count);
+    for (int i = 0; i < d.ElemCount; ++i)
+        EXPECT_FLOAT_EQ(d.Widths[i], i == c.firstWide ? 8.0f : 4.0f) << i;
+}
+
+// A separator counts for the run after it, so a later run of equal length wins; an earlier run one
+// element longer keeps its place.
+INSTANTIATE_TEST_SUITE_P(
+    Runs, RunSelection,
+    ::testing::Values(
+        RunCase{"LongerLaterRun", {1, 1, 1, 1, 1, 12, 1, 1, 2, 1, 1, 1, 1}, 0, 7, 2},
+        RunCase{"EqualRunsTakeTheLater", {2, 1, 1, 1, 1, 1, 1, 12, 1, 1, 1, 1, 1, 1, 1}, 0, 7, -1},
+        RunCase{"LongerEarlierRunStays", {2, 1, 1, 1, 1, 1, 1, 1, 12, 1, 1, 1, 1, 1, 1, 1}, 1, 8, 0},
+        RunCase{"EvenRunLosesItsLastElement", {2, 1, 1, 1, 1, 1, 1, 1, 12, 1, 1, 1, 1, 1, 1, 1}, 0, 7, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

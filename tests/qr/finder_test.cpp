@@ -153,6 +153,18 @@ INSTANTIATE_TEST_SUITE_P(Turns, TripleOrientation,
                                          TurnCase{"Mirrored", 0, true}, TurnCase{"MirroredQuarter", 1, true}),
                          [](const testing::TestParamInfo<TurnCase>& info) { return info.param.name; });
 
+// A vertical scan line spans the whole image, so one taller than the working area is never scanned.
+TEST(FinderList, VerticalLinesNeedTheWholeColumnInTheWorkingArea) {
+    for (const auto& [rows, found] : {std::pair{maxRow, true}, std::pair{maxRow + 1, false}}) {
+        Page page(60, rows);
+        page.finder(100, 10, 4);
+        auto d = decoderOn(page);
+        d->families[1]->clear();
+        ASSERT_EQ(d->scanPlane2(), 0);
+        EXPECT_EQ(d->families[1]->count > 0, found) << rows << " rows";
+    }
+}
+
 // Twelve lone finders: the list keeps (MaxSymbols + 2) x 3 candidates at most.
 TEST(FinderList, BoundedByMaxSymbols) {
     Page page(420, 320);

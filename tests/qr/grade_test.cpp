@@ -106,6 +106,17 @@ TEST(Grades, FixedPatternDamageInTheQuietZone) {
     EXPECT_EQ(q.OverallGrade, 2);
 }
 
+// Two wrong modules among five consecutive timing modules fail the fixed patterns outright.
+TEST(Grades, DamagedTimingPattern) {
+    zt::ModuleMatrix m = qrt::encodeOrFail(version2());
+    for (int col : {10, 12})
+        m.dark[static_cast<size_t>(6) * m.cols + col] ^= 1;
+    const zt::QrRun run = zt::runQr(zt::renderAlone(m, upright(), zt::Finish(), 8).image, graded);
+    ASSERT_EQ(run.image.Status, 0);
+    EXPECT_EQ(run.records[0].info.Quality.FixedPatternDamageGrade, 0);
+    EXPECT_EQ(run.records[0].info.Quality.OverallGrade, 0);
+}
+
 TEST(Grades, NotMeasuredWithoutQualityMask) {
     const qrt::Read r = qrt::renderAndRead(version2(), upright(), zt::Finish(), qrt::options());
     ASSERT_EQ(r.run.image.Status, 0);

@@ -67,6 +67,14 @@ std::string payload(int length, int seed) {
     return s;
 }
 
+zt::SymbolSpec versionSpec(int version) {
+    zt::SymbolSpec spec;
+    spec.option1 = 1;
+    spec.option2 = version;
+    spec.data = "CAPACITY";
+    return spec;
+}
+
 struct VersionLevel {
     int version, level; // level 1..4 = L, M, Q, H
 };
@@ -213,6 +221,13 @@ INSTANTIATE_TEST_SUITE_P(Blocks, Damage,
                                          DamageCase{"M1", BARCODE_MICROQR, 1, 1, 0},
                                          DamageCase{"M4_Q", BARCODE_MICROQR, 4, 3, 7}),
                          [](const testing::TestParamInfo<DamageCase>& info) { return info.param.name; });
+
+// The largest symbol lists every function-pattern cell within the table's capacity.
+TEST_F(GridStages, Version40ListsAllItsFunctionPatternCells) {
+    ASSERT_EQ(readQR(encode(versionSpec(40))), 0);
+    EXPECT_EQ(block().PatternCellCount, 3 * 64 + 2 * 161 + 46 * 25 + 2 * 18);
+    EXPECT_LE(block().PatternCellCount, MaxModelRowCount);
+}
 
 // Version 5-Q: two blocks of 15 data codewords, two of 16, each followed by 18 check codewords.
 TEST_F(GridStages, GroupTwoBlocksCarryTheExtraDataCodeword) {
