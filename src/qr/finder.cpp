@@ -20,6 +20,58 @@ int squared(int v) {
     return v * v;
 }
 
+// The steepest rise and fall since the last edge travel with their sample index in one int each, so that
+// one max or min keeps both: rise key = rise x 8192 + (8191 - index), fall key = fall x 8192 + index.
+// Equal slopes keep the earlier index, as a strict comparison would. Indices stay below maxDim < 8192.
+constexpr int indexBits = 13;
+constexpr int indexMask = (1 << indexBits) - 1;
+static_assert(maxDim <= indexMask + 1, "sample indices must fit the slope keys");
+
+// The edge walk of one scan line: alternating falling and rising edges, the first one falling. Returns the
+// edge count (a trailing rise included) and sets contrast to the largest grey range met at an edge.
+//
+// Noise makes every decision of this walk unpredictable, so the loop has no branch: the edge slot and its
+// range are written for every sample and kept only when the count grows. The rising state is the parity of
+// the count, since edges alternate and the first one falls. The steepest rise stays >= 0 >= the steepest
+// fall and low <= high, so at most one of each pair of updates applies, as in a chain of else-ifs.
+int walkEdges(const uint8_t* s, int n, int threshold, int16_t* edges, int16_t* ranges, int& contrast) {
+    int q = s[0];
+    int low = q;
+    int high = q;
+    int riseKey = indexMask; // rise 0 at index 0
+    int fallKey = 0;         // fall 0 at index 0
+    int count = 0;
+    for (int i = 1; i < n; ++i) {
+        const int p = s[i];
+        const int range = high - low;
+        const bool falling = (count & 1) != 0;
+        // A quarter of the steepest rise, or of the steepest fall's magnitude, truncated.
+        const int limit = falling ? riseKey >> (indexBits + 2) : -(fallKey >> indexBits) / 4;
+        const int beyond = falling ? high - p : p - low;
+        const bool edge = range > threshold && beyond > limit;
+        edges[count] =
+            static_cast<int16_t>(falling ? indexMask - (riseKey & indexMask) : fallKey & indexMask);
+        ranges[count] = static_cast<int16_t>(range);
+        count += edge ? 1 : 0;
+        low = edge && falling ? high : low;
+        high = edge && !falling ? low : high;
+        // An edge restarts both slopes at 0 and keeps their indices.
+        riseKey = edge ? riseKey & indexMask : riseKey;
+        fallKey = edge ? fallKey & indexMask : fallKey;
+        const int d = p - q;
+        riseKey = std::max(riseKey, d * (indexMask + 1) + indexMask - i);
+        fallKey = std::min(fallKey, d * (indexMask + 1) + i);
+        low = std::min(low, q);
+        high = std::max(high, q);
+        q = p;
+    }
+    contrast = 0;
+    for (int k = 0; k < count; ++k)
+        contrast = std::max<int>(contrast, ranges[k]);
+    if (count & 1) edges[count++] = static_cast<int16_t>(indexMask - (riseKey & indexMask));
+    return count;
+}
+
 } // namespace
 
 void Area::ClearArea() {
@@ -183,6 +235,14 @@ int TQRDecoder::scanPlane3() {
     return 0;
 }
 
+const uint8_t* TQRDecoder::lineSamples(int x, int y, int dx, int dy, int n) {
+    // A row is read in place; a column or diagonal is gathered first.
+    if (dy == 0) return image[y] + x;
+    for (int i = 0; i < n; ++i, x += dx, y += dy)
+        lineBuffer[i] = image[y][x];
+    return lineBuffer;
+}
+
 int TQRDecoder::scanLineImage(int depth, short direction, int x, int y, int dx, int dy, int n,
                               int& threshold) {
     const long long xe = x + static_cast<long long>(n) * dx;
@@ -192,51 +252,9 @@ int TQRDecoder::scanLineImage(int depth, short direction, int x, int y, int dx, 
         return 0;
     if (checkTimeOutTerminated(stageLine, 1, 4096) != 0) return -1;
 
-    int r = y, c = x;
-    int q = image[r][c];
-    int low = q;
-    int high = low;
-    int rise = 0, riseAt = 0, fall = 0, fallAt = 0;
-    bool falling = false;
     int contrast = 0;
-    int count = 0;
-    for (int i = 1; i < n; ++i) {
-        r += dy;
-        c += dx;
-        const int p = image[r][c];
-        if (high - low > threshold) {
-            if (falling) {
-                if (high - p > rise / 4) {
-                    edges[count++] = static_cast<int16_t>(riseAt);
-                    contrast = std::max(contrast, high - low);
-                    rise = fall = 0;
-                    low = high;
-                    falling = false;
-                }
-            } else if (p - low > std::abs(fall) / 4) {
-                edges[count++] = static_cast<int16_t>(fallAt);
-                contrast = std::max(contrast, high - low);
-                rise = fall = 0;
-                high = low;
-                falling = true;
-            }
-        }
-        const int d = p - q;
-        if (d > rise) {
-            rise = d;
-            riseAt = i;
-        } else if (d < fall) {
-            fall = d;
-            fallAt = i;
-        }
-        if (q < low)
-            low = q;
-        else if (q > high)
-            high = q;
-        q = p;
-    }
+    const int count = walkEdges(lineSamples(x, y, dx, dy, n), n, threshold, edges, edgeRanges, contrast);
     if (count < 3) return 0;
-    if (falling) edges[count++] = static_cast<int16_t>(riseAt);
     const int t = std::clamp(contrast * 6 / 16, 14, 48);
     threshold = (15 * threshold + t) / 16;
     if (count < 6) return 0;
