@@ -165,7 +165,6 @@ class TQRDecoder {
     int darkLevel = 0;
     int lightLevel = 0;
     int16_t edges[maxDim];
-    int16_t edgeRanges[maxDim]; // grey range met at each edge of the current scan line
     uint8_t lineBuffer[maxDim]; // samples of a column or diagonal scan line
     int16_t fillRows[fillStackSize];
     int16_t fillCols[fillStackSize];

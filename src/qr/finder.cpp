@@ -30,44 +30,60 @@ static_assert(maxDim <= indexMask + 1, "sample indices must fit the slope keys")
 // The edge walk of one scan line: alternating falling and rising edges, the first one falling. Returns the
 // edge count (a trailing rise included) and sets contrast to the largest grey range met at an edge.
 //
-// Noise makes every decision of this walk unpredictable, so the loop has no branch: the edge slot and its
-// range are written for every sample and kept only when the count grows. The rising state is the parity of
-// the count, since edges alternate and the first one falls. The steepest rise stays >= 0 >= the steepest
-// fall and low <= high, so at most one of each pair of updates applies, as in a chain of else-ifs.
-int walkEdges(const uint8_t* s, int n, int threshold, int16_t* edges, int16_t* ranges, int& contrast) {
+// Noise makes the slope and level updates unpredictable, so they are written as max and min without
+// branches; the steepest rise stays >= 0 >= the steepest fall and low <= high, so at most one of each pair
+// applies, as in a chain of else-ifs. The only branch left is the edge test, which fails on nearly every
+// sample; each state (looking for a fall, looking for a rise) has its own loop.
+int walkEdges(const uint8_t* s, int n, int threshold, int16_t* edges, int& contrast) {
     int q = s[0];
     int low = q;
     int high = q;
     int riseKey = indexMask; // rise 0 at index 0
     int fallKey = 0;         // fall 0 at index 0
     int count = 0;
-    for (int i = 1; i < n; ++i) {
-        const int p = s[i];
-        const int range = high - low;
-        const bool falling = (count & 1) != 0;
-        // A quarter of the steepest rise, or of the steepest fall's magnitude, truncated.
-        const int limit = falling ? riseKey >> (indexBits + 2) : -(fallKey >> indexBits) / 4;
-        const int beyond = falling ? high - p : p - low;
-        const bool edge = range > threshold && beyond > limit;
-        edges[count] =
-            static_cast<int16_t>(falling ? indexMask - (riseKey & indexMask) : fallKey & indexMask);
-        ranges[count] = static_cast<int16_t>(range);
-        count += edge ? 1 : 0;
-        low = edge && falling ? high : low;
-        high = edge && !falling ? low : high;
-        // An edge restarts both slopes at 0 and keeps their indices.
-        riseKey = edge ? riseKey & indexMask : riseKey;
-        fallKey = edge ? fallKey & indexMask : fallKey;
+    contrast = 0;
+    const auto step = [&](int i, int p) {
         const int d = p - q;
         riseKey = std::max(riseKey, d * (indexMask + 1) + indexMask - i);
         fallKey = std::min(fallKey, d * (indexMask + 1) + i);
         low = std::min(low, q);
         high = std::max(high, q);
         q = p;
+    };
+    // An edge restarts both slopes at 0 and keeps their indices.
+    const auto restart = [&]() {
+        contrast = std::max(contrast, high - low);
+        riseKey &= indexMask;
+        fallKey &= indexMask;
+    };
+    int i = 1;
+    while (i < n) {
+        // A falling edge is confirmed once a sample climbs more than a quarter of the steepest fall above
+        // low.
+        for (; i < n; ++i) {
+            const int p = s[i];
+            if (high - low > threshold && p - low > -(fallKey >> indexBits) / 4) break;
+            step(i, p);
+        }
+        if (i == n) break;
+        edges[count++] = static_cast<int16_t>(fallKey & indexMask);
+        restart();
+        high = low;
+        step(i, s[i]);
+        ++i;
+        // A rising edge is confirmed once a sample drops more than a quarter of the steepest rise below high.
+        for (; i < n; ++i) {
+            const int p = s[i];
+            if (high - low > threshold && high - p > (riseKey >> indexBits) / 4) break;
+            step(i, p);
+        }
+        if (i == n) break;
+        edges[count++] = static_cast<int16_t>(indexMask - (riseKey & indexMask));
+        restart();
+        low = high;
+        step(i, s[i]);
+        ++i;
     }
-    contrast = 0;
-    for (int k = 0; k < count; ++k)
-        contrast = std::max<int>(contrast, ranges[k]);
     if (count & 1) edges[count++] = static_cast<int16_t>(indexMask - (riseKey & indexMask));
     return count;
 }
@@ -253,7 +269,7 @@ int TQRDecoder::scanLineImage(int depth, short direction, int x, int y, int dx, 
     if (checkTimeOutTerminated(stageLine, 1, 4096) != 0) return -1;
 
     int contrast = 0;
-    const int count = walkEdges(lineSamples(x, y, dx, dy, n), n, threshold, edges, edgeRanges, contrast);
+    const int count = walkEdges(lineSamples(x, y, dx, dy, n), n, threshold, edges, contrast);
     if (count < 3) return 0;
     const int t = std::clamp(contrast * 6 / 16, 14, 48);
     threshold = (15 * threshold + t) / 16;
