@@ -27,9 +27,8 @@ constexpr int indexBits = 13;
 constexpr int indexMask = (1 << indexBits) - 1;
 static_assert(maxDim <= indexMask + 1, "sample indices must fit the slope keys");
 
-// The edge walk of one scan line: alternating falling and rising edges, the first one falling. Returns the
-// edge count (a trailing rise included) and sets contrast to the largest grey range met at an edge.
-//
+} // namespace
+
 // Noise makes the slope and level updates unpredictable, so they are written as max and min without
 // branches; the steepest rise stays >= 0 >= the steepest fall and low <= high, so at most one of each pair
 // applies, as in a chain of else-ifs. The only branch left is the edge test, which fails on nearly every
@@ -87,8 +86,6 @@ int walkEdges(const uint8_t* s, int n, int threshold, int16_t* edges, int& contr
     if (count & 1) edges[count++] = static_cast<int16_t>(indexMask - (riseKey & indexMask));
     return count;
 }
-
-} // namespace
 
 void Area::ClearArea() {
     std::memset(this, 0, sizeof *this);
@@ -279,13 +276,15 @@ int TQRDecoder::scanLineImage(int depth, short direction, int x, int y, int dx, 
     bool productive = false;
     for (int k = 0; k < count - 5; k += 2) {
         const int16_t* e = &edges[k];
+        // Every test is evaluated and the results combined without short cuts: on noise the first failing
+        // test is a coin toss, and a branch on each would mispredict.
         const int W = e[5] - e[0];
-        if (W < 7) continue;
-        bool fits = true;
-        for (int j = 0; j < 5 && fits; ++j)
-            fits = 2 * std::abs(7 * (e[j + 1] - e[j]) - weights[j] * W) <= W;
+        bool fits = W >= 7;
+        for (int j = 0; j < 5; ++j)
+            fits &= 2 * std::abs(7 * (e[j + 1] - e[j]) - weights[j] * W) <= W;
+        fits &= (e[5] - e[3]) * 13 / 8 >= e[2] - e[0];
+        fits &= (e[2] - e[0]) * 13 / 8 >= e[5] - e[3];
         if (!fits) continue;
-        if ((e[5] - e[3]) * 13 / 8 < e[2] - e[0] || (e[2] - e[0]) * 13 / 8 < e[5] - e[3]) continue;
         if (checkTimeOutTerminated(stagePattern, 1, 4096) != 0) return -1;
         const int at[4] = {e[0], e[2], e[3] - 1, e[5] - 1};
         pattern p;
