@@ -14,13 +14,15 @@ inline constexpr uint16_t kCode39[43] = {
 constexpr int kCode39StartStop = 148; // '*'
 constexpr int kCode39Backward = 82;   // '*' read from its last element
 
-// Codabar: 16 data characters, the start/stop characters A to D, and A to D read backwards.
+// Codabar (AIM USS-Codabar): 16 data characters, the start/stop characters A to D, and A to D read
+// backwards.
 inline constexpr char kCodabarChars[] = "0123456789-$:/.+ABCDABCD";
 inline constexpr uint8_t kCodabar[24] = {0x03, 0x06, 0x09, 0x60, 0x12, 0x42, 0x21, 0x24,
                                          0x30, 0x48, 0x0C, 0x18, 0x45, 0x51, 0x54, 0x15,
                                          0x1A, 0x29, 0x0B, 0x0E, 0x2C, 0x4A, 0x68, 0x38};
 
-// Code 39 full ASCII: what a letter A..Z means after $, % and / (after + it is the lower-case letter).
+// Code 39 full ASCII (ISO/IEC 16388:2007 Annex A): what a letter A..Z means after $, % and / (after + it
+// is the lower-case letter).
 inline constexpr uint8_t kAfterDollar[26] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
                                              14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26};
 inline constexpr uint8_t kAfterPercent[26] = {27,  28,  29,   30,  31,  ';', '<', '=', '>',

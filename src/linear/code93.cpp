@@ -8,8 +8,8 @@
 
 namespace {
 
-// Module patterns (1 for a bar module, first module in the highest bit) of the Code 93 specification,
-// ANSI/AIM BC5-1995 Table 1: 0..9, A..Z, - . space $ / + %, the shifts ($) (%) (/) (+), start/stop.
+// Module patterns (1 for a bar module, first module in the highest bit) of the Code 93 symbology standard
+// ANSI/AIM BC5-1995, Table 1: 0..9, A..Z, - . space $ / + %, the shifts ($) (%) (/) (+), start/stop.
 constexpr uint16_t kCode93[48] = {0x114, 0x148, 0x144, 0x142, 0x128, 0x124, 0x122, 0x150, 0x112, 0x10A,
                                   0x1A8, 0x1A4, 0x1A2, 0x194, 0x192, 0x18A, 0x168, 0x164, 0x162, 0x134,
                                   0x11A, 0x158, 0x14C, 0x146, 0x12C, 0x116, 0x1B4, 0x1B2, 0x1AC, 0x1A6,

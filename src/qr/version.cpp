@@ -55,6 +55,7 @@ int ConfirmVersion(unsigned char* bits, unsigned char& version, int& code) {
 int TQRDecoder::checkTimingPatterns() {
     const Proection& p = *block;
     const int n = p.Dim;
+    if (n < QRdim(1) || n > MaxProectionRowCount) return 3;
     int rowMismatch = 0, colMismatch = 0;
     for (int j = 8; j <= n - 9; ++j) {
         const int dark = j % 2 == 0;
@@ -70,6 +71,7 @@ int TQRDecoder::checkVersionInformation() {
     unsigned char bits[18], v1 = 0, v2 = 0;
     int code1 = 0, code2 = 0;
     p.VersionSource = 0;
+    if (p.Dim < QRdim(7) || p.Dim > MaxProectionRowCount) return 3;
     readVersionBlock(p, 0, bits);
     const int r1 = ConfirmVersion(bits, v1, code1);
     p.VersionCode[0] = code1;

@@ -294,3 +294,28 @@ TEST(DmPolarity, DisabledPolarityIsRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// A mirrored rectangle is seen as a transposed one; it is tried only when mirrored reading is on.
+TEST(DmMirror, MirroredRectangle) {
+    const zt::SymbolSpec spec = Dm("MIRRORED RECTANGLE", 28); // 12 x 36
+    const zt::ModuleMatrix m = Encode(spec);
+    zt::Placement p;
+    p.moduleSize = 5;
+    p.quietZone = 2;
+    p.angle = 70;
+    p.mirror = true;
+    zt::Rendered r = zt::renderAlone(m, p, zt::Finish(), 8);
+    zembra_tools::GrayImage normalOnly = r.image;
+    const zt::DmRun run = zt::runDataMatrix(r.image, zt::dmOptions(1, 0, 3));
+    ASSERT_EQ(run.result, 1);
+    EXPECT_EQ(run.image.Status, 0);
+    EXPECT_EQ(run.symbols[0].text, spec.data);
+    EXPECT_EQ(run.symbols[0].info.Mirrored, 1);
+    EXPECT_EQ(run.symbols[0].info.SymbolRows, 12);
+    EXPECT_EQ(run.symbols[0].info.SymbolCols, 36);
+    EXPECT_NE(zt::runDataMatrix(normalOnly, zt::dmOptions(1, 0, 1)).image.Status, 0);
+}
+
+} // namespace

@@ -230,3 +230,20 @@ TEST(DmLShape, ArmsGrowWhileInkContinues) {
 }
 
 } // namespace
+
+namespace {
+
+// Evenly spread changes give a spread of about 100 / 12; on a long walk across a large image
+// the squared positions pass 32 bits.
+TEST(DmEdgeLines, SpreadOfALongWalk) {
+    Bench b(6, 6010, 0);
+    for (int c = 0; c < 6010; c += 2)
+        b.Fill(0, c, 6, c + 1, 255);
+    TLineInfo info{};
+    b.d->Weight(b.d->WorkRows, TVector{3, 2, 0, 6000}, 0, 6000, info);
+    EXPECT_EQ(info.count, 3000);
+    EXPECT_GE(info.spread, 7);
+    EXPECT_LE(info.spread, 9);
+}
+
+} // namespace

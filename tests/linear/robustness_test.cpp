@@ -1,0 +1,82 @@
+// Outside input of every shape: tiny and thin images, stripes, noise and symbols cut at the border give a
+// status and never read outside the image (the sanitizer build checks every access).
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/linear_run.h"
+#include "support/render.h"
+#include "support/symbol.h"
+
+namespace {
+
+zembra_tools::GrayImage randomScene(int width, int height, unsigned seed) {
+    std::mt19937 rng(seed);
+    zembra_tools::GrayImage img;
+    img.width = width;
+    img.height = height;
+    img.pixels.resize(static_cast<size_t>(width) * height);
+    const int kind = static_cast<int>(rng() % 3);
+    for (int r = 0; r < height; ++r)
+        for (int c = 0; c < width; ++c) {
+            uint8_t v;
+            if (kind == 0) {
+                v = static_cast<uint8_t>(rng());
+            } else if (kind == 1) {
+                v = ((c + r / 3) / (1 + static_cast<int>(seed % 4))) % 2 ? 240 : 15; // slanted stripes
+            } else {
+                v = (c * 7 + r * 3) % 11 < 5 ? 30 : 220; // a fine diagonal grating
+            }
+            img.pixels[static_cast<size_t>(r) * width + c] = v;
+        }
+    return img;
+}
+
+TEST(LinearRobustness, OddImagesGiveAStatus) {
+    const int sizes[][2] = {{1, 1},   {2, 9},   {9, 2},   {5, 5},   {7, 300},
+                            {300, 7}, {17, 17}, {64, 48}, {333, 97}};
+    unsigned seed = 1;
+    for (const auto& s : sizes)
+        for (int k = 0; k < 3; ++k, ++seed) {
+            zembra_tools::GrayImage img = randomScene(s[0], s[1], seed);
+            for (int type : {-1, 10, 0x1000}) {
+                TL_OptMode o = zt::linearDefaults();
+                o.TypeCode = type;
+                o.Count = 5;
+                o.ScanStep = 1 + static_cast<int>(seed % 20);
+                const zt::LinearRun run = zt::runLinear(img, o);
+                EXPECT_GE(run.decodeResult, 0);
+                EXPECT_LE(run.count, 5);
+                EXPECT_TRUE(run.rejReason == 1 || run.rejReason == 2 || run.count > 0) << run.rejReason;
+            }
+        }
+}
+
+// A symbol pushed over each border of the image in turn, at an angle, read or not but never past it.
+TEST(LinearRobustness, SymbolsCutAtTheBorder) {
+    zt::SymbolSpec spec;
+    spec.symbology = BARCODE_CODE128;
+    spec.data = "Cut at the border";
+    spec.height = 20;
+    zt::ModuleMatrix m;
+    ASSERT_TRUE(zt::encode(spec, m));
+    const float places[][2] = {{0, 100}, {300, 100}, {150, 0}, {150, 200}, {0, 0}, {300, 200}};
+    for (const auto& at : places)
+        for (float angle : {0.0f, 30.0f, 45.0f, 100.0f}) {
+            zt::Canvas canvas(300, 200, 235);
+            zt::Placement p;
+            p.moduleSize = 2;
+            p.x = at[0];
+            p.y = at[1];
+            p.angle = angle;
+            canvas.place(m, p);
+            zembra_tools::GrayImage img = canvas.finish();
+            const zt::LinearRun run = zt::runLinear(img);
+            for (const zt::LinearSymbol& s : run.symbols)
+                EXPECT_EQ(s.text, spec.data);
+        }
+}
+
+} // namespace
