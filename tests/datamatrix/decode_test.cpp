@@ -11,13 +11,6 @@
 
 namespace {
 
-zt::ModuleMatrix Encode(const zt::SymbolSpec& spec) {
-    zt::ModuleMatrix m;
-    std::string error;
-    EXPECT_TRUE(zt::encode(spec, m, &error)) << error;
-    return m;
-}
-
 zt::SymbolSpec Dm(const std::string& data, int sizeIndex = 0) {
     zt::SymbolSpec spec;
     spec.symbology = BARCODE_DATAMATRIX;
@@ -44,7 +37,7 @@ TEST_P(DmSize, DecodesWithItsSize) {
     const SizeCase& c = GetParam();
     const std::string data = "Size " + std::to_string(c.rows) + "x" + std::to_string(c.cols);
     zt::SymbolSpec spec = Dm(c.rows * c.cols >= 16 * 16 ? data : "1234", c.sizeIndex);
-    const zt::ModuleMatrix m = Encode(spec);
+    const zt::ModuleMatrix m = zt::encodeOrFail(spec);
     ASSERT_EQ(m.rows, c.rows);
     ASSERT_EQ(m.cols, c.cols);
     zt::Placement p;
@@ -77,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
     SizeName);
 
 TEST(DmSizeLimits, RectangleOfTheExtendedSetIsNotReported) {
-    const zt::ModuleMatrix m = Encode(Dm("DMRE", 31)); // 8 x 48, not an ECC 200 size of ISO/IEC 16022
+    const zt::ModuleMatrix m =
+        zt::encodeOrFail(Dm("DMRE", 31)); // 8 x 48, not an ECC 200 size of ISO/IEC 16022
     ASSERT_EQ(m.rows, 8);
     ASSERT_EQ(m.cols, 48);
     zt::Placement p;
@@ -106,7 +100,7 @@ TEST_P(DmContent, TextIdentifierAndHeader) {
     const ContentCase& c = GetParam();
     zt::SymbolSpec spec = c.spec;
     spec.symbology = BARCODE_DATAMATRIX;
-    const zt::ModuleMatrix m = Encode(spec);
+    const zt::ModuleMatrix m = zt::encodeOrFail(spec);
     zt::Placement p;
     p.moduleSize = 4;
     p.quietZone = 2;
@@ -192,7 +186,7 @@ class DmPicture : public ::testing::TestWithParam<PictureCase> {};
 TEST_P(DmPicture, Decodes) {
     const PictureCase& c = GetParam();
     const zt::SymbolSpec spec = Dm("PICTURE 2026-12-14");
-    const zt::ModuleMatrix m = Encode(spec);
+    const zt::ModuleMatrix m = zt::encodeOrFail(spec);
     zt::Placement p = c.placement;
     p.quietZone = 2;
     zt::Rendered r = zt::renderAlone(m, p, c.finish, 8);
@@ -279,7 +273,7 @@ namespace {
 
 // Dark-on-light only: a light-on-dark symbol is found but refused for its polarity.
 TEST(DmPolarity, DisabledPolarityIsRefused) {
-    const zt::ModuleMatrix m = Encode(Dm("LIGHT ON DARK"));
+    const zt::ModuleMatrix m = zt::encodeOrFail(Dm("LIGHT ON DARK"));
     zt::Placement p;
     p.moduleSize = 5;
     p.quietZone = 2;
@@ -300,7 +294,7 @@ namespace {
 // A mirrored rectangle is seen as a transposed one; it is tried only when mirrored reading is on.
 TEST(DmMirror, MirroredRectangle) {
     const zt::SymbolSpec spec = Dm("MIRRORED RECTANGLE", 28); // 12 x 36
-    const zt::ModuleMatrix m = Encode(spec);
+    const zt::ModuleMatrix m = zt::encodeOrFail(spec);
     zt::Placement p;
     p.moduleSize = 5;
     p.quietZone = 2;

@@ -13,8 +13,5 @@ inline zt::ModuleMatrix encodeDm(const std::string& data, int sizeIndex) {
     spec.symbology = BARCODE_DATAMATRIX;
     spec.data = data;
     spec.option2 = sizeIndex;
-    zt::ModuleMatrix m;
-    std::string error;
-    EXPECT_TRUE(zt::encode(spec, m, &error)) << error;
-    return m;
+    return zt::encodeOrFail(spec);
 }

@@ -20,9 +20,7 @@ zt::ModuleMatrix Encode(const std::string& data, int sizeIndex = 0) {
     spec.data = data;
     spec.option2 = sizeIndex;
     spec.option3 = sizeIndex == 0 ? DM_SQUARE : 0;
-    zt::ModuleMatrix m;
-    EXPECT_TRUE(zt::encode(spec, m));
-    return m;
+    return zt::encodeOrFail(spec);
 }
 
 zt::Placement At(float x, float y, float moduleSize, float angle = 0) {

@@ -17,10 +17,7 @@ zt::ModuleMatrix Symbol(const std::string& data, int sizeIndex = 0) {
     spec.data = data;
     spec.option2 = sizeIndex;
     spec.option3 = DM_SQUARE;
-    zt::ModuleMatrix m;
-    std::string error;
-    EXPECT_TRUE(zt::encode(spec, m, &error)) << error;
-    return m;
+    return zt::encodeOrFail(spec);
 }
 
 struct TurnCase {

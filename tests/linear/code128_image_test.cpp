@@ -20,9 +20,7 @@ zt::ModuleMatrix encode128(const std::string& data, int symbology = BARCODE_CODE
     spec.data = data;
     spec.inputMode = inputMode;
     spec.height = 30;
-    zt::ModuleMatrix m;
-    EXPECT_TRUE(zt::encode(spec, m)) << data;
-    return m;
+    return zt::encodeOrFail(spec);
 }
 
 float distance(const zt::Point& p, int row, int col) {

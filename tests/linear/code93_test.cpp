@@ -18,9 +18,7 @@ zt::ModuleMatrix code93(const std::string& data) {
     spec.symbology = BARCODE_CODE93;
     spec.data = data;
     spec.height = 30;
-    zt::ModuleMatrix m;
-    EXPECT_TRUE(zt::encode(spec, m)) << data;
-    return m;
+    return zt::encodeOrFail(spec);
 }
 
 struct Read {

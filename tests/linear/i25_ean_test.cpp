@@ -20,9 +20,7 @@ zt::ModuleMatrix encode(int symbology, const std::string& data) {
     spec.symbology = symbology;
     spec.data = data;
     spec.height = 30;
-    zt::ModuleMatrix m;
-    EXPECT_TRUE(zt::encode(spec, m)) << data;
-    return m;
+    return zt::encodeOrFail(spec);
 }
 
 struct Read {

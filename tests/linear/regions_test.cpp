@@ -29,8 +29,7 @@ zembra_tools::GrayImage code128Scene(float angle) {
     spec.symbology = BARCODE_CODE128;
     spec.data = "REGIONS-128";
     spec.height = 40;
-    zt::ModuleMatrix m;
-    EXPECT_TRUE(zt::encode(spec, m));
+    const zt::ModuleMatrix m = zt::encodeOrFail(spec);
     zt::Canvas canvas(480, 360, 235);
     zt::Placement p;
     p.moduleSize = 2;

@@ -15,13 +15,6 @@ using qrtest::widen;
 
 constexpr float ModulePx = 4;
 
-zt::ModuleMatrix encode(const zt::SymbolSpec& spec) {
-    zt::ModuleMatrix m;
-    std::string error;
-    EXPECT_TRUE(zt::encode(spec, m, &error)) << error;
-    return m;
-}
-
 zt::SymbolSpec qr(const std::string& data, int version, int level) {
     zt::SymbolSpec spec;
     spec.data = data;
@@ -69,7 +62,7 @@ TEST_P(Mirroring, ReadsOnlyTheAllowedMirrorState) {
     const MirrorCase& tc = GetParam();
     zt::SymbolSpec spec = qr(tc.micro ? "MIR 42" : "Mirror 12345", tc.micro ? 3 : 2, 1);
     if (tc.micro) spec.symbology = BARCODE_MICROQR;
-    const zt::ModuleMatrix m = encode(spec);
+    const zt::ModuleMatrix m = zt::encodeOrFail(spec);
     const zt::Rendered r = render(m, tc.mirroredImage);
     const zt::QrRun run = zt::runQr(r.image, options(tc.mirrorOption, tc.micro ? 1 : 0));
     ASSERT_EQ(run.returned, 1);
@@ -136,7 +129,7 @@ TEST_P(ImageDamage, CorrectedCountOrReedSolomonFailure) {
     const DamageCase& tc = GetParam();
     zt::SymbolSpec spec = qr("DAMAGE 42", tc.micro ? 4 : 1, 1);
     if (tc.micro) spec.symbology = BARCODE_MICROQR;
-    const zt::ModuleMatrix m = damage(encode(spec), tc.micro, tc.codewords);
+    const zt::ModuleMatrix m = damage(zt::encodeOrFail(spec), tc.micro, tc.codewords);
     const zt::Rendered r = render(m);
     const zt::QrRun run = zt::runQr(r.image, options(3, tc.micro ? 1 : 0));
     EXPECT_EQ(run.image.Status, tc.status);
@@ -160,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(Codewords, ImageDamage,
 // A version 1-L symbol whose data codewords are replaced by `data` (padded with zeros) with fresh
 // check codewords: any data stream, even an invalid one, in a symbol that corrects cleanly.
 zt::ModuleMatrix withDataCodewords(const std::vector<uint8_t>& data) {
-    const zt::ModuleMatrix m = encode(qr("0", 1, 1));
+    const zt::ModuleMatrix m = zt::encodeOrFail(qr("0", 1, 1));
     qrtest::GridReader reader;
     EXPECT_EQ(reader.readQR(m), 0);
     std::vector<uint8_t> codewords(data);
@@ -220,7 +213,7 @@ TEST(Capacity, FullNumericVersion40) {
     zt::Placement placement;
     placement.moduleSize = 3;
     placement.quietZone = 4;
-    const zt::Rendered r = zt::renderAlone(encode(qr(digits, 40, 1)), placement);
+    const zt::Rendered r = zt::renderAlone(zt::encodeOrFail(qr(digits, 40, 1)), placement);
     const zt::QrRun run = zt::runQr(r.image);
     ASSERT_EQ(run.image.Status, 0);
     ASSERT_EQ(run.records.size(), 1u);
@@ -232,7 +225,7 @@ TEST(StreamStatus, StructuredAppendFromTheEncoder) {
     zt::SymbolSpec spec = qr("PART ONE", 2, 2);
     spec.structIndex = 1;
     spec.structCount = 2;
-    const zt::QrRun run = zt::runQr(render(encode(spec)).image);
+    const zt::QrRun run = zt::runQr(render(zt::encodeOrFail(spec)).image);
     EXPECT_EQ(run.image.Status, 10);
     ASSERT_EQ(run.records.size(), 1u);
     EXPECT_TRUE(run.records[0].text.empty());

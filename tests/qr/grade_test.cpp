@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Prints, SymbolContrast,
 // A grid stretched to 100 x 112 pixels: the outline's sides differ by 12 pixels, 12 / 106 = 0.11,
 // grade 1 (over 0.10, at most 0.12).
 TEST(Grades, AxialNonUniformityOfAStretchedGrid) {
-    const zt::ModuleMatrix m = qrt::encodeOrFail(version2());
+    const zt::ModuleMatrix m = zt::encodeOrFail(version2());
     zt::Canvas canvas(180, 190, 235);
     zt::Placement p;
     p.quietZone = 4;
@@ -108,7 +108,7 @@ TEST(Grades, FixedPatternDamageInTheQuietZone) {
 
 // Two wrong modules among five consecutive timing modules fail the fixed patterns outright.
 TEST(Grades, DamagedTimingPattern) {
-    zt::ModuleMatrix m = qrt::encodeOrFail(version2());
+    zt::ModuleMatrix m = zt::encodeOrFail(version2());
     for (int col : {10, 12})
         m.dark[static_cast<size_t>(6) * m.cols + col] ^= 1;
     const zt::QrRun run = zt::runQr(zt::renderAlone(m, upright(), zt::Finish(), 8).image, graded);

@@ -47,13 +47,6 @@ class GridStages : public testing::Test {
 
 qrtest::GridReader* GridStages::reader = nullptr;
 
-zt::ModuleMatrix encode(const zt::SymbolSpec& spec) {
-    zt::ModuleMatrix m;
-    std::string error;
-    EXPECT_TRUE(zt::encode(spec, m, &error)) << error;
-    return m;
-}
-
 // Printable bytes filling the symbol: libzint then mixes numeric, alphanumeric and byte segments.
 std::string payload(int length, int seed) {
     static const char pool[] =
@@ -93,7 +86,7 @@ TEST_P(QRVersionLevel, MatrixReadsBackToItsText) {
     spec.option1 = level;
     spec.option2 = version;
     spec.data = payload(dataCodewords - 3, version * 4 + level);
-    const zt::ModuleMatrix m = encode(spec);
+    const zt::ModuleMatrix m = zt::encodeOrFail(spec);
     ASSERT_EQ(m.rows, 17 + 4 * version);
     ASSERT_EQ(readQR(m), 0);
     EXPECT_EQ(block().ECLevel, "LMQH"[level - 1]);
@@ -125,7 +118,7 @@ TEST_P(QRMask, EveryMaskIsRemoved) {
     spec.option2 = 7;
     spec.option3 = (GetParam() + 1) << 8;
     spec.data = "Mask test 0123456789 with version information";
-    ASSERT_EQ(readQR(encode(spec)), 0);
+    ASSERT_EQ(readQR(zt::encodeOrFail(spec)), 0);
     EXPECT_EQ(block().Mask, GetParam());
     EXPECT_EQ(text(), u"]Q1" + widen(spec.data));
 }
@@ -152,7 +145,7 @@ TEST_P(MicroVersionLevel, MatrixReadsBackToItsText) {
         spec.option2 = tc.version;
         spec.option3 = (mask + 1) << 8;
         spec.data = tc.data;
-        const zt::ModuleMatrix m = encode(spec);
+        const zt::ModuleMatrix m = zt::encodeOrFail(spec);
         ASSERT_EQ(readMicro(m), 0) << "mask " << mask;
         EXPECT_EQ(block().Version, tc.version);
         EXPECT_EQ(block().ECLevel, "LMQ"[tc.level - 1]);
@@ -193,7 +186,7 @@ TEST_P(Damage, CorrectsUpToTheLimitAndRefusesOnePast) {
     spec.option1 = tc.level;
     spec.option2 = tc.version;
     spec.data = "1234";
-    const zt::ModuleMatrix m = encode(spec);
+    const zt::ModuleMatrix m = zt::encodeOrFail(spec);
     const bool micro = tc.symbology == BARCODE_MICROQR;
     ASSERT_EQ(micro ? readMicro(m) : readQR(m), 0);
     const int limit = tc.correctable;
@@ -224,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(Blocks, Damage,
 
 // The largest symbol lists every function-pattern cell within the table's capacity.
 TEST_F(GridStages, Version40ListsAllItsFunctionPatternCells) {
-    ASSERT_EQ(readQR(encode(versionSpec(40))), 0);
+    ASSERT_EQ(readQR(zt::encodeOrFail(versionSpec(40))), 0);
     EXPECT_EQ(block().PatternCellCount, 3 * 64 + 2 * 161 + 46 * 25 + 2 * 18);
     EXPECT_LE(block().PatternCellCount, MaxModelRowCount);
 }
@@ -235,7 +228,7 @@ TEST_F(GridStages, GroupTwoBlocksCarryTheExtraDataCodeword) {
     spec.option1 = 3;
     spec.option2 = 5;
     spec.data = payload(40, 5);
-    ASSERT_EQ(readQR(encode(spec)), 0);
+    ASSERT_EQ(readQR(zt::encodeOrFail(spec)), 0);
     int perBlock[5] = {};
     for (int i = 0; i < block().TotalCodewords; ++i)
         ++perBlock[block().CodewordBlock[i]];
@@ -260,7 +253,7 @@ class SpecialData : public GridStages, public testing::WithParamInterface<Specia
 
 TEST_P(SpecialData, IdentifierAndUnits) {
     const SpecialCase& tc = GetParam();
-    ASSERT_EQ(readQR(encode(tc.spec)), 0);
+    ASSERT_EQ(readQR(zt::encodeOrFail(tc.spec)), 0);
     EXPECT_EQ(text(), tc.expected);
 }
 

@@ -38,7 +38,7 @@ zt::Rendered symbol(const char* data, float moduleSize = 4, float blur = 0) {
     p.quietZone = 4;
     zt::Finish f;
     f.blur = blur;
-    return zt::renderAlone(qrt::encodeOrFail(spec), p, f, 4);
+    return zt::renderAlone(zt::encodeOrFail(spec), p, f, 4);
 }
 
 void paste(const zembra_tools::GrayImage& from, zembra_tools::GrayImage& to, int x, int y) {

@@ -110,9 +110,7 @@ zt::ModuleMatrix micro(const std::string& data) {
     spec.option1 = 1;
     spec.option2 = 3;
     spec.data = data;
-    zt::ModuleMatrix m;
-    EXPECT_TRUE(zt::encode(spec, m));
-    return m;
+    return zt::encodeOrFail(spec);
 }
 
 TEST_F(MicroCandidate, ReadsFormatAndExtrapolatesTheCorners) {

@@ -18,18 +18,11 @@ struct Read {
     zt::QrRun run;
 };
 
-inline zt::ModuleMatrix encodeOrFail(const zt::SymbolSpec& spec) {
-    zt::ModuleMatrix m;
-    std::string error;
-    EXPECT_TRUE(zt::encode(spec, m, &error)) << error;
-    return m;
-}
-
 // Renders the symbol alone (4-module quiet zone, 8 pixels of paper around) and decodes it.
 inline Read renderAndRead(const zt::SymbolSpec& spec, zt::Placement placement, const zt::Finish& finish,
                           const TQR_OptMode& options) {
     Read r;
-    r.matrix = encodeOrFail(spec);
+    r.matrix = zt::encodeOrFail(spec);
     if (placement.quietZone == 0) placement.quietZone = 4;
     r.rendered = zt::renderAlone(r.matrix, placement, finish, 8);
     r.run = zt::runQr(r.rendered.image, options);

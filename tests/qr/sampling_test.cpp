@@ -61,9 +61,7 @@ zt::ModuleMatrix encode(int version, int level = 1, const std::string& data = "S
     spec.option1 = level;
     spec.option2 = version;
     spec.data = data;
-    zt::ModuleMatrix m;
-    EXPECT_TRUE(zt::encode(spec, m));
-    return m;
+    return zt::encodeOrFail(spec);
 }
 
 class VersionSearch : public Sampling, public testing::WithParamInterface<int> {};

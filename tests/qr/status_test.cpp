@@ -28,7 +28,7 @@ zt::ModuleMatrix unreadable(const std::string& data) {
     spec.data = data;
     spec.option1 = 1;
     spec.option2 = 1;
-    zt::ModuleMatrix m = qrt::encodeOrFail(spec);
+    zt::ModuleMatrix m = zt::encodeOrFail(spec);
     for (int r = 9; r < 21; ++r)
         for (int c = 9; c < 21; ++c)
             flip(m, r, c);
@@ -77,7 +77,7 @@ std::vector<int> formatCodewords() {
 TEST(QrStatus, UnreadableFormatInformation) {
     zt::SymbolSpec spec;
     spec.data = "FORMAT";
-    zt::ModuleMatrix m = qrt::encodeOrFail(spec);
+    zt::ModuleMatrix m = zt::encodeOrFail(spec);
     const int n = m.cols;
     const std::vector<int> codewords = formatCodewords();
     auto read = [&m, n](int copy, bool transposed) {
@@ -122,7 +122,7 @@ TEST(QrStatus, DecodedSymbolDropsTheFailure) {
     zt::SymbolSpec spec;
     spec.data = "GOOD ONE";
     p.x = 280;
-    canvas.place(qrt::encodeOrFail(spec), p);
+    canvas.place(zt::encodeOrFail(spec), p);
     const zt::QrRun run = zt::runQr(canvas.finish(plain), qrt::options(2));
     EXPECT_EQ(run.image.Status, 0);
     ASSERT_EQ(run.image.SymbolCount, 1);
@@ -133,7 +133,7 @@ TEST(QrStatus, DecodedSymbolDropsTheFailure) {
 // Two failing symbols: whichever the search meets first, the status and the diagnosis record are those
 // of the one that got further (Reed-Solomon, not the format information).
 TEST(QrStatus, FurthestFailureIsReported) {
-    zt::ModuleMatrix noFormat = qrt::encodeOrFail([] {
+    zt::ModuleMatrix noFormat = zt::encodeOrFail([] {
         zt::SymbolSpec spec;
         spec.data = "FORMAT";
         return spec;
@@ -188,8 +188,8 @@ TEST(QrHandles, RecordsAreSharedByTheDecodersHandles) {
     zt::SymbolSpec one, two;
     one.data = "FIRST IMAGE";
     two.data = "SECOND IMAGE";
-    zembra_tools::GrayImage first = zt::renderAlone(qrt::encodeOrFail(one), upright(), plain, 8).image;
-    zembra_tools::GrayImage second = zt::renderAlone(qrt::encodeOrFail(two), upright(), plain, 8).image;
+    zembra_tools::GrayImage first = zt::renderAlone(zt::encodeOrFail(one), upright(), plain, 8).image;
+    zembra_tools::GrayImage second = zt::renderAlone(zt::encodeOrFail(two), upright(), plain, 8).image;
     Connect_Total_Decoder();
     void* decoder = Connect_QR_Decoder(0, 0);
     void* a = Create_QR_Options(decoder, qrt::options());

@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Transforms, Perspective) {
     zt::SymbolSpec spec;
     spec.data = "Perspective 0123456789";
-    const zt::ModuleMatrix m = qrt::encodeOrFail(spec);
+    const zt::ModuleMatrix m = zt::encodeOrFail(spec);
     zt::Canvas canvas(260, 240, 235);
     zt::Placement placement;
     placement.quad =
@@ -139,7 +139,7 @@ TEST(Transforms, SeveralSymbols) {
         p.x = 90.0f + 170 * i;
         p.y = 110;
         p.quietZone = 4;
-        canvas.place(qrt::encodeOrFail(spec), p);
+        canvas.place(zt::encodeOrFail(spec), p);
     }
     const zembra_tools::GrayImage image = canvas.finish(plain);
     const zt::QrRun all = zt::runQr(image, qrt::options(3));

@@ -1,5 +1,7 @@
 #include "symbol.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -93,6 +95,13 @@ bool encode(const SymbolSpec& spec, ModuleMatrix& matrix, std::string* error) {
         }
     }
     return true;
+}
+
+ModuleMatrix encodeOrFail(const SymbolSpec& spec) {
+    ModuleMatrix matrix;
+    std::string error;
+    EXPECT_TRUE(encode(spec, matrix, &error)) << error;
+    return matrix;
 }
 
 bool encodeBitmap(const SymbolSpec& spec, float scale, zembra_tools::GrayImage& image, std::string* error) {

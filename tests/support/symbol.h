@@ -44,6 +44,10 @@ struct ModuleMatrix {
 // zint's warnings (e.g. a non-compliant height) are not failures.
 bool encode(const SymbolSpec& spec, ModuleMatrix& matrix, std::string* error = nullptr);
 
+// The module grid of `spec` for a test: a failed encode is reported as a test failure carrying zint's
+// message, and the grid then comes back empty.
+ModuleMatrix encodeOrFail(const SymbolSpec& spec);
+
 // zint's own raster drawing (for four-state bars, guard bars and the like), ink 0 on paper 255.
 // `scale` is zint's: 2 x scale pixels per module, so 0.5 gives one pixel per module.
 bool encodeBitmap(const SymbolSpec& spec, float scale, zembra_tools::GrayImage& image,
