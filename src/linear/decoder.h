@@ -71,6 +71,9 @@ struct T_L_Decoder {
         int threshold;
         int activity;
     } Segs[4];
+    // The pixels of a column being segmented, and the segment histogram, kept empty between segments.
+    uint8_t LinePixels[kMaxRows];
+    int SegHist[256] = {};
 
     // Borders and edges of the current profile.
     TBorder Borders[kMaxBorders];
@@ -266,6 +269,8 @@ struct T_L_Decoder {
     void defBorder(AbsPos& first, AbsPos& last) const;
     bool WmakeHist(const int* histogram, int divisor, int& out) const;
     bool makeHist(int n, const int* histogram, int& out) const;
+    // The same when every level outside least..most is known to be empty.
+    bool makeHist(int n, const int* histogram, int least, int most, int& out) const;
 
     // Bar search (barsearch.cpp).
     TLine searchbar(int beg, int end, int line, bool alongRow, int thr);

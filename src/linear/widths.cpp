@@ -376,9 +376,14 @@ bool T_L_Decoder::WmakeHist(const int* histogram, int divisor, int& out) const {
 }
 
 bool T_L_Decoder::makeHist(int n, const int* histogram, int& out) const {
+    return makeHist(n, histogram, 0, 255, out);
+}
+
+bool T_L_Decoder::makeHist(int n, const int* histogram, int least, int most, int& out) const {
+    // Empty levels add nothing to a running sum: the walks may start at the first level in use.
     int dark = 255, light = 0;
     long run = 0;
-    for (int g = 0; g <= 255; ++g) {
+    for (int g = least; g <= 255; ++g) {
         run += histogram[g];
         if (8 * run > n) {
             dark = g;
@@ -386,7 +391,7 @@ bool T_L_Decoder::makeHist(int n, const int* histogram, int& out) const {
         }
     }
     run = 0;
-    for (int g = 255; g >= 0; --g) {
+    for (int g = most; g >= 0; --g) {
         run += histogram[g];
         if (8 * run > n) {
             light = g;
