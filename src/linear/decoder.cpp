@@ -49,6 +49,7 @@ void T_L_Decoder::InitBits(int r, int c, unsigned char** rowPointers) {
     CompositeState = 0;
     for (int i = 0; i <= rows / 4; ++i)
         std::memset(MarkGrid[i], 0, static_cast<size_t>(cols / 4 + 1));
+    AnyMarked = 0;
     std::memset(Borders, 0, sizeof(Borders));
     if (TypeCode == LT_FOURSTATE && Color == 2) {
         for (int i = 0; i < rows; ++i)

@@ -35,6 +35,7 @@ struct T_L_Decoder {
 
     // Mark grid: cell (r / 4, c / 4) is non-zero inside an accepted symbol.
     uint8_t MarkGrid[kMarkRows][kMarkCols];
+    uint8_t AnyMarked = 0; // some cell is marked: until then no sample needs its cell looked up
 
     // Result store.
     int ResCount = 0;

@@ -129,11 +129,11 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
         // 2. Longest run between separators (elements much wider than the narrowest).
         int bestStart = 0, bestLen = ElemCount, bestCounter = 0;
         int counter = 0, start = 0;
+        const float splitLimit = static_cast<float>(f2) * Narrowest;
+        const float gapLimit = static_cast<float>(f1) * Narrowest;
         for (int e = 0; e < ElemCount; ++e) {
-            float f = static_cast<float>(f2);
-            if ((upceAddOn && e >= 25 && e <= 34) || (eanAddOn && e >= 52 && e <= 60))
-                f = static_cast<float>(f1);
-            bool separator = Widths[e] >= f * Narrowest;
+            const bool addOnGap = (upceAddOn && e >= 25 && e <= 34) || (eanAddOn && e >= 52 && e <= 60);
+            bool separator = Widths[e] >= (addOnGap ? gapLimit : splitLimit);
             if (pharma && (e & 1) != EdgePolarity) separator = false;
             if (!separator) {
                 ++counter;
