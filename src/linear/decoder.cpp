@@ -42,6 +42,10 @@ void T_L_Decoder::InitBits(int r, int c, unsigned char** rowPointers) {
     rows = r;
     cols = c;
     image = rowPointers;
+    RowStride = rows > 1 ? image[1] - image[0] : 0;
+    UniformRows = 1;
+    for (int i = 2; i < rows && UniformRows; ++i)
+        UniformRows = image[i] - image[i - 1] == RowStride;
     ResCount = 0;
     BReason = 0;
     RejReason = RR_NOTHING_READ;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -32,6 +33,10 @@ struct T_L_Decoder {
     int rows = 0;
     int cols = 0;
     unsigned char** image = nullptr;
+    // Rows RowStride bytes apart in one buffer, as most callers pass them: a sample may then reach pixels
+    // of neighbouring rows by fixed offsets.
+    uint8_t UniformRows = 0;
+    std::ptrdiff_t RowStride = 0;
 
     // Mark grid: cell (r / 4, c / 4) is non-zero inside an accepted symbol.
     uint8_t MarkGrid[kMarkRows][kMarkCols];

@@ -268,11 +268,20 @@ int T_L_Decoder::bandSample(AbsPos beg, AbsPos end) {
         pair(p2, m2, columnMajor ? e2c : e2r);
     }
     // No tap lies more than 3 pixels from the centre: away from the border the reads need no clamping.
+    std::ptrdiff_t offsets[9];
+    for (int k = 0; k < nTaps; ++k)
+        offsets[k] = taps[k].dr * RowStride + taps[k].dc;
     auto store = [&](int idx) {
         int v = 0;
         if (R >= 3 && R < rows - 3 && C >= 3 && C < cols - 3) {
-            for (int k = 0; k < nTaps; ++k)
-                v += taps[k].w * image[R + taps[k].dr][C + taps[k].dc];
+            if (UniformRows) {
+                const uint8_t* centre = image[R] + C;
+                for (int k = 0; k < nTaps; ++k)
+                    v += taps[k].w * centre[offsets[k]];
+            } else {
+                for (int k = 0; k < nTaps; ++k)
+                    v += taps[k].w * image[R + taps[k].dr][C + taps[k].dc];
+            }
         } else {
             for (int k = 0; k < nTaps; ++k)
                 v += taps[k].w * pixel(R + taps[k].dr, C + taps[k].dc);
