@@ -121,9 +121,13 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
             if (p - q > 0) {
                 Widths[ElemCount++] = p - q;
                 EdgePos[EdgePosCount++] = q;
-                Narrowest = std::min(Narrowest, p - q);
             }
         }
+        // Four running minima do not wait on each other; widths are positive, so any order gives the same.
+        float least[4] = {Narrowest, Narrowest, Narrowest, Narrowest};
+        for (int e = 0; e < ElemCount; ++e)
+            least[e & 3] = std::min(least[e & 3], Widths[e]);
+        Narrowest = std::min(std::min(least[0], least[1]), std::min(least[2], least[3]));
         if (haveP && p < WinLast + 10 && ElemCount > 0) EdgePos[EdgePosCount++] = p;
 
         // 2. Longest run between separators (elements much wider than the narrowest).
@@ -132,7 +136,8 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
         const float splitLimit = static_cast<float>(f2) * Narrowest;
         const float gapLimit = static_cast<float>(f1) * Narrowest;
         for (int e = 0; e < ElemCount; ++e) {
-            const bool addOnGap = (upceAddOn && e >= 25 && e <= 34) || (eanAddOn && e >= 52 && e <= 60);
+            const bool addOnGap = (upceAddOn & (static_cast<unsigned>(e - 25) <= 9u)) |
+                                  (eanAddOn & (static_cast<unsigned>(e - 52) <= 8u));
             bool separator = Widths[e] >= (addOnGap ? gapLimit : splitLimit);
             if (pharma && (e & 1) != EdgePolarity) separator = false;
             if (!separator) {
