@@ -39,19 +39,24 @@ int T_L_Decoder::getSpos(int& n, int seg, bool horiz, int pos, int start, int en
         const int to = s == n - 1 ? len : std::min(from + seg, len);
         Segs[s] = {0, 0};
         int activity = 0, lo = q[from], hi = lo, least = lo, most = lo;
+        // The segment's last pixel always closes a run, so every pixel reaches least and most through the
+        // range of its run.
         for (int i = from; i < to; ++i) {
             const int v = q[i];
             ++SegHist[v];
-            least = std::min(least, v);
-            most = std::max(most, v);
             lo = std::min(lo, v);
             hi = std::max(hi, v);
-            const int before = i > 0 ? q[i - 1] : v;
-            const int after = i + 1 < len ? q[i + 1] : v;
-            const bool turning = (v >= before && v > after) || (v <= before && v < after) || i == to - 1;
+            bool turning = true;
+            if (i < to - 1) {
+                const int before = i > 0 ? q[i - 1] : v;
+                const int after = q[i + 1];
+                turning = (v >= before && v > after) || (v <= before && v < after);
+            }
             if (turning) {
                 activity += hi - lo;
                 ++turns[s];
+                least = std::min(least, lo);
+                most = std::max(most, hi);
                 lo = hi = v;
             }
         }
