@@ -139,6 +139,8 @@ class TQRDecoder {
 
     // Symbol decode driver.
     int QRImageRun();
+    int searchVersion();
+    int decodeGrid();
     bool isCorrectBorder() const;
     int runProection();
     int decodeData();

@@ -1,18 +1,69 @@
-// One finder triple from outline to text: version search, both mirror states, and one retry on a grid
-// resampled at the sub-module offset whose function patterns match best.
+// One finder triple from outline to text: version search, both mirror states, one retry on a grid
+// resampled at the sub-module offset whose function patterns match best, and a second fourth corner.
 #include "qr/TQRDecoder.h"
 
 #include <algorithm>
 
 int TQRDecoder::QRImageRun() {
     definePrefBorder();
-    int r = runBorder();
+    const int r = runBorder();
     if (r != 0) return r;
     if (!isCorrectBorder()) return 3;
+    cr_item_float* c = geom.outerCorners;
+    const cr_item_float fitted = c[3];
+    const int fittedSearch = searchVersion();
+    if (fittedSearch < 0) return -1;
+
+    // The fourth corner rests on the two sides that carry a single finder each. When the outer module
+    // column or row along such a side is light over long stretches (a large symbol holding little
+    // data), the vote can take a line that leans by a module towards its far end; the corner that
+    // completes the parallelogram of the other three is then nearer the truth. The one whose grid
+    // matches the function patterns better is decoded first, the other when that fails.
+    const cr_item_float completed = {c[0].col + c[2].col - c[1].col, c[0].row + c[2].row - c[1].row};
+    c[3] = completed;
+    const bool alternative =
+        Eu_norm(completed.col - fitted.col, completed.row - fitted.row) > geom.moduleSize / 2 &&
+        isCorrectBorder();
+    if (!alternative) {
+        c[3] = fitted;
+        return fittedSearch == 0 ? decodeGrid() : fittedSearch;
+    }
+    const int fittedVersion = block->Version, fittedMismatch = block->PatternMismatch;
+    const int completedSearch = searchVersion();
+    if (completedSearch < 0) return -1;
+    if (fittedSearch != 0 && completedSearch != 0) {
+        c[3] = fitted;
+        return fittedSearch;
+    }
+    const bool completedFirst =
+        completedSearch == 0 &&
+        (fittedSearch != 0 || (block->Version == fittedVersion && block->PatternMismatch < fittedMismatch));
+    const cr_item_float first = completedFirst ? completed : fitted;
+    const cr_item_float second = completedFirst ? fitted : completed;
+    // One of the two searches succeeded; the block holds the completed corner's grid.
+    if (!completedFirst) {
+        c[3] = fitted;
+        if (searchVersion() < 0) return -1;
+    }
+    const int r1 = decodeGrid();
+    if (r1 <= 0) return r1;
+    c[3] = second;
+    int r2 = searchVersion();
+    if (r2 == 0) r2 = decodeGrid();
+    if (r2 <= 0 || r2 >= r1) return r2;
+    // The first corner got further: decode it again so that the diagnosis describes that attempt.
+    c[3] = first;
+    const int again = searchVersion();
+    return again == 0 ? decodeGrid() : again;
+}
+
+int TQRDecoder::searchVersion() {
     const cr_item_float* c = geom.outerCorners;
     proector.init(c[1].col, c[1].row, c[2].col, c[2].row, c[0].col, c[0].row, c[3].col, c[3].row);
-    r = buildProection();
-    if (r != 0) return r;
+    return buildProection();
+}
+
+int TQRDecoder::decodeGrid() {
     const int r1 = runProection();
     if (r1 <= 0) return r1;
     if (correctProection() < 0) return -1;

@@ -60,13 +60,15 @@ void BorderItem::translate(float dx, float dy) {
     }
 }
 
-void BorderItem::makeLineBorder(const float* line, float tolerance, int& beyond, int& on) const {
+void BorderItem::makeLineBorder(const float* line, float tolerance, float reach, int& beyond, int& on,
+                                int& near) const {
     const int n = full ? stored + 1 : stored;
     for (int i = 0; i < n; ++i) {
         const float v = line[0] * items[i].col + line[1] * items[i].row + line[2];
-        if (v > tolerance)
+        if (v > tolerance) {
             ++beyond;
-        else if (v >= -tolerance)
+            if (v <= reach) ++near;
+        } else if (v >= -tolerance)
             ++on;
     }
 }
@@ -373,29 +375,45 @@ int TQRDecoder::initBorderLine(int k) {
         for (int i = 0; i < clusterCount; ++i)
             clusters[i].translate(centre.col, centre.row);
 
+        // A line with many points just beyond it, within a couple of modules, cuts through the symbol:
+        // on a large symbol whose outer column is light over long stretches (mostly padding), the next
+        // column in holds more border points than the true side, which only the finders mark one
+        // module further out. Such a line wins only when every line does so. Clutter further out in
+        // the quiet zone (a thumb, a frame) does not count against the true side.
+        const float reach = 2.5f * m;
         int bestScore = 0, bestI = -1, bestJ = -1;
+        bool bestWithin = false;
         const int spread = clusterCount / 3 - 1;
-        for (int i = 0; i + 1 < clusterCount; ++i) {
-            if (clusters[i].count < clusters[largest].count / 4) continue;
-            for (int j = 0; j < clusterCount; ++j) {
-                if (j == i || std::abs(j - i) <= spread) continue;
-                float line[3];
-                getCoeff(clusters[i].centreCol, clusters[i].centreRow, clusters[j].centreCol,
-                         clusters[j].centreRow, line);
-                if (std::fabs(line[2]) < 5) continue;
-                int beyond = 0, on = 0;
-                for (int c = clusterCount - 1; c >= 0; --c) {
-                    clusters[c].makeLineBorder(line, tolerance, beyond, on);
-                    if (beyond > mostBeyond && beyond > on) break;
-                }
-                const int score = on - beyond;
-                if (bestI < 0 || score > bestScore) {
-                    bestScore = score;
-                    bestI = i;
-                    bestJ = j;
+        auto vote = [&](int firstLead, int endLead) {
+            for (int i = firstLead; i < endLead; ++i) {
+                if (clusters[i].count < clusters[largest].count / 4) continue;
+                for (int j = 0; j < clusterCount; ++j) {
+                    if (j == i || std::abs(j - i) <= spread) continue;
+                    float line[3];
+                    getCoeff(clusters[i].centreCol, clusters[i].centreRow, clusters[j].centreCol,
+                             clusters[j].centreRow, line);
+                    if (std::fabs(line[2]) < 5) continue;
+                    int beyond = 0, on = 0, near = 0;
+                    bool stopped = false;
+                    for (int c = clusterCount - 1; c >= 0 && !stopped; --c) {
+                        clusters[c].makeLineBorder(line, tolerance, reach, beyond, on, near);
+                        stopped = beyond > mostBeyond && beyond > on;
+                    }
+                    const int score = on - beyond;
+                    const bool within = !stopped && near <= mostBeyond;
+                    if (bestI < 0 || (within && !bestWithin) || (within == bestWithin && score > bestScore)) {
+                        bestScore = score;
+                        bestWithin = within;
+                        bestI = i;
+                        bestJ = j;
+                    }
                 }
             }
-        }
+        };
+        vote(0, clusterCount - 1);
+        // The last cluster leads only when no other may: when it is the largest (a long dark outer
+        // column at the end of the side), every other cluster can fall below a quarter of it.
+        if (bestI < 0) vote(clusterCount - 1, clusterCount);
         if (bestI < 0) return 2;
         for (int i = 0; i < clusterCount; ++i)
             clusters[i].translate(-centre.col, -centre.row);

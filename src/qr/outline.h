@@ -21,5 +21,7 @@ struct BorderItem {
     void addPoint(cr_item p);
     void makeCenter();
     void translate(float dx, float dy);
-    void makeLineBorder(const float* line, float tolerance, int& beyond, int& on) const;
+    // Also counts in `near` the points beyond the line by no more than `reach`.
+    void makeLineBorder(const float* line, float tolerance, float reach, int& beyond, int& on,
+                        int& near) const;
 };

@@ -239,7 +239,10 @@ bool TQRDecoder::checkCorrect(Area* t) {
     return true;
 }
 
-// The ground beyond each finder, away from the symbol, must be light.
+// The ground beyond the finders, away from the symbol, must be light. Dark ground beside one finder
+// alone is forgiven: a thumb, a label's edge or a frame often touches one corner of a real symbol,
+// while a triple that is no symbol (finders of two symbols, a pattern inside the data) meets dark
+// ground beyond two finders or more.
 int TQRDecoder::check_OutCorners() {
     if (options.GeometryMode == 1) return 0;
     long long p[4][2]; // (row, column)
@@ -254,8 +257,9 @@ int TQRDecoder::check_OutCorners() {
         value = image[r][c];
         return true;
     };
-    int dark = 0;
+    int dark = 0, darkest = 0;
     for (int i = 0; i < 3; ++i) {
+        const int before = dark;
         long long dir[2][2];
         long long len[2];
         for (int k = 0; k < 2; ++k) {
@@ -306,8 +310,9 @@ int TQRDecoder::check_OutCorners() {
                 }
             }
         }
+        darkest = std::max(darkest, dark - before);
     }
-    return dark >= 13 ? 2 : 0;
+    return dark - darkest >= 13 ? 2 : 0;
 }
 
 void TQRDecoder::QRImageCreate(Area* t) {

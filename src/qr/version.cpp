@@ -154,7 +154,10 @@ int TQRDecoder::buildProection() {
     Proection& p = *block;
     const cr_item_float* outer = geom.outerCorners;
     const cr_item* centres = geom.finderCentres;
-    const float a = (distance(outer[1], outer[2]) + distance(outer[1], outer[0])) / 2;
+    // The outline lines pass through the centres of the outermost dark pixels, half a pixel inside the
+    // symbol's edge on each side: the symbol is one pixel longer than its outline. On a large symbol
+    // that pixel moves the estimate by a version or more.
+    const float a = (distance(outer[1], outer[2]) + distance(outer[1], outer[0])) / 2 + 1;
     const float b = (distance(centres[1], centres[2]) + distance(centres[1], centres[0])) / 2;
     p.ECLevel = '?';
     p.Mask = -1;
