@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "qr/TQRDecoder.h"
-#include "qr_bench.h"
+#include "qr_image_read.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <random>
 
 #include "qr/qr_tables.h"
-#include "qr_bench.h"
+#include "qr_image_read.h"
 
 namespace {
 

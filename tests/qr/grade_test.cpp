@@ -2,7 +2,7 @@
 // worked out from the formulas.
 #include <cstring>
 
-#include "qr_bench.h"
+#include "qr_image_read.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "qr_bench.h"
+#include "qr_image_read.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // marked by little more than that finder.
 #include <string>
 
-#include "qr_bench.h"
+#include "qr_image_read.h"
 
 namespace {
 

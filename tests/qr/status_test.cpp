@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "qr_bench.h"
+#include "qr_image_read.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // contrast, small modules, mirroring and inversion; and several symbols in one image.
 #include <algorithm>
 
-#include "qr_bench.h"
+#include "qr_image_read.h"
 
 namespace {
 
