@@ -4,6 +4,7 @@
 
 #include "qr/qr_tables.h"
 #include "qr_image_read.h"
+#include "version_levels.h"
 
 namespace {
 
@@ -19,16 +20,9 @@ std::string digitsFor(int version, int level, unsigned seed) {
     return digits;
 }
 
-const char levelLetter[4] = {'L', 'M', 'Q', 'H'};
-
-struct VersionLevel {
-    int version;
-    int level; // zint option_1: 1 L .. 4 H
-};
-
-void PrintTo(const VersionLevel& c, std::ostream* os) {
-    *os << "V" << c.version << levelLetter[c.level - 1];
-}
+using qrt::allVersionLevels;
+using qrt::levelLetter;
+using qrt::VersionLevel;
 
 class QrVersions : public testing::TestWithParam<VersionLevel> {};
 
@@ -59,14 +53,6 @@ TEST_P(QrVersions, DecodesWithParameters) {
     EXPECT_GE(rec.info.Mask, 0);
     EXPECT_LE(rec.info.Mask, 7);
     qrt::expectCorners(rec.info, r.rendered.corners, false, placement.moduleSize);
-}
-
-std::vector<VersionLevel> allVersionLevels() {
-    std::vector<VersionLevel> all;
-    for (int v = 1; v <= 40; ++v)
-        for (int l = 1; l <= 4; ++l)
-            all.push_back({v, l});
-    return all;
 }
 
 INSTANTIATE_TEST_SUITE_P(All, QrVersions, testing::ValuesIn(allVersionLevels()),

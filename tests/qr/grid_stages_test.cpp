@@ -5,6 +5,7 @@
 
 #include "grid_reader.h"
 #include "qr/qr_tables.h"
+#include "version_levels.h"
 
 #include <memory>
 #include <string>
@@ -68,13 +69,8 @@ zt::SymbolSpec versionSpec(int version) {
     return spec;
 }
 
-struct VersionLevel {
-    int version, level; // level 1..4 = L, M, Q, H
-};
-
-void PrintTo(const VersionLevel& c, std::ostream* os) {
-    *os << "V" << c.version << " level " << c.level;
-}
+using qrt::allVersionLevels;
+using qrt::VersionLevel;
 
 class QRVersionLevel : public GridStages, public testing::WithParamInterface<VersionLevel> {};
 
@@ -94,14 +90,6 @@ TEST_P(QRVersionLevel, MatrixReadsBackToItsText) {
     EXPECT_EQ(block().BlockCapacity, (l.C1 - l.K1) / 2);
     EXPECT_EQ(block().TotalCodewords, qr_tables::dataCapacity[version - 1]);
     EXPECT_EQ(text(), u"]Q1" + widen(spec.data));
-}
-
-std::vector<VersionLevel> allVersionLevels() {
-    std::vector<VersionLevel> all;
-    for (int v = 1; v <= 40; ++v)
-        for (int l = 1; l <= 4; ++l)
-            all.push_back({v, l});
-    return all;
 }
 
 INSTANTIATE_TEST_SUITE_P(All, QRVersionLevel, testing::ValuesIn(allVersionLevels()),
