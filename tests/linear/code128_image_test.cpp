@@ -7,6 +7,7 @@
 #include <string>
 
 #include "linear/code128_tables.h"
+#include "linear_reads.h"
 #include "support/linear_run.h"
 #include "support/render.h"
 #include "support/symbol.h"
@@ -15,12 +16,7 @@ namespace {
 
 zt::ModuleMatrix encode128(const std::string& data, int symbology = BARCODE_CODE128,
                            int inputMode = DATA_MODE) {
-    zt::SymbolSpec spec;
-    spec.symbology = symbology;
-    spec.data = data;
-    spec.inputMode = inputMode;
-    spec.height = 30;
-    return zt::encodeOrFail(spec);
+    return lt::symbol(symbology, data, inputMode);
 }
 
 float distance(const zt::Point& p, int row, int col) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "linear/code128_tables.h"
-#include "linear/decoder.h"
+#include "linear_reads.h"
 
 namespace {
 
@@ -33,33 +33,8 @@ std::vector<float> symbolWidths(int start, const std::vector<int>& data, float m
     return w;
 }
 
-struct Decoded {
-    int answer;
-    std::string text;
-    bool checkOk;
-    bool reversed;
-    int spanFirst, spanLast;
-    float decodability;
-};
-
-Decoded decodeWidths(const std::vector<float>& widths, int smartMode = 0, bool reverse = false) {
-    auto d = std::make_unique<T_L_Decoder>();
-    d->SmartMode = smartMode;
-    d->ParamQ = 1;
-    d->ElemCount = static_cast<int>(widths.size());
-    for (size_t i = 0; i < widths.size(); ++i)
-        d->Widths[i] = reverse ? widths[widths.size() - 1 - i] : widths[i];
-    float decodability = -1;
-    bool checkOk = false;
-    Decoded r;
-    r.answer = d->decodeCode128(decodability, checkOk);
-    r.text.assign(d->Text, static_cast<size_t>(r.answer > 0 ? d->TextLen : 0));
-    r.checkOk = checkOk;
-    r.reversed = d->Reversed;
-    r.spanFirst = d->SpanFirst;
-    r.spanLast = d->SpanLast;
-    r.decodability = decodability;
-    return r;
+lt::WidthRead decodeWidths(const std::vector<float>& widths, int smartMode = 0, bool reverse = false) {
+    return lt::readWidths(&T_L_Decoder::decodeCode128, widths, reverse, smartMode);
 }
 
 struct TextCase {
@@ -81,7 +56,7 @@ TEST_P(Code128Text, ReadsBothWays) {
     const std::vector<float> w = symbolWidths(c.start, c.data, 2.5f);
     for (bool reverse : {false, true}) {
         SCOPED_TRACE(reverse ? "right to left" : "left to right");
-        const Decoded r = decodeWidths(w, 0, reverse);
+        const lt::WidthRead r = decodeWidths(w, 0, reverse);
         EXPECT_EQ(r.answer, c.answer);
         EXPECT_EQ(r.text, c.text);
         EXPECT_TRUE(r.checkOk);
@@ -140,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Code128Widths, WrongCheckIsReportedNotRejected) {
-    const Decoded r = decodeWidths(symbolWidths(kStartB, {33, 34}, 3, 0));
+    const lt::WidthRead r = decodeWidths(symbolWidths(kStartB, {33, 34}, 3, 0));
     EXPECT_EQ(r.answer, 1);
     EXPECT_EQ(r.text, "AB");
     EXPECT_FALSE(r.checkOk);
@@ -165,7 +140,7 @@ TEST(Code128Widths, SmartModeBoundsTheStartSearch) {
         p.push_back(40); // a trailing element keeps the count independent of the symbol
         return p;
     };
-    const Decoded at2 = decodeWidths(prefixed(2), 2);
+    const lt::WidthRead at2 = decodeWidths(prefixed(2), 2);
     EXPECT_EQ(at2.answer, 1);
     EXPECT_EQ(at2.spanFirst, 2);
     EXPECT_EQ(at2.spanLast, 2 + static_cast<int>(w.size()));
@@ -177,7 +152,7 @@ TEST(Code128Widths, ToleratesWidthErrorsBelowHalfAModule) {
     std::vector<float> w = symbolWidths(kStartB, {33, 66, 17, 90}, 4);
     for (size_t i = 0; i < w.size(); ++i)
         w[i] += (i % 2 ? 1.2f : -1.2f); // ink spread of 0.3 module
-    const Decoded r = decodeWidths(w);
+    const lt::WidthRead r = decodeWidths(w);
     EXPECT_EQ(r.answer, 1);
     EXPECT_EQ(r.text, "Ab1z");
     EXPECT_GT(r.decodability, 0.25f);

@@ -7,10 +7,7 @@
 #include <vector>
 
 #include "linear/code39_codabar_tables.h"
-#include "linear/decoder.h"
-#include "support/linear_run.h"
-#include "support/render.h"
-#include "support/symbol.h"
+#include "linear_reads.h"
 
 namespace {
 
@@ -40,33 +37,16 @@ std::vector<float> codabar(const std::string& text) {
     return narrowWide(p, 7, 2.5f);
 }
 
-struct Read {
-    int answer;
-    std::string text;
-    bool checkOk;
-    bool reversed;
-};
-
-Read decode(int type, const std::vector<float>& widths, bool reverse = false, int smartMode = 0,
-            int fullAscii = 0, int checkCB = 0) {
-    auto d = std::make_unique<T_L_Decoder>();
-    d->SmartMode = smartMode;
-    d->ParamQ = 1;
-    d->FullASCII = fullAscii;
-    d->CheckSumCB = checkCB;
-    d->ElemCount = static_cast<int>(widths.size());
-    for (size_t i = 0; i < widths.size(); ++i)
-        d->Widths[i] = reverse ? widths[widths.size() - 1 - i] : widths[i];
-    float decodability = -1;
-    bool checkOk = false;
-    Read r;
-    r.answer =
-        type == LT_CODE39 ? d->decodeCode39(decodability, checkOk) : d->decodeCodabar(decodability, checkOk);
-    r.text.assign(d->Text, static_cast<size_t>(r.answer > 0 ? d->TextLen : 0));
-    r.checkOk = checkOk;
-    r.reversed = d->Reversed;
+lt::WidthRead decode(int type, const std::vector<float>& widths, bool reverse = false, int smartMode = 0,
+                     int fullAscii = 0, int checkCB = 0) {
+    const lt::WidthRead r =
+        lt::readWidths(type == LT_CODE39 ? &T_L_Decoder::decodeCode39 : &T_L_Decoder::decodeCodabar, widths,
+                       reverse, smartMode, [&](T_L_Decoder& d) {
+                           d.FullASCII = fullAscii;
+                           d.CheckSumCB = checkCB;
+                       });
     if (r.answer > 0) {
-        EXPECT_GT(decodability, 0.9f) << "exact widths";
+        EXPECT_GT(r.decodability, 0.9f) << "exact widths";
     }
     return r;
 }
@@ -89,14 +69,9 @@ class NarrowWideText : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(NarrowWideText, ReadsBothWays) {
     const TextCase& c = GetParam();
-    for (bool reverse : {false, true}) {
-        SCOPED_TRACE(reverse ? "right to left" : "left to right");
-        const Read r = decode(c.type, c.widths, reverse, 0, c.fullAscii, c.checkCB);
-        EXPECT_EQ(r.answer, c.type);
-        EXPECT_EQ(r.text, c.text);
-        EXPECT_EQ(r.checkOk, c.checkOk);
-        EXPECT_EQ(r.reversed, reverse);
-    }
+    lt::expectBothWays(
+        [&](bool reverse) { return decode(c.type, c.widths, reverse, 0, c.fullAscii, c.checkCB); }, c.type,
+        c.text, c.checkOk);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -159,15 +134,9 @@ TEST_P(NarrowWideImages, ReadAllAround) {
     TL_OptMode o = zt::linearDefaults();
     o.FullASCII = c.fullAscii;
     int reads = 0;
-    for (int angle = 0; angle < 360; angle += 45) {
-        zt::Placement p;
-        p.moduleSize = 2;
-        p.quietZone = 12;
-        p.angle = static_cast<float>(angle);
-        zt::Rendered r = zt::renderAlone(m, p, zt::Finish(), 6);
-        const zt::LinearRun run = zt::runLinear(r.image, o);
-        for (const zt::LinearSymbol& s : run.symbols) {
-            EXPECT_EQ(s.text, c.text) << angle;
+    for (const lt::TurnedRun& turned : lt::readAllAround(m, 2, zt::Finish(), o)) {
+        for (const zt::LinearSymbol& s : turned.run.symbols) {
+            EXPECT_EQ(s.text, c.text) << turned.angle;
             EXPECT_EQ(s.ident, c.ident);
             reads += s.text == c.text;
         }

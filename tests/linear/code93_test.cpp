@@ -6,46 +6,20 @@
 #include <string>
 #include <vector>
 
-#include "linear/decoder.h"
-#include "support/linear_run.h"
-#include "support/render.h"
-#include "support/symbol.h"
+#include "linear_reads.h"
 
 namespace {
 
 zt::ModuleMatrix code93(const std::string& data) {
-    zt::SymbolSpec spec;
-    spec.symbology = BARCODE_CODE93;
-    spec.data = data;
-    spec.height = 30;
-    return zt::encodeOrFail(spec);
+    return lt::symbol(BARCODE_CODE93, data);
 }
 
-struct Read {
-    int answer;
-    std::string text;
-    bool checkOk;
-    bool reversed;
-};
-
-Read decode(std::vector<float> widths, bool reverse = false, int smartMode = 0) {
-    auto d = std::make_unique<T_L_Decoder>();
-    d->SmartMode = smartMode;
-    d->ParamQ = 1;
-    if (reverse) std::reverse(widths.begin(), widths.end());
-    d->ElemCount = static_cast<int>(widths.size());
-    std::copy(widths.begin(), widths.end(), d->Widths);
-    float decodability = -1;
-    bool checkOk = false;
-    Read r{};
-    r.answer = d->decodeCode93(decodability, checkOk);
-    r.text.assign(d->Text, static_cast<size_t>(r.answer > 0 ? d->TextLen : 0));
-    r.checkOk = checkOk;
-    r.reversed = d->Reversed;
+lt::WidthRead decode(const std::vector<float>& widths, bool reverse = false, int smartMode = 0) {
+    const lt::WidthRead r = lt::readWidths(&T_L_Decoder::decodeCode93, widths, reverse, smartMode);
     if (r.answer > 0) {
-        EXPECT_FLOAT_EQ(decodability, 1.0f) << "exact widths";
-        EXPECT_EQ(d->SpanFirst, 0);
-        EXPECT_EQ(d->SpanLast, static_cast<int>(widths.size()));
+        EXPECT_FLOAT_EQ(r.decodability, 1.0f) << "exact widths";
+        EXPECT_EQ(r.spanFirst, 0);
+        EXPECT_EQ(r.spanLast, static_cast<int>(widths.size()));
     }
     return r;
 }
@@ -53,14 +27,11 @@ Read decode(std::vector<float> widths, bool reverse = false, int smartMode = 0) 
 TEST(Code93, ChecksAndShiftsBothWays) {
     // 25 data characters: the C weights start again after 20, the K weights after 15.
     const std::string data[] = {"TEST", "a:b%c\x01", "ABCDEFGHIJKLMNOPQRSTUVWXY"};
-    for (const std::string& d : data)
-        for (bool reverse : {false, true}) {
-            const Read r = decode(zt::elementWidths(code93(d)), reverse);
-            EXPECT_EQ(r.answer, 16) << d;
-            EXPECT_EQ(r.text, d);
-            EXPECT_TRUE(r.checkOk) << d;
-            EXPECT_EQ(r.reversed, reverse);
-        }
+    for (const std::string& d : data) {
+        SCOPED_TRACE(d);
+        const std::vector<float> w = zt::elementWidths(code93(d));
+        lt::expectBothWays([&](bool reverse) { return decode(w, reverse); }, 16, d, true);
+    }
 }
 
 TEST(Code93, WrongCheckCharacterClearsTheFlag) {
@@ -68,7 +39,7 @@ TEST(Code93, WrongCheckCharacterClearsTheFlag) {
     std::vector<float> w = zt::elementWidths(code93("TEST"));
     const std::vector<float> other = zt::elementWidths(code93("TESU"));
     std::copy(other.end() - 19, other.end() - 7, w.end() - 19);
-    const Read r = decode(w);
+    const lt::WidthRead r = decode(w);
     EXPECT_EQ(r.answer, 16);
     EXPECT_EQ(r.text, "TEST");
     EXPECT_FALSE(r.checkOk);
@@ -89,14 +60,8 @@ TEST(Code93, ElementCounts) {
 TEST(Code93, ReadAllAround) {
     const zt::ModuleMatrix m = code93("Code 93/x");
     int reads = 0;
-    for (int angle = 0; angle < 360; angle += 45) {
-        zt::Placement p;
-        p.moduleSize = 2;
-        p.quietZone = 12;
-        p.angle = static_cast<float>(angle);
-        zt::Rendered r = zt::renderAlone(m, p, zt::Finish(), 6);
-        const zt::LinearRun run = zt::runLinear(r.image);
-        for (const zt::LinearSymbol& s : run.symbols) {
+    for (const lt::TurnedRun& turned : lt::readAllAround(m, 2)) {
+        for (const zt::LinearSymbol& s : turned.run.symbols) {
             EXPECT_EQ(s.text, "Code 93/x");
             EXPECT_EQ(s.type, 16);
             reads += s.text == "Code 93/x";

@@ -8,67 +8,40 @@
 #include <string>
 #include <vector>
 
-#include "linear/decoder.h"
-#include "support/linear_run.h"
-#include "support/render.h"
-#include "support/symbol.h"
+#include "linear_reads.h"
 
 namespace {
 
 zt::ModuleMatrix encode(int symbology, const std::string& data) {
-    zt::SymbolSpec spec;
-    spec.symbology = symbology;
-    spec.data = data;
-    spec.height = 30;
-    return zt::encodeOrFail(spec);
+    return lt::symbol(symbology, data);
 }
 
-struct Read {
-    int answer;
-    std::string text;
-    bool checkOk;
-    bool reversed;
-};
-
-Read decode(int type, std::vector<float> widths, bool reverse = false, int smartMode = 0, int addition = 1) {
-    auto d = std::make_unique<T_L_Decoder>();
-    d->SmartMode = smartMode;
-    d->ParamQ = 1;
-    d->AdditionOption = addition;
-    if (reverse) std::reverse(widths.begin(), widths.end());
-    d->ElemCount = static_cast<int>(widths.size());
-    std::copy(widths.begin(), widths.end(), d->Widths);
-    float decodability = -1;
-    bool checkOk = false;
-    Read r{};
+lt::WidthDecoder decoderOf(int type) {
     switch (type) {
     case LT_I25:
-        r.answer = d->decodeInterleaved(decodability, checkOk);
-        break;
+        return &T_L_Decoder::decodeInterleaved;
     case LT_EAN13:
-        r.answer = d->decodeEAN13(decodability, checkOk);
-        break;
+        return &T_L_Decoder::decodeEAN13;
     case LT_EAN8:
-        r.answer = d->decodeEAN8(decodability, checkOk);
-        break;
+        return &T_L_Decoder::decodeEAN8;
     case LT_EAN13_ADDON:
-        r.answer = d->decodeEAN13Ex(decodability, checkOk);
-        break;
+        return &T_L_Decoder::decodeEAN13Ex;
     case LT_UPCE_ADDON:
-        r.answer = d->decodeUPCEEx(decodability, checkOk);
-        break;
+        return &T_L_Decoder::decodeUPCEEx;
     default:
-        r.answer = d->decodeUPCE(decodability, checkOk);
-        break;
+        return &T_L_Decoder::decodeUPCE;
     }
-    r.text.assign(d->Text, static_cast<size_t>(r.answer > 0 ? d->TextLen : 0));
-    r.checkOk = checkOk;
-    r.reversed = d->Reversed;
+}
+
+lt::WidthRead decode(int type, const std::vector<float>& widths, bool reverse = false, int smartMode = 0,
+                     int addition = 1) {
+    const lt::WidthRead r = lt::readWidths(decoderOf(type), widths, reverse, smartMode,
+                                           [&](T_L_Decoder& d) { d.AdditionOption = addition; });
     if (r.answer > 0 && smartMode == 0) {
         // Exact widths; the bars of 1, 2, 7 and 8 lie one module from their decision threshold (13 / 15).
-        EXPECT_GT(decodability, 0.86f);
-        EXPECT_EQ(d->SpanFirst, 0);
-        EXPECT_EQ(d->SpanLast, static_cast<int>(widths.size()));
+        EXPECT_GT(r.decodability, 0.86f);
+        EXPECT_EQ(r.spanFirst, 0);
+        EXPECT_EQ(r.spanLast, static_cast<int>(widths.size()));
     }
     return r;
 }
@@ -91,14 +64,7 @@ class DigitSymbols : public ::testing::TestWithParam<WidthCase> {};
 TEST_P(DigitSymbols, ReadBothWays) {
     const WidthCase& c = GetParam();
     const std::vector<float> w = zt::elementWidths(encode(c.symbology, c.data));
-    for (bool reverse : {false, true}) {
-        SCOPED_TRACE(reverse ? "right to left" : "left to right");
-        const Read r = decode(c.type, w, reverse);
-        EXPECT_EQ(r.answer, c.type);
-        EXPECT_EQ(r.text, c.text);
-        EXPECT_EQ(r.checkOk, c.checkOk);
-        EXPECT_EQ(r.reversed, reverse);
-    }
+    lt::expectBothWays([&](bool reverse) { return decode(c.type, w, reverse); }, c.type, c.text, c.checkOk);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -133,7 +99,8 @@ TEST(DigitSymbolLimits, ElementCountsAndOptions) {
     EXPECT_EQ(decode(LT_EAN13, ean, false, 1).answer, LT_EAN13);
     EXPECT_EQ(decode(LT_EAN13, ean, false, 0).answer, -1);
 
-    const Read upce = decode(LT_UPCE, zt::elementWidths(encode(BARCODE_UPCE, "123456")), false, 0, 0);
+    const lt::WidthRead upce =
+        decode(LT_UPCE, zt::elementWidths(encode(BARCODE_UPCE, "123456")), false, 0, 0);
     EXPECT_EQ(upce.text, "01234565");
 }
 
@@ -153,7 +120,7 @@ TEST(DigitSymbolLimits, AddOnRuns) {
     std::vector<float> upce5 = zt::elementWidths(encode(BARCODE_UPCE, "123456+51234"));
     ASSERT_EQ(upce5.size(), 65u);
     std::reverse(upce5.begin() + 37, upce5.begin() + 41);
-    const Read upce = decode(LT_UPCE_ADDON, upce5, false, 0, 0);
+    const lt::WidthRead upce = decode(LT_UPCE_ADDON, upce5, false, 0, 0);
     EXPECT_EQ(upce.answer, LT_UPCE_ADDON) << "UPC-E does not check its add-on";
     EXPECT_EQ(upce.text, "01234500006551234") << "always the UPC-A form";
 }
@@ -190,19 +157,13 @@ class DigitImages : public ::testing::TestWithParam<ImageCase> {};
 TEST_P(DigitImages, ReadAllAround) {
     const ImageCase& c = GetParam();
     const zt::ModuleMatrix m = encode(c.symbology, c.data);
+    zt::Finish f;
+    f.blur = 0.5f;
+    f.noise = 3;
     int reads = 0;
-    for (int angle = 0; angle < 360; angle += 45) {
-        zt::Placement p;
-        p.moduleSize = 2;
-        p.quietZone = 12;
-        p.angle = static_cast<float>(angle);
-        zt::Finish f;
-        f.blur = 0.5f;
-        f.noise = 3;
-        zt::Rendered r = zt::renderAlone(m, p, f, 6);
-        const zt::LinearRun run = zt::runLinear(r.image);
-        for (const zt::LinearSymbol& s : run.symbols) {
-            EXPECT_EQ(s.text, c.text) << angle;
+    for (const lt::TurnedRun& turned : lt::readAllAround(m, 2, f)) {
+        for (const zt::LinearSymbol& s : turned.run.symbols) {
+            EXPECT_EQ(s.text, c.text) << turned.angle;
             EXPECT_EQ(s.ident, c.ident);
             EXPECT_EQ(s.type, c.type);
             reads += s.text == c.text;

@@ -6,10 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "linear/decoder.h"
-#include "support/linear_run.h"
-#include "support/render.h"
-#include "support/symbol.h"
+#include "linear_reads.h"
 
 namespace {
 
@@ -86,20 +83,15 @@ TEST(PharmaImages, ReadAllAround) {
     o.TypeCode = 10;
     o.PharmacodeDir = 4;
     int reads = 0;
-    for (int angle = 0; angle < 360; angle += 45) {
-        zt::Placement p;
-        p.moduleSize = 3;
-        p.quietZone = 12;
-        p.angle = static_cast<float>(angle);
-        zt::Rendered r = zt::renderAlone(m, p, zt::Finish(), 6);
-        const zt::LinearRun run = zt::runLinear(r.image, o);
+    for (const lt::TurnedRun& turned : lt::readAllAround(m, 3, zt::Finish(), o)) {
+        const zt::LinearRun& run = turned.run;
         for (const zt::LinearSymbol& s : run.symbols) {
             // Read one way it is 1234, the other way 1835; the order follows the image.
             EXPECT_TRUE(s.text == "1234 1835" || s.text == "1835 1234") << s.text;
             EXPECT_EQ(s.type, 10);
             ++reads;
         }
-        if (angle == 0) {
+        if (turned.angle == 0) {
             ASSERT_EQ(run.count, 1);
             EXPECT_EQ(run.symbols[0].text, "1234 1835");
         }
