@@ -41,27 +41,12 @@ void damage(TDMDecoder& d, int k) {
     d.ModuleMatrix[origin[0]][origin[1]] = !d.ModuleMatrix[origin[0]][origin[1]];
 }
 
-struct SizeCase {
-    int sizeIndex; // libzint's option_2
-    int rows, cols;
-};
+class CodewordSize : public ::testing::TestWithParam<Ecc200Size> {};
 
-class CodewordSize : public ::testing::TestWithParam<SizeCase> {};
-
-INSTANTIATE_TEST_SUITE_P(
-    Ecc200, CodewordSize,
-    ::testing::Values(SizeCase{1, 10, 10}, SizeCase{2, 12, 12}, SizeCase{3, 14, 14}, SizeCase{4, 16, 16},
-                      SizeCase{5, 18, 18}, SizeCase{6, 20, 20}, SizeCase{7, 22, 22}, SizeCase{8, 24, 24},
-                      SizeCase{9, 26, 26}, SizeCase{10, 32, 32}, SizeCase{11, 36, 36}, SizeCase{12, 40, 40},
-                      SizeCase{13, 44, 44}, SizeCase{14, 48, 48}, SizeCase{15, 52, 52}, SizeCase{16, 64, 64},
-                      SizeCase{17, 72, 72}, SizeCase{18, 80, 80}, SizeCase{19, 88, 88}, SizeCase{20, 96, 96},
-                      SizeCase{21, 104, 104}, SizeCase{22, 120, 120}, SizeCase{23, 132, 132},
-                      SizeCase{24, 144, 144}, SizeCase{25, 8, 18}, SizeCase{26, 8, 32}, SizeCase{27, 12, 26},
-                      SizeCase{28, 12, 36}, SizeCase{29, 16, 36}, SizeCase{30, 16, 48}),
-    [](const auto& info) { return std::to_string(info.param.rows) + "x" + std::to_string(info.param.cols); });
+INSTANTIATE_TEST_SUITE_P(Ecc200, CodewordSize, ::testing::ValuesIn(ecc200Sizes()), ecc200SizeName);
 
 TEST_P(CodewordSize, CorrectsUpToTheLimitAndRefusesOneMore) {
-    const SizeCase& c = GetParam();
+    const Ecc200Size& c = GetParam();
     const TDMSymbolDef* def = FindECC200Def(c.rows, c.cols);
     ASSERT_NE(def, nullptr);
     const std::string data = def->dataPerBlock < 20 ? "1234" : "Codewords of " + std::to_string(c.rows);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "dm_matrix.h"
 #include "support/dm_run.h"
 #include "support/render.h"
 #include "support/symbol.h"
@@ -22,19 +23,10 @@ zt::SymbolSpec Dm(const std::string& data, int sizeIndex = 0) {
 
 // ---- every size --------------------------------------------------------------------------------
 
-struct SizeCase {
-    int sizeIndex; // zint's option_2
-    int rows, cols;
-};
-
-std::string SizeName(const ::testing::TestParamInfo<SizeCase>& info) {
-    return std::to_string(info.param.rows) + "x" + std::to_string(info.param.cols);
-}
-
-class DmSize : public ::testing::TestWithParam<SizeCase> {};
+class DmSize : public ::testing::TestWithParam<Ecc200Size> {};
 
 TEST_P(DmSize, DecodesWithItsSize) {
-    const SizeCase& c = GetParam();
+    const Ecc200Size& c = GetParam();
     const std::string data = "Size " + std::to_string(c.rows) + "x" + std::to_string(c.cols);
     zt::SymbolSpec spec = Dm(c.rows * c.cols >= 16 * 16 ? data : "1234", c.sizeIndex);
     const zt::ModuleMatrix m = zt::encodeOrFail(spec);
@@ -57,17 +49,7 @@ TEST_P(DmSize, DecodesWithItsSize) {
     EXPECT_EQ(s.info.Mirrored, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ecc200, DmSize,
-    ::testing::Values(SizeCase{1, 10, 10}, SizeCase{2, 12, 12}, SizeCase{3, 14, 14}, SizeCase{4, 16, 16},
-                      SizeCase{5, 18, 18}, SizeCase{6, 20, 20}, SizeCase{7, 22, 22}, SizeCase{8, 24, 24},
-                      SizeCase{9, 26, 26}, SizeCase{10, 32, 32}, SizeCase{11, 36, 36}, SizeCase{12, 40, 40},
-                      SizeCase{13, 44, 44}, SizeCase{14, 48, 48}, SizeCase{15, 52, 52}, SizeCase{16, 64, 64},
-                      SizeCase{17, 72, 72}, SizeCase{18, 80, 80}, SizeCase{19, 88, 88}, SizeCase{20, 96, 96},
-                      SizeCase{21, 104, 104}, SizeCase{22, 120, 120}, SizeCase{23, 132, 132},
-                      SizeCase{24, 144, 144}, SizeCase{25, 8, 18}, SizeCase{26, 8, 32}, SizeCase{27, 12, 26},
-                      SizeCase{28, 12, 36}, SizeCase{29, 16, 36}, SizeCase{30, 16, 48}),
-    SizeName);
+INSTANTIATE_TEST_SUITE_P(Ecc200, DmSize, ::testing::ValuesIn(ecc200Sizes()), ecc200SizeName);
 
 TEST(DmSizeLimits, RectangleOfTheExtendedSetIsNotReported) {
     const zt::ModuleMatrix m =
