@@ -4,36 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include <image_io.h>
 
 #include "support/dm_run.h"
 #include "support/samples.h"
 
 namespace {
-
-zembra_tools::GrayImage QuarterTurns(const zembra_tools::GrayImage& in, int turns) {
-    if (turns == 0) return in;
-    zembra_tools::GrayImage out;
-    out.width = turns == 2 ? in.width : in.height;
-    out.height = turns == 2 ? in.height : in.width;
-    out.pixels.resize(in.pixels.size());
-    for (int y = 0; y < in.height; y++)
-        for (int x = 0; x < in.width; x++) {
-            int nx = y, ny = in.width - 1 - x; // a quarter turn counter-clockwise
-            if (turns == 1) {
-                nx = in.height - 1 - y;
-                ny = x;
-            } else if (turns == 2) {
-                nx = in.width - 1 - x;
-                ny = in.height - 1 - y;
-            }
-            out.pixels[static_cast<size_t>(ny) * out.width + nx] =
-                in.pixels[static_cast<size_t>(y) * in.width + x];
-        }
-    return out;
-}
 
 // The sample set writes GS1 data without separators and ECI data without its escapes.
 std::string AsRecorded(const zt::DmSymbol& s) {
@@ -68,7 +44,7 @@ TEST_P(DmSamples, ReadsWithoutMisreads) {
         std::string error;
         ASSERT_TRUE(zembra_tools::loadGray(sample.imagePath, image, error)) << error;
         for (int turns = 0; turns < 4; turns++) {
-            zembra_tools::GrayImage turned = QuarterTurns(image, turns);
+            zembra_tools::GrayImage turned = zt::quarterTurns(image, turns);
             const zt::DmRun run =
                 zt::runDataMatrix(turned, TDM_OptMode{1, 3, 3, GetParam().searchEffort, 0, 0, 0, 0, 0});
             for (const zt::DmSymbol& s : run.symbols) {
@@ -103,20 +79,17 @@ INSTANTIATE_TEST_SUITE_P(Folders, DmSamples,
 // Photos of other things and of other symbologies, upright and turned once (two turns keep the full
 // effort affordable): a decoded Data Matrix record here is a misread.
 TEST(DmNoSymbol, PhotosOfOtherThingsReadNothing) {
-    const std::filesystem::path dir = std::filesystem::path(ZEMBRA_SAMPLES_DIR) / "falsepositives-1";
-    std::error_code ec;
-    if (!std::filesystem::is_directory(dir, ec)) GTEST_SKIP() << "sample set not found";
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        if (entry.path().extension() != ".png") continue;
+    const std::vector<std::string> paths = zt::sampleImages("falsepositives-1");
+    if (paths.empty()) GTEST_SKIP() << "sample set not found";
+    for (const std::string& path : paths) {
         zembra_tools::GrayImage image;
         std::string error;
-        ASSERT_TRUE(zembra_tools::loadGray(entry.path().string(), image, error)) << error;
+        ASSERT_TRUE(zembra_tools::loadGray(path, image, error)) << error;
         for (int turns = 0; turns < 2; turns++) {
-            zembra_tools::GrayImage turned = QuarterTurns(image, turns);
+            zembra_tools::GrayImage turned = zt::quarterTurns(image, turns);
             const zt::DmRun run = zt::runDataMatrix(turned, TDM_OptMode{4, 3, 3, 6, 0, 0, 0, 0, 0});
             for (const zt::DmSymbol& s : run.symbols)
-                EXPECT_LT(s.info.Corrected, 0)
-                    << entry.path() << " turned " << turns << " read as " << s.text;
+                EXPECT_LT(s.info.Corrected, 0) << path << " turned " << turns << " read as " << s.text;
         }
     }
 }

@@ -2,29 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
 
 #include "support/qr_run.h"
 #include "support/samples.h"
 
 namespace {
-
-// Turns the image a quarter turn clockwise, `turns` times.
-zembra_tools::GrayImage turned(const zembra_tools::GrayImage& image, int turns) {
-    zembra_tools::GrayImage out = image;
-    for (int t = 0; t < turns; ++t) {
-        zembra_tools::GrayImage next;
-        next.width = out.height;
-        next.height = out.width;
-        next.pixels.resize(out.pixels.size());
-        for (int r = 0; r < out.height; ++r)
-            for (int c = 0; c < out.width; ++c)
-                next.row(c)[out.height - 1 - r] = out.row(r)[c];
-        out = std::move(next);
-    }
-    return out;
-}
 
 // The peer collection writes text as UTF-8 without ECI escapes; byte-mode data may be either UTF-8
 // bytes or Latin-1 characters.
@@ -78,7 +61,7 @@ TEST_P(QrSamples, ReadsWithoutMisreads) {
             zembra_tools::GrayImage image;
             std::string error;
             ASSERT_TRUE(zembra_tools::loadGray(sample.imagePath, image, error)) << error;
-            const zt::QrRun run = zt::runQr(turned(image, turns), options);
+            const zt::QrRun run = zt::runQr(zt::quarterTurns(image, turns), options);
             if (run.image.Status != 0) continue;
             for (const zt::QrRecord& record : run.records) {
                 EXPECT_TRUE(sameText(record.text, sample.expected))
@@ -105,17 +88,8 @@ INSTANTIATE_TEST_SUITE_P(Photos, QrSamples,
 
 namespace {
 
-std::vector<std::string> imagesIn(const std::string& folder) {
-    std::vector<std::string> paths;
-    const std::filesystem::path dir = std::filesystem::path(ZEMBRA_SAMPLES_DIR) / folder;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
-        if (entry.path().extension() == ".png") paths.push_back(entry.path().string());
-    return paths;
-}
-
 TEST(QrSamples, PhotosWithoutSymbolsReadNothing) {
-    const std::vector<std::string> paths = imagesIn("falsepositives-1");
+    const std::vector<std::string> paths = zt::sampleImages("falsepositives-1");
     if (paths.empty()) GTEST_SKIP() << "sample set not beside the checkout";
     for (const std::string& path : paths) {
         zembra_tools::GrayImage image;

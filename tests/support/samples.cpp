@@ -30,7 +30,7 @@ std::map<std::string, std::string> readFacts(const fs::path& path) {
     return facts;
 }
 
-}
+} // namespace
 
 std::vector<Sample> loadSamples(const std::string& folder) {
     std::vector<Sample> samples;
@@ -60,4 +60,28 @@ std::vector<Sample> loadSamples(const std::string& folder) {
     return samples;
 }
 
+std::vector<std::string> sampleImages(const std::string& folder) {
+    std::vector<std::string> paths;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(fs::path(ZEMBRA_SAMPLES_DIR) / folder, ec))
+        if (entry.path().extension() == ".png") paths.push_back(entry.path().string());
+    std::sort(paths.begin(), paths.end());
+    return paths;
 }
+
+zembra_tools::GrayImage quarterTurns(const zembra_tools::GrayImage& image, int turns) {
+    zembra_tools::GrayImage out = image;
+    for (int t = 0; t < turns; ++t) {
+        zembra_tools::GrayImage next;
+        next.width = out.height;
+        next.height = out.width;
+        next.pixels.resize(out.pixels.size());
+        for (int r = 0; r < out.height; ++r)
+            for (int c = 0; c < out.width; ++c)
+                next.row(c)[out.height - 1 - r] = out.row(r)[c];
+        out = std::move(next);
+    }
+    return out;
+}
+
+} // namespace zt
