@@ -33,19 +33,22 @@ TDMDecoder::TDMDecoder(int maxRows, int maxCols) {
 void TDMDecoder::Init(int maxRows, int maxCols) {
     MaxRows = maxRows;
     MaxCols = maxCols;
-    const size_t pixels = static_cast<size_t>(maxRows) * static_cast<size_t>(maxCols);
+    const int capRows = CapacityRows(), capCols = CapacityCols();
+    const size_t pixels = static_cast<size_t>(capRows) * static_cast<size_t>(capCols);
     ImageCopy = CHECK_ALLOC(new (std::nothrow) uint8_t[pixels > 0 ? pixels : 1]);
-    CopyRows = CHECK_ALLOC(new (std::nothrow) uint8_t*[maxRows > 0 ? maxRows : 1]());
+    FrameImage = CHECK_ALLOC(new (std::nothrow) uint8_t[pixels > 0 ? pixels : 1]);
+    FrameRows = CHECK_ALLOC(new (std::nothrow) uint8_t*[capRows > 0 ? capRows : 1]());
+    CopyRows = CHECK_ALLOC(new (std::nothrow) uint8_t*[capRows > 0 ? capRows : 1]());
     // One byte per 12 x 12 block of the largest image.
     const size_t blocks =
-        static_cast<size_t>(maxRows / dm::imgstep) * static_cast<size_t>(maxCols) / dm::imgstep;
+        static_cast<size_t>(capRows / dm::imgstep) * static_cast<size_t>(capCols) / dm::imgstep;
     MeanMap = CHECK_ALLOC(new (std::nothrow) uint8_t[blocks > 0 ? blocks : 1]());
     ContrastMap = CHECK_ALLOC(new (std::nothrow) uint8_t[blocks > 0 ? blocks : 1]());
     VisitMap = CHECK_ALLOC(new (std::nothrow) uint8_t[blocks > 0 ? blocks : 1]());
     // A cell covers 3 x 3 pixels; the map keeps a margin and a multiple of 8 per side.
-    CellMapRows = (maxRows / 3 + 23) / 8 * 8;
-    CellMapCols = (maxCols / 3 + 23) / 8 * 8;
-    WorkRows = CHECK_ALLOC(new (std::nothrow) uint8_t*[maxRows > 0 ? maxRows : 1]());
+    CellMapRows = (capRows / 3 + 23) / 8 * 8;
+    CellMapCols = (capCols / 3 + 23) / 8 * 8;
+    WorkRows = CHECK_ALLOC(new (std::nothrow) uint8_t*[capRows > 0 ? capRows : 1]());
     CellMap = CHECK_ALLOC(new (std::nothrow) uint8_t[static_cast<size_t>(CellMapRows) * CellMapCols]());
     CellRows = CHECK_ALLOC(new (std::nothrow) uint8_t*[CellMapRows]);
     if (CellMap != nullptr && CellRows != nullptr)
@@ -77,6 +80,8 @@ TDMDecoder::~TDMDecoder() {
 
 void TDMDecoder::Destroy() {
     delete[] ImageCopy;
+    delete[] FrameImage;
+    delete[] FrameRows;
     delete[] MeanMap;
     delete[] ContrastMap;
     delete[] VisitMap;
@@ -85,7 +90,8 @@ void TDMDecoder::Destroy() {
     delete[] AreaMaxMap;
     delete[] AreaMinRows;
     delete[] AreaMaxRows;
-    ImageCopy = MeanMap = ContrastMap = VisitMap = AreaMinMap = AreaMaxMap = nullptr;
+    FrameRows = nullptr;
+    ImageCopy = FrameImage = MeanMap = ContrastMap = VisitMap = AreaMinMap = AreaMaxMap = nullptr;
     CopyRows = AreaMinRows = AreaMaxRows = nullptr;
 }
 

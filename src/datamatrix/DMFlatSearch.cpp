@@ -58,7 +58,7 @@ void reload(TDMDecoder& d) {
 bool makeAreaMaps(TDMDecoder& d) {
     if (d.AreaMinMap != nullptr) return true;
     // A tile is at least 12 pixels on a side, so a side holds at most min(rows, cols) / 12 tiles.
-    const int side = std::min(d.MaxRows, d.MaxCols) / 12 + 1;
+    const int side = std::min(d.CapacityRows(), d.CapacityCols()) / 12 + 1;
     const size_t bytes = static_cast<size_t>(side) * side;
     d.AreaMinMap = CHECK_ALLOC(new (std::nothrow) uint8_t[bytes]);
     d.AreaMaxMap = CHECK_ALLOC(new (std::nothrow) uint8_t[bytes]);

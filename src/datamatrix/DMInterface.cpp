@@ -65,8 +65,8 @@ void* CreateOptions(void* handle, TDM_OptMode requested) {
     options->TextCapacity = (o.MaxSymbols < 10 ? o.MaxSymbols : 10) * dm::textSize;
     options->TextBuffer = CHECK_ALLOC(new (std::nothrow) char[options->TextCapacity]());
     if (o.MarkingType == 1 || o.MarkingType == 3) {
-        const std::size_t half =
-            static_cast<std::size_t>(decoder->MaxRows) * static_cast<std::size_t>(decoder->MaxCols) / 4;
+        const std::size_t half = static_cast<std::size_t>(decoder->CapacityRows()) *
+                                 static_cast<std::size_t>(decoder->CapacityCols()) / 4;
         options->DotBuffer = CHECK_ALLOC(new (std::nothrow) uint8_t[half > 0 ? half : 1]());
     }
     if (allocFailed || !Register(liveOptions, options)) {

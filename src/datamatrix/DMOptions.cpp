@@ -40,7 +40,16 @@ int TDM_Options::DecodeBitsF(int rows, int cols, uint8_t** rowPointers) {
     if (rows <= d.MaxRows)
         for (int r = 0; r < rows; r++)
             if (rowPointers[r] == nullptr) return 0;
+    d.FrameWidth = 0;
+    // The dot-peen path may write into the caller's rows: the framed copy is taken first.
+    const bool framable = rows <= d.MaxRows && cols <= d.MaxCols && d.FillFrame(rows, cols, rowPointers);
+    const int result = RunPasses(rows, cols, rowPointers);
+    if (d.Status == 0 || !framable) return result;
+    return RetryFramed(rows, cols, result);
+}
 
+int TDM_Options::RunPasses(int rows, int cols, uint8_t** rowPointers) {
+    TDMDecoder& d = *Decoder;
     d.OptMode = OptMode;
     d.TextBuffer = TextBuffer;
     d.TextCapacity = TextCapacity;

@@ -109,7 +109,7 @@ bool TDMDecoder::GetCellBright(int row, int column, int& grey) {
             return false;
         const int r = static_cast<int>(p.row);
         const int c = static_cast<int>(p.col);
-        if (!rowcolInside(r, c, 1)) return false;
+        if (!rowcolInside(r, c, 1 + FrameMargin)) return false;
         sum += WorkRows[r][c];
     }
     grey = sum / 5;

@@ -19,7 +19,9 @@ int TDMDecoder::InitBits(int rows, int cols, uint8_t** rowPointers) {
     InkLevel = Rejected.inkLevel = 127;
     if (rows < 0) rows = 0;
     if (cols < 0) cols = 0;
-    if (cols > MaxCols || rows > MaxRows || (rows > 0 && rowPointers == nullptr)) return -1;
+    if (cols > MaxCols + 2 * FrameWidth || rows > MaxRows + 2 * FrameWidth ||
+        (rows > 0 && rowPointers == nullptr))
+        return -1;
     for (int r = 0; r < rows; ++r)
         if (rowPointers[r] == nullptr) return -1;
 
@@ -35,6 +37,7 @@ int TDMDecoder::InitBits(int rows, int cols, uint8_t** rowPointers) {
 
     WorkHeight = rows;
     WorkWidth = cols;
+    FrameMargin = OptMode.SearchEffort == 1 ? FrameWidth / 2 : FrameWidth;
     RecognitionPass = 1;
     CallerRows = rowPointers;
     for (int r = 0; r < rows; ++r) {

@@ -126,9 +126,7 @@ float TDMDecoder::BestPos(float centreRow, float nextRow, float centreColumn, fl
     const Pt E{C.row - 2 * d.row, C.col - 2 * d.col};
     const int len = static_cast<int>(distance(S, E));
     if (len < 4) return 1.0f;
-    auto outside = [&](float r, float c) {
-        return !(r >= 0 && c >= 0 && r < static_cast<float>(WorkHeight) && c < static_cast<float>(WorkWidth));
-    };
+    auto outside = [&](float r, float c) { return !InCallerImage(r, c); };
     const TPOINT fallback{C.row + d.row, C.col + d.col};
     if (outside(S.row, S.col) || outside(E.row, E.col)) {
         point = fallback;
@@ -143,7 +141,7 @@ float TDMDecoder::BestPos(float centreRow, float nextRow, float centreColumn, fl
     for (int t = 0; t <= len; ++t) {
         const int r = static_cast<int>(((len - t) * S.row + t * E.row) / len);
         const int c = static_cast<int>(((len - t) * S.col + t * E.col) / len);
-        if (r < 0 || c < 0 || r >= WorkHeight || c >= WorkWidth) break;
+        if (!InCallerImage(static_cast<float>(r), static_cast<float>(c))) break;
         const bool ink = std::abs(WorkRows[r][c] - InkLevel) < 129;
         if (ink) {
             if (!inRun) {

@@ -30,6 +30,7 @@ constexpr int fillStackSize = stacksize + 4; // room past the limit for the last
 constexpr int textSize = 3200;               // text of one symbol: 3 identifier bytes, data, NUL
 constexpr int maxImageSide = 3 * 32767;      // cell coordinates must fit the 16-bit fill stack
 constexpr int maxSymbolSide = 144;           // largest ECC 200 symbol, 144 x 144 modules
+constexpr int frameWidth = 12;               // paper round the image when a symbol reaches its edge
 constexpr int minareasize = 25;              // smallest block of the low-resolution grid
 constexpr int lomaxrow = 96;                 // block grid is at most 96 x 96
 constexpr int lomaxcol = 96;
@@ -170,6 +171,10 @@ class TDM_Options {
     TDM_Options& operator=(const TDM_Options&) = delete;
 
     int DecodeBitsF(int rows, int cols, uint8_t** rowPointers);
+
+  private:
+    int RunPasses(int rows, int cols, uint8_t** rowPointers);
+    int RetryFramed(int rows, int cols, int plainResult);
 };
 
 // Clamps each field of an option record into its range.
@@ -300,10 +305,32 @@ class TDMDecoder {
     TDMParser* Parser = nullptr;
     int MaxRows = 0;
     int MaxCols = 0;
+    // Work buffers hold the largest image with its paper frame.
+    int CapacityRows() const { return Framed(MaxRows); }
+    int CapacityCols() const { return Framed(MaxCols); }
+    // Copies the image into FrameImage, leaving room for the frame, and notes its lightest and
+    // darkest grey; false when it does not fit. PaintFrame then fills the frame with `paper`.
+    bool FillFrame(int rows, int cols, uint8_t** rowPointers);
+    void PaintFrame(int rows, int cols, uint8_t paper);
+    uint8_t FrameLight = 255;
+    uint8_t FrameDark = 0;
+    static int Framed(int side) {
+        return side > 0 && side <= dm::maxImageSide ? side + 2 * dm::frameWidth : side;
+    }
+    uint8_t* FrameImage = nullptr; // the caller's image inside its paper frame
+    uint8_t** FrameRows = nullptr;
+    int FrameWidth = 0;  // frame around the image of this decode, caller pixels (0: no frame)
+    int FrameMargin = 0; // the same in working-image pixels
+    // False for a working-image point in the paper frame or beyond: grading takes it as off the image.
+    bool InCallerImage(float row, float col) const {
+        return row >= FrameMargin && col >= FrameMargin &&
+               row < static_cast<float>(WorkHeight - FrameMargin) &&
+               col < static_cast<float>(WorkWidth - FrameMargin);
+    }
 
     // Image in progress.
     uint8_t** WorkRows = nullptr; // the rows the search works on
-    uint8_t* ImageCopy = nullptr; // MaxRows x MaxCols, stride = the image's column count
+    uint8_t* ImageCopy = nullptr; // CapacityRows x CapacityCols, stride = the image's column count
     uint8_t** CopyRows = nullptr; // second row set into ImageCopy (flat-area search)
     uint8_t** CallerRows = nullptr;
     int WorkHeight = 0;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include <image_io.h>
 
 #include "support/dm_run.h"
@@ -11,7 +14,20 @@
 
 namespace {
 
-// The sample set writes GS1 data without separators and ECI data without its escapes.
+// The sample set writes GS1 data mostly without separators (some files keep them, so both sides are
+// compared without) and ECI data without its escapes.
+std::string WithoutSeparators(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '\x1d'), text.end());
+    return text;
+}
+
+// The recorded text of these is their data transcoded from its ECI character sets into UTF-8; this
+// library reports the bytes as encoded, with ECI escapes, so no comparison holds.
+bool TranscodedEci(const std::string& path) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    return name == "eci.png" || name == "eci-mixed.png";
+}
+
 std::string AsRecorded(const zt::DmSymbol& s) {
     std::string text;
     const bool gs1 = s.identifier == "]d2" || s.identifier == "]d5";
@@ -30,7 +46,7 @@ std::string AsRecorded(const zt::DmSymbol& s) {
 struct FolderCase {
     const char* folder;
     int searchEffort;
-    int minimumRead; // of images x 4 turns
+    int minimumRead; // of images x 4 turns (the transcoded ECI images not counted)
 };
 
 class DmSamples : public ::testing::TestWithParam<FolderCase> {};
@@ -40,6 +56,7 @@ TEST_P(DmSamples, ReadsWithoutMisreads) {
     if (samples.empty()) GTEST_SKIP() << "sample set not found";
     int read = 0, misread = 0;
     for (const zt::Sample& sample : samples) {
+        if (TranscodedEci(sample.imagePath)) continue;
         zembra_tools::GrayImage image;
         std::string error;
         ASSERT_TRUE(zembra_tools::loadGray(sample.imagePath, image, error)) << error;
@@ -50,8 +67,10 @@ TEST_P(DmSamples, ReadsWithoutMisreads) {
             for (const zt::DmSymbol& s : run.symbols) {
                 if (s.info.Corrected < 0) continue;
                 const std::string text = AsRecorded(s);
+                const bool gs1 = s.identifier == "]d2" || s.identifier == "]d5";
+                const std::string expected = gs1 ? WithoutSeparators(sample.expected) : sample.expected;
                 const bool part = s.info.StructTotal > 0 && s.info.StructTotal < 255;
-                if (text == sample.expected || (part && sample.expected.find(text) != std::string::npos)) {
+                if (text == expected || (part && expected.find(text) != std::string::npos)) {
                     read++;
                 } else {
                     misread++;
@@ -66,8 +85,8 @@ TEST_P(DmSamples, ReadsWithoutMisreads) {
 
 // A higher effort never reads less: each candidate is judged on its own.
 INSTANTIATE_TEST_SUITE_P(Folders, DmSamples,
-                         ::testing::Values(FolderCase{"datamatrix-1", 0, 74},
-                                           FolderCase{"datamatrix-1", 6, 74},
+                         ::testing::Values(FolderCase{"datamatrix-1", 0, 104},
+                                           FolderCase{"datamatrix-1", 6, 104},
                                            FolderCase{"datamatrix-2", 0, 52},
                                            FolderCase{"datamatrix-2", 6, 52}),
                          [](const auto& info) {

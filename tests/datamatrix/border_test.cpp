@@ -1,0 +1,109 @@
+// Symbols printed without a full quiet zone, reaching the edge of the image on one side or on all
+// four: they read, their corners come back in the caller's pixels, and the grid non-uniformity still
+// fails a symbol whose quiet zone is too narrow for its probe.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/dm_run.h"
+#include "support/render.h"
+#include "support/symbol.h"
+
+namespace {
+
+enum class Side { Top, Bottom, Left, Right, All };
+
+struct BorderCase {
+    Side side;
+    float quietZone; // modules of paper between the symbol and the edge it touches
+    bool inverted = false;
+    int searchEffort = 0;
+};
+
+std::string Name(const ::testing::TestParamInfo<BorderCase>& info) {
+    static const char* sides[] = {"Top", "Bottom", "Left", "Right", "All"};
+    const BorderCase& c = info.param;
+    std::string name = std::string(sides[static_cast<int>(c.side)]) + "Quiet" +
+                       std::to_string(static_cast<int>(c.quietZone));
+    if (c.inverted) name += "Inverted";
+    if (c.searchEffort != 0) name += "Effort" + std::to_string(c.searchEffort);
+    return name;
+}
+
+constexpr float kModule = 5;
+const std::string kData = "EDGE 0123456789";
+
+zt::ModuleMatrix Symbol() {
+    zt::SymbolSpec spec;
+    spec.symbology = BARCODE_DATAMATRIX;
+    spec.data = kData;
+    spec.option3 = DM_SQUARE;
+    zt::ModuleMatrix m;
+    std::string error;
+    EXPECT_TRUE(zt::encode(spec, m, &error)) << error;
+    return m;
+}
+
+// The symbol on a page of paper, `quietZone` modules from the chosen edge (from every edge for All),
+// well clear of the others.
+zt::Rendered Render(const zt::ModuleMatrix& m, const BorderCase& c) {
+    zt::Finish finish;
+    finish.invert = c.inverted;
+    finish.blur = 0.6f;
+    zt::Placement p;
+    p.moduleSize = kModule;
+    p.quietZone = c.quietZone;
+    if (c.side == Side::All) return zt::renderAlone(m, p, finish);
+    const float half = m.cols * kModule / 2;
+    const float reach = half + c.quietZone * kModule; // centre to the touched edge
+    const int width = 200, height = 180;
+    p.x = width / 2.0f;
+    p.y = height / 2.0f;
+    if (c.side == Side::Top) p.y = reach;
+    if (c.side == Side::Bottom) p.y = height - reach;
+    if (c.side == Side::Left) p.x = reach;
+    if (c.side == Side::Right) p.x = width - reach;
+    zt::Canvas canvas(width, height, finish.paper);
+    const zt::Corners corners = canvas.place(m, p);
+    return zt::Rendered{canvas.finish(finish), corners};
+}
+
+class DmBorder : public ::testing::TestWithParam<BorderCase> {};
+
+TEST_P(DmBorder, ReadsWithCornersInTheCallersPixels) {
+    const BorderCase& c = GetParam();
+    const zt::ModuleMatrix m = Symbol();
+    zt::Rendered r = Render(m, c);
+    const zt::DmRun run = zt::runDataMatrix(r.image, zt::dmOptions(1, c.searchEffort, 1, 8));
+    ASSERT_EQ(run.result, 1);
+    ASSERT_EQ(run.image.Status, 0);
+    const TDM_Info& info = run.symbols[0].info;
+    EXPECT_EQ(run.symbols[0].identifier, "]d1");
+    EXPECT_EQ(run.symbols[0].text, kData);
+    EXPECT_EQ(info.SymbolRows, m.rows);
+    EXPECT_EQ(info.InkLevel, c.inverted ? 255 : 0);
+    // Record corner k against the renderer's corners: the L's vertex is the matrix's (rows, 0).
+    const int role[4] = {0, 3, 2, 1};
+    for (int k = 0; k < 4; k++) {
+        EXPECT_NEAR(info.Corners[k].Row, r.corners[role[k]].y, kModule) << "corner " << k;
+        EXPECT_NEAR(info.Corners[k].Col, r.corners[role[k]].x, kModule) << "corner " << k;
+    }
+    // The non-uniformity probe reaches two modules past the symbol: with less paper than that all
+    // round it runs off the image and the grid fails, frame or no frame.
+    if (c.side == Side::All) {
+        EXPECT_EQ(info.Quality.GN_Grade > 0.0f, c.quietZone >= 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, DmBorder,
+    ::testing::Values(BorderCase{Side::All, 0}, BorderCase{Side::All, 1}, BorderCase{Side::All, 2},
+                      BorderCase{Side::Top, 0}, BorderCase{Side::Bottom, 0}, BorderCase{Side::Left, 0},
+                      BorderCase{Side::Right, 0}, BorderCase{Side::Top, 1}, BorderCase{Side::Right, 1},
+                      BorderCase{Side::Bottom, 2}, BorderCase{Side::Left, 2}, BorderCase{Side::All, 0, true},
+                      BorderCase{Side::Left, 0, true}, BorderCase{Side::All, 0, false, 1},
+                      BorderCase{Side::All, 0, false, 6}, BorderCase{Side::Bottom, 1, true, 6}),
+    Name);
+
+} // namespace
