@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "dm_matrix.h"
 #include "support/dm_run.h"
 #include "support/render.h"
 #include "support/symbol.h"
@@ -35,14 +36,7 @@ constexpr float kModule = 5;
 const std::string kData = "EDGE 0123456789";
 
 zt::ModuleMatrix Symbol() {
-    zt::SymbolSpec spec;
-    spec.symbology = BARCODE_DATAMATRIX;
-    spec.data = kData;
-    spec.option3 = DM_SQUARE;
-    zt::ModuleMatrix m;
-    std::string error;
-    EXPECT_TRUE(zt::encode(spec, m, &error)) << error;
-    return m;
+    return zt::encodeOrFail(dmSpec(kData));
 }
 
 // The symbol on a page of paper, `quietZone` modules from the chosen edge (from every edge for All),

@@ -12,15 +12,6 @@
 
 namespace {
 
-zt::SymbolSpec Dm(const std::string& data, int sizeIndex = 0) {
-    zt::SymbolSpec spec;
-    spec.symbology = BARCODE_DATAMATRIX;
-    spec.data = data;
-    spec.option2 = sizeIndex;
-    spec.option3 = sizeIndex == 0 ? DM_SQUARE : 0;
-    return spec;
-}
-
 // ---- every size --------------------------------------------------------------------------------
 
 class DmSize : public ::testing::TestWithParam<Ecc200Size> {};
@@ -28,7 +19,7 @@ class DmSize : public ::testing::TestWithParam<Ecc200Size> {};
 TEST_P(DmSize, DecodesWithItsSize) {
     const Ecc200Size& c = GetParam();
     const std::string data = "Size " + std::to_string(c.rows) + "x" + std::to_string(c.cols);
-    zt::SymbolSpec spec = Dm(c.rows * c.cols >= 16 * 16 ? data : "1234", c.sizeIndex);
+    zt::SymbolSpec spec = dmSpec(c.rows * c.cols >= 16 * 16 ? data : "1234", c.sizeIndex);
     const zt::ModuleMatrix m = zt::encodeOrFail(spec);
     ASSERT_EQ(m.rows, c.rows);
     ASSERT_EQ(m.cols, c.cols);
@@ -53,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(Ecc200, DmSize, ::testing::ValuesIn(ecc200Sizes()), ecc
 
 TEST(DmSizeLimits, RectangleOfTheExtendedSetIsNotReported) {
     const zt::ModuleMatrix m =
-        zt::encodeOrFail(Dm("DMRE", 31)); // 8 x 48, not an ECC 200 size of ISO/IEC 16022
+        zt::encodeOrFail(dmSpec("DMRE", 31)); // 8 x 48, not an ECC 200 size of ISO/IEC 16022
     ASSERT_EQ(m.rows, 8);
     ASSERT_EQ(m.cols, 48);
     zt::Placement p;
@@ -167,7 +158,7 @@ class DmPicture : public ::testing::TestWithParam<PictureCase> {};
 
 TEST_P(DmPicture, Decodes) {
     const PictureCase& c = GetParam();
-    const zt::SymbolSpec spec = Dm("PICTURE 2026-12-14");
+    const zt::SymbolSpec spec = dmSpec("PICTURE 2026-12-14");
     const zt::ModuleMatrix m = zt::encodeOrFail(spec);
     zt::Placement p = c.placement;
     p.quietZone = 2;
@@ -255,7 +246,7 @@ namespace {
 
 // Dark-on-light only: a light-on-dark symbol is found but refused for its polarity.
 TEST(DmPolarity, DisabledPolarityIsRefused) {
-    const zt::ModuleMatrix m = zt::encodeOrFail(Dm("LIGHT ON DARK"));
+    const zt::ModuleMatrix m = zt::encodeOrFail(dmSpec("LIGHT ON DARK"));
     zt::Placement p;
     p.moduleSize = 5;
     p.quietZone = 2;
@@ -275,7 +266,7 @@ namespace {
 
 // A mirrored rectangle is seen as a transposed one; it is tried only when mirrored reading is on.
 TEST(DmMirror, MirroredRectangle) {
-    const zt::SymbolSpec spec = Dm("MIRRORED RECTANGLE", 28); // 12 x 36
+    const zt::SymbolSpec spec = dmSpec("MIRRORED RECTANGLE", 28); // 12 x 36
     const zt::ModuleMatrix m = zt::encodeOrFail(spec);
     zt::Placement p;
     p.moduleSize = 5;

@@ -17,6 +17,17 @@ inline zt::ModuleMatrix encodeDm(const std::string& data, int sizeIndex) {
     return zt::encodeOrFail(spec);
 }
 
+// What libzint is asked for an ECC 200 symbol of `data`: the size of zint's option_2 index, or with 0
+// the smallest square that holds it.
+inline zt::SymbolSpec dmSpec(const std::string& data, int sizeIndex = 0) {
+    zt::SymbolSpec spec;
+    spec.symbology = BARCODE_DATAMATRIX;
+    spec.data = data;
+    spec.option2 = sizeIndex;
+    spec.option3 = sizeIndex == 0 ? DM_SQUARE : 0;
+    return spec;
+}
+
 // An ECC 200 size: libzint's option_2 index and the rows and columns it gives.
 struct Ecc200Size {
     int sizeIndex;

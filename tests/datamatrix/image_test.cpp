@@ -8,6 +8,7 @@
 #include <random>
 #include <set>
 
+#include "dm_matrix.h"
 #include "support/dm_run.h"
 #include "support/render.h"
 #include "support/symbol.h"
@@ -15,12 +16,7 @@
 namespace {
 
 zt::ModuleMatrix Encode(const std::string& data, int sizeIndex = 0) {
-    zt::SymbolSpec spec;
-    spec.symbology = BARCODE_DATAMATRIX;
-    spec.data = data;
-    spec.option2 = sizeIndex;
-    spec.option3 = sizeIndex == 0 ? DM_SQUARE : 0;
-    return zt::encodeOrFail(spec);
+    return zt::encodeOrFail(dmSpec(data, sizeIndex));
 }
 
 zt::Placement At(float x, float y, float moduleSize, float angle = 0) {

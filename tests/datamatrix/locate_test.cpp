@@ -5,20 +5,12 @@
 
 #include <cmath>
 
+#include "dm_matrix.h"
 #include "support/dm_run.h"
 #include "support/render.h"
 #include "support/symbol.h"
 
 namespace {
-
-zt::ModuleMatrix Symbol(const std::string& data, int sizeIndex = 0) {
-    zt::SymbolSpec spec;
-    spec.symbology = BARCODE_DATAMATRIX;
-    spec.data = data;
-    spec.option2 = sizeIndex;
-    spec.option3 = DM_SQUARE;
-    return zt::encodeOrFail(spec);
-}
 
 struct TurnCase {
     float angle;
@@ -32,7 +24,7 @@ std::string Name(const ::testing::TestParamInfo<TurnCase>& info) {
 class DmCorners : public ::testing::TestWithParam<TurnCase> {};
 
 TEST_P(DmCorners, ComeBackInTheirRoles) {
-    const zt::ModuleMatrix m = Symbol("CORNERS 0123456789", 0);
+    const zt::ModuleMatrix m = zt::encodeOrFail(dmSpec("CORNERS 0123456789"));
     zt::Placement p;
     p.moduleSize = 6;
     p.angle = GetParam().angle;
