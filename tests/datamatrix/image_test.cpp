@@ -173,16 +173,8 @@ struct BadCase {
 
 class DmNothing : public ::testing::TestWithParam<BadCase> {};
 
-zembra_tools::GrayImage Uniform(int w, int h, uint8_t grey) {
-    zembra_tools::GrayImage image;
-    image.width = w;
-    image.height = h;
-    image.pixels.assign(static_cast<size_t>(w) * h, grey);
-    return image;
-}
-
 zembra_tools::GrayImage Noise(int w, int h, unsigned seed) {
-    zembra_tools::GrayImage image = Uniform(w, h, 0);
+    zembra_tools::GrayImage image = zt::uniformImage(w, h, 0);
     std::mt19937 random(seed);
     for (uint8_t& p : image.pixels)
         p = static_cast<uint8_t>(random() & 0xff);
@@ -191,7 +183,7 @@ zembra_tools::GrayImage Noise(int w, int h, unsigned seed) {
 
 // Blocks of random ink, the texture that comes nearest to a symbol without being one.
 zembra_tools::GrayImage Blocks(int w, int h, unsigned seed) {
-    zembra_tools::GrayImage image = Uniform(w, h, 0);
+    zembra_tools::GrayImage image = zt::uniformImage(w, h, 0);
     std::mt19937 random(seed);
     for (int y = 0; y < h; y += 4)
         for (int x = 0; x < w; x += 4) {
@@ -206,7 +198,7 @@ zembra_tools::GrayImage Blocks(int w, int h, unsigned seed) {
 zembra_tools::GrayImage CutAtBorder() {
     zt::Rendered r =
         zt::renderAlone(Encode("CUT BY THE BORDER 0123456789"), At(0, 0, 6, 15), zt::Finish(), 0);
-    zembra_tools::GrayImage cut = Uniform(r.image.width / 2, r.image.height, 0);
+    zembra_tools::GrayImage cut = zt::uniformImage(r.image.width / 2, r.image.height, 0);
     for (int y = 0; y < cut.height; y++)
         std::copy(r.image.row(y), r.image.row(y) + cut.width, cut.row(y));
     return cut;
@@ -214,9 +206,10 @@ zembra_tools::GrayImage CutAtBorder() {
 
 TEST_P(DmNothing, ClearStatusAndNoText) {
     const BadCase& c = GetParam();
-    std::vector<zembra_tools::GrayImage> images = {Uniform(200, 150, 0),  Uniform(200, 150, 255),
-                                                   Uniform(100, 90, 128), Noise(240, 180, 7),
-                                                   Blocks(240, 200, 11),  CutAtBorder()};
+    std::vector<zembra_tools::GrayImage> images = {
+        zt::uniformImage(200, 150, 0),  zt::uniformImage(200, 150, 255),
+        zt::uniformImage(100, 90, 128), Noise(240, 180, 7),
+        Blocks(240, 200, 11),           CutAtBorder()};
     for (size_t i = 0; i < images.size(); i++) {
         const zt::DmRun run =
             zt::runDataMatrix(images[i], zt::dmOptions(4, c.searchEffort, 3, 15, c.markingType));

@@ -5,17 +5,14 @@
 
 #include "datamatrix/DMFilters.h"
 #include "image_io.h"
+#include "support/render.h"
 
 using zembra_tools::GrayImage;
 
 namespace {
 
 GrayImage filled(int height, int width, uint8_t value) {
-    GrayImage img;
-    img.height = height;
-    img.width = width;
-    img.pixels.assign(static_cast<size_t>(height) * width, value);
-    return img;
+    return zt::uniformImage(width, height, value);
 }
 
 uint8_t at(GrayImage& img, int r, int c) {

@@ -22,14 +22,6 @@ struct Decoder {
     }
 };
 
-zembra_tools::GrayImage blank(int width, int height, uint8_t value) {
-    zembra_tools::GrayImage image;
-    image.width = width;
-    image.height = height;
-    image.pixels.assign(static_cast<size_t>(width) * height, value);
-    return image;
-}
-
 zt::Rendered symbol(const char* data, float moduleSize = 4, float blur = 0) {
     zt::SymbolSpec spec;
     spec.data = data;
@@ -50,7 +42,7 @@ void paste(const zembra_tools::GrayImage& from, zembra_tools::GrayImage& to, int
 TEST(QrImage, BeyondTheWorkingArea) {
     const zt::Rendered s = symbol("BIG PAGE");
     for (const auto& [width, height] : {std::pair{200, 5100}, std::pair{8200, 200}}) {
-        zembra_tools::GrayImage page = blank(width, height, 235);
+        zembra_tools::GrayImage page = zt::uniformImage(width, height, 235);
         paste(s.image, page, 10, 10);
         const zt::QrRun run = zt::runQr(page, qrt::options(1, 3, 3, 1, 2));
         EXPECT_EQ(run.returned, 1);
@@ -73,12 +65,12 @@ TEST(QrImage, SymbolCutAtTheBorder) {
 // The second pass inverts the working area of the caller's image and leaves it so; one pass with
 // Polarity 1 leaves it untouched.
 TEST(QrImage, PolarityPassesAndTheCallersImage) {
-    zembra_tools::GrayImage image = blank(60, 40, 100);
+    zembra_tools::GrayImage image = zt::uniformImage(60, 40, 100);
     Decoder normal(qrt::options(1, 1));
     EXPECT_EQ(normal.decode(image), 1);
     EXPECT_TRUE(std::all_of(image.pixels.begin(), image.pixels.end(), [](uint8_t p) { return p == 100; }));
     for (int polarity : {2, 3}) {
-        zembra_tools::GrayImage inverted = blank(60, 40, 100);
+        zembra_tools::GrayImage inverted = zt::uniformImage(60, 40, 100);
         Decoder d(qrt::options(1, polarity));
         EXPECT_EQ(d.decode(inverted), 1);
         EXPECT_EQ(GetQR_ImageInfo(d.options)->Status, 2);
@@ -90,7 +82,7 @@ TEST(QrImage, PolarityPassesAndTheCallersImage) {
 TEST(QrPrefilter, LeavesCrispFlatAndSmallImagesAlone) {
     const TQR_OptMode filtered = {1, 1, 3, 0, 0, 0, 0, 1, 0, 0};
     zembra_tools::GrayImage crisp = symbol("CRISP").image;
-    zembra_tools::GrayImage flat = blank(100, 100, 90);
+    zembra_tools::GrayImage flat = zt::uniformImage(100, 100, 90);
     zembra_tools::GrayImage small = symbol("SMALL", 4, 1.5f).image;
     small.height = 19;
     small.pixels.resize(static_cast<size_t>(small.width) * 19);

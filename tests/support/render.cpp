@@ -265,4 +265,12 @@ Rendered renderAlone(const ModuleMatrix& matrix, Placement placement, const Fini
     return out;
 }
 
+zembra_tools::GrayImage uniformImage(int width, int height, uint8_t gray) {
+    zembra_tools::GrayImage image;
+    image.width = width;
+    image.height = height;
+    image.pixels.assign(static_cast<size_t>(width) * height, gray);
+    return image;
+}
+
 } // namespace zt

@@ -95,4 +95,7 @@ struct Rendered {
 Rendered renderAlone(const ModuleMatrix& matrix, Placement placement, const Finish& finish = Finish(),
                      int margin = 0);
 
+// An image of one gray level throughout, for what a reader must find nothing in.
+zembra_tools::GrayImage uniformImage(int width, int height, uint8_t gray);
+
 } // namespace zt
