@@ -15,6 +15,8 @@ constexpr int histBins = dm::lobrightQ + 1;
 constexpr int listCapacity = 16000; // block list entries kept in the fill stack
 constexpr int firstThreshold = 100; // seed criterion taken without question
 constexpr int lowestThreshold = 60; // below it no weak block becomes a seed
+// Widest block: 96 blocks across the widest image, 3 x 32767 / 96 + 1 pixels.
+constexpr int maxBlockSide = dm::maxImageSide / dm::lomaxcol + 1;
 
 // Looks for a peak of the block histogram from one end: a bin larger than the three bins after it that
 // holds enough pixels, before the running mass passes the share of the other colour. `dir` is +1 from
@@ -224,14 +226,20 @@ void TDMDecoder::CalcLoInfo(int r, int c) {
     std::fill(hist, hist + histBins, 0);
     const int rowEnd = std::min(B * (r + 1), WorkHeight - 1);
     const int colEnd = std::min(B * (c + 1), WorkWidth - 1);
+    // Each pixel is binned by the mean of its 2 x 2 neighbourhood: the column sums of two rows are
+    // formed first (a loop the compiler vectorises), then neighbouring column sums are binned.
+    const int firstCol = B * c;
+    const int width = colEnd - firstCol;
+    uint16_t pairs[maxBlockSide + 1];
     int n = 0;
-    for (int y = B * r; y < rowEnd; ++y) {
-        const unsigned char* p = WorkRows[y];
-        const unsigned char* q = WorkRows[y + 1];
-        for (int x = B * c; x < colEnd; ++x) {
-            ++hist[(p[x] + p[x + 1] + q[x] + q[x + 1]) / 16];
-            ++n;
-        }
+    for (int y = B * r; y < rowEnd && width > 0; ++y) {
+        const unsigned char* p = WorkRows[y] + firstCol;
+        const unsigned char* q = WorkRows[y + 1] + firstCol;
+        for (int x = 0; x <= width; ++x)
+            pairs[x] = static_cast<uint16_t>(p[x] + q[x]);
+        for (int x = 0; x < width; ++x)
+            ++hist[(pairs[x] + pairs[x + 1]) / 16];
+        n += width;
     }
     int lo = 0;
     while (lo < 60 && hist[lo] == 0)

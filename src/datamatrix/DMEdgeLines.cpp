@@ -68,28 +68,38 @@ int Walk(uint8_t** img, float r0, float c0, float r1, float c1, int len, TLineIn
     if (dc < 0) fc = L - fc - 1;
     const int adr = std::abs(dr);
     const int adc = std::abs(dc);
+    const int stepRow = dr < 0 ? -1 : 1;
+    const int stepCol = dc < 0 ? -1 : 1;
+    const uint8_t* row = img[pr];
     int count = 0;
     int64_t s = 0, q = 0, n = 0;
-    bool previous = passes(img[pr][pc]);
-    for (int k = 0; k <= len; k++) {
-        const bool pass = passes(img[pr][pc]);
-        if (pass) count++;
-        if (pass != previous) {
-            s += k;
-            q += static_cast<int64_t>(k) * k;
-            n++;
-        }
+    int previous = passes(row[pc]);
+    auto visit = [&](int k) {
+        const int pass = passes(row[pc]);
+        count += pass;
+        // Branch-free: on textured lines the changes are too irregular to predict.
+        const int change = pass ^ previous;
+        s += change * k;
+        q += static_cast<int64_t>(change * k) * k;
+        n += change;
         previous = pass;
+    };
+    visit(0);
+    // Each step is taken before the pixel it leads to is read, so no row past the last pixel is
+    // looked up.
+    for (int k = 1; k <= len; k++) {
         fr += adr;
         fc += adc;
         if (fr >= L) {
             fr -= L;
-            pr += dr < 0 ? -1 : 1;
+            pr += stepRow;
+            row = img[pr];
         }
         if (fc >= L) {
             fc -= L;
-            pc += dc < 0 ? -1 : 1;
+            pc += stepCol;
         }
+        visit(k);
     }
     // 64-bit: on large images the squared positions overflow 32 bits.
     if (n > 0)
