@@ -222,15 +222,16 @@ int TDMDecoder::SetLoInfo() {
 void TDMDecoder::CalcLoInfo(int r, int c) {
     const int B = BlockSize;
     const int k = blockIndex(*this, r, c);
-    uint16_t* hist = BlockHistogram;
-    std::fill(hist, hist + histBins, 0);
     const int rowEnd = std::min(B * (r + 1), WorkHeight - 1);
     const int colEnd = std::min(B * (c + 1), WorkWidth - 1);
-    // Each pixel is binned by the mean of its 2 x 2 neighbourhood: the column sums of two rows are
-    // formed first (a loop the compiler vectorises), then neighbouring column sums are binned.
+    // Each pixel is binned by the mean of its 2 x 2 neighbourhood: the column sums of two rows and
+    // the bins are formed first (loops the compiler vectorises), then counted into four histograms
+    // in turn, so that a run of equal bins does not wait on its own previous count.
     const int firstCol = B * c;
     const int width = colEnd - firstCol;
     uint16_t pairs[maxBlockSide + 1];
+    uint8_t bins[maxBlockSide];
+    uint32_t counts[4][histBins] = {};
     int n = 0;
     for (int y = B * r; y < rowEnd && width > 0; ++y) {
         const unsigned char* p = WorkRows[y] + firstCol;
@@ -238,9 +239,22 @@ void TDMDecoder::CalcLoInfo(int r, int c) {
         for (int x = 0; x <= width; ++x)
             pairs[x] = static_cast<uint16_t>(p[x] + q[x]);
         for (int x = 0; x < width; ++x)
-            ++hist[(pairs[x] + pairs[x + 1]) / 16];
+            bins[x] = static_cast<uint8_t>((pairs[x] + pairs[x + 1]) / 16);
+        int x = 0;
+        for (; x + 4 <= width; x += 4) {
+            ++counts[0][bins[x]];
+            ++counts[1][bins[x + 1]];
+            ++counts[2][bins[x + 2]];
+            ++counts[3][bins[x + 3]];
+        }
+        for (; x < width; ++x)
+            ++counts[0][bins[x]];
         n += width;
     }
+    // The histogram keeps 16-bit counts: the total wraps exactly as counting into it one by one would.
+    uint16_t* hist = BlockHistogram;
+    for (int b = 0; b < histBins; ++b)
+        hist[b] = static_cast<uint16_t>(counts[0][b] + counts[1][b] + counts[2][b] + counts[3][b]);
     int lo = 0;
     while (lo < 60 && hist[lo] == 0)
         ++lo;

@@ -16,6 +16,23 @@ void mapRect(uint8_t** rows, const uint8_t* table, int top, int left, int bottom
     }
 }
 
+// Maps the pixels of the rectangle through a hard threshold at m softened into a ramp of slope
+// 127 / w over m - w + 1 .. m + w - 1 (w 0: no ramp): 0 below the ramp, 255 above it. Computed
+// rather than looked up, so that the compiler can map many pixels per instruction; the ramp's
+// values lie in 1..255.
+void thresholdRect(uint8_t** rows, int m, int w, int top, int left, int bottom, int right) {
+    const int low = w > 0 ? m - w + 1 : m;
+    const int high = w > 0 ? m + w - 1 : m - 1;
+    const int slope = w > 0 ? 127 / w : 128;
+    for (int y = top; y <= bottom; ++y) {
+        uint8_t* p = rows[y];
+        for (int x = left; x <= right; ++x) {
+            const int v = p[x];
+            p[x] = v < low ? 0 : v > high ? 255 : static_cast<uint8_t>((v - m) * slope + 128);
+        }
+    }
+}
+
 // Ramp of half-width w around m: 0 at or below m - w, 255 at or above m + w, graded between.
 void fillRamp(uint8_t* table, int m, int w) {
     for (int p = 0; p < 256; ++p) {
@@ -48,7 +65,6 @@ int TDMDecoder::Equalization() {
         return 20 * at(r, c) + 2 * (at(r - 1, c) + at(r + 1, c) + at(r, c - 1) + at(r, c + 1)) +
                at(r - 1, c - 1) + at(r - 1, c + 1) + at(r + 1, c - 1) + at(r + 1, c + 1);
     };
-    uint8_t table[256];
     for (int r = rMin; r <= rMax; ++r)
         for (int c = cMin; c <= cMax; ++c) {
             int top = B * r, left = B * c;
@@ -61,8 +77,8 @@ int TDMDecoder::Equalization() {
             if (top > bottom || left > right) continue;
             const int k = r * BlockCols + c;
             if (!BlockGrown[k]) {
-                std::fill(table, table + 256, 127);
-                mapRect(WorkRows, table, top, left, bottom, right);
+                for (int y = top; y <= bottom; ++y)
+                    std::fill(WorkRows[y] + left, WorkRows[y] + right + 1, 127);
                 continue;
             }
             int L, D;
@@ -79,12 +95,7 @@ int TDMDecoder::Equalization() {
             else if (M > 255)
                 L = D = M = 255;
             const int W = L > M + 1 ? static_cast<int>((L - M - 1) * dm::equpart) : 0;
-            const int slope = W > 0 ? 127 / W : 128;
-            for (int i = 0; i < 256; ++i)
-                table[i] = i < M ? 0 : 255;
-            for (int i = std::max(M - W + 1, 0); i <= std::min(M + W - 1, 255); ++i)
-                table[i] = static_cast<uint8_t>((i - M) * slope + 128);
-            mapRect(WorkRows, table, top, left, bottom, right);
+            thresholdRect(WorkRows, M, W, top, left, bottom, right);
         }
     return 0;
 }
