@@ -11,32 +11,49 @@
 
 namespace {
 
+enum class Content { Symbol, Empty, Noise };
+
 struct Scene {
     int width;
     int height;
-    bool withSymbol;
+    Content content;
 };
+
+// A page of pure Gaussian noise: dense noise looks like bars to the bar search, so most segments get a
+// full line read and the decode is at its slowest.
+zembra_tools::GrayImage noise(int width, int height) {
+    zt::Canvas canvas(width, height, 128);
+    zt::Finish finish;
+    finish.noise = 40;
+    return canvas.finish(finish);
+}
 
 const zembra_tools::GrayImage& image(const Scene& s) {
     static std::map<std::vector<int>, zembra_tools::GrayImage> cache;
-    const std::vector<int> key{s.width, s.height, s.withSymbol};
+    const std::vector<int> key{s.width, s.height, static_cast<int>(s.content)};
     auto it = cache.find(key);
+    if (it == cache.end() && s.content == Content::Noise)
+        it = cache.emplace(key, noise(s.width, s.height)).first;
     if (it == cache.end()) {
         zt::SymbolSpec spec;
         spec.symbology = BARCODE_CODE128;
-        spec.data = s.withSymbol ? "ZEMBRA-128-BENCH" : "";
+        spec.data = s.content == Content::Symbol ? "ZEMBRA-128-BENCH" : "";
         const double module = s.width >= 2000 ? 4.0 : s.width >= 640 ? 2.0 : 1.5;
         it = cache.emplace(key, zb::scene(spec, s.width, s.height, module)).first;
     }
     return it->second;
 }
 
-const Scene kScenes[] = {
-    {320, 120, true}, {640, 480, true}, {640, 480, false}, {2000, 1500, true}, {2000, 1500, false}};
+const Scene kScenes[] = {{320, 120, Content::Symbol},  {640, 480, Content::Symbol},
+                         {640, 480, Content::Empty},   {2000, 1500, Content::Symbol},
+                         {2000, 1500, Content::Empty}, {2000, 1500, Content::Noise}};
 
 void setLabel(benchmark::State& state, const Scene& s, int read) {
     state.SetLabel(std::to_string(s.width) + "x" + std::to_string(s.height) +
-                   (s.withSymbol ? " symbol" : " empty") + ", read " + std::to_string(read));
+                   (s.content == Content::Symbol  ? " symbol"
+                    : s.content == Content::Empty ? " empty"
+                                                  : " noise") +
+                   ", read " + std::to_string(read));
 }
 
 void BM_Zembra(benchmark::State& state) {
@@ -65,7 +82,7 @@ void BM_ZXing(benchmark::State& state) {
     setLabel(state, s, read);
 }
 
-BENCHMARK(BM_Zembra)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZXing)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Zembra)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZXing)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 } // namespace

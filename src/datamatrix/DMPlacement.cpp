@@ -117,76 +117,55 @@ void TDMParser::storeCodeword(int value) {
 }
 
 int TDMParser::utah(int row, int col) {
+    // The standard module shape: two modules of the row two above, three of the row above, three of
+    // its own row, ending at (row, col).
+    static constexpr int shape[8][2] = {{-2, -2}, {-2, -1}, {-1, -2}, {-1, -1},
+                                        {-1, 0},  {0, -2},  {0, -1},  {0, 0}};
     CurBit = 0;
-    int v = modulebit(row - 2, col - 2);
-    v = (v << 1) | modulebit(row - 2, col - 1);
-    v = (v << 1) | modulebit(row - 1, col - 2);
-    v = (v << 1) | modulebit(row - 1, col - 1);
-    v = (v << 1) | modulebit(row - 1, col);
-    v = (v << 1) | modulebit(row, col - 2);
-    v = (v << 1) | modulebit(row, col - 1);
-    v = (v << 1) | modulebit(row, col);
+    int v = 0;
+    for (const auto& cell : shape)
+        v = (v << 1) | modulebit(row + cell[0], col + cell[1]);
+    return v;
+}
+
+namespace {
+
+// The four corner shapes of ISO/IEC 16022 Annex F, first module first; a negative coordinate counts
+// from the far end of the mapping matrix (-1 is the last row or column).
+constexpr int cornerShapes[4][8][2] = {
+    {{-1, 0}, {-1, 1}, {-1, 2}, {0, -2}, {0, -1}, {1, -1}, {2, -1}, {3, -1}},
+    {{-3, 0}, {-2, 0}, {-1, 0}, {0, -4}, {0, -3}, {0, -2}, {0, -1}, {1, -1}},
+    {{-3, 0}, {-2, 0}, {-1, 0}, {0, -2}, {0, -1}, {1, -1}, {2, -1}, {3, -1}},
+    {{-1, 0}, {-1, -1}, {0, -3}, {0, -2}, {0, -1}, {1, -3}, {1, -2}, {1, -1}},
+};
+
+} // namespace
+
+int TDMParser::corner(int shape) {
+    CurBit = 0;
+    int v = 0;
+    for (const auto& cell : cornerShapes[shape]) {
+        const int row = cell[0] < 0 ? MappingRows + cell[0] : cell[0];
+        const int col = cell[1] < 0 ? MappingCols + cell[1] : cell[1];
+        v = (v << 1) | modulebit(row, col);
+    }
     return v;
 }
 
 int TDMParser::corner1() {
-    const int nrow = MappingRows;
-    const int ncol = MappingCols;
-    CurBit = 0;
-    int v = modulebit(nrow - 1, 0);
-    v = (v << 1) | modulebit(nrow - 1, 1);
-    v = (v << 1) | modulebit(nrow - 1, 2);
-    v = (v << 1) | modulebit(0, ncol - 2);
-    v = (v << 1) | modulebit(0, ncol - 1);
-    v = (v << 1) | modulebit(1, ncol - 1);
-    v = (v << 1) | modulebit(2, ncol - 1);
-    v = (v << 1) | modulebit(3, ncol - 1);
-    return v;
+    return corner(0);
 }
 
 int TDMParser::corner2() {
-    const int nrow = MappingRows;
-    const int ncol = MappingCols;
-    CurBit = 0;
-    int v = modulebit(nrow - 3, 0);
-    v = (v << 1) | modulebit(nrow - 2, 0);
-    v = (v << 1) | modulebit(nrow - 1, 0);
-    v = (v << 1) | modulebit(0, ncol - 4);
-    v = (v << 1) | modulebit(0, ncol - 3);
-    v = (v << 1) | modulebit(0, ncol - 2);
-    v = (v << 1) | modulebit(0, ncol - 1);
-    v = (v << 1) | modulebit(1, ncol - 1);
-    return v;
+    return corner(1);
 }
 
 int TDMParser::corner3() {
-    const int nrow = MappingRows;
-    const int ncol = MappingCols;
-    CurBit = 0;
-    int v = modulebit(nrow - 3, 0);
-    v = (v << 1) | modulebit(nrow - 2, 0);
-    v = (v << 1) | modulebit(nrow - 1, 0);
-    v = (v << 1) | modulebit(0, ncol - 2);
-    v = (v << 1) | modulebit(0, ncol - 1);
-    v = (v << 1) | modulebit(1, ncol - 1);
-    v = (v << 1) | modulebit(2, ncol - 1);
-    v = (v << 1) | modulebit(3, ncol - 1);
-    return v;
+    return corner(2);
 }
 
 int TDMParser::corner4() {
-    const int nrow = MappingRows;
-    const int ncol = MappingCols;
-    CurBit = 0;
-    int v = modulebit(nrow - 1, 0);
-    v = (v << 1) | modulebit(nrow - 1, ncol - 1);
-    v = (v << 1) | modulebit(0, ncol - 3);
-    v = (v << 1) | modulebit(0, ncol - 2);
-    v = (v << 1) | modulebit(0, ncol - 1);
-    v = (v << 1) | modulebit(1, ncol - 3);
-    v = (v << 1) | modulebit(1, ncol - 2);
-    v = (v << 1) | modulebit(1, ncol - 1);
-    return v;
+    return corner(3);
 }
 
 void TDMParser::ecc200() {

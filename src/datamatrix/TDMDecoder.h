@@ -25,9 +25,9 @@ namespace dm {
 constexpr int maxDMQ = 400;                  // most records per options handle
 constexpr int maxoptQ = 32;                  // options handles per decoder
 constexpr int maxspotQ = 12;                 // spots kept for the flat-area search
-constexpr int stacksize = 32000;             // flood-fill limit
+constexpr int stacksize = 32000;             // flood-fill limit, cells or blocks stacked at once
 constexpr int fillStackSize = stacksize + 4; // room past the limit for the last pushes
-constexpr int textSize = 3200;               // text of one symbol: identifier, data, NUL
+constexpr int textSize = 3200;               // text of one symbol: 3 identifier bytes, data, NUL
 constexpr int maxImageSide = 3 * 32767;      // cell coordinates must fit the 16-bit fill stack
 constexpr int maxSymbolSide = 144;           // largest ECC 200 symbol, 144 x 144 modules
 constexpr int minareasize = 25;              // smallest block of the low-resolution grid
@@ -42,9 +42,11 @@ constexpr int pairHistSize = 100;   // dot pair distances counted
 constexpr int AlreadyMarked = 1013; // ClearCBitRect: the symbol's cells were cleared before
 constexpr int KInV = 48;            // near-saturation band of the pass-2 marking
 constexpr int maxpattCrit = 36;     // grid fit error allowed before size-specific tightening
+// Share of ink that an edge probe must see along an alternating border; the 2 x 2 dilation of
+// filter 5 thickens the ink, so more is asked for after it.
 constexpr float altpattdensity_noBWR = 0.13f;
 constexpr float altpattdensity_BWR = 0.165f;
-constexpr float equpart = 0.3f;
+constexpr float equpart = 0.3f; // grey ramp of the block equalisation, share of light minus middle
 
 // Cell-map flags: the marking's results and the search bits derived from them (flag >> 5).
 constexpr uint8_t Contrast_Flag = 128;

@@ -73,6 +73,7 @@ class TDMParser {
     int corner2();
     int corner3();
     int corner4();
+    int corner(int shape); // one of the four corner shapes, 0 to 3
     int Reed_Solomon();
     void ConvertCharArray();
 

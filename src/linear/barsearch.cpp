@@ -7,7 +7,9 @@
 
 int T_L_Decoder::binpos(bool& firstRising, int beg, int end, int line, It_Pos_Wid* items, int thr,
                         bool alongRow) {
-    auto p = [&](int j) { return alongRow ? pixel(line, j) : pixel(j, line); };
+    // The caller keeps the line and the stretch inside the image.
+    const uint8_t* row = alongRow ? image[line] : nullptr;
+    auto p = [&](int j) -> int { return alongRow ? row[j] : image[j][line]; };
     int count = 0;
     int low = p(beg), high = low;
     bool dark = false;
@@ -22,9 +24,11 @@ int T_L_Decoder::binpos(bool& firstRising, int beg, int end, int line, It_Pos_Wi
         items[count++] = {pos, 0};
         return true;
     };
+    int cur = low;
     for (int j = beg + 1; j <= end; ++j) {
-        const int prev = p(j - 1);
-        const int d = p(j) - prev;
+        const int prev = cur;
+        cur = p(j);
+        const int d = cur - prev;
         if (prev < low)
             low = prev;
         else if (prev > high)
@@ -133,17 +137,21 @@ TLine T_L_Decoder::searchbar(int beg, int end, int line, bool alongRow, int thr)
                 if (m < 3) continue;
             }
             for (int k = 0; k < m; ++k) {
+                // Line and stretch lie one pixel inside the image: every neighbour read is in it.
                 const int r = alongRow ? l : ItemsA[k].Pos;
                 const int c = alongRow ? ItemsA[k].Pos : l;
-                const int g1 = pixel(r + 1, c + 1) - pixel(r, c);
-                const int g2 = pixel(r, c + 1) - pixel(r + 1, c);
+                const uint8_t* above = image[r - 1];
+                const uint8_t* here = image[r];
+                const uint8_t* below = image[r + 1];
+                const int g1 = below[c + 1] - here[c];
+                const int g2 = here[c + 1] - below[c];
                 int gx, gy;
                 if (ItemsA[k].Wid == 1) {
                     gx = 3 * (g1 + g2);
                     gy = 3 * (g1 - g2);
                 } else {
-                    gx = g1 + g2 + pixel(r, c + 1) - pixel(r, c - 1);
-                    gy = g1 - g2 + pixel(r + 1, c) - pixel(r - 1, c);
+                    gx = g1 + g2 + here[c + 1] - here[c - 1];
+                    gy = g1 - g2 + below[c] - above[c];
                 }
                 if (gy < 0) {
                     gx = -gx;

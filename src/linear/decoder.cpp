@@ -42,6 +42,10 @@ void T_L_Decoder::InitBits(int r, int c, unsigned char** rowPointers) {
     rows = r;
     cols = c;
     image = rowPointers;
+    RowStride = rows > 1 ? image[1] - image[0] : 0;
+    UniformRows = 1;
+    for (int i = 2; i < rows && UniformRows; ++i)
+        UniformRows = image[i] - image[i - 1] == RowStride;
     ResCount = 0;
     BReason = 0;
     RejReason = RR_NOTHING_READ;
@@ -49,6 +53,7 @@ void T_L_Decoder::InitBits(int r, int c, unsigned char** rowPointers) {
     CompositeState = 0;
     for (int i = 0; i <= rows / 4; ++i)
         std::memset(MarkGrid[i], 0, static_cast<size_t>(cols / 4 + 1));
+    AnyMarked = 0;
     std::memset(Borders, 0, sizeof(Borders));
     if (TypeCode == LT_FOURSTATE && Color == 2) {
         for (int i = 0; i < rows; ++i)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -32,9 +33,14 @@ struct T_L_Decoder {
     int rows = 0;
     int cols = 0;
     unsigned char** image = nullptr;
+    // Rows RowStride bytes apart in one buffer, as most callers pass them: a sample may then reach pixels
+    // of neighbouring rows by fixed offsets.
+    uint8_t UniformRows = 0;
+    std::ptrdiff_t RowStride = 0;
 
     // Mark grid: cell (r / 4, c / 4) is non-zero inside an accepted symbol.
     uint8_t MarkGrid[kMarkRows][kMarkCols];
+    uint8_t AnyMarked = 0; // some cell is marked: until then no sample needs its cell looked up
 
     // Result store.
     int ResCount = 0;
@@ -71,6 +77,9 @@ struct T_L_Decoder {
         int threshold;
         int activity;
     } Segs[4];
+    // The pixels of a column being segmented, and the segment histogram, kept empty between segments.
+    uint8_t LinePixels[kMaxRows];
+    int SegHist[256] = {};
 
     // Borders and edges of the current profile.
     TBorder Borders[kMaxBorders];
@@ -266,6 +275,8 @@ struct T_L_Decoder {
     void defBorder(AbsPos& first, AbsPos& last) const;
     bool WmakeHist(const int* histogram, int divisor, int& out) const;
     bool makeHist(int n, const int* histogram, int& out) const;
+    // The same when every level outside least..most is known to be empty.
+    bool makeHist(int n, const int* histogram, int least, int most, int& out) const;
 
     // Bar search (barsearch.cpp).
     TLine searchbar(int beg, int end, int line, bool alongRow, int thr);

@@ -25,35 +25,48 @@ bool T_L_Decoder::shline() {
 }
 
 int T_L_Decoder::getSpos(int& n, int seg, bool horiz, int pos, int start, int end) {
-    auto p = [&](int i) { return horiz ? image[pos][i] : image[i][pos]; };
-    n = std::min(4, (end - start + seg - 1) / seg);
+    // Each pixel is read once: a row in place, a column gathered into a contiguous copy first.
+    const int len = end - start;
+    const uint8_t* q = horiz ? image[pos] + start : LinePixels;
+    if (!horiz)
+        for (int i = 0; i < len; ++i)
+            LinePixels[i] = image[start + i][pos];
+    n = std::min(4, (len + seg - 1) / seg);
     int largest = 0;
     int turns[4] = {};
     for (int s = 0; s < n; ++s) {
-        const int from = start + s * seg;
-        const int to = s == n - 1 ? end : std::min(from + seg, end);
+        const int from = s * seg;
+        const int to = s == n - 1 ? len : std::min(from + seg, len);
         Segs[s] = {0, 0};
-        std::memset(Hist, 0, sizeof(Hist));
-        int activity = 0, lo = p(from), hi = lo;
+        int activity = 0, lo = q[from], hi = lo, least = lo, most = lo;
+        // The segment's last pixel always closes a run, so every pixel reaches least and most through the
+        // range of its run.
         for (int i = from; i < to; ++i) {
-            const int v = p(i);
-            ++Hist[v];
+            const int v = q[i];
+            ++SegHist[v];
             lo = std::min(lo, v);
             hi = std::max(hi, v);
-            const int before = i > start ? p(i - 1) : v;
-            const int after = i + 1 < end ? p(i + 1) : v;
-            const bool turning = (v >= before && v > after) || (v <= before && v < after) || i == to - 1;
+            bool turning = true;
+            if (i < to - 1) {
+                const int before = i > 0 ? q[i - 1] : v;
+                const int after = q[i + 1];
+                turning = (v >= before && v > after) || (v <= before && v < after);
+            }
             if (turning) {
                 activity += hi - lo;
                 ++turns[s];
+                least = std::min(least, lo);
+                most = std::max(most, hi);
                 lo = hi = v;
             }
         }
         int thr = 0;
-        if (turns[s] >= 2 && makeHist(to - from, Hist, thr) && thr >= 5) {
+        if (turns[s] >= 2 && makeHist(to - from, SegHist, least, most, thr) && thr >= 5) {
             Segs[s] = {thr, activity};
             largest = std::max(largest, activity);
         }
+        // Only the levels the segment used were counted: clearing them leaves the histogram empty.
+        std::fill(SegHist + least, SegHist + most + 1, 0);
     }
     for (int s = 0; s < n; ++s)
         if (Segs[s].activity <= largest / 2 || turns[s] < 3) Segs[s].activity = 0;

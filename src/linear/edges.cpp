@@ -40,7 +40,7 @@ bool T_L_Decoder::searchborders(int thr, int len) {
     for (int i = 1; i <= ScanLen - 2; ++i) {
         int next;
         // A symbol already read is one neutral sample: no edges inside it.
-        if (Marked(ScanRow[i + 1], ScanCol[i + 1])) {
+        if (AnyMarked && Marked(ScanRow[i + 1], ScanCol[i + 1])) {
             if (!seenUnmarked || inMarked) continue;
             inMarked = true;
             next = (low + high) / 2;
@@ -158,11 +158,11 @@ bool T_L_Decoder::searchborders(int thr, int len) {
             WeakKeys[WeakCount++] =
                 (static_cast<uint64_t>(b.Contrast) << 16) | static_cast<uint64_t>(0xFFFF - k);
     }
-    // The retries of the element-width stage take at most one entry per try from the strong end and cancel
-    // at most one more: only that end needs its order.
-    constexpr int kOrdered = 2 * kMaxEdges;
+    // The retries of the element-width stage make at most EdgeCount / 2 tries, each taking one entry from the
+    // strong end and cancelling at most one more: only the last EdgeCount entries need their order.
+    const int ordered = EdgeCount;
     uint64_t* end = WeakKeys + WeakCount;
-    uint64_t* top = WeakCount > kOrdered ? end - kOrdered : WeakKeys;
+    uint64_t* top = WeakCount > ordered ? end - ordered : WeakKeys;
     if (top != WeakKeys) std::nth_element(WeakKeys, top, end);
     std::sort(top, end);
     for (int w = 0; w < WeakCount; ++w) {

@@ -155,6 +155,9 @@ void T_L_Decoder::MarkRect(const int* corners) {
                 pos += e >= 0;
                 neg += e <= 0;
             }
-            if (pos == 4 || neg == 4) MarkGrid[r][c] = 1;
+            if (pos == 4 || neg == 4) {
+                MarkGrid[r][c] = 1;
+                AnyMarked = 1;
+            }
         }
 }

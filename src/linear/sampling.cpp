@@ -242,72 +242,80 @@ int T_L_Decoder::bandSample(AbsPos beg, AbsPos end) {
         p2.row += sc;
         m2.row -= sc;
     }
-    AbsPos centre{R, C};
-    AbsPos* pts[5] = {&centre, &p1, &m1, &p2, &m2};
-    auto stepCol = [&] {
-        for (AbsPos* p : pts)
-            p->col += sc;
+    // Every point a sample reads keeps its offset from the centre along the whole interior, and so does its
+    // weight: a sample is one weighted sum over fixed taps.
+    struct Tap {
+        int dr, dc, w;
     };
-    auto stepRow = [&] {
-        for (AbsPos* p : pts)
-            p->row += sr;
-    };
-    const bool columnMajor = A > B;
-    auto blend = [&](const AbsPos& p, const AbsPos& m, int e) {
+    Tap taps[9];
+    int nTaps = 0;
+    if (A == B) {
+        for (const AbsPos& p : {AbsPos{R, C}, p1, m1, p2, m2})
+            taps[nTaps++] = {p.row - R, p.col - C, L};
+    } else {
+        const bool columnMajor = A > B;
         const int small = columnMajor ? B : A;
-        const int dir = e > small ? 1 : -1; // outward neighbour, or the one toward the centre
-        AbsPos np = p, nm = m;
-        if (columnMajor) {
-            np.col -= dir * sr;
-            nm.col += dir * sr;
-        } else {
-            np.row += dir * sc;
-            nm.row -= dir * sc;
-        }
-        return (pixel(np.row, np.col) + pixel(nm.row, nm.col)) * e +
-               (pixel(p.row, p.col) + pixel(m.row, m.col)) * (L - e);
-    };
+        taps[nTaps++] = {0, 0, L};
+        auto pair = [&](const AbsPos& p, const AbsPos& m, int e) {
+            const int dir = e > small ? 1 : -1; // outward neighbour, or the one toward the centre
+            const int ndr = columnMajor ? 0 : dir * sc, ndc = columnMajor ? -dir * sr : 0;
+            taps[nTaps++] = {p.row - R + ndr, p.col - C + ndc, e};
+            taps[nTaps++] = {m.row - R - ndr, m.col - C - ndc, e};
+            taps[nTaps++] = {p.row - R, p.col - C, L - e};
+            taps[nTaps++] = {m.row - R, m.col - C, L - e};
+        };
+        pair(p1, m1, columnMajor ? e1c : e1r);
+        pair(p2, m2, columnMajor ? e2c : e2r);
+    }
+    // No tap lies more than 3 pixels from the centre: away from the border the reads need no clamping.
+    std::ptrdiff_t offsets[9];
+    for (int k = 0; k < nTaps; ++k)
+        offsets[k] = taps[k].dr * RowStride + taps[k].dc;
     auto store = [&](int idx) {
-        int v;
-        if (A == B) {
-            v = 0;
-            for (AbsPos* p : pts)
-                v += pixel(p->row, p->col);
-            v *= L;
+        int v = 0;
+        if (R >= 3 && R < rows - 3 && C >= 3 && C < cols - 3) {
+            if (UniformRows) {
+                const uint8_t* centre = image[R] + C;
+                for (int k = 0; k < nTaps; ++k)
+                    v += taps[k].w * centre[offsets[k]];
+            } else {
+                for (int k = 0; k < nTaps; ++k)
+                    v += taps[k].w * image[R + taps[k].dr][C + taps[k].dc];
+            }
         } else {
-            v = pixel(centre.row, centre.col) * L + blend(p1, m1, columnMajor ? e1c : e1r) +
-                blend(p2, m2, columnMajor ? e2c : e2r);
+            for (int k = 0; k < nTaps; ++k)
+                v += taps[k].w * pixel(R + taps[k].dr, C + taps[k].dc);
         }
         ScanVal[idx] = v;
-        ScanRow[idx] = std::min(std::max(centre.row, 0), rows - 1);
-        ScanCol[idx] = std::min(std::max(centre.col, 0), cols - 1);
+        ScanRow[idx] = std::min(std::max(R, 0), rows - 1);
+        ScanCol[idx] = std::min(std::max(C, 0), cols - 1);
     };
     while (i <= endFree) {
         if (A == B) {
-            stepCol();
+            C += sc;
             store(i++);
             if (i > endFree) break;
-            stepRow();
+            R += sr;
             store(i++);
-        } else if (columnMajor) {
-            stepCol();
+        } else if (A > B) {
+            C += sc;
             store(i++);
             rt += B;
             if (rt > L) {
                 rt -= L;
                 if (i > endFree) break;
-                stepRow();
+                R += sr;
                 store(i++);
             }
         } else {
             ct += A;
             if (ct > L) {
                 ct -= L;
-                stepCol();
+                C += sc;
                 store(i++);
                 if (i > endFree) break;
             }
-            stepRow();
+            R += sr;
             store(i++);
         }
     }

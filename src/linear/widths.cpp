@@ -121,19 +121,24 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
             if (p - q > 0) {
                 Widths[ElemCount++] = p - q;
                 EdgePos[EdgePosCount++] = q;
-                Narrowest = std::min(Narrowest, p - q);
             }
         }
+        // Four running minima do not wait on each other; widths are positive, so any order gives the same.
+        float least[4] = {Narrowest, Narrowest, Narrowest, Narrowest};
+        for (int e = 0; e < ElemCount; ++e)
+            least[e & 3] = std::min(least[e & 3], Widths[e]);
+        Narrowest = std::min(std::min(least[0], least[1]), std::min(least[2], least[3]));
         if (haveP && p < WinLast + 10 && ElemCount > 0) EdgePos[EdgePosCount++] = p;
 
         // 2. Longest run between separators (elements much wider than the narrowest).
         int bestStart = 0, bestLen = ElemCount, bestCounter = 0;
         int counter = 0, start = 0;
+        const float splitLimit = static_cast<float>(f2) * Narrowest;
+        const float gapLimit = static_cast<float>(f1) * Narrowest;
         for (int e = 0; e < ElemCount; ++e) {
-            float f = static_cast<float>(f2);
-            if ((upceAddOn && e >= 25 && e <= 34) || (eanAddOn && e >= 52 && e <= 60))
-                f = static_cast<float>(f1);
-            bool separator = Widths[e] >= f * Narrowest;
+            const bool addOnGap = (upceAddOn & (static_cast<unsigned>(e - 25) <= 9u)) |
+                                  (eanAddOn & (static_cast<unsigned>(e - 52) <= 8u));
+            bool separator = Widths[e] >= (addOnGap ? gapLimit : splitLimit);
             if (pharma && (e & 1) != EdgePolarity) separator = false;
             if (!separator) {
                 ++counter;
@@ -376,9 +381,14 @@ bool T_L_Decoder::WmakeHist(const int* histogram, int divisor, int& out) const {
 }
 
 bool T_L_Decoder::makeHist(int n, const int* histogram, int& out) const {
+    return makeHist(n, histogram, 0, 255, out);
+}
+
+bool T_L_Decoder::makeHist(int n, const int* histogram, int least, int most, int& out) const {
+    // Empty levels add nothing to a running sum: the walks may start at the first level in use.
     int dark = 255, light = 0;
     long run = 0;
-    for (int g = 0; g <= 255; ++g) {
+    for (int g = least; g <= 255; ++g) {
         run += histogram[g];
         if (8 * run > n) {
             dark = g;
@@ -386,7 +396,7 @@ bool T_L_Decoder::makeHist(int n, const int* histogram, int& out) const {
         }
     }
     run = 0;
-    for (int g = 255; g >= 0; --g) {
+    for (int g = most; g >= 0; --g) {
         run += histogram[g];
         if (8 * run > n) {
             light = g;

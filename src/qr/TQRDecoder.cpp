@@ -103,9 +103,11 @@ int TQRDecoder::Run() {
         if (p == 2 && options.Polarity == 1) break;
         if (p == 1 && options.Polarity == 2) continue;
         if (p == 2) {
-            for (int r = 0; r < workRows; ++r)
+            for (int r = 0; r < workRows; ++r) {
+                unsigned char* row = image[r];
                 for (int c = 0; c < workCols; ++c)
-                    image[r][c] = static_cast<unsigned char>(255 - image[r][c]);
+                    row[c] = static_cast<unsigned char>(255 - row[c]);
+            }
         }
         block->TextLength = 0;
         block->BlockCapacity = 0;

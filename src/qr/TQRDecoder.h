@@ -70,6 +70,8 @@ class TQRDecoder {
     int scanPlane2();
     int scanPlane3();
     int scanLineImage(int depth, short direction, int x, int y, int dx, int dy, int samples, int& threshold);
+    // The n samples of a scan line as consecutive bytes.
+    const uint8_t* lineSamples(int x, int y, int dx, int dy, int n);
     void quicksortCol(unsigned char depth, Area* first, short last);
     void quicksortRow(unsigned char depth, Area* first, short last);
     void qSort(unsigned char depth, Area* first, short last);
@@ -163,6 +165,7 @@ class TQRDecoder {
     int darkLevel = 0;
     int lightLevel = 0;
     int16_t edges[maxDim];
+    uint8_t lineBuffer[maxDim]; // samples of a column or diagonal scan line
     int16_t fillRows[fillStackSize];
     int16_t fillCols[fillStackSize];
     uint8_t fillMap[fillMapSide][fillMapSide];

@@ -20,7 +20,72 @@ int squared(int v) {
     return v * v;
 }
 
+// The steepest rise and fall since the last edge travel with their sample index in one int each, so that
+// one max or min keeps both: rise key = rise x 8192 + (8191 - index), fall key = fall x 8192 + index.
+// Equal slopes keep the earlier index, as a strict comparison would. Indices stay below maxDim < 8192.
+constexpr int indexBits = 13;
+constexpr int indexMask = (1 << indexBits) - 1;
+static_assert(maxDim <= indexMask + 1, "sample indices must fit the slope keys");
+
 } // namespace
+
+// Noise makes the slope and level updates unpredictable, so they are written as max and min without
+// branches; the steepest rise stays >= 0 >= the steepest fall and low <= high, so at most one of each pair
+// applies, as in a chain of else-ifs. The only branch left is the edge test, which fails on nearly every
+// sample; each state (looking for a fall, looking for a rise) has its own loop.
+int walkEdges(const uint8_t* s, int n, int threshold, int16_t* edges, int& contrast) {
+    int q = s[0];
+    int low = q;
+    int high = q;
+    int riseKey = indexMask; // rise 0 at index 0
+    int fallKey = 0;         // fall 0 at index 0
+    int count = 0;
+    contrast = 0;
+    const auto step = [&](int i, int p) {
+        const int d = p - q;
+        riseKey = std::max(riseKey, d * (indexMask + 1) + indexMask - i);
+        fallKey = std::min(fallKey, d * (indexMask + 1) + i);
+        low = std::min(low, q);
+        high = std::max(high, q);
+        q = p;
+    };
+    // An edge restarts both slopes at 0 and keeps their indices.
+    const auto restart = [&]() {
+        contrast = std::max(contrast, high - low);
+        riseKey &= indexMask;
+        fallKey &= indexMask;
+    };
+    int i = 1;
+    while (i < n) {
+        // A falling edge is confirmed once a sample climbs more than a quarter of the steepest fall above
+        // low.
+        for (; i < n; ++i) {
+            const int p = s[i];
+            if (high - low > threshold && p - low > -(fallKey >> indexBits) / 4) break;
+            step(i, p);
+        }
+        if (i == n) break;
+        edges[count++] = static_cast<int16_t>(fallKey & indexMask);
+        restart();
+        high = low;
+        step(i, s[i]);
+        ++i;
+        // A rising edge is confirmed once a sample drops more than a quarter of the steepest rise below high.
+        for (; i < n; ++i) {
+            const int p = s[i];
+            if (high - low > threshold && high - p > (riseKey >> indexBits) / 4) break;
+            step(i, p);
+        }
+        if (i == n) break;
+        edges[count++] = static_cast<int16_t>(indexMask - (riseKey & indexMask));
+        restart();
+        low = high;
+        step(i, s[i]);
+        ++i;
+    }
+    if (count & 1) edges[count++] = static_cast<int16_t>(indexMask - (riseKey & indexMask));
+    return count;
+}
 
 void Area::ClearArea() {
     std::memset(this, 0, sizeof *this);
@@ -183,6 +248,14 @@ int TQRDecoder::scanPlane3() {
     return 0;
 }
 
+const uint8_t* TQRDecoder::lineSamples(int x, int y, int dx, int dy, int n) {
+    // A row is read in place; a column or diagonal is gathered first.
+    if (dy == 0) return image[y] + x;
+    for (int i = 0; i < n; ++i, x += dx, y += dy)
+        lineBuffer[i] = image[y][x];
+    return lineBuffer;
+}
+
 int TQRDecoder::scanLineImage(int depth, short direction, int x, int y, int dx, int dy, int n,
                               int& threshold) {
     const long long xe = x + static_cast<long long>(n) * dx;
@@ -192,51 +265,9 @@ int TQRDecoder::scanLineImage(int depth, short direction, int x, int y, int dx, 
         return 0;
     if (checkTimeOutTerminated(stageLine, 1, 4096) != 0) return -1;
 
-    int r = y, c = x;
-    int q = image[r][c];
-    int low = q;
-    int high = low;
-    int rise = 0, riseAt = 0, fall = 0, fallAt = 0;
-    bool falling = false;
     int contrast = 0;
-    int count = 0;
-    for (int i = 1; i < n; ++i) {
-        r += dy;
-        c += dx;
-        const int p = image[r][c];
-        if (high - low > threshold) {
-            if (falling) {
-                if (high - p > rise / 4) {
-                    edges[count++] = static_cast<int16_t>(riseAt);
-                    contrast = std::max(contrast, high - low);
-                    rise = fall = 0;
-                    low = high;
-                    falling = false;
-                }
-            } else if (p - low > std::abs(fall) / 4) {
-                edges[count++] = static_cast<int16_t>(fallAt);
-                contrast = std::max(contrast, high - low);
-                rise = fall = 0;
-                high = low;
-                falling = true;
-            }
-        }
-        const int d = p - q;
-        if (d > rise) {
-            rise = d;
-            riseAt = i;
-        } else if (d < fall) {
-            fall = d;
-            fallAt = i;
-        }
-        if (q < low)
-            low = q;
-        else if (q > high)
-            high = q;
-        q = p;
-    }
+    const int count = walkEdges(lineSamples(x, y, dx, dy, n), n, threshold, edges, contrast);
     if (count < 3) return 0;
-    if (falling) edges[count++] = static_cast<int16_t>(riseAt);
     const int t = std::clamp(contrast * 6 / 16, 14, 48);
     threshold = (15 * threshold + t) / 16;
     if (count < 6) return 0;
@@ -245,13 +276,15 @@ int TQRDecoder::scanLineImage(int depth, short direction, int x, int y, int dx, 
     bool productive = false;
     for (int k = 0; k < count - 5; k += 2) {
         const int16_t* e = &edges[k];
+        // Every test is evaluated and the results combined without short cuts: on noise the first failing
+        // test is a coin toss, and a branch on each would mispredict.
         const int W = e[5] - e[0];
-        if (W < 7) continue;
-        bool fits = true;
-        for (int j = 0; j < 5 && fits; ++j)
-            fits = 2 * std::abs(7 * (e[j + 1] - e[j]) - weights[j] * W) <= W;
+        bool fits = W >= 7;
+        for (int j = 0; j < 5; ++j)
+            fits &= 2 * std::abs(7 * (e[j + 1] - e[j]) - weights[j] * W) <= W;
+        fits &= (e[5] - e[3]) * 13 / 8 >= e[2] - e[0];
+        fits &= (e[2] - e[0]) * 13 / 8 >= e[5] - e[3];
         if (!fits) continue;
-        if ((e[5] - e[3]) * 13 / 8 < e[2] - e[0] || (e[2] - e[0]) * 13 / 8 < e[5] - e[3]) continue;
         if (checkTimeOutTerminated(stagePattern, 1, 4096) != 0) return -1;
         const int at[4] = {e[0], e[2], e[3] - 1, e[5] - 1};
         pattern p;

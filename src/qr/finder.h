@@ -73,3 +73,8 @@ class AreaVector {
     int count = 0;
     int direct = 0;
 };
+
+// The edge walk of one scan line of n samples (n < 8192): alternating falling and rising edges, the first
+// one falling, written to edges as sample indices. Returns the edge count (a trailing rise included) and
+// sets contrast to the largest grey range met at an edge.
+int walkEdges(const uint8_t* samples, int n, int threshold, int16_t* edges, int& contrast);

@@ -300,18 +300,18 @@ int TQRDecoder::defineBorderImage(int k) {
                     ++transitions;
                 }
             }
+            // Selections rather than branches, which noise makes unpredictable: the steepest rise stays
+            // >= 0 >= the steepest fall and low <= high, so at most one of each pair changes, as in a chain
+            // of else-ifs.
             const int d = p - q;
-            if (d > rise) {
-                rise = d;
-                risePos = prev;
-            } else if (d < fall) {
-                fall = d;
-                fallPos = here;
-            }
-            if (q < low)
-                low = q;
-            else if (q > high)
-                high = q;
+            const bool steeperRise = d > rise;
+            const bool steeperFall = d < fall;
+            rise = steeperRise ? d : rise;
+            risePos = steeperRise ? prev : risePos;
+            fall = steeperFall ? d : fall;
+            fallPos = steeperFall ? here : fallPos;
+            low = std::min(low, q);
+            high = std::max(high, q);
             q = p;
             prev = here;
         }

@@ -2,6 +2,7 @@
 // status and never read outside the image (the sanitizer build checks every access).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -77,6 +78,56 @@ TEST(LinearRobustness, SymbolsCutAtTheBorder) {
             for (const zt::LinearSymbol& s : run.symbols)
                 EXPECT_EQ(s.text, spec.data);
         }
+}
+
+// Rows may lie anywhere in memory: bottom-up in one buffer, or apart at uneven distances. A slanted symbol
+// (its lines sampled in bands across several rows) reads exactly as from the same rows laid top-down.
+TEST(LinearRobustness, RowLayoutDoesNotChangeTheRead) {
+    zt::SymbolSpec spec;
+    spec.symbology = BARCODE_CODE128;
+    spec.data = "Rows anywhere";
+    zt::ModuleMatrix m;
+    ASSERT_TRUE(zt::encode(spec, m));
+    zt::Canvas canvas(360, 300, 235);
+    zt::Placement p;
+    p.x = 180;
+    p.y = 150;
+    p.moduleSize = 2;
+    p.angle = 40;
+    canvas.place(m, p);
+    zt::Finish finish;
+    finish.noise = 6;
+    zembra_tools::GrayImage img = canvas.finish(finish);
+    const zt::LinearRun topDown = zt::runLinear(img);
+    ASSERT_EQ(topDown.count, 1);
+
+    const int rows = img.height, cols = img.width;
+    std::vector<uint8_t> bottomUp(img.pixels.size());
+    std::vector<std::vector<uint8_t>> apart(static_cast<size_t>(rows));
+    std::vector<uint8_t*> bottomUpRows(static_cast<size_t>(rows)), apartRows(static_cast<size_t>(rows));
+    for (int r = 0; r < rows; ++r) {
+        const uint8_t* src = img.pixels.data() + static_cast<size_t>(r) * cols;
+        bottomUpRows[r] = bottomUp.data() + static_cast<size_t>(rows - 1 - r) * cols;
+        std::memcpy(bottomUpRows[r], src, static_cast<size_t>(cols));
+        apart[r].assign(src, src + cols);
+        apart[r].resize(static_cast<size_t>(cols + 37 * (r % 5)));
+        apartRows[r] = apart[r].data();
+    }
+    for (std::vector<uint8_t*>* layout : {&bottomUpRows, &apartRows}) {
+        Connect_Total_Decoder();
+        void* first = Connect_L_Decoder(0, 0);
+        void* handle = Create_L_Options(first, zt::linearDefaults());
+        const zt::LinearRun run = zt::readLinear(handle, Decode_L_Bits(handle, rows, cols, layout->data()));
+        Disconnect_L_Decoder(first);
+        ASSERT_EQ(run.count, topDown.count);
+        EXPECT_EQ(run.rejReason, topDown.rejReason);
+        const zt::LinearSymbol &a = run.symbols[0], &b = topDown.symbols[0];
+        EXPECT_EQ(a.text, b.text);
+        EXPECT_EQ(a.bestLine, b.bestLine);
+        EXPECT_EQ(a.lineTexts, b.lineTexts);
+        EXPECT_EQ(std::memcmp(a.corners, b.corners, sizeof(a.corners)), 0);
+        EXPECT_EQ(std::memcmp(&a.quality, &b.quality, sizeof(a.quality)), 0);
+    }
 }
 
 } // namespace
