@@ -2,6 +2,7 @@
 // block by block from the grown block levels, or over one candidate area between two grey limits.
 
 #include <algorithm>
+#include <cstdint>
 
 #include "datamatrix/TDMDecoder.h"
 
@@ -18,17 +19,20 @@ void mapRect(uint8_t** rows, const uint8_t* table, int top, int left, int bottom
 
 // Maps the pixels of the rectangle through a hard threshold at m softened into a ramp of slope
 // 127 / w over m - w + 1 .. m + w - 1 (w 0: no ramp): 0 below the ramp, 255 above it. Computed
-// rather than looked up, so that the compiler can map many pixels per instruction; the ramp's
-// values lie in 1..255.
+// rather than looked up, so that the compiler can map many pixels per instruction: the limits are
+// narrowed to 16 bits (a pixel lies in 0..255, so a limit beyond that range answers alike), and the
+// ramp value, whose true value lies in 1..255, is formed modulo 256 where 16-bit lanes suffice.
 void thresholdRect(uint8_t** rows, int m, int w, int top, int left, int bottom, int right) {
-    const int low = w > 0 ? m - w + 1 : m;
-    const int high = w > 0 ? m + w - 1 : m - 1;
-    const int slope = w > 0 ? 127 / w : 128;
+    const int16_t low = static_cast<int16_t>(std::clamp(w > 0 ? m - w + 1 : m, 0, 256));
+    const int16_t high = static_cast<int16_t>(std::clamp(w > 0 ? m + w - 1 : m - 1, -1, 255));
+    const uint16_t base = static_cast<uint16_t>(128 - m * (w > 0 ? 127 / w : 128));
+    const uint16_t slope = static_cast<uint16_t>(w > 0 ? 127 / w : 128);
     for (int y = top; y <= bottom; ++y) {
         uint8_t* p = rows[y];
         for (int x = left; x <= right; ++x) {
-            const int v = p[x];
-            p[x] = v < low ? 0 : v > high ? 255 : static_cast<uint8_t>((v - m) * slope + 128);
+            const int16_t v = p[x];
+            const uint8_t ramp = static_cast<uint8_t>(static_cast<uint16_t>(v) * slope + base);
+            p[x] = v < low ? 0 : v > high ? 255 : ramp;
         }
     }
 }
