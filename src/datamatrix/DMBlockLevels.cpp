@@ -68,10 +68,20 @@ struct BlockList {
         const int blocks = d.BlockRows * d.BlockCols;
         int threshold = firstThreshold;
         int leastSeeds = 8;
-        for (;;) {
-            int r, c;
-            const int crit = d.GetBestCrit(r, c);
-            if (crit < 1) return;
+        // The blocks of positive criterion by falling criterion, the first block first among equals:
+        // the order in which GetBestCrit would hand them out one at a time, since nothing changes a
+        // criterion meanwhile. Sorted once instead of searched once per seed.
+        uint16_t order[dm::lomaxrow * dm::lomaxcol];
+        int count = 0;
+        for (int k = 0; k < blocks; ++k)
+            if (d.BlockCrit[k] > 0) order[count++] = static_cast<uint16_t>(k);
+        std::stable_sort(order, order + count,
+                         [this](uint16_t a, uint16_t b) { return d.BlockCrit[a] > d.BlockCrit[b]; });
+        for (int next = 0; next < count; ++next) {
+            const int k = order[next];
+            const int crit = d.BlockCrit[k];
+            d.BlockCrit[k] = -101;
+            const int r = k / d.BlockCols, c = k % d.BlockCols;
             if (crit < threshold && size > leastSeeds) {
                 // Texture weaker than the threshold: take it only while few seeds exist on a large grid.
                 if (blocks < 64) return;
