@@ -68,20 +68,34 @@ struct BlockList {
         const int blocks = d.BlockRows * d.BlockCols;
         int threshold = firstThreshold;
         int leastSeeds = 8;
-        // The blocks of positive criterion by falling criterion, the first block first among equals:
-        // the order in which GetBestCrit would hand them out one at a time, since nothing changes a
-        // criterion meanwhile. Sorted once instead of searched once per seed.
-        uint16_t order[dm::lomaxrow * dm::lomaxcol];
-        int count = 0;
-        for (int k = 0; k < blocks; ++k)
-            if (d.BlockCrit[k] > 0) order[count++] = static_cast<uint16_t>(k);
-        std::stable_sort(order, order + count,
-                         [this](uint16_t a, uint16_t b) { return d.BlockCrit[a] > d.BlockCrit[b]; });
-        for (int next = 0; next < count; ++next) {
-            const int k = order[next];
-            const int crit = d.BlockCrit[k];
-            d.BlockCrit[k] = -101;
-            const int r = k / d.BlockCols, c = k % d.BlockCols;
+        // Highest criterion above 0 of each block row and the first column holding it: a seed is then
+        // taken by looking at the rows and rescanning one row, instead of searching the whole grid, with
+        // the same choice as GetBestCrit (the first block in row order among equals; nothing else changes
+        // a criterion meanwhile).
+        int rowBest[dm::lomaxrow];
+        int rowBestCol[dm::lomaxrow];
+        auto rescan = [&](int r) {
+            rowBest[r] = 0;
+            rowBestCol[r] = -1;
+            for (int c = 0; c < d.BlockCols; ++c)
+                if (d.BlockCrit[blockIndex(d, r, c)] > rowBest[r]) {
+                    rowBest[r] = d.BlockCrit[blockIndex(d, r, c)];
+                    rowBestCol[r] = c;
+                }
+        };
+        for (int r = 0; r < d.BlockRows; ++r)
+            rescan(r);
+        for (;;) {
+            int r = -1, crit = 0;
+            for (int i = 0; i < d.BlockRows; ++i)
+                if (rowBest[i] > crit) {
+                    crit = rowBest[i];
+                    r = i;
+                }
+            if (r < 0) return;
+            const int c = rowBestCol[r];
+            d.BlockCrit[blockIndex(d, r, c)] = -101;
+            rescan(r);
             if (crit < threshold && size > leastSeeds) {
                 // Texture weaker than the threshold: take it only while few seeds exist on a large grid.
                 if (blocks < 64) return;
