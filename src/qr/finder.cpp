@@ -119,7 +119,6 @@ void Area::paste(const Area* other) {
 
 AreaVector::AreaVector() {
     std::memset(slots, 0, sizeof slots);
-    std::memset(keys, 0, sizeof keys);
 }
 
 void AreaVector::collectPattern(const pattern* p) {
@@ -128,13 +127,12 @@ void AreaVector::collectPattern(const pattern* p) {
     const int row = (p->rows[0] + p->rows[3]) / 2;
     const int col = (p->cols[0] + p->cols[3]) / 2;
     for (int i = count - 1; i >= 0; --i) {
-        const Key& k = keys[i];
-        const int16_t dr = static_cast<int16_t>(k.row - row);
-        const int16_t dc = static_cast<int16_t>(k.column - col);
-        const int d2 = squared(dr) + squared(dc);
-        const int smaller = length < k.size ? length : k.size;
-        if (d2 > length * length || squared(smaller) <= 4 * d2) continue;
         Area& a = slots[i];
+        const int16_t dr = static_cast<int16_t>(a.row - row);
+        const int16_t dc = static_cast<int16_t>(a.column - col);
+        const int d2 = squared(dr) + squared(dc);
+        const int smaller = length < a.size ? length : a.size;
+        if (d2 > length * length || squared(smaller) <= 4 * d2) continue;
         ++a.runs;
         a.rowSum += row;
         a.columnSum += col;
@@ -142,10 +140,8 @@ void AreaVector::collectPattern(const pattern* p) {
         a.row = static_cast<int16_t>(a.rowSum / a.runs);
         a.column = static_cast<int16_t>(a.columnSum / a.runs);
         a.size = static_cast<int16_t>(a.sizeSum / a.runs);
-        keys[i] = {a.row, a.column, a.size, 0};
         return;
     }
-    keys[count] = {static_cast<int16_t>(row), static_cast<int16_t>(col), static_cast<int16_t>(length), 0};
     Area& a = slots[count++];
     a.ClearArea();
     a.runs = 1;
@@ -160,10 +156,7 @@ void AreaVector::collectPattern(const pattern* p) {
 bool AreaVector::CompactCount() {
     int kept = 0;
     for (int i = 0; i < count; ++i)
-        if (slots[i].runs != 1) {
-            keys[kept] = keys[i];
-            slots[kept++] = slots[i];
-        }
+        if (slots[i].runs != 1) slots[kept++] = slots[i];
     const bool changed = kept != count;
     count = kept;
     return changed;
@@ -175,7 +168,6 @@ void AreaVector::makeCoord() {
         if (a.runs == 0) continue;
         a.row = static_cast<int16_t>(a.rowSum / a.runs);
         a.column = static_cast<int16_t>(a.columnSum / a.runs);
-        keys[i] = {a.row, a.column, a.size, 0};
     }
 }
 

@@ -70,17 +70,6 @@ class AreaVector {
     void remove(int i);
 
     Area slots[Capacity];
-    // What collectPattern compares, packed beside the slots: its search reads 8 bytes per slot instead of
-    // a 40-byte slot, which on a dense symbol's thousands of candidates halves the search time. clear,
-    // collectPattern, CompactCount and makeCoord keep it in step; the merge after the collection reads
-    // the slots alone.
-    struct Key {
-        int16_t row;
-        int16_t column;
-        int16_t size;
-        int16_t unused;
-    };
-    Key keys[Capacity];
     int count = 0;
     int direct = 0;
 };
