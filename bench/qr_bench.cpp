@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -26,13 +27,24 @@ const Subject subjects[] = {{"QR1", BARCODE_QRCODE, 1, 21},
 
 const int sizes[][2] = {{640, 480}, {1280, 960}, {2592, 1944}};
 
+// The symbol with its quiet zone takes about half of the shorter side, at least 3 pixels per module.
+double moduleSizeFor(const Subject& s, int width, int height) {
+    return std::max(3.0, 0.5 * std::min(width, height) / (s.modules + 20));
+}
+
+// A canvas too small for the symbol at 3 pixels per module (QR40 on 640x480) grows to a square that
+// holds it after the 7 degree turn (its bounding box is 1.12 times its side), so that the benchmark times
+// a read and not a failure.
+int canvasSide(const Subject& s, int side, double moduleSize) {
+    return std::max(side, static_cast<int>(std::ceil(1.12 * (s.modules + 20) * moduleSize)));
+}
+
 zembra_tools::GrayImage makeScene(const Subject& s, int width, int height) {
     zt::SymbolSpec spec;
     spec.symbology = s.symbology;
     spec.option2 = s.version;
     if (s.version > 0) spec.data = s.symbology == BARCODE_MICROQR ? "MICRO 1234" : "BENCHMARK 0123456789";
-    // The symbol with its quiet zone takes about half of the shorter side, at least 3 pixels per module.
-    const double moduleSize = std::max(3.0, 0.5 * std::min(width, height) / (s.modules + 20));
+    const double moduleSize = moduleSizeFor(s, width, height);
     return zb::scene(spec, width, height, moduleSize);
 }
 
@@ -66,8 +78,11 @@ void zxingRead(benchmark::State& state, const Subject& s, zembra_tools::GrayImag
 const bool registered = [] {
     for (const Subject& s : subjects) {
         for (const auto& size : sizes) {
-            const zembra_tools::GrayImage image = makeScene(s, size[0], size[1]);
-            const std::string suffix = s.name + "/" + std::to_string(size[0]) + "x" + std::to_string(size[1]);
+            const double moduleSize = moduleSizeFor(s, size[0], size[1]);
+            const int width = canvasSide(s, size[0], moduleSize);
+            const int height = canvasSide(s, size[1], moduleSize);
+            const zembra_tools::GrayImage image = makeScene(s, width, height);
+            const std::string suffix = s.name + "/" + std::to_string(width) + "x" + std::to_string(height);
             benchmark::RegisterBenchmark(("zembra/" + suffix).c_str(), zembraRead, s, image)
                 ->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark(("zxing/" + suffix).c_str(), zxingRead, s, image)

@@ -15,6 +15,8 @@ constexpr int histBins = dm::lobrightQ + 1;
 constexpr int listCapacity = 16000; // block list entries kept in the fill stack
 constexpr int firstThreshold = 100; // seed criterion taken without question
 constexpr int lowestThreshold = 60; // below it no weak block becomes a seed
+// Widest block: 96 blocks across the widest image, 3 x 32767 / 96 + 1 pixels.
+constexpr int maxBlockSide = dm::maxImageSide / dm::lomaxcol + 1;
 
 // Looks for a peak of the block histogram from one end: a bin larger than the three bins after it that
 // holds enough pixels, before the running mass passes the share of the other colour. `dir` is +1 from
@@ -66,10 +68,34 @@ struct BlockList {
         const int blocks = d.BlockRows * d.BlockCols;
         int threshold = firstThreshold;
         int leastSeeds = 8;
+        // Highest criterion above 0 of each block row and the first column holding it: a seed is then
+        // taken by looking at the rows and rescanning one row, instead of searching the whole grid, with
+        // the same choice as GetBestCrit (the first block in row order among equals; nothing else changes
+        // a criterion meanwhile).
+        int rowBest[dm::lomaxrow];
+        int rowBestCol[dm::lomaxrow];
+        auto rescan = [&](int r) {
+            rowBest[r] = 0;
+            rowBestCol[r] = -1;
+            for (int c = 0; c < d.BlockCols; ++c)
+                if (d.BlockCrit[blockIndex(d, r, c)] > rowBest[r]) {
+                    rowBest[r] = d.BlockCrit[blockIndex(d, r, c)];
+                    rowBestCol[r] = c;
+                }
+        };
+        for (int r = 0; r < d.BlockRows; ++r)
+            rescan(r);
         for (;;) {
-            int r, c;
-            const int crit = d.GetBestCrit(r, c);
-            if (crit < 1) return;
+            int r = -1, crit = 0;
+            for (int i = 0; i < d.BlockRows; ++i)
+                if (rowBest[i] > crit) {
+                    crit = rowBest[i];
+                    r = i;
+                }
+            if (r < 0) return;
+            const int c = rowBestCol[r];
+            d.BlockCrit[blockIndex(d, r, c)] = -101;
+            rescan(r);
             if (crit < threshold && size > leastSeeds) {
                 // Texture weaker than the threshold: take it only while few seeds exist on a large grid.
                 if (blocks < 64) return;
@@ -220,19 +246,39 @@ int TDMDecoder::SetLoInfo() {
 void TDMDecoder::CalcLoInfo(int r, int c) {
     const int B = BlockSize;
     const int k = blockIndex(*this, r, c);
-    uint16_t* hist = BlockHistogram;
-    std::fill(hist, hist + histBins, 0);
     const int rowEnd = std::min(B * (r + 1), WorkHeight - 1);
     const int colEnd = std::min(B * (c + 1), WorkWidth - 1);
+    // Each pixel is binned by the mean of its 2 x 2 neighbourhood: the column sums of two rows and
+    // the bins are formed first (loops the compiler vectorises), then counted into four histograms
+    // in turn, so that a run of equal bins does not wait on its own previous count.
+    const int firstCol = B * c;
+    const int width = colEnd - firstCol;
+    uint16_t pairs[maxBlockSide + 1];
+    uint8_t bins[maxBlockSide];
+    uint32_t counts[4][histBins] = {};
     int n = 0;
-    for (int y = B * r; y < rowEnd; ++y) {
-        const unsigned char* p = WorkRows[y];
-        const unsigned char* q = WorkRows[y + 1];
-        for (int x = B * c; x < colEnd; ++x) {
-            ++hist[(p[x] + p[x + 1] + q[x] + q[x + 1]) / 16];
-            ++n;
+    for (int y = B * r; y < rowEnd && width > 0; ++y) {
+        const unsigned char* p = WorkRows[y] + firstCol;
+        const unsigned char* q = WorkRows[y + 1] + firstCol;
+        for (int x = 0; x <= width; ++x)
+            pairs[x] = static_cast<uint16_t>(p[x] + q[x]);
+        for (int x = 0; x < width; ++x)
+            bins[x] = static_cast<uint8_t>((pairs[x] + pairs[x + 1]) / 16);
+        int x = 0;
+        for (; x + 4 <= width; x += 4) {
+            ++counts[0][bins[x]];
+            ++counts[1][bins[x + 1]];
+            ++counts[2][bins[x + 2]];
+            ++counts[3][bins[x + 3]];
         }
+        for (; x < width; ++x)
+            ++counts[0][bins[x]];
+        n += width;
     }
+    // The histogram keeps 16-bit counts: the total wraps exactly as counting into it one by one would.
+    uint16_t* hist = BlockHistogram;
+    for (int b = 0; b < histBins; ++b)
+        hist[b] = static_cast<uint16_t>(counts[0][b] + counts[1][b] + counts[2][b] + counts[3][b]);
     int lo = 0;
     while (lo < 60 && hist[lo] == 0)
         ++lo;

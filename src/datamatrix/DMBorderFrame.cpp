@@ -1,12 +1,91 @@
 // Symbols printed without a quiet zone reach the edge of the image, where the locator and the size
-// fit, which look a few pixels past the outline, find no paper. When the plain passes decode nothing,
-// the image is searched again inside a frame of paper of either polarity, and what decodes there is
-// reported in the caller's coordinates. Grading keeps to the caller's image (InCallerImage).
+// fit, which look a few pixels past the outline, find no paper. When the plain passes decode nothing
+// and the image's edge shows module texture, the image is searched again inside a frame of paper, and
+// what decodes there is reported in the caller's coordinates. Grading keeps to the caller's image
+// (InCallerImage).
 
 #include <algorithm>
 #include <cstring>
+#include <cstdio>
 
 #include "datamatrix/TDMDecoder.h"
+
+namespace {
+
+constexpr int leastEdgeContrast = 40; // grey levels between ink and paper on an edge line
+
+// Light and dark stretches along one line of pixels next to an image edge.
+struct EdgeLine {
+    int transitions = 0;
+    int lightPixels = 0;
+    int darkPixels = 0;
+};
+
+template <typename Pixel> EdgeLine ScanLine(int length, Pixel pixel) {
+    EdgeLine line;
+    int lo = 255, hi = 0;
+    for (int i = 0; i < length; ++i) {
+        lo = std::min(lo, static_cast<int>(pixel(i)));
+        hi = std::max(hi, static_cast<int>(pixel(i)));
+    }
+    if (hi - lo < leastEdgeContrast) return line;
+    // Hysteresis round the middle grey keeps noise on paper from counting as modules.
+    const int band = (hi - lo) / 6, mid = (hi + lo) / 2;
+    int state = pixel(0) >= mid ? 1 : 0;
+    for (int i = 0; i < length; ++i) {
+        const int v = pixel(i);
+        if (state == 1 && v < mid - band) {
+            state = 0;
+            ++line.transitions;
+        } else if (state == 0 && v > mid + band) {
+            state = 1;
+            ++line.transitions;
+        }
+        (state == 1 ? line.lightPixels : line.darkPixels)++;
+    }
+    return line;
+}
+
+} // namespace
+
+EdgeEvidence FindEdgeEvidence(int rows, int cols, uint8_t** rowPointers) {
+    EdgeEvidence evidence;
+    if (rows < 8 || cols < 8 || rowPointers == nullptr) return evidence;
+    // The locator wants a few pixels of paper past the outline, so symbols that stop short of the edge
+    // count too: lines from one pixel in (the outermost is often a scan's or a crop's artefact) to
+    // most of the frame's width.
+    const int depths[] = {1, 4, 8};
+    EdgeLine lines[4];
+    for (int depth : depths) {
+        if (2 * depth >= rows || 2 * depth >= cols) break;
+        const int bottom = rows - 1 - depth, right = cols - 1 - depth;
+        const EdgeLine at[4] = {
+            ScanLine(cols, [&](int i) { return rowPointers[depth][i]; }),
+            ScanLine(rows, [&](int i) { return rowPointers[i][right]; }),
+            ScanLine(cols, [&](int i) { return rowPointers[bottom][i]; }),
+            ScanLine(rows, [&](int i) { return rowPointers[i][depth]; }),
+        };
+        for (int s = 0; s < 4; ++s)
+            if (at[s].transitions > lines[s].transitions) lines[s] = at[s];
+    }
+    int light = 0, dark = 0;
+    for (int s = 0; s < 4; ++s) {
+        const EdgeLine& line = lines[s];
+        const int beside = std::max(lines[(s + 1) % 4].transitions, lines[(s + 3) % 4].transitions);
+        // A symbol crossing an edge shows ink bounded on both sides there; one in a corner shows a
+        // single change on each of the two edges that meet at the corner.
+        const bool crossed = line.transitions >= 2 || (line.transitions == 1 && beside >= 1);
+        if (!crossed) continue;
+        evidence.cut = true;
+        light += line.lightPixels;
+        dark += line.darkPixels;
+    }
+    // The edge is mostly the paper the symbol is printed on; a symbol that fills the image leaves
+    // both about equal.
+    evidence.lightPaper = light >= dark;
+    evidence.plainPaper = light >= 2 * dark || dark >= 2 * light;
+    return evidence;
+}
 
 bool TDMDecoder::FillFrame(int rows, int cols, uint8_t** rowPointers) {
     const int F = dm::frameWidth;
@@ -40,15 +119,20 @@ void TDMDecoder::PaintFrame(int rows, int cols, uint8_t paper) {
     }
 }
 
-int TDM_Options::RetryFramed(int rows, int cols, int plainResult) {
+int TDM_Options::RetryFramed(int rows, int cols, int plainResult, const EdgeEvidence& edge) {
     TDMDecoder& d = *Decoder;
     // What the plain passes found (the best rejected candidate) stands when the frame finds nothing.
     const TDM_ImageInfo plainInfo = ImageInfo;
     const TDM_Info plainFirst = Records[0];
     const int F = dm::frameWidth;
     // Paper as light (or as dark) as the image's own: the frame adds no contrast the symbol lacks.
-    const uint8_t papers[2] = {OptMode.Polarity == 2 ? d.FrameDark : d.FrameLight, d.FrameDark};
-    const int tries = OptMode.Polarity == 3 ? 2 : 1;
+    // A frame of ink round a light image looks like one huge candidate everywhere, so an edge that is
+    // clearly light gets only the light frame. Otherwise both are tried, the edge's majority first: a
+    // dark edge may as well be the surroundings of a label as the paper of an inverted symbol.
+    const bool lightFirst = OptMode.Polarity == 1 || (OptMode.Polarity == 3 && edge.lightPaper);
+    const uint8_t papers[2] = {lightFirst ? d.FrameLight : d.FrameDark,
+                               lightFirst ? d.FrameDark : d.FrameLight};
+    const int tries = OptMode.Polarity == 3 && !(edge.lightPaper && edge.plainPaper) ? 2 : 1;
     for (int t = 0; t < tries; ++t) {
         d.PaintFrame(rows, cols, papers[t]);
         d.FrameWidth = F;

@@ -2,6 +2,7 @@
 // mixed (holding both ink and paper, as the inside of a symbol does).
 
 #include <cstddef>
+#include <cstdint>
 
 #include "datamatrix/TDMDecoder.h"
 
@@ -26,24 +27,47 @@ struct Rule {
     int tolerantBelow;          // mixed when both sums stay under this
 };
 
-template <std::size_t N>
-uint8_t MarkCell(uint8_t** rows, int pr, int pc, const Sample (&pattern)[N], const Rule& rule) {
-    int dark = 0, light = 0;
-    for (const Sample& s : pattern) {
-        const int p = rows[pr + s.dr][pc + s.dc];
-        if (p <= rule.darkMax)
-            dark += s.weight;
-        else if (p >= rule.lightMin)
-            light += s.weight;
+// Both lookups of a marking rule. A pixel counts 1 when dark and 16 when light, so one weighted sum
+// over a cell's samples carries both counts (the weights add up to 12 at most) and indexes the cell's
+// flags directly.
+struct Marking {
+    uint8_t classOf[256];
+    uint8_t flagsOf[13 * 17];
+
+    explicit Marking(const Rule& rule) {
+        for (int p = 0; p < 256; p++)
+            classOf[p] = p <= rule.darkMax ? 1 : p >= rule.lightMin ? 16 : 0;
+        for (int sum = 0; sum < 13 * 17; sum++) {
+            const int dark = sum % 16, light = sum / 16;
+            uint8_t cell = dm::Examined_Flag;
+            if (light > rule.whiteAbove) cell |= dm::White_Flag;
+            if (dark > rule.blackAbove) cell |= dm::Black_Flag;
+            const bool both = dark >= 1 && light >= 1;
+            const bool mixed = rule.tolerant
+                                   ? (light < rule.tolerantBelow && dark < rule.tolerantBelow) || both
+                                   : both && dark + light >= 4;
+            if (mixed) cell |= dm::Contrast_Flag;
+            flagsOf[sum] = cell;
+        }
     }
-    uint8_t cell = dm::Examined_Flag;
-    if (light > rule.whiteAbove) cell |= dm::White_Flag;
-    if (dark > rule.blackAbove) cell |= dm::Black_Flag;
-    const bool both = dark >= 1 && light >= 1;
-    const bool mixed = rule.tolerant ? (light < rule.tolerantBelow && dark < rule.tolerantBelow) || both
-                                     : both && dark + light >= 4;
-    if (mixed) cell |= dm::Contrast_Flag;
-    return cell;
+};
+
+// Marks the cells firstCol..lastCol of cell row r. The rows of every sample are looked up once per
+// cell row; a cell holding 0 is left alone when keepZero is set.
+template <std::size_t N>
+void MarkRow(uint8_t** rows, uint8_t* cells, int r, int firstCol, int lastCol, const Sample (&pattern)[N],
+             const Marking& marking, bool keepZero) {
+    const uint8_t* sampleRows[N];
+    for (std::size_t i = 0; i < N; i++)
+        sampleRows[i] = rows[3 * r + pattern[i].dr];
+    for (int c = firstCol; c <= lastCol; c++) {
+        if (keepZero && cells[c] == 0) continue;
+        const int pc = 3 * c;
+        int sum = 0;
+        for (std::size_t i = 0; i < N; i++)
+            sum += pattern[i].weight * marking.classOf[sampleRows[i][pc + pattern[i].dc]];
+        cells[c] = marking.flagsOf[sum];
+    }
 }
 
 } // namespace
@@ -65,10 +89,13 @@ int TDMDecoder::MarkBW_33() {
     const TDMCellBounds b = SafeBounds(CellBounds, WorkHeight, WorkWidth);
     const bool tolerant = OptMode.LocateMode == 1;
     const Rule rule = tolerant ? Rule{0, 255, 3, 3, true, 10} : Rule{0, 255, 3, 3, false, 0};
-    for (int r = b.firstRow; r <= b.lastRow; r++)
-        for (int c = b.firstCol; c <= b.lastCol; c++)
-            CellRows[r][c] = tolerant ? MarkCell(WorkRows, 3 * r, 3 * c, knightPattern, rule)
-                                      : MarkCell(WorkRows, 3 * r, 3 * c, ringPattern, rule);
+    const Marking marking(rule);
+    for (int r = b.firstRow; r <= b.lastRow; r++) {
+        if (tolerant)
+            MarkRow(WorkRows, CellRows[r], r, b.firstCol, b.lastCol, knightPattern, marking, false);
+        else
+            MarkRow(WorkRows, CellRows[r], r, b.firstCol, b.lastCol, ringPattern, marking, false);
+    }
     return 0;
 }
 
@@ -78,11 +105,12 @@ int TDMDecoder::MarkBW_33_2() {
     const int darkMax = dm::KInV - 1, lightMin = 256 - dm::KInV;
     const Rule rule =
         tolerant ? Rule{darkMax, lightMin, 1, 1, true, 7} : Rule{darkMax, lightMin, 4, 4, false, 0};
-    for (int r = b.firstRow; r <= b.lastRow; r++)
-        for (int c = b.firstCol; c <= b.lastCol; c++) {
-            if (CellRows[r][c] == 0) continue;
-            CellRows[r][c] = tolerant ? MarkCell(WorkRows, 3 * r, 3 * c, crossPattern, rule)
-                                      : MarkCell(WorkRows, 3 * r, 3 * c, ringPattern, rule);
-        }
+    const Marking marking(rule);
+    for (int r = b.firstRow; r <= b.lastRow; r++) {
+        if (tolerant)
+            MarkRow(WorkRows, CellRows[r], r, b.firstCol, b.lastCol, crossPattern, marking, true);
+        else
+            MarkRow(WorkRows, CellRows[r], r, b.firstCol, b.lastCol, ringPattern, marking, true);
+    }
     return 0;
 }

@@ -2,6 +2,7 @@
 // block by block from the grown block levels, or over one candidate area between two grey limits.
 
 #include <algorithm>
+#include <cstdint>
 
 #include "datamatrix/TDMDecoder.h"
 
@@ -13,6 +14,26 @@ void mapRect(uint8_t** rows, const uint8_t* table, int top, int left, int bottom
         uint8_t* p = rows[y];
         for (int x = left; x <= right; ++x)
             p[x] = table[p[x]];
+    }
+}
+
+// Maps the pixels of the rectangle through a hard threshold at m softened into a ramp of slope
+// 127 / w over m - w + 1 .. m + w - 1 (w 0: no ramp): 0 below the ramp, 255 above it. Computed
+// rather than looked up, so that the compiler can map many pixels per instruction: the limits are
+// narrowed to 16 bits (a pixel lies in 0..255, so a limit beyond that range answers alike), and the
+// ramp value, whose true value lies in 1..255, is formed modulo 256 where 16-bit lanes suffice.
+void thresholdRect(uint8_t** rows, int m, int w, int top, int left, int bottom, int right) {
+    const int16_t low = static_cast<int16_t>(std::clamp(w > 0 ? m - w + 1 : m, 0, 256));
+    const int16_t high = static_cast<int16_t>(std::clamp(w > 0 ? m + w - 1 : m - 1, -1, 255));
+    const uint16_t base = static_cast<uint16_t>(128 - m * (w > 0 ? 127 / w : 128));
+    const uint16_t slope = static_cast<uint16_t>(w > 0 ? 127 / w : 128);
+    for (int y = top; y <= bottom; ++y) {
+        uint8_t* p = rows[y];
+        for (int x = left; x <= right; ++x) {
+            const int16_t v = p[x];
+            const uint8_t ramp = static_cast<uint8_t>(static_cast<uint16_t>(v) * slope + base);
+            p[x] = v < low ? 0 : v > high ? 255 : ramp;
+        }
     }
 }
 
@@ -48,7 +69,6 @@ int TDMDecoder::Equalization() {
         return 20 * at(r, c) + 2 * (at(r - 1, c) + at(r + 1, c) + at(r, c - 1) + at(r, c + 1)) +
                at(r - 1, c - 1) + at(r - 1, c + 1) + at(r + 1, c - 1) + at(r + 1, c + 1);
     };
-    uint8_t table[256];
     for (int r = rMin; r <= rMax; ++r)
         for (int c = cMin; c <= cMax; ++c) {
             int top = B * r, left = B * c;
@@ -61,8 +81,8 @@ int TDMDecoder::Equalization() {
             if (top > bottom || left > right) continue;
             const int k = r * BlockCols + c;
             if (!BlockGrown[k]) {
-                std::fill(table, table + 256, 127);
-                mapRect(WorkRows, table, top, left, bottom, right);
+                for (int y = top; y <= bottom; ++y)
+                    std::fill(WorkRows[y] + left, WorkRows[y] + right + 1, 127);
                 continue;
             }
             int L, D;
@@ -79,12 +99,7 @@ int TDMDecoder::Equalization() {
             else if (M > 255)
                 L = D = M = 255;
             const int W = L > M + 1 ? static_cast<int>((L - M - 1) * dm::equpart) : 0;
-            const int slope = W > 0 ? 127 / W : 128;
-            for (int i = 0; i < 256; ++i)
-                table[i] = i < M ? 0 : 255;
-            for (int i = std::max(M - W + 1, 0); i <= std::min(M + W - 1, 255); ++i)
-                table[i] = static_cast<uint8_t>((i - M) * slope + 128);
-            mapRect(WorkRows, table, top, left, bottom, right);
+            thresholdRect(WorkRows, M, W, top, left, bottom, right);
         }
     return 0;
 }

@@ -40,8 +40,27 @@ int TDMDecoder::GetSpotCorners(int cellRow, int cellCol, uint8_t bit) {
     TPOINTint B = start, T = start, R = start, L = start, TL = start, BR = start, BL = start, TR = start;
     int minS = cellRow + cellCol, maxS = minS, minD = cellCol - cellRow, maxD = minD;
     int minRow = cellRow, maxRow = cellRow, minCol = cellCol, maxCol = cellCol;
-    static constexpr int stepR[4] = {0, 0, 1, -1};
-    static constexpr int stepC[4] = {1, -1, 0, 0};
+    // Clears the bit of a neighbour that has it, stacks the neighbour and widens the axis extremes.
+    auto take = [&](int nr, int nc, uint8_t& cell) {
+        if (!(cell & bit)) return;
+        cell &= static_cast<uint8_t>(~bit);
+        FillStackRows[top] = static_cast<int16_t>(nr);
+        FillStackCols[top] = static_cast<int16_t>(nc);
+        top++;
+        if (nc > maxCol) {
+            maxCol = nc;
+            R = {nr, nc};
+        } else if (nc < minCol) {
+            minCol = nc;
+            L = {nr, nc};
+        } else if (nr > maxRow) {
+            maxRow = nr;
+            B = {nr, nc};
+        } else if (nr < minRow) {
+            minRow = nr;
+            T = {nr, nc};
+        }
+    };
     while (top > 0) {
         if (top - 1 > 31991) return 0;
         top--;
@@ -62,28 +81,12 @@ int TDMDecoder::GetSpotCorners(int cellRow, int cellCol, uint8_t bit) {
             TR = {r, c};
         }
         SpotCellCount++;
-        for (int k = 0; k < 4; k++) {
-            const int nr = r + stepR[k], nc = c + stepC[k];
-            if (nr < 0 || nc < 0 || nr >= CellMapRows || nc >= CellMapCols || !(CellRows[nr][nc] & bit))
-                continue;
-            CellRows[nr][nc] &= static_cast<uint8_t>(~bit);
-            FillStackRows[top] = static_cast<int16_t>(nr);
-            FillStackCols[top] = static_cast<int16_t>(nc);
-            top++;
-            if (nc > maxCol) {
-                maxCol = nc;
-                R = {nr, nc};
-            } else if (nc < minCol) {
-                minCol = nc;
-                L = {nr, nc};
-            } else if (nr > maxRow) {
-                maxRow = nr;
-                B = {nr, nc};
-            } else if (nr < minRow) {
-                minRow = nr;
-                T = {nr, nc};
-            }
-        }
+        // Right, left, below, above: the order decides which cell wins a tie for an extreme.
+        uint8_t* row = CellRows[r];
+        if (c + 1 < CellMapCols) take(r, c + 1, row[c + 1]);
+        if (c > 0) take(r, c - 1, row[c - 1]);
+        if (r + 1 < CellMapRows) take(r + 1, c, CellRows[r + 1][c]);
+        if (r > 0) take(r - 1, c, CellRows[r - 1][c]);
     }
     if (3 * SpotCellCount < 40) return 0;
 

@@ -68,28 +68,38 @@ int Walk(uint8_t** img, float r0, float c0, float r1, float c1, int len, TLineIn
     if (dc < 0) fc = L - fc - 1;
     const int adr = std::abs(dr);
     const int adc = std::abs(dc);
+    const int stepRow = dr < 0 ? -1 : 1;
+    const int stepCol = dc < 0 ? -1 : 1;
+    const uint8_t* row = img[pr];
     int count = 0;
     int64_t s = 0, q = 0, n = 0;
-    bool previous = passes(img[pr][pc]);
-    for (int k = 0; k <= len; k++) {
-        const bool pass = passes(img[pr][pc]);
-        if (pass) count++;
-        if (pass != previous) {
-            s += k;
-            q += static_cast<int64_t>(k) * k;
-            n++;
-        }
+    int previous = passes(row[pc]);
+    auto visit = [&](int k) {
+        const int pass = passes(row[pc]);
+        count += pass;
+        // Branch-free: on textured lines the changes are too irregular to predict.
+        const int change = pass ^ previous;
+        s += change * k;
+        q += static_cast<int64_t>(change * k) * k;
+        n += change;
         previous = pass;
+    };
+    visit(0);
+    // Each step is taken before the pixel it leads to is read, so no row past the last pixel is
+    // looked up.
+    for (int k = 1; k <= len; k++) {
         fr += adr;
         fc += adc;
         if (fr >= L) {
             fr -= L;
-            pr += dr < 0 ? -1 : 1;
+            pr += stepRow;
+            row = img[pr];
         }
         if (fc >= L) {
             fc -= L;
-            pc += dc < 0 ? -1 : 1;
+            pc += stepCol;
         }
+        visit(k);
     }
     // 64-bit: on large images the squared positions overflow 32 bits.
     if (n > 0)
@@ -97,6 +107,41 @@ int Walk(uint8_t** img, float r0, float c0, float r1, float c1, int len, TLineIn
     info.count = count;
     return count;
 }
+
+// Sample k of len interpolated samples from x0 to x1 lies at (a len + (a' - a) k) / (64 len) with
+// a = trunc(64 x0) and a' = trunc(64 x1), the division truncating. The coordinate is stepped from
+// sample to sample with a whole and a remainder part instead of dividing at every sample; the
+// quotient is kept floored, which equals the truncated one wherever the numerator is not negative
+// (clamped end points are at least 1 pixel, so it never is).
+struct Interpolated {
+    int at;
+    int64_t whole, carry, remainder, divisor;
+
+    Interpolated(float x0, float x1, int len, int first) {
+        const int64_t a = static_cast<int>(64.0f * x0), a1 = static_cast<int>(64.0f * x1);
+        divisor = 64 * static_cast<int64_t>(len);
+        whole = floorDiv(a1 - a, divisor);
+        carry = a1 - a - whole * divisor;
+        const int64_t numerator = a * len + (a1 - a) * first;
+        const int64_t q = floorDiv(numerator, divisor);
+        at = static_cast<int>(q);
+        remainder = numerator - q * divisor;
+    }
+
+    void next() {
+        at += static_cast<int>(whole);
+        remainder += carry;
+        if (remainder >= divisor) {
+            remainder -= divisor;
+            at++;
+        }
+    }
+
+    static int64_t floorDiv(int64_t x, int64_t d) {
+        const int64_t q = x / d;
+        return q * d > x ? q - 1 : q;
+    }
+};
 
 } // namespace
 
@@ -120,13 +165,10 @@ int TDMDecoder::Weight2(uint8_t** img, TVector v, int lo, int hi, int len) const
     if (len < 11) return 0;
     float r0, c0, r1, c1;
     AdjustVectorToArea(v, r0, c0, r1, c1);
-    const int64_t a = static_cast<int>(64.0f * r0), b = static_cast<int>(64.0f * c0);
-    const int64_t a1 = static_cast<int>(64.0f * r1), b1 = static_cast<int>(64.0f * c1);
+    Interpolated row(r0, r1, len, 0), col(c0, c1, len, 0);
     int hits = 0;
-    for (int k = 0; k < len; k++) {
-        const int row = static_cast<int>((a * len + (a1 - a) * k) / (64 * len));
-        const int col = static_cast<int>((b * len + (b1 - b) * k) / (64 * len));
-        const int p = img[row][col];
+    for (int k = 0; k < len; k++, row.next(), col.next()) {
+        const int p = img[row.at][col.at];
         if (p >= lo && p <= hi) hits++;
     }
     return hits;
@@ -136,14 +178,11 @@ int TDMDecoder::Weight3(uint8_t** img, TVector v, int lo, int hi, int len) const
     if (len < 11) return 0;
     float r0, c0, r1, c1;
     AdjustVectorToArea(v, r0, c0, r1, c1);
-    const int64_t a = static_cast<int>(64.0f * r0), b = static_cast<int>(64.0f * c0);
-    const int64_t a1 = static_cast<int>(64.0f * r1), b1 = static_cast<int>(64.0f * c1);
+    Interpolated rowAt(r0, r1, len, 1), colAt(c0, c1, len, 1);
     int hits = 0, n = 0, m = 0;
-    for (int k = 1; k <= len - 2; k++) {
-        int row = static_cast<int>((a * len + (a1 - a) * k) / (64 * len));
-        int col = static_cast<int>((b * len + (b1 - b) * k) / (64 * len));
-        if (row < 0) row = 0;
-        if (col < 0) col = 0;
+    for (int k = 1; k <= len - 2; k++, rowAt.next(), colAt.next()) {
+        const int row = std::max(rowAt.at, 0);
+        const int col = std::max(colAt.at, 0);
         const bool middle = k >= len / 4 && k < 3 * len / 4;
         n++;
         if (middle) m++;

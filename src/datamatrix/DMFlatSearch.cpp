@@ -34,11 +34,26 @@ uint8_t cellAt(const TDMDecoder& d, int r, int c) {
     return d.CellRows[r][c];
 }
 
+// Rows and columns (both ends included) written in the working image since it was last refilled.
+struct Written {
+    bool any = false;
+    Box box{};
+
+    void add(int top, int left, int bottom, int right) {
+        if (!any) box = Box{top, left, bottom, right};
+        box = Box{std::min(box.top, top), std::min(box.left, left), std::max(box.bottom, bottom),
+                  std::max(box.right, right)};
+        any = true;
+    }
+};
+
 // Every attempt starts from the caller's pixels: the working rows are refilled from them. A sharpening
 // pre-filter left the working image, its spots and every corner found in it shifted up and left; the
 // caller's pixels are laid in with the same shift, so that spots, later passes and reported corners
 // keep one frame. The dot image the dot-peen path saved in the caller's rows is already in its frame.
-void reload(TDMDecoder& d) {
+// The whole working image is refilled, or, when `written` is given, only the part written since the
+// last refill (the rest still holds the caller's pixels): on a large image most attempts touch a small area.
+void reload(TDMDecoder& d, const Written* written = nullptr) {
     int shift = 0;
     if (!d.DotPeenActive) {
         const int filter = d.OptMode.FilterMode;
@@ -46,12 +61,18 @@ void reload(TDMDecoder& d) {
     }
     const int width = d.WorkWidth;
     if (d.WorkHeight <= 0 || width <= 0) return;
-    for (int r = 0; r < d.WorkHeight; ++r) {
+    if (written != nullptr && !written->any) return;
+    const int top = written ? std::max(written->box.top, 0) : 0;
+    const int bottom = written ? std::min(written->box.bottom, d.WorkHeight - 1) : d.WorkHeight - 1;
+    const int left = written ? std::max(written->box.left, 0) : 0;
+    const int end = written ? std::min(written->box.right, width - 1) + 1 : width;
+    const int kept = std::max(width - shift, 0);
+    for (int r = top; r <= bottom; ++r) {
         const uint8_t* src = d.CallerRows[std::min(r + shift, d.WorkHeight - 1)];
         uint8_t* dst = d.CopyRows[r];
-        const int kept = std::max(width - shift, 0);
-        std::memcpy(dst, src + std::min(shift, width), kept);
-        std::fill(dst + kept, dst + width, src[width - 1]);
+        const int copied = std::max(std::min(kept, end) - left, 0);
+        if (copied > 0) std::memcpy(dst + left, src + std::min(shift, width) + left, copied);
+        std::fill(dst + left + copied, dst + std::max(end, left), src[width - 1]);
     }
 }
 
@@ -106,7 +127,7 @@ void smoothBorder(uint8_t** m, int n) {
 
 // Local normalisation of the area around the box: per tile the darkest and lightest levels, smoothed
 // over the tile grid, stretch the tile's pixels to the full grey range.
-Outcome normalise(TDMDecoder& d, const Box& box, int mode) {
+Outcome normalise(TDMDecoder& d, const Box& box, int mode, Written& written) {
     int S = 16;
     if (box.height() < 64 && box.width() < 64) S = 12;
     if (box.height() >= 321 || box.width() >= 321) S = 24;
@@ -191,6 +212,7 @@ Outcome normalise(TDMDecoder& d, const Box& box, int mode) {
                 lows[i][j] = toByte((lo + hi - 2 * dd) / 2);
             }
         }
+    written.add(top, left, bottom, right);
     for (int i = 0; i < N; ++i)
         for (int j = 0; j < N; ++j) {
             if (i > 0 && j > 0 && i < N - 1 && j < N - 1) {
@@ -320,6 +342,10 @@ bool TDMDecoder::FlatRecognize(int pass) {
     AreaMax = -1;
     const bool extra = OptMode.SearchEffort == 6;
     bool ended = false;
+    // The first refill replaces the equalised image of the ring walk; later ones only undo the
+    // stretches of the attempts in between.
+    bool refilled = false;
+    Written written;
 
     for (int i = 0; i < SpotCandidateCount && !ended; ++i) {
         if (RecordCount >= OptMode.MaxSymbols && Rejected.stage == 0) break;
@@ -351,13 +377,15 @@ bool TDMDecoder::FlatRecognize(int pass) {
                 nextSpot = true;
                 break;
             }
-            reload(*this);
+            reload(*this, refilled ? &written : nullptr);
+            refilled = true;
+            written = Written{};
             WorkRows = CopyRows;
 
             bool normalised = false;
             for (;;) {
                 if (!(normalised && mode == 3) && (mode == 2 || mode == 3)) {
-                    const Outcome o = normalise(*this, box, mode);
+                    const Outcome o = normalise(*this, box, mode, written);
                     if (o == Outcome::NextSpot) {
                         nextSpot = true;
                         break;
@@ -377,6 +405,9 @@ bool TDMDecoder::FlatRecognize(int pass) {
                     nextSpot = area >= 9L * BlockSize * BlockSize / 2;
                     break;
                 }
+                // The stretch reaches 9 / 8 of a block beyond the box.
+                const int reach = (9 * BlockSize) / 8;
+                written.add(box.top - reach, box.left - reach, box.bottom + reach, box.right + reach);
                 if (pass == 2)
                     FlatRejectNoise2(middle, lo, hi, borderMargin, box.top, box.left, box.bottom, box.right);
                 else
@@ -425,7 +456,7 @@ bool TDMDecoder::FlatRecognize(int pass) {
         SpotCandidateCount = std::min(count, keptSpots);
         for (int j = SpotCandidateCount; j < dm::maxspotQ; ++j)
             SpotCandidates[j] = TDMSpot{};
-        reload(*this);
+        reload(*this, refilled ? &written : nullptr);
     }
     WorkRows = savedRows;
     return RecordCount > startCount;

@@ -41,11 +41,14 @@ int TDM_Options::DecodeBitsF(int rows, int cols, uint8_t** rowPointers) {
         for (int r = 0; r < rows; r++)
             if (rowPointers[r] == nullptr) return 0;
     d.FrameWidth = 0;
-    // The dot-peen path may write into the caller's rows: the framed copy is taken first.
-    const bool framable = rows <= d.MaxRows && cols <= d.MaxCols && d.FillFrame(rows, cols, rowPointers);
+    // The framed copy is taken only when the edge shows a symbol may be cut there, and before the
+    // passes, since the dot-peen path may write into the caller's rows.
+    const EdgeEvidence edge =
+        rows <= d.MaxRows && cols <= d.MaxCols ? FindEdgeEvidence(rows, cols, rowPointers) : EdgeEvidence{};
+    const bool framable = edge.cut && d.FillFrame(rows, cols, rowPointers);
     const int result = RunPasses(rows, cols, rowPointers);
     if (d.Status == 0 || !framable) return result;
-    return RetryFramed(rows, cols, result);
+    return RetryFramed(rows, cols, result, edge);
 }
 
 int TDM_Options::RunPasses(int rows, int cols, uint8_t** rowPointers) {

@@ -63,9 +63,11 @@ int TDMDecoder::RecognizeLabelByBright(int pass) {
 
     const int polarity = OptMode.Polarity;
     const uint8_t copyMask = polarity == 1 ? 5 : polarity == 2 ? 6 : 7;
-    for (int r = b.firstRow; r <= b.lastRow; r++)
+    for (int r = b.firstRow; r <= b.lastRow; r++) {
+        uint8_t* row = CellRows[r];
         for (int c = b.firstCol; c <= b.lastCol; c++)
-            CellRows[r][c] |= static_cast<uint8_t>(copyMask & (CellRows[r][c] >> 5));
+            row[c] |= static_cast<uint8_t>(copyMask & (row[c] >> 5));
+    }
 
     CornerCount = 0;
     bool done = false;

@@ -155,6 +155,15 @@ struct TDMRejected {
 };
 
 // The object behind an options handle.
+// What the pixels along the image's edges say about a symbol cut by the edge: whether one may be, and
+// whether the paper round it is light.
+struct EdgeEvidence {
+    bool cut = false;
+    bool lightPaper = true;
+    bool plainPaper = true; // one paper clearly outweighs the other along the edge
+};
+EdgeEvidence FindEdgeEvidence(int rows, int cols, uint8_t** rowPointers);
+
 class TDM_Options {
   public:
     char* TextBuffer = nullptr;   // min(MaxSymbols, 10) texts of 3200 bytes
@@ -174,7 +183,7 @@ class TDM_Options {
 
   private:
     int RunPasses(int rows, int cols, uint8_t** rowPointers);
-    int RetryFramed(int rows, int cols, int plainResult);
+    int RetryFramed(int rows, int cols, int plainResult, const EdgeEvidence& edge);
 };
 
 // Clamps each field of an option record into its range.

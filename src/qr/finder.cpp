@@ -32,7 +32,10 @@ static_assert(maxDim <= indexMask + 1, "sample indices must fit the slope keys")
 // Noise makes the slope and level updates unpredictable, so they are written as max and min without
 // branches; the steepest rise stays >= 0 >= the steepest fall and low <= high, so at most one of each pair
 // applies, as in a chain of else-ifs. The only branch left is the edge test, which fails on nearly every
-// sample; each state (looking for a fall, looking for a rise) has its own loop.
+// sample; each state (looking for a fall, looking for a rise) has its own loop. No sample can confirm an
+// edge before the grey range since the last one passes the threshold, and low and high only spread until
+// the edge, so each state runs in two phases: the range test alone, then the slope test alone. The
+// steepest slopes are never negative in size, so their quarters are shifts.
 int walkEdges(const uint8_t* s, int n, int threshold, int16_t* edges, int& contrast) {
     int q = s[0];
     int low = q;
@@ -59,9 +62,11 @@ int walkEdges(const uint8_t* s, int n, int threshold, int16_t* edges, int& contr
     while (i < n) {
         // A falling edge is confirmed once a sample climbs more than a quarter of the steepest fall above
         // low.
+        for (; i < n && high - low <= threshold; ++i)
+            step(i, s[i]);
         for (; i < n; ++i) {
             const int p = s[i];
-            if (high - low > threshold && p - low > -(fallKey >> indexBits) / 4) break;
+            if (p - low > (-(fallKey >> indexBits) >> 2)) break;
             step(i, p);
         }
         if (i == n) break;
@@ -71,9 +76,11 @@ int walkEdges(const uint8_t* s, int n, int threshold, int16_t* edges, int& contr
         step(i, s[i]);
         ++i;
         // A rising edge is confirmed once a sample drops more than a quarter of the steepest rise below high.
+        for (; i < n && high - low <= threshold; ++i)
+            step(i, s[i]);
         for (; i < n; ++i) {
             const int p = s[i];
-            if (high - low > threshold && high - p > (riseKey >> indexBits) / 4) break;
+            if (high - p > (riseKey >> indexBits) >> 2) break;
             step(i, p);
         }
         if (i == n) break;

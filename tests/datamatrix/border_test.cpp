@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "datamatrix/TDMDecoder.h"
 #include "dm_matrix.h"
 #include "support/dm_run.h"
 #include "support/render.h"
@@ -99,5 +100,45 @@ INSTANTIATE_TEST_SUITE_P(
                       BorderCase{Side::Left, 0, true}, BorderCase{Side::All, 0, false, 1},
                       BorderCase{Side::All, 0, false, 6}, BorderCase{Side::Bottom, 1, true, 6}),
     Name);
+
+// The framed retry runs only where the edge shows a symbol may be cut there: never on plain paper
+// or round a symbol with its quiet zone, and with the frame of the paper the symbol is printed on.
+struct EdgeCase {
+    const char* name;
+    bool symbol;
+    BorderCase placement;
+    bool cut;
+    bool lightPaper;
+};
+
+class DmEdgeEvidence : public ::testing::TestWithParam<EdgeCase> {};
+
+TEST_P(DmEdgeEvidence, FollowsTheImageEdge) {
+    const EdgeCase& c = GetParam();
+    zembra_tools::GrayImage image;
+    if (c.symbol) {
+        image = Render(Symbol(), c.placement).image;
+    } else {
+        zt::Finish finish;
+        finish.noise = 4;
+        image = zt::Canvas(320, 240, finish.paper).finish(finish);
+    }
+    std::vector<uint8_t*> rows = image.rowPointers();
+    const EdgeEvidence e = FindEdgeEvidence(image.height, image.width, rows.data());
+    EXPECT_EQ(e.cut, c.cut);
+    if (c.cut) {
+        EXPECT_EQ(e.lightPaper, c.lightPaper);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edges, DmEdgeEvidence,
+    ::testing::Values(EdgeCase{"NoisyPaper", false, {}, false, true},
+                      EdgeCase{"SymbolWithQuietZone", true, {Side::All, 4}, false, true},
+                      EdgeCase{"SymbolFarFromTheEdge", true, {Side::Top, 6}, false, true},
+                      EdgeCase{"SymbolOnTheLeftEdge", true, {Side::Left, 0}, true, true},
+                      EdgeCase{"SymbolOneModuleFromTheBottom", true, {Side::Bottom, 1}, true, true},
+                      EdgeCase{"InvertedOnTheLeftEdge", true, {Side::Left, 0, true}, true, false}),
+    [](const ::testing::TestParamInfo<EdgeCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
+#include <utility>
 #include <vector>
 
 #include "datamatrix/TDMDecoder.h"
@@ -83,6 +85,62 @@ TEST(DmEdgeLines, WalksCountAndSpread) {
     EXPECT_EQ(b.d->Weight2(b.d->WorkRows, TVector{30, 50, 0, 500}, 255, 255, 100, info), 101);
 }
 
+// Interpolated samples: sample k of len lies at (a len + (a' - a) k) / (64 len) on each axis, a and a'
+// the start and end scaled by 64. The samplers step from sample to sample; every pixel they read must
+// be the one the closed form names, whatever the direction and however len relates to the length.
+struct SampledLine {
+    const char* name;
+    TVector v;
+    int len;
+};
+
+std::ostream& operator<<(std::ostream& out, const SampledLine& line) {
+    return out << line.name;
+}
+
+class DmInterpolatedSamples : public ::testing::TestWithParam<SampledLine> {};
+
+TEST_P(DmInterpolatedSamples, ReadThePixelsOfTheClosedForm) {
+    const SampledLine& line = GetParam();
+    Bench b(90, 120, 255);
+    float r0, c0, r1, c1;
+    b.d->AdjustVectorToArea(line.v, r0, c0, r1, c1);
+    const int64_t a = int(64.0f * r0), a1 = int(64.0f * r1), e = int(64.0f * c0), e1 = int(64.0f * c1);
+    const int len = line.len;
+    auto at = [&](int k) {
+        return std::make_pair(int((a * len + (a1 - a) * k) / (64 * len)),
+                              int((e * len + (e1 - e) * k) / (64 * len)));
+    };
+    // Each sampled pixel alone is painted dark: the counts must be its multiplicity in the closed form.
+    for (int k = 0; k < len; k++) {
+        const auto [row, col] = at(k);
+        b.Fill(row, col, row + 1, col + 1, 0);
+        int plain = 0, weighted = 0, n = 0, m = 0;
+        for (int j = 0; j < len; j++)
+            if (at(j) == at(k)) plain++;
+        for (int j = 1; j <= len - 2; j++) {
+            const bool middle = j >= len / 4 && j < 3 * len / 4;
+            n++;
+            m += middle;
+            if (at(j) == at(k)) weighted += middle ? 2 : 1;
+        }
+        EXPECT_EQ(b.d->Weight2(b.d->WorkRows, line.v, 0, 0, len), plain) << "sample " << k;
+        EXPECT_EQ(b.d->Weight3(b.d->WorkRows, line.v, 0, 0, len), weighted * n / (n + m)) << "sample " << k;
+        b.Fill(row, col, row + 1, col + 1, 255);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, DmInterpolatedSamples,
+    ::testing::Values(SampledLine{"Across", TVector{10.5f, 3.25f, 0, 100}, 100},
+                      SampledLine{"UpAndLeft", TVector{80.7f, 110.3f, -63.9f, -97.1f}, 41},
+                      SampledLine{"SteepDown", TVector{2.2f, 50.9f, 85.3f, -7.6f}, 97},
+                      SampledLine{"MoreSamplesThanPixels", TVector{40, 20, 13.3f, 17.7f}, 77},
+                      SampledLine{"FewerSamplesThanPixels", TVector{5.9f, 5.1f, 70.2f, 90.8f}, 11},
+                      SampledLine{"HalfPixelSteps", TVector{10, 5, 20, 40}, 40},
+                      SampledLine{"EndBeyondTheImage", TVector{60.4f, 100.6f, 200, 300}, 33}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct MarkCase {
     const char* name;
     int locateMode;
@@ -113,6 +171,19 @@ INSTANTIATE_TEST_SUITE_P(
                                dm::Examined_Flag | dm::Black_Flag | dm::Contrast_Flag},
                       MarkCase{"Light", 0, 255, 255, 255, dm::Examined_Flag | dm::White_Flag}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DmCellMarking2, CellHoldingZeroIsLeftAndItsNeighbourIsStillMarked) {
+    // Near-saturated grey counts in the second marking: 40 as ink, 215 as paper.
+    Bench b(30, 30, 215);
+    b.Fill(0, 0, 30, 17, 40);
+    b.d->CellBounds = TDMCellBounds{5, 4, 5, 6};
+    b.d->CellRows[5][5] = 0;
+    b.d->MarkBW_33_2();
+    EXPECT_EQ(b.d->CellRows[5][4], dm::Examined_Flag | dm::Black_Flag);
+    EXPECT_EQ(b.d->CellRows[5][5], 0);
+    // Cell (5, 6) is centred on pixel column 18: paper, with its left samples (column 15, 16) on ink.
+    EXPECT_EQ(b.d->CellRows[5][6], dm::Examined_Flag | dm::White_Flag | dm::Contrast_Flag);
+}
 
 TEST(DmSpotCorners, FilledSquareGivesFourCorners) {
     Bench b(150, 150);

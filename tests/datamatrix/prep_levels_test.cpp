@@ -217,6 +217,58 @@ TEST(BlockLevels, LevelsGrowIntoFlatPaperAroundASymbol) {
     EXPECT_EQ(e.work(90, 150), 255);
 }
 
+TEST(BlockLevels, SeedsAreTakenInTheOrderOfTheBestCriterion) {
+    // A textured image has many seed blocks, and many of equal criterion: the seeds must be the
+    // blocks GetBestCrit hands out one at a time, in its order (first block first among equals).
+    Texture t{5, 40, 200, 30};
+    GrayImage img = makeImage(400, 500, [&](int r, int c) { return t(r, c, 500); });
+    Engine explored(400, 500);
+    ASSERT_EQ(explored.init(img), 0);
+    ASSERT_EQ(explored.d->ExploreImage(), 0);
+    const TDMDecoder& x = *explored.d;
+    const int blocks = x.BlockRows * x.BlockCols;
+    const int seeds = static_cast<int>(std::count(x.BlockCrit, x.BlockCrit + blocks, -101));
+    ASSERT_GT(seeds, 20);
+
+    Engine stepwise(400, 500);
+    ASSERT_EQ(stepwise.init(img), 0);
+    TDMDecoder& d = *stepwise.d;
+    d.SmoothFax();
+    d.SetLoInfo();
+    d.CalcLoContrast();
+    d.SetLoCrits();
+    for (int i = 0; i < seeds; i++) {
+        int r = -1, c = -1;
+        ASSERT_GT(d.GetBestCrit(r, c), 0);
+        EXPECT_EQ(r, x.FillStackRows[i]) << "seed " << i;
+        EXPECT_EQ(c, x.FillStackCols[i]) << "seed " << i;
+    }
+}
+
+TEST(BlockLevels, BestCriterionIsConsumedAndRunsOut) {
+    Engine e(100, 100);
+    GrayImage img = makeImage(100, 100, [](int, int) { return 128; });
+    ASSERT_EQ(e.init(img), 0);
+    TDMDecoder& d = *e.d;
+    const int blocks = d.BlockRows * d.BlockCols;
+    std::fill(d.BlockCrit, d.BlockCrit + blocks, -50);
+    d.BlockCrit[d.BlockCols + 2] = 40;
+    d.BlockCrit[2 * d.BlockCols] = 40;
+    d.BlockCrit[1] = 12;
+    int r = -1, c = -1;
+    EXPECT_EQ(d.GetBestCrit(r, c), 40); // the first in row order among equals
+    EXPECT_EQ(r, 1);
+    EXPECT_EQ(c, 2);
+    EXPECT_EQ(d.BlockCrit[d.BlockCols + 2], -101);
+    EXPECT_EQ(d.GetBestCrit(r, c), 40);
+    EXPECT_EQ(r, 2);
+    EXPECT_EQ(c, 0);
+    EXPECT_EQ(d.GetBestCrit(r, c), 12);
+    EXPECT_EQ(d.GetBestCrit(r, c), 0);
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(c, 0);
+}
+
 TEST(AreaStretch, MapsTheWidenedBoxBetweenTwoLevels) {
     struct Case {
         const char* name;
