@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "datamatrix/DMFilters.h"
+#include "datamatrix/filters.h"
 #include "image_io.h"
 #include "support/render.h"
 

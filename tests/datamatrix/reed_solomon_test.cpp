@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "datamatrix/DMReedSolomon.h"
+#include "datamatrix/reed_solomon.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The pre-filters of the working image and the decoder operations that select and run them.
 
-#include "datamatrix/DMFilters.h"
+#include "datamatrix/filters.h"
 
 #include <algorithm>
 #include <cstdlib>

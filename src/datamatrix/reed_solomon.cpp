@@ -1,4 +1,4 @@
-#include "datamatrix/DMReedSolomon.h"
+#include "datamatrix/reed_solomon.h"
 
 #include <array>
 #include <cstring>

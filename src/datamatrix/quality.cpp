@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "datamatrix/DMReach.h"
+#include "datamatrix/reach.h"
 #include "datamatrix/TDMDecoder.h"
 #include "datamatrix/TDMParser.h"
 

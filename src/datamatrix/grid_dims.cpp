@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "datamatrix/DMReach.h"
+#include "datamatrix/reach.h"
 #include "datamatrix/TDMDecoder.h"
 
 namespace {

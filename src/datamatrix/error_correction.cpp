@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "datamatrix/DMReedSolomon.h"
+#include "datamatrix/reed_solomon.h"
 #include "datamatrix/TDMParser.h"
 
 namespace {
