@@ -3,7 +3,6 @@
 #include <support/render.h>
 
 #include <ZXing/ReadBarcode.h>
-#include <ZXing/TextUtfEncoding.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -83,7 +82,7 @@ TEST_P(PeerReads, TextAndCorners) {
     const Corners drawn = canvas.place(matrix, scene.placement);
     const std::vector<ZXing::Result> results = peerRead(canvas.finish(scene.finish));
     ASSERT_EQ(results.size(), 1u);
-    EXPECT_EQ(ZXing::TextUtfEncoding::ToUtf8(results[0].text()), spec.data);
+    EXPECT_EQ(results[0].text(), spec.data);
     EXPECT_EQ(results[0].isMirrored(), scene.placement.mirror);
     expectNear(drawn, results[0].position(), scene.placement.mirror, 1.5f * 4);
 }
@@ -111,7 +110,7 @@ TEST(PeerReadsCanvas, BitmapTurnedAtFractionalScale) {
     canvas.place(bitmap, at(130, 70, 0.75f, 3));
     const std::vector<ZXing::Result> results = peerRead(canvas.finish(camera(0.5f, 3)));
     ASSERT_EQ(results.size(), 1u);
-    EXPECT_EQ(ZXing::TextUtfEncoding::ToUtf8(results[0].text()), "5901234123457");
+    EXPECT_EQ(results[0].text(), "5901234123457");
 }
 
 TEST(PeerReadsCanvas, SeveralSymbolsOnOnePage) {
@@ -130,7 +129,7 @@ TEST(PeerReadsCanvas, SeveralSymbolsOnOnePage) {
     canvas.place(b, linear);
     std::vector<std::string> texts;
     for (const auto& r : peerRead(canvas.finish(camera(0.6f, 3))))
-        texts.push_back(ZXing::TextUtfEncoding::ToUtf8(r.text()));
+        texts.push_back(r.text());
     std::sort(texts.begin(), texts.end());
     EXPECT_EQ(texts, (std::vector<std::string>{"RIGHT-128", "left"}));
 }
