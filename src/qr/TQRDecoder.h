@@ -125,6 +125,8 @@ class TQRDecoder {
     int makeStandard();
     int checkProection();
     int definMaskLevel(int m);
+    // Every module of the sampled grid a data module, then the function-pattern cells taken out.
+    void startDataMap();
     void buildMaskPatterns();
 
     // Codewords and Reed-Solomon.

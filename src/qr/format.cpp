@@ -82,16 +82,22 @@ int TQRDecoder::definMaskLevel(int m) {
     return 0;
 }
 
-void TQRDecoder::buildMaskPatterns() {
+void TQRDecoder::startDataMap() {
     Proection& p = *block;
     const int n = p.Dim;
-    if (n < 21 || n > MaxProectionRowCount) return;
     for (int i = 0; i < n; ++i)
         std::memset(p.DataMap[i], 1, static_cast<size_t>(n));
     for (int k = 0; k < p.PatternCellCount && k < MaxModelRowCount; ++k) {
         const ProectionCell& cell = p.PatternCells[k];
         if (cell.row >= 0 && cell.row < n && cell.col >= 0 && cell.col < n) p.DataMap[cell.row][cell.col] = 0;
     }
+}
+
+void TQRDecoder::buildMaskPatterns() {
+    Proection& p = *block;
+    const int n = p.Dim;
+    if (n < 21 || n > MaxProectionRowCount) return;
+    startDataMap();
     // Format information beside the three finders, the dark module included.
     for (int k = 0; k <= 8; ++k)
         p.DataMap[k][8] = p.DataMap[8][k] = 0;

@@ -294,12 +294,7 @@ void TQRDecoder::buildMaskPatternsMicro() {
     Proection& p = *block;
     const int n = p.Dim;
     if (n < 11 || n > 17) return;
-    for (int i = 0; i < n; ++i)
-        std::memset(p.DataMap[i], 1, static_cast<size_t>(n));
-    for (int k = 0; k < p.PatternCellCount && k < MaxModelRowCount; ++k) {
-        const ProectionCell& cell = p.PatternCells[k];
-        if (cell.row >= 0 && cell.row < n && cell.col >= 0 && cell.col < n) p.DataMap[cell.row][cell.col] = 0;
-    }
+    startDataMap();
     for (int k = 0; k <= 8; ++k)
         p.DataMap[k][8] = p.DataMap[8][k] = 0;
     for (int i = 0; i < n; ++i)
