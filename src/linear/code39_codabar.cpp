@@ -30,6 +30,20 @@ void T_L_Decoder::clearClassStats() {
     cntWideBar = cntWideSpace = cntNarrowBar = cntNarrowSpace = 0;
 }
 
+int T_L_Decoder::tallyElement(int slot, float w, bool wide, bool bar) {
+    if (wide) {
+        charMinWide[slot] = std::min(charMinWide[slot], w);
+    } else {
+        charMaxNarrow[slot] = std::max(charMaxNarrow[slot], w);
+    }
+    const int cls = wide ? (bar ? 0 : 1) : (bar ? 2 : 3);
+    float* sums[4] = {&sumWideBar, &sumWideSpace, &sumNarrowBar, &sumNarrowSpace};
+    int* counts[4] = {&cntWideBar, &cntWideSpace, &cntNarrowBar, &cntNarrowSpace};
+    *sums[cls] += w;
+    ++*counts[cls];
+    return cls;
+}
+
 int T_L_Decoder::decodeCode39CodabarSymb(int kind, int index, int slot, bool lowBitFirst, int& pattern) {
     const int count = kind == LT_CODE39 ? 9 : 7;
     if (index < 0 || index + count > ElemCount || slot < 0 || slot >= kMaxEdges) return 0;
@@ -48,16 +62,7 @@ int T_L_Decoder::decodeCode39CodabarSymb(int kind, int index, int slot, bool low
         const float w = Widths[index + i];
         const bool wide = w > T, bar = i % 2 == 0;
         if (wide) pattern |= lowBitFirst ? 1 << i : 1 << (count - 1 - i);
-        if (wide) {
-            charMinWide[slot] = std::min(charMinWide[slot], w);
-        } else {
-            charMaxNarrow[slot] = std::max(charMaxNarrow[slot], w);
-        }
-        const int cls = wide ? (bar ? 0 : 1) : (bar ? 2 : 3);
-        float* sums[4] = {&sumWideBar, &sumWideSpace, &sumNarrowBar, &sumNarrowSpace};
-        int* counts[4] = {&cntWideBar, &cntWideSpace, &cntNarrowBar, &cntNarrowSpace};
-        *sums[cls] += w;
-        ++*counts[cls];
+        const int cls = tallyElement(slot, w, wide, bar);
         n[cls] += 1;
         s[cls] += w;
         q[cls] += w * w;

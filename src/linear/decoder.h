@@ -312,6 +312,9 @@ struct T_L_Decoder {
     // 1 with the character's pattern, 0 when its elements are unevenly printed.
     int decodeCode39CodabarSymb(int kind, int index, int slot, bool lowBitFirst, int& pattern);
     void clearClassStats();
+    // Counts one element of character `slot` into the narrow/wide statistics of the symbol and of the
+    // character; answers its class: 0 wide bar, 1 wide space, 2 narrow bar, 3 narrow space.
+    int tallyElement(int slot, float w, bool wide, bool bar);
     bool widthFollows(int slot) const;
     float narrowWideDecodability(int lastSlot) const;
     void interp39(int data);

@@ -106,16 +106,7 @@ int T_L_Decoder::subdecodeInterleaved(float& decodability, bool& checkOk) {
             int& pattern = bar ? bars : spaces;
             pattern = (pattern << 1) | (wide ? 1 : 0);
             charWidth[slot] += w;
-            if (wide) {
-                charMinWide[slot] = std::min(charMinWide[slot], w);
-            } else {
-                charMaxNarrow[slot] = std::max(charMaxNarrow[slot], w);
-            }
-            const int cls = wide ? (bar ? 0 : 1) : (bar ? 2 : 3);
-            float* sums[4] = {&sumWideBar, &sumWideSpace, &sumNarrowBar, &sumNarrowSpace};
-            int* counts[4] = {&cntWideBar, &cntWideSpace, &cntNarrowBar, &cntNarrowSpace};
-            *sums[cls] += w;
-            ++*counts[cls];
+            const int cls = tallyElement(slot, w, wide, bar);
             c[cls] += 1;
             s[cls] += w;
             q[cls] += w * w;
