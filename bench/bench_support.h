@@ -1,6 +1,10 @@
 #pragma once
 
 #include <ZXing/BarcodeFormat.h>
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
 
 #include "image_io.h"
 #include "support/render.h"
@@ -14,8 +18,35 @@ namespace zb {
 zembra_tools::GrayImage scene(const zt::SymbolSpec& spec, int width, int height, double moduleSize,
                               double angleDegrees = 7.0);
 
+// What cameras and scanners deliver, beside the plain page of `scene`.
+enum class Ground {
+    Textured, // a printed page with text-like strokes and stains, mild blur and noise
+    Noise,    // every pixel an independent random gray level (symbols are not drawn)
+};
+
+// Sizes every family's real-use benchmark runs at.
+struct FrameSize {
+    int width;
+    int height;
+};
+inline constexpr FrameSize kFrameSizes[] = {{640, 480}, {1920, 1080}, {4000, 3000}};
+
+// `specs` laid on the ground in a grid of cells, each turned by a different angle and scaled down
+// when `moduleSize` would not fit its cell; no specs gives the empty ground.
+zembra_tools::GrayImage realScene(Ground ground, const std::vector<zt::SymbolSpec>& specs, int width,
+                                  int height, double moduleSize, unsigned seed = 7);
+
+// Runs zxing-cpp on the image a few times outside the benchmark loop and adds counters that put the
+// benchmark's own CPU time per image beside it: `zxing_ms`, and `ratio` (ours / zxing-cpp's; the
+// target is at most 0.5). `cpuSeconds` is the CPU time the caller's loop took over all its iterations.
+void addPeerRatio(benchmark::State& state, double cpuSeconds, const zembra_tools::GrayImage& image,
+                  ZXing::BarcodeFormats formats);
+
+// CPU time of this process in seconds.
+double cpuSeconds();
+
 // Times zxing-cpp on the image, restricted to `formats`; answers how many symbols it read, so the
 // benchmark can report that the two readers did comparable work.
 int zxingRead(const zembra_tools::GrayImage& image, ZXing::BarcodeFormats formats);
 
-}
+} // namespace zb

@@ -4,7 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include <map>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "bench_support.h"
 #include "zembra/datamatrix.h"
@@ -68,7 +70,57 @@ void ZxingScenes(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond);
 }
 
+// Real use: a textured page with one turned 16 x 16 symbol, the same page empty, pure noise, and a page
+// of ten symbols, read with the options zembra-decode uses; zxing-cpp's time on the same image is put
+// beside each as a ratio.
+enum RealKind { kOne, kEmpty, kNoise, kTen };
+
+const zembra_tools::GrayImage& RealScene(int kind, int width, int height) {
+    static std::map<std::tuple<int, int, int>, zembra_tools::GrayImage> cache;
+    auto key = std::make_tuple(kind, width, height);
+    auto found = cache.find(key);
+    if (found != cache.end()) return found->second;
+    std::vector<zt::SymbolSpec> specs;
+    for (int i = 0; i < (kind == kOne ? 1 : kind == kTen ? 10 : 0); ++i) {
+        zt::SymbolSpec spec;
+        spec.symbology = BARCODE_DATAMATRIX;
+        spec.option2 = 4;
+        spec.data = "0123456789" + std::to_string(10 + i);
+        specs.push_back(spec);
+    }
+    const zb::Ground ground = kind == kNoise ? zb::Ground::Noise : zb::Ground::Textured;
+    return cache.emplace(key, zb::realScene(ground, specs, width, height, 6.0)).first->second;
+}
+
+void RealUse(benchmark::State& state) {
+    const int kind = static_cast<int>(state.range(0));
+    const int width = static_cast<int>(state.range(1)), height = static_cast<int>(state.range(2));
+    zembra_tools::GrayImage image = RealScene(kind, width, height);
+    const zembra_tools::GrayImage original = image;
+    Connect_Total_Decoder();
+    void* decoder = Connect_DM_Decoder(height, width);
+    void* options = Create_DM_Options(decoder, TDM_OptMode{20, 3, 3, 3, 0, 3, 0, 0, 0});
+    std::vector<uint8_t*> rows = image.rowPointers();
+    int found = 0;
+    const double start = zb::cpuSeconds();
+    for (auto _ : state)
+        found = DecodeDM_Bits(options, height, width, rows.data());
+    const double spent = zb::cpuSeconds() - start;
+    state.counters["read"] = GetDM_ImageInfo(options)->Status == 0 ? found : 0;
+    Delete_DM_Options(&options);
+    Disconnect_DM_Decoder(&decoder);
+    zb::addPeerRatio(state, spent, original, ZXing::BarcodeFormat::DataMatrix);
+}
+
+void RealScenes(benchmark::internal::Benchmark* b) {
+    for (int kind : {kOne, kEmpty, kNoise, kTen})
+        for (const zb::FrameSize& size : zb::kFrameSizes)
+            b->Args({kind, size.width, size.height});
+    b->Unit(benchmark::kMillisecond);
+}
+
 BENCHMARK(Zembra)->ArgNames({"size", "width", "height", "effort"})->Apply(Scenes);
 BENCHMARK(Zxing)->ArgNames({"size", "width", "height"})->Apply(ZxingScenes);
+BENCHMARK(RealUse)->ArgNames({"scene", "width", "height"})->Apply(RealScenes);
 
 } // namespace
