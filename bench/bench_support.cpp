@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <memory>
 
 namespace zb {
 
@@ -90,6 +91,51 @@ void addPeerRatio(benchmark::State& state, double loopSeconds, const zembra_tool
     state.counters["zxing_ms"] = 1e3 * peer;
     state.counters["zxing_read"] = read;
     state.counters["ratio"] = peer > 0 ? ours / peer : 0;
+}
+
+void registerRealUse(const std::string& family, const std::function<zt::SymbolSpec(int index)>& symbol,
+                     double moduleSize, ZXing::BarcodeFormats formats,
+                     const std::function<Decode()>& makeDecode) {
+    struct Kind {
+        const char* name;
+        Ground ground;
+        int symbols;
+    };
+    static const Kind kinds[] = {{"one", Ground::Textured, 1},
+                                 {"empty", Ground::Textured, 0},
+                                 {"noise", Ground::Noise, 0},
+                                 {"ten", Ground::Textured, 10}};
+    for (const Kind& kind : kinds) {
+        for (const FrameSize& size : kFrameSizes) {
+            std::vector<zt::SymbolSpec> specs;
+            for (int i = 0; i < kind.symbols; ++i)
+                specs.push_back(symbol(i));
+            // Drawn when the benchmark first runs, so a filtered run draws only what it
+            // times.
+            auto image = std::make_shared<zembra_tools::GrayImage>();
+            auto draw = [=] {
+                if (image->pixels.empty())
+                    *image = realScene(kind.ground, specs, size.width, size.height, moduleSize);
+            };
+            const std::string name = family + "/real/" + kind.name + "/" + std::to_string(size.width) + "x" +
+                                     std::to_string(size.height);
+            benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
+                draw();
+                Decode decode = makeDecode();
+                zembra_tools::GrayImage work;
+                double spent = 0;
+                int read = 0;
+                for (auto _ : state) {
+                    work = *image;
+                    const double start = cpuSeconds();
+                    read = decode(work);
+                    spent += cpuSeconds() - start;
+                }
+                state.counters["read"] = read;
+                addPeerRatio(state, spent, *image, formats);
+            })->Unit(benchmark::kMillisecond);
+        }
+    }
 }
 
 } // namespace zb

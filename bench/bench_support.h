@@ -3,6 +3,7 @@
 #include <ZXing/BarcodeFormat.h>
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,19 @@ zembra_tools::GrayImage realScene(Ground ground, const std::vector<zt::SymbolSpe
 // target is at most 0.5). `cpuSeconds` is the CPU time the caller's loop took over all its iterations.
 void addPeerRatio(benchmark::State& state, double cpuSeconds, const zembra_tools::GrayImage& image,
                   ZXing::BarcodeFormats formats);
+
+// One decode by a family, as the real-use benchmarks run it: made once per benchmark run (decoder and
+// options connected, released when the function is destroyed), then called once per image with a fresh
+// copy (some modes write into the image); answers how many symbols it read.
+using Decode = std::function<int(zembra_tools::GrayImage& image)>;
+
+// Registers `family`/real/SCENE/WxH for the textured page with one symbol, the same page empty, pure
+// noise and a page of ten symbols, at each of kFrameSizes. `symbol(i)` is the i-th symbol of a page,
+// drawn at `moduleSize` pixels (smaller where the page has no room). Each benchmark reports the symbols
+// read and zxing-cpp's time and ratio on the same image.
+void registerRealUse(const std::string& family, const std::function<zt::SymbolSpec(int index)>& symbol,
+                     double moduleSize, ZXing::BarcodeFormats formats,
+                     const std::function<Decode()>& makeDecode);
 
 // CPU time of this process in seconds.
 double cpuSeconds();

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -70,57 +71,41 @@ void ZxingScenes(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond);
 }
 
-// Real use: a textured page with one turned 16 x 16 symbol, the same page empty, pure noise, and a page
-// of ten symbols, read with the options zembra-decode uses; zxing-cpp's time on the same image is put
-// beside each as a ratio.
-enum RealKind { kOne, kEmpty, kNoise, kTen };
-
-const zembra_tools::GrayImage& RealScene(int kind, int width, int height) {
-    static std::map<std::tuple<int, int, int>, zembra_tools::GrayImage> cache;
-    auto key = std::make_tuple(kind, width, height);
-    auto found = cache.find(key);
-    if (found != cache.end()) return found->second;
-    std::vector<zt::SymbolSpec> specs;
-    for (int i = 0; i < (kind == kOne ? 1 : kind == kTen ? 10 : 0); ++i) {
-        zt::SymbolSpec spec;
-        spec.symbology = BARCODE_DATAMATRIX;
-        spec.option2 = 4;
-        spec.data = "0123456789" + std::to_string(10 + i);
-        specs.push_back(spec);
-    }
-    const zb::Ground ground = kind == kNoise ? zb::Ground::Noise : zb::Ground::Textured;
-    return cache.emplace(key, zb::realScene(ground, specs, width, height, 6.0)).first->second;
-}
-
-void RealUse(benchmark::State& state) {
-    const int kind = static_cast<int>(state.range(0));
-    const int width = static_cast<int>(state.range(1)), height = static_cast<int>(state.range(2));
-    zembra_tools::GrayImage image = RealScene(kind, width, height);
-    const zembra_tools::GrayImage original = image;
-    Connect_Total_Decoder();
-    void* decoder = Connect_DM_Decoder(height, width);
-    void* options = Create_DM_Options(decoder, TDM_OptMode{20, 3, 3, 3, 0, 3, 0, 0, 0});
-    std::vector<uint8_t*> rows = image.rowPointers();
-    int found = 0;
-    const double start = zb::cpuSeconds();
-    for (auto _ : state)
-        found = DecodeDM_Bits(options, height, width, rows.data());
-    const double spent = zb::cpuSeconds() - start;
-    state.counters["read"] = GetDM_ImageInfo(options)->Status == 0 ? found : 0;
-    Delete_DM_Options(&options);
-    Disconnect_DM_Decoder(&decoder);
-    zb::addPeerRatio(state, spent, original, ZXing::BarcodeFormat::DataMatrix);
-}
-
-void RealScenes(benchmark::internal::Benchmark* b) {
-    for (int kind : {kOne, kEmpty, kNoise, kTen})
-        for (const zb::FrameSize& size : zb::kFrameSizes)
-            b->Args({kind, size.width, size.height});
-    b->Unit(benchmark::kMillisecond);
-}
-
 BENCHMARK(Zembra)->ArgNames({"size", "width", "height", "effort"})->Apply(Scenes);
 BENCHMARK(Zxing)->ArgNames({"size", "width", "height"})->Apply(ZxingScenes);
-BENCHMARK(RealUse)->ArgNames({"scene", "width", "height"})->Apply(RealScenes);
+// Real use, with the options zembra-decode uses.
+const bool realUse = [] {
+    zb::registerRealUse(
+        "dm",
+        [](int i) {
+            zt::SymbolSpec spec;
+            spec.symbology = BARCODE_DATAMATRIX;
+            spec.option2 = 4; // 16 x 16
+            spec.data = "0123456789" + std::to_string(10 + i);
+            return spec;
+        },
+        6.0, ZXing::BarcodeFormat::DataMatrix,
+        [] {
+            // Made for the largest frame; released when the last copy of the function goes.
+            struct Handles {
+                void* decoder = nullptr;
+                void* options = nullptr;
+                ~Handles() {
+                    Delete_DM_Options(&options);
+                    Disconnect_DM_Decoder(&decoder);
+                }
+            };
+            Connect_Total_Decoder();
+            auto h = std::make_shared<Handles>();
+            h->decoder = Connect_DM_Decoder(zb::kFrameSizes[2].height, zb::kFrameSizes[2].width);
+            h->options = Create_DM_Options(h->decoder, TDM_OptMode{20, 3, 3, 3, 0, 3, 0, 0, 0});
+            return zb::Decode([h](zembra_tools::GrayImage& image) {
+                std::vector<uint8_t*> rows = image.rowPointers();
+                const int found = DecodeDM_Bits(h->options, image.height, image.width, rows.data());
+                return GetDM_ImageInfo(h->options)->Status == 0 ? found : 0;
+            });
+        });
+    return true;
+}();
 
 } // namespace

@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -84,5 +85,36 @@ void BM_ZXing(benchmark::State& state) {
 
 BENCHMARK(BM_Zembra)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZXing)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
+// Real use: EAN-13 symbols, with the options zembra-decode uses; zxing-cpp looks for the same
+// symbologies as our default type set.
+const bool realUse = [] {
+    using ZXing::BarcodeFormat;
+    zb::registerRealUse(
+        "linear",
+        [](int i) {
+            zt::SymbolSpec spec;
+            spec.symbology = BARCODE_EANX;
+            spec.data = "590123412345"; // the check digit is zint's
+            spec.data[11] = static_cast<char>('0' + i % 10);
+            return spec;
+        },
+        2.5,
+        BarcodeFormat::EAN13 | BarcodeFormat::EAN8 | BarcodeFormat::UPCA | BarcodeFormat::UPCE |
+            BarcodeFormat::Code128 | BarcodeFormat::Code39 | BarcodeFormat::Code93 | BarcodeFormat::Codabar |
+            BarcodeFormat::ITF,
+        [] {
+            Connect_Total_Decoder();
+            std::shared_ptr<void> decoder(Connect_L_Decoder(0, 0), Disconnect_L_Decoder);
+            const TL_OptMode options = {100, -1, 0, 0, 0, 0, -1, 0, 2, 0, 2, 8, 0, 0, -1, -1, -1, -1, 65, 3};
+            void* handle = Create_L_Options(decoder.get(), options);
+            return zb::Decode([decoder, handle](zembra_tools::GrayImage& image) {
+                std::vector<uint8_t*> rows = image.rowPointers();
+                if (Decode_L_Bits(handle, image.height, image.width, rows.data()) < 0) return 0;
+                return GetL_ImageInfo(handle)->Count;
+            });
+        });
+    return true;
+}();
 
 } // namespace
