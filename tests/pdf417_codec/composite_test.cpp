@@ -268,6 +268,27 @@ TEST(CompositeBitReader, ReadsEndAtTheBitCountAndNeverBeforeZero) {
     EXPECT_EQ(cv->GetBits(3, 2), 3 * 4 + static_cast<int>((value >> 22) & 3));
 }
 
+TEST(CompositeVariant, AModeCodewordFirstIsTakenAsIts) {
+    auto cv = std::make_unique<TConvert>();
+    // 900 first: text, not packing.
+    cv->Codewords[0] = TConvert::PDFTextLatch;
+    cv->Codewords[1] = 1;
+    ASSERT_EQ(cv->ConvertPDFArrayMicroVariant(2), 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(cv->ConvertedBytes())), "AB");
+    // 920 first: linkage, and the packing still starts at codeword 0.
+    cv->Codewords[0] = TConvert::PDF_920;
+    cv->Codewords[1] = 5;
+    cv->Codewords[2] = 6;
+    ASSERT_EQ(cv->ConvertPDFArrayMicroVariant(3), 1);
+    EXPECT_TRUE(cv->HasLinkage());
+    EXPECT_EQ(cv->BitCount(), 29);
+    // 920 as a leading digit overflows 29 bits: the low 29 are written.
+    EXPECT_EQ(cv->GetBits(29), ((920 * 928 + 5) * 928 + 6) & ((1 << 29) - 1));
+    // A reserved codeword first fails.
+    cv->Codewords[0] = 910;
+    EXPECT_EQ(cv->ConvertPDFArrayMicroVariant(3), 0);
+}
+
 TEST(CompositeBitReader, AnEmptyStreamDecodesToNothing) {
     // Only the linkage codeword: no bits at all; the reader must end at once.
     auto cv = std::make_unique<TConvert>();
