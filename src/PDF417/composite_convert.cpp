@@ -1,4 +1,4 @@
-// GS1 composite component data (ISO/IEC 24723 clause 5): the encodation method prefix, the compressed
+// GS1 composite component data (ISO/IEC 24723): the encodation method prefix, the compressed
 // fields of methods 10 and 11, and the general-purpose bit fields shared with GS1 DataBar Expanded.
 #include "PDF417/convert.h"
 

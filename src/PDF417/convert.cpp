@@ -4,7 +4,7 @@
 
 namespace {
 
-// Text compaction sub-modes (ISO/IEC 15438 clause 5.4.2). An entry above 7 is the character; 0..7 are
+// Text compaction sub-modes of ISO/IEC 15438. An entry above 7 is the character; 0..7 are
 // the controls al, ll, ml, pl (latches to alpha, lower, mixed, punctuation) and as, ls, ms, ps (shifts
 // for one character to the same): control c selects sub-mode c mod 4 and latches when c < 4.
 enum TextSubMode { SubAlpha = 0, SubLower = 1, SubMixed = 2, SubPunctuation = 3 };

@@ -4,8 +4,8 @@
 
 namespace {
 
-// Symbol characters, ISO/IEC 15438 (2015) clause 5.3.1 and Annex: every character is 4 bars and 4 spaces
-// of 1..6 modules over 17 modules, and its cluster is (b1 - b2 + b3 - b4 + 9) mod 9 over the bar widths.
+// Symbol characters of ISO/IEC 15438: every character is 4 bars and 4 spaces of 1..6 modules over 17
+// modules, and its cluster is (b1 - b2 + b3 - b4 + 9) mod 9 over the bar widths.
 // Within a cluster the standard numbers its characters in ascending order of the edge-to-similar-edge
 // sums t2..t6 (t_i = e_i + e_(i+1), elements e1..e8 from the first bar); characters with equal t2..t6
 // would be indistinguishable under uniform ink spread, so at most one of each such set is used.
