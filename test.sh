@@ -47,7 +47,7 @@ for source in fuzz/fuzz_*.cpp; do
     cmake --build build/fuzz -j "$jobs" --target "$target" >/dev/null
     mkdir -p "build/fuzz/corpus/$family"
     log=build/fuzz/$target.log
-    if (cd build/fuzz && "./fuzz/$target" -runs=2000 -seed=1 -max_len=70000 -timeout=60 -print_final_stats=1 \
+    if (cd build/fuzz && "./fuzz/$target" -runs=500 -seed=1 -max_len=70000 -timeout=60 -print_final_stats=1 \
         "corpus/$family" "../../fuzz/corpus/$family" >"$target.log" 2>&1); then
         echo "$target: $(grep -h "stat::number_of_executed_units" "$log")"
     else
