@@ -6,9 +6,14 @@
 
 namespace {
 
+// The kind wrapped in a type of this unit keeps the map's code out of the shared library's exports.
+struct LiveKind {
+    HandleKind kind;
+};
+
 struct Registry {
     std::mutex lock;
-    std::unordered_map<const void*, HandleKind> live;
+    std::unordered_map<const void*, LiveKind> live;
 };
 
 // Constructed on first use and never destroyed, so handles freed from other static destructors at
@@ -25,7 +30,7 @@ bool RegisterHandle(const void* handle, HandleKind kind) noexcept {
     Registry& r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
     try {
-        return r.live.emplace(handle, kind).second;
+        return r.live.emplace(handle, LiveKind{kind}).second;
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -35,7 +40,7 @@ bool UnregisterHandle(const void* handle, HandleKind kind) noexcept {
     Registry& r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
     auto it = r.live.find(handle);
-    if (it == r.live.end() || it->second != kind) return false;
+    if (it == r.live.end() || it->second.kind != kind) return false;
     r.live.erase(it);
     return true;
 }
@@ -44,5 +49,5 @@ bool IsLiveHandle(const void* handle, HandleKind kind) noexcept {
     Registry& r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
     auto it = r.live.find(handle);
-    return it != r.live.end() && it->second == kind;
+    return it != r.live.end() && it->second.kind == kind;
 }
