@@ -13,8 +13,10 @@ class TDMParser;
 class TDMDecoder;
 
 // Set when an allocation through CHECK_ALLOC failed; tested by connect and options creation. One per
-// thread: a decode failing an allocation on one thread must not fail a connect on another.
-extern thread_local bool allocFailed;
+// thread: a decode failing an allocation on one thread must not fail a connect on another. Initial-exec
+// TLS reaches the flag through the thread pointer, so the library needs no more of the dynamic loader
+// than libc does.
+extern thread_local bool allocFailed __attribute__((tls_model("initial-exec")));
 
 // Writes "FAILED ALLOC!" and sets allocFailed when p is null; returns p.
 void* CheckAllocation(void* p);
