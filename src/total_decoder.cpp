@@ -2,7 +2,7 @@
 
 #include "zembra/common.h"
 
-int DC = 0;
+std::atomic<int> DC{0};
 
 extern "C" ZEMBRA_API int Connect_Total_Decoder(void) {
     DC = 1;

@@ -77,18 +77,23 @@ typedef struct TDM_Info {
 
 ZEMBRA_API const char* GetDMVersion(void);
 
-/* Returns null until Connect_Total_Decoder ran, or when memory runs out. */
+/* Limits: connect sizes of at most 98301 pixels a side and 8192 x 8192 pixels in all (larger requests
+   are refused with null); images no larger than the connect size; any number of decoders, as memory
+   allows; at most 32 options handles per decoder; a decode reports at most 400 symbols. */
+
+/* Returns null until Connect_Total_Decoder ran, beyond the limits above, or when memory runs out. */
 ZEMBRA_API void* Connect_DM_Decoder(int maxRows, int maxCols);
 /* Frees the decoder and every options handle still made on it; sets *decoder to null. */
 ZEMBRA_API void Disconnect_DM_Decoder(void** decoder);
 
+/* Null for an invalid decoder, a 33rd handle on one decoder, or when memory runs out. */
 ZEMBRA_API void* Create_DM_Options(void* decoder, TDM_OptMode options);
 ZEMBRA_API void* Create_DM_OptionsP(void* decoder, int MaxSymbols, int Polarity, int Mirror, int SearchEffort,
                                     int QualityMask, int MarkingType, int TimeOut, int FilterMode,
                                     int LocateMode);
 ZEMBRA_API void Delete_DM_Options(void** options);
 
-/* Returns the records filled (0 none), or -1 for a bad handle or an image under 36 x 36 pixels. */
+/* Returns the records filled (0 none), or -1 for an invalid handle or an image under 36 x 36 pixels. */
 ZEMBRA_API int DecodeDM_Bits(void* options, int rows, int cols, unsigned char** rowPointers);
 ZEMBRA_API TDM_ImageInfo* GetDM_ImageInfo(void* options);
 ZEMBRA_API TDM_OptMode* GetDM_OptMode(void* options);

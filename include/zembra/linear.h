@@ -102,6 +102,9 @@ typedef struct TL_Info {
     LINEAR_POSTAL* BarInfo;
 } TL_Info;
 
+/* Limits: images of at most 5000 rows and 8000 columns (a larger one decodes nothing); any number of
+   decoders and of options handles per decoder, as memory allows; a decode reports at most 100 symbols. */
+
 /* Opens a decoder and answers its first options handle (null before Connect_Total_Decoder). */
 ZEMBRA_API void* Connect_L_Decoder(int reserved1, int reserved2);
 /* Another options handle on the decoder of `handle`; null for an invalid handle. */
@@ -113,6 +116,7 @@ ZEMBRA_API int Decode_L_Bits(void* handle, int rows, int cols, unsigned char** r
 ZEMBRA_API TL_ImageInfo* GetL_ImageInfo(void* handle);
 /* Record `index` of the last decode, 0 .. Count-1 of the last GetL_ImageInfo; null otherwise. */
 ZEMBRA_API TL_Info* GetL_Info(void* handle, int index);
+/* Deleting the last handle of a decoder frees the decoder too. */
 ZEMBRA_API void Delete_L_Options(void* handle);
 /* Frees the decoder of `handle` with every handle made on it. */
 ZEMBRA_API void Disconnect_L_Decoder(void* handle);

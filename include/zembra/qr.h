@@ -78,12 +78,15 @@ ZEMBRA_API const char* Get_QR_Version(void);
 ZEMBRA_API const char* GetVersionDate_QR(void);
 ZEMBRA_API const char* GetVersionTime_QR(void);
 
+/* Limits: any number of decoders, as memory allows; at most 32 options handles per decoder; the search
+   covers the first 5000 rows and 8000 columns of an image; a decode reports at most 10 symbols. */
+
 /* Null before Connect_Total_Decoder or when memory runs out; both arguments are ignored. */
 ZEMBRA_API void* Connect_QR_Decoder(int reserved1, int reserved2);
 /* Also destroys every options handle still made on the decoder. */
 ZEMBRA_API void Disconnect_QR_Decoder(void* decoder);
 
-/* Null for a null decoder, a 33rd handle on one decoder, or when memory runs out. */
+/* Null for an invalid decoder, a 33rd handle on one decoder, or when memory runs out. */
 ZEMBRA_API void* Create_QR_Options(void* decoder, TQR_OptMode options);
 /* As Create_QR_Options; Reserved1, Reserved2, TimeOut and AutoFilter are taken as 0. */
 ZEMBRA_API void* Create_QR_OptionsP(void* decoder, int maxSymbols, int polarity, int mirror, int reserved1,
@@ -91,7 +94,7 @@ ZEMBRA_API void* Create_QR_OptionsP(void* decoder, int maxSymbols, int polarity,
                                     int symbolKinds, int geometryMode);
 ZEMBRA_API void Delete_QR_Options(void* options);
 
-/* -1 null handle, 0 image refused, 1 the search ran to its end (found or not).
+/* -1 invalid handle, 0 image refused, 1 the search ran to its end (found or not).
    With Polarity 2 or 3 the image is left inverted; with AutoFilter it is left sharpened. */
 ZEMBRA_API int DecodeQR_Bits(void* options, int rows, int cols, unsigned char** rowPtrs);
 ZEMBRA_API TQR_ImageInfo* GetQR_ImageInfo(void* options);

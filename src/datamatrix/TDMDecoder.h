@@ -4,6 +4,7 @@
 // Each pipeline stage lives in its own unit (locate, sample, correct, convert, grade);
 // this header declares the whole object so that the stages can reach its state directly.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "zembra/datamatrix.h"
@@ -11,8 +12,11 @@
 class TDMParser;
 class TDMDecoder;
 
-// Set when an allocation through CHECK_ALLOC failed; tested by connect and options creation.
-extern bool allocFailed;
+// Set when an allocation through CHECK_ALLOC failed; tested by connect and options creation. One per
+// thread: a decode failing an allocation on one thread must not fail a connect on another. Initial-exec
+// TLS reaches the flag through the thread pointer, so the library needs no more of the dynamic loader
+// than libc does.
+extern thread_local bool allocFailed __attribute__((tls_model("initial-exec")));
 
 // Writes "FAILED ALLOC!" and sets allocFailed when p is null; returns p.
 void* CheckAllocation(void* p);
@@ -29,10 +33,13 @@ constexpr int stacksize = 32000;             // flood-fill limit, cells or block
 constexpr int fillStackSize = stacksize + 4; // room past the limit for the last pushes
 constexpr int textSize = 3200;               // text of one symbol: 3 identifier bytes, data, NUL
 constexpr int maxImageSide = 3 * 32767;      // cell coordinates must fit the 16-bit fill stack
-constexpr int maxSymbolSide = 144;           // largest ECC 200 symbol, 144 x 144 modules
-constexpr int frameWidth = 12;               // paper round the image when a symbol reaches its edge
-constexpr int minareasize = 25;              // smallest block of the low-resolution grid
-constexpr int lomaxrow = 96;                 // block grid is at most 96 x 96
+// Largest connect size in pixels (8192 x 8192): the work buffers take about 2.2 bytes per pixel, so
+// a decoder stays under 150 MB; larger requests are refused rather than exhausting memory.
+constexpr std::size_t maxConnectPixels = std::size_t{1} << 26;
+constexpr int maxSymbolSide = 144; // largest ECC 200 symbol, 144 x 144 modules
+constexpr int frameWidth = 12;     // paper round the image when a symbol reaches its edge
+constexpr int minareasize = 25;    // smallest block of the low-resolution grid
+constexpr int lomaxrow = 96;       // block grid is at most 96 x 96
 constexpr int lomaxcol = 96;
 constexpr int lobrightQ = 63;       // last bin of the 64-bin block histogram
 constexpr int brightstep = 4;       // grey levels per histogram bin

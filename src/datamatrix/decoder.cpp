@@ -8,7 +8,7 @@
 #include "datamatrix/TDMDecoder.h"
 #include "datamatrix/TDMParser.h"
 
-bool allocFailed = false;
+thread_local bool allocFailed __attribute__((tls_model("initial-exec"))) = false;
 
 void* CheckAllocation(void* p) {
     if (p == nullptr) {

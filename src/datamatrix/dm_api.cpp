@@ -1,54 +1,21 @@
 // The C entry points of the Data Matrix family.
 
-#include <atomic>
 #include <cstddef>
 #include <new>
 
 #include "datamatrix/TDMDecoder.h"
+#include "handle_registry.h"
 #include "total_decoder.h"
 #include "zembra/datamatrix.h"
 
 namespace {
 
-// Every live handle is recorded here, so that a handle deleted twice, or an options handle
-// whose decoder was disconnected, is refused instead of freed again. Slots are claimed and
-// released with compare-and-swap: two decoders used from two threads need no lock.
-constexpr int maxLiveDecoders = 1024;
-constexpr int maxLiveOptions = 8192;
-std::atomic<void*> liveDecoders[maxLiveDecoders];
-std::atomic<void*> liveOptions[maxLiveOptions];
-
-template <int N> bool Register(std::atomic<void*> (&table)[N], void* p) {
-    for (auto& slot : table) {
-        void* expected = nullptr;
-        if (slot.compare_exchange_strong(expected, p)) return true;
-    }
-    return false;
-}
-
-template <int N> bool IsLive(std::atomic<void*> (&table)[N], const void* p) {
-    if (p == nullptr) return false;
-    for (auto& slot : table)
-        if (slot.load() == p) return true;
-    return false;
-}
-
-// True for the one caller that releases the slot of p.
-template <int N> bool Unregister(std::atomic<void*> (&table)[N], void* p) {
-    if (p == nullptr) return false;
-    for (auto& slot : table) {
-        void* expected = p;
-        if (slot.compare_exchange_strong(expected, nullptr)) return true;
-    }
-    return false;
-}
-
 TDM_Options* LiveOptions(void* handle) {
-    return IsLive(liveOptions, handle) ? static_cast<TDM_Options*>(handle) : nullptr;
+    return IsLiveHandle(handle, HandleKind::DmOptions) ? static_cast<TDM_Options*>(handle) : nullptr;
 }
 
 TDMDecoder* LiveDecoder(void* handle) {
-    return IsLive(liveDecoders, handle) ? static_cast<TDMDecoder*>(handle) : nullptr;
+    return IsLiveHandle(handle, HandleKind::DmDecoder) ? static_cast<TDMDecoder*>(handle) : nullptr;
 }
 
 void* CreateOptions(void* handle, TDM_OptMode requested) {
@@ -69,7 +36,7 @@ void* CreateOptions(void* handle, TDM_OptMode requested) {
                                  static_cast<std::size_t>(decoder->CapacityCols()) / 4;
         options->DotBuffer = CHECK_ALLOC(new (std::nothrow) uint8_t[half > 0 ? half : 1]());
     }
-    if (allocFailed || !Register(liveOptions, options)) {
+    if (allocFailed || !RegisterHandle(options, HandleKind::DmOptions)) {
         delete options;
         return nullptr;
     }
@@ -87,10 +54,15 @@ ZEMBRA_API const char* GetDMVersion(void) {
 
 ZEMBRA_API void* Connect_DM_Decoder(int maxRows, int maxCols) {
     if (DC == 0) return nullptr;
+    // A negative size is taken as 0; a side or an area beyond what a decoder can hold is refused.
+    const std::size_t rows = maxRows > 0 ? static_cast<std::size_t>(maxRows) : 0;
+    const std::size_t cols = maxCols > 0 ? static_cast<std::size_t>(maxCols) : 0;
+    const std::size_t side = dm::maxImageSide;
+    if (rows > side || cols > side || rows * cols > dm::maxConnectPixels) return nullptr;
     allocFailed = false;
     TDMDecoder* decoder = CHECK_ALLOC(new (std::nothrow) TDMDecoder(maxRows, maxCols));
     if (decoder == nullptr) return nullptr;
-    if (allocFailed || !Register(liveDecoders, decoder)) {
+    if (allocFailed || !RegisterHandle(decoder, HandleKind::DmDecoder)) {
         delete decoder;
         return nullptr;
     }
@@ -101,9 +73,9 @@ ZEMBRA_API void Disconnect_DM_Decoder(void** handle) {
     if (handle == nullptr || *handle == nullptr) return;
     auto* decoder = static_cast<TDMDecoder*>(*handle);
     *handle = nullptr;
-    if (!Unregister(liveDecoders, decoder)) return;
+    if (!UnregisterHandle(decoder, HandleKind::DmDecoder)) return;
     for (int i = 0; i < decoder->OptionCount; i++)
-        Unregister(liveOptions, decoder->OptionList[i]);
+        UnregisterHandle(decoder->OptionList[i], HandleKind::DmOptions);
     delete decoder;
 }
 
@@ -122,7 +94,7 @@ ZEMBRA_API void Delete_DM_Options(void** handle) {
     if (handle == nullptr || *handle == nullptr) return;
     auto* options = static_cast<TDM_Options*>(*handle);
     *handle = nullptr;
-    if (!Unregister(liveOptions, options)) return;
+    if (!UnregisterHandle(options, HandleKind::DmOptions)) return;
     options->Decoder->RemoveOption(options);
     delete options;
 }

@@ -83,9 +83,10 @@ int TDMDecoder::InitBits(int rows, int cols, uint8_t** rowPointers) {
 
     DotPeenActive = Rejected.dotPeenActive = 0;
 
-    if (HalfImage != nullptr) {
-        const int h = WorkHeight / 2 - 1;
-        const int w = WorkWidth / 2 - 1;
+    const int h = WorkHeight / 2 - 1;
+    const int w = WorkWidth / 2 - 1;
+    // An image one or two pixels across has no half-scale image: not even a row pointer into it.
+    if (HalfImage != nullptr && h > 0 && w > 0) {
         for (int r = 0; r < h; ++r) {
             const uint8_t* p = WorkRows[2 * r];
             const uint8_t* q = WorkRows[2 * r + 1];

@@ -1,9 +1,10 @@
 #include "linear/options.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
-#include <unordered_set>
 
+#include "handle_registry.h"
 #include "linear/decoder.h"
 
 const TL_OptMode DefaultOptMode = {
@@ -31,14 +32,19 @@ const TL_OptMode DefaultOptMode = {
 
 namespace {
 
-std::unordered_set<T_L_Options*>& liveHandles() {
-    static std::unordered_set<T_L_Options*> handles;
-    return handles;
-}
-
 int clampCount(int v) {
     return (v >= 1 && v <= kMaxResults) ? v : 1;
 }
+
+// Beyond the element capacity of a line a positive SmartMode bounds nothing more: clamping keeps
+// every read the same and keeps the decoders' position arithmetic (2 x SmartMode) far from overflow.
+// Negative values only mean "anywhere" and take part in no arithmetic.
+int clampSmartMode(int v) {
+    return std::min(v, kMaxEdges);
+}
+
+// The Intelligent Mail decoder tolerates 0..4 wrong characters.
+constexpr int kMaxEcFactor = 4;
 
 int clampInto(int v, int limit, int otherwise) {
     return (v >= 0 && v < limit) ? v : otherwise;
@@ -91,8 +97,8 @@ int T_L_Options::DecodeBitsF(int rows, int cols, unsigned char** rowPointers) {
     d.setCheckSumC39(Options.CheckSumC39);
     d.setCheckSumCB(Options.CheckSumCB);
     d.setQuietZone(Options.QuietZone);
-    d.setSmartMode(Options.SmartMode);
-    d.setEC_Factor(Options.EC_Factor);
+    d.setSmartMode(clampSmartMode(Options.SmartMode));
+    d.setEC_Factor(std::clamp(Options.EC_Factor, 0, kMaxEcFactor));
     d.setPharmacodeDir(Options.PharmacodeDir);
     d.setScanDir(Options.ScanDir);
     d.setScanStep(Options.ScanStep);
@@ -177,7 +183,7 @@ void T_L_Options::GetParamQual(TL_Info& info, int result) {
 
 T_L_Options* Get_T_L_Options(void* handle) {
     auto* o = static_cast<T_L_Options*>(handle);
-    if (o == nullptr || liveHandles().count(o) == 0 || o->Tag != kOptionsTag) return nullptr;
+    if (!IsLiveHandle(o, HandleKind::LinearOptions) || o->Tag != kOptionsTag) return nullptr;
     return o;
 }
 
@@ -190,8 +196,10 @@ T_L_Options* NewLinearHandle(T_L_Decoder* decoder, const TL_OptMode& options) {
     T_L_Options* o = nullptr;
     try {
         o = new T_L_Options(decoder, options);
-        liveHandles().insert(o);
     } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    if (!RegisterHandle(o, HandleKind::LinearOptions)) {
         delete o;
         return nullptr;
     }
@@ -200,7 +208,8 @@ T_L_Options* NewLinearHandle(T_L_Decoder* decoder, const TL_OptMode& options) {
 
 void DeleteLinearHandle(T_L_Options* handle) {
     T_L_Decoder* decoder = handle->Decoder;
-    liveHandles().erase(handle);
+    // Only the caller that takes the handle out of the registry frees it.
+    if (!UnregisterHandle(handle, HandleKind::LinearOptions)) return;
     delete handle;
     // A decoder without handles cannot be reached any more.
     if (decoder->Registry.empty()) delete decoder;
@@ -209,7 +218,7 @@ void DeleteLinearHandle(T_L_Options* handle) {
 void DeleteLinearDecoder(T_L_Decoder* decoder) {
     while (!decoder->Registry.empty()) {
         T_L_Options* o = decoder->Registry.back();
-        liveHandles().erase(o);
+        UnregisterHandle(o, HandleKind::LinearOptions);
         delete o;
     }
     delete decoder;

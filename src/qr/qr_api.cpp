@@ -1,10 +1,25 @@
 // C entry points of the QR family. No exception leaves them: allocation failures become null handles.
+// Every handle is looked up in the registry of live handles first: a deleted, foreign or never-issued
+// pointer gets the answer of a null one.
 #include <new>
 
+#include "handle_registry.h"
 #include "qr/TQRDecoder.h"
 #include "qr/TQR_Options.h"
 #include "total_decoder.h"
 #include "zembra/qr.h"
+
+namespace {
+
+TQRDecoder* LiveDecoder(void* handle) {
+    return IsLiveHandle(handle, HandleKind::QrDecoder) ? static_cast<TQRDecoder*>(handle) : nullptr;
+}
+
+TQR_Options* LiveOptions(void* handle) {
+    return IsLiveHandle(handle, HandleKind::QrOptions) ? static_cast<TQR_Options*>(handle) : nullptr;
+}
+
+} // namespace
 
 extern "C" {
 
@@ -20,25 +35,42 @@ ZEMBRA_API const char* GetVersionTime_QR(void) {
 
 ZEMBRA_API void* Connect_QR_Decoder(int reserved1, int reserved2) {
     if (DC == 0) return nullptr;
+    TQRDecoder* decoder = nullptr;
     try {
-        return new TQRDecoder(reserved1, reserved2);
+        decoder = new TQRDecoder(reserved1, reserved2);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
+    if (!RegisterHandle(decoder, HandleKind::QrDecoder)) {
+        delete decoder;
+        return nullptr;
+    }
+    return decoder;
 }
 
 ZEMBRA_API void Disconnect_QR_Decoder(void* decoder) {
-    delete static_cast<TQRDecoder*>(decoder);
+    auto* owner = static_cast<TQRDecoder*>(decoder);
+    // Only the caller that takes the decoder out of the registry frees it.
+    if (!UnregisterHandle(owner, HandleKind::QrDecoder)) return;
+    for (int i = 0; i < owner->optionCount; ++i)
+        UnregisterHandle(owner->optionHandles[i], HandleKind::QrOptions);
+    delete owner;
 }
 
 ZEMBRA_API void* Create_QR_Options(void* decoder, TQR_OptMode options) {
-    auto* owner = static_cast<TQRDecoder*>(decoder);
+    TQRDecoder* owner = LiveDecoder(decoder);
     if (owner == nullptr || owner->optionCount >= maxOptionHandles) return nullptr;
+    TQR_Options* handle = nullptr;
     try {
-        return new TQR_Options(owner, TQR_Options::validate(options));
+        handle = new TQR_Options(owner, TQR_Options::validate(options));
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
+    if (!RegisterHandle(handle, HandleKind::QrOptions)) {
+        delete handle;
+        return nullptr;
+    }
+    return handle;
 }
 
 ZEMBRA_API void* Create_QR_OptionsP(void* decoder, int maxSymbols, int polarity, int mirror, int reserved1,
@@ -54,23 +86,26 @@ ZEMBRA_API void* Create_QR_OptionsP(void* decoder, int maxSymbols, int polarity,
 }
 
 ZEMBRA_API void Delete_QR_Options(void* options) {
-    delete static_cast<TQR_Options*>(options);
+    if (UnregisterHandle(options, HandleKind::QrOptions)) delete static_cast<TQR_Options*>(options);
 }
 
 ZEMBRA_API int DecodeQR_Bits(void* options, int rows, int cols, unsigned char** rowPtrs) {
-    if (options == nullptr) return -1;
-    return static_cast<TQR_Options*>(options)->DecodeBitsF(rows, cols, rowPtrs);
+    TQR_Options* handle = LiveOptions(options);
+    return handle != nullptr ? handle->DecodeBitsF(rows, cols, rowPtrs) : -1;
 }
 
 ZEMBRA_API TQR_ImageInfo* GetQR_ImageInfo(void* options) {
-    return options == nullptr ? nullptr : &static_cast<TQR_Options*>(options)->info;
+    TQR_Options* handle = LiveOptions(options);
+    return handle != nullptr ? &handle->info : nullptr;
 }
 
 ZEMBRA_API TQR_OptMode* GetQR_OptMode(void* options) {
-    return options == nullptr ? nullptr : &static_cast<TQR_Options*>(options)->mode;
+    TQR_Options* handle = LiveOptions(options);
+    return handle != nullptr ? &handle->mode : nullptr;
 }
 
 ZEMBRA_API TQR_Info* GetQR_Info(void* options, int index) {
-    return options == nullptr ? nullptr : static_cast<TQR_Options*>(options)->GetQR_Info(index);
+    TQR_Options* handle = LiveOptions(options);
+    return handle != nullptr ? handle->GetQR_Info(index) : nullptr;
 }
 }

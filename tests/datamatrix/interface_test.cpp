@@ -203,10 +203,12 @@ TEST(DmConnect, NegativeSizeRefusesEveryImage) {
 
 namespace {
 
-// Cell coordinates of the search are 16-bit: a side above 3 x 32767 pixels is refused.
+// Cell coordinates of the search are 16-bit: a side above 3 x 32767 pixels is refused, at connect
+// and at decode.
 TEST(DmConnect, SidesBeyondTheSearchLimitAreRefused) {
     Connect_Total_Decoder();
-    void* decoder = Connect_DM_Decoder(98302, 40);
+    EXPECT_EQ(Connect_DM_Decoder(98302, 40), nullptr);
+    void* decoder = Connect_DM_Decoder(98301, 40);
     ASSERT_NE(decoder, nullptr);
     void* options = Create_DM_Options(decoder, Defaults());
     Image tall(98302, 40);

@@ -3,6 +3,7 @@
 
 #include <ostream>
 
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "linear/decoder.h"
 #include "linear/options.h"
 #include "support/linear_run.h"
+#include "support/render.h"
 #include "zembra/zembra.h"
 
 namespace {
@@ -84,27 +86,33 @@ TEST_P(OptionClamp, AppliedAtDecode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, OptionClamp,
-    ::testing::Values(ClampCase{"CountZero", &TL_OptMode::Count, 0, &T_L_Decoder::Count, 1},
-                      ClampCase{"CountTooLarge", &TL_OptMode::Count, 101, &T_L_Decoder::Count, 1},
-                      ClampCase{"CountLargest", &TL_OptMode::Count, 100, &T_L_Decoder::Count, 100},
-                      ClampCase{"ParamQTwo", &TL_OptMode::ParamQ, 2, &T_L_Decoder::ParamQ, 0},
-                      ClampCase{"CheckI25On", &TL_OptMode::CheckSumI25, 1, &T_L_Decoder::CheckSumI25, 1},
-                      ClampCase{"CheckC39Other", &TL_OptMode::CheckSumC39, 7, &T_L_Decoder::CheckSumC39, 0},
-                      ClampCase{"QuietZoneBelow", &TL_OptMode::QuietZone, 3, &T_L_Decoder::QuietZone, -1},
-                      ClampCase{"QuietZoneAbove", &TL_OptMode::QuietZone, 19, &T_L_Decoder::QuietZone, -1},
-                      ClampCase{"QuietZoneIn", &TL_OptMode::QuietZone, 12, &T_L_Decoder::QuietZone, 12},
-                      ClampCase{"PharmaDir", &TL_OptMode::PharmacodeDir, 6, &T_L_Decoder::PharmacodeDir, 0},
-                      ClampCase{"ScanDirBad", &TL_OptMode::ScanDir, 3, &T_L_Decoder::ScanDir, 2},
-                      ClampCase{"ScanDirVertical", &TL_OptMode::ScanDir, 0, &T_L_Decoder::ScanDir, 0},
-                      ClampCase{"ScanStepZero", &TL_OptMode::ScanStep, 0, &T_L_Decoder::ScanStep, 8},
-                      ClampCase{"ScanStepLargest", &TL_OptMode::ScanStep, 20, &T_L_Decoder::ScanStep, 20},
-                      ClampCase{"TadfNum100", &TL_OptMode::TADFNum, 100, &T_L_Decoder::TADFNum, 65},
-                      ClampCase{"SmartModeKept", &TL_OptMode::SmartMode, -4, &T_L_Decoder::SmartMode, -4},
-                      ClampCase{"ColBegOutside", &TL_OptMode::ColBeg, 40, &T_L_Decoder::ColBeg, 0},
-                      ClampCase{"ColEndZeroIsLast", &TL_OptMode::ColEnd, 0, &T_L_Decoder::ColEnd, 39},
-                      ClampCase{"RowEndZeroStays", &TL_OptMode::RowEnd, 0, &T_L_Decoder::RowEnd, 0},
-                      ClampCase{"RowEndOutside", &TL_OptMode::RowEnd, 30, &T_L_Decoder::RowEnd, 29},
-                      ClampCase{"ColorDefault", &TL_OptMode::Color, 3, &T_L_Decoder::Color, 1}),
+    ::testing::Values(
+        ClampCase{"CountZero", &TL_OptMode::Count, 0, &T_L_Decoder::Count, 1},
+        ClampCase{"CountTooLarge", &TL_OptMode::Count, 101, &T_L_Decoder::Count, 1},
+        ClampCase{"CountLargest", &TL_OptMode::Count, 100, &T_L_Decoder::Count, 100},
+        ClampCase{"ParamQTwo", &TL_OptMode::ParamQ, 2, &T_L_Decoder::ParamQ, 0},
+        ClampCase{"CheckI25On", &TL_OptMode::CheckSumI25, 1, &T_L_Decoder::CheckSumI25, 1},
+        ClampCase{"CheckC39Other", &TL_OptMode::CheckSumC39, 7, &T_L_Decoder::CheckSumC39, 0},
+        ClampCase{"QuietZoneBelow", &TL_OptMode::QuietZone, 3, &T_L_Decoder::QuietZone, -1},
+        ClampCase{"QuietZoneAbove", &TL_OptMode::QuietZone, 19, &T_L_Decoder::QuietZone, -1},
+        ClampCase{"QuietZoneIn", &TL_OptMode::QuietZone, 12, &T_L_Decoder::QuietZone, 12},
+        ClampCase{"PharmaDir", &TL_OptMode::PharmacodeDir, 6, &T_L_Decoder::PharmacodeDir, 0},
+        ClampCase{"ScanDirBad", &TL_OptMode::ScanDir, 3, &T_L_Decoder::ScanDir, 2},
+        ClampCase{"ScanDirVertical", &TL_OptMode::ScanDir, 0, &T_L_Decoder::ScanDir, 0},
+        ClampCase{"ScanStepZero", &TL_OptMode::ScanStep, 0, &T_L_Decoder::ScanStep, 8},
+        ClampCase{"ScanStepLargest", &TL_OptMode::ScanStep, 20, &T_L_Decoder::ScanStep, 20},
+        ClampCase{"TadfNum100", &TL_OptMode::TADFNum, 100, &T_L_Decoder::TADFNum, 65},
+        ClampCase{"SmartModeKept", &TL_OptMode::SmartMode, -4, &T_L_Decoder::SmartMode, -4},
+        ClampCase{"SmartModeHuge", &TL_OptMode::SmartMode, 1 << 30, &T_L_Decoder::SmartMode, 300},
+        ClampCase{"SmartModeMost", &TL_OptMode::SmartMode, INT_MAX, &T_L_Decoder::SmartMode, 300},
+        ClampCase{"SmartModeLeast", &TL_OptMode::SmartMode, INT_MIN, &T_L_Decoder::SmartMode, INT_MIN},
+        ClampCase{"EcFactorAbove", &TL_OptMode::EC_Factor, 9, &T_L_Decoder::EC_Factor, 4},
+        ClampCase{"EcFactorBelow", &TL_OptMode::EC_Factor, -3, &T_L_Decoder::EC_Factor, 0},
+        ClampCase{"ColBegOutside", &TL_OptMode::ColBeg, 40, &T_L_Decoder::ColBeg, 0},
+        ClampCase{"ColEndZeroIsLast", &TL_OptMode::ColEnd, 0, &T_L_Decoder::ColEnd, 39},
+        ClampCase{"RowEndZeroStays", &TL_OptMode::RowEnd, 0, &T_L_Decoder::RowEnd, 0},
+        ClampCase{"RowEndOutside", &TL_OptMode::RowEnd, 30, &T_L_Decoder::RowEnd, 29},
+        ClampCase{"ColorDefault", &TL_OptMode::Color, 3, &T_L_Decoder::Color, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LinearOptions, TypeCode18ReadsFourStateOf69Bars) {
@@ -235,5 +243,43 @@ TEST(LinearOptions, RecordIndexIsBoundedByTheHandlesOwnRecords) {
     EXPECT_EQ(GetL_Info(small, 4), nullptr);
     Disconnect_L_Decoder(small);
 }
+
+} // namespace
+
+namespace {
+
+// A SmartMode far beyond any element count reads what the largest meaningful one reads (the EAN
+// symbols are read, UPC-E with a positive SmartMode is not), with no overflow in the EAN/UPC start
+// search or the UPC-E decoder.
+class HugeSmartMode : public ::testing::TestWithParam<std::tuple<int, const char*, size_t>> {};
+
+TEST_P(HugeSmartMode, ReadsAsTheLargestMeaningfulValue) {
+    zt::SymbolSpec spec;
+    spec.symbology = std::get<0>(GetParam());
+    spec.data = std::get<1>(GetParam());
+    spec.height = 30;
+    zt::Placement placement;
+    placement.moduleSize = 2;
+    placement.quietZone = 12;
+    const zembra_tools::GrayImage image = zt::renderAlone(zt::encodeOrFail(spec), placement).image;
+    std::vector<std::vector<std::string>> texts;
+    for (int smartMode : {kMaxEdges, 1 << 30, INT_MAX}) {
+        TL_OptMode o = zt::linearDefaults();
+        o.SmartMode = smartMode;
+        zembra_tools::GrayImage copy = image;
+        const zt::LinearRun run = zt::runLinear(copy, o);
+        texts.emplace_back();
+        for (const zt::LinearSymbol& s : run.symbols)
+            texts.back().push_back(s.text);
+    }
+    EXPECT_EQ(texts[0].size(), std::get<2>(GetParam()));
+    EXPECT_EQ(texts[1], texts[0]);
+    EXPECT_EQ(texts[2], texts[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(EanUpc, HugeSmartMode,
+                         ::testing::Values(std::make_tuple(BARCODE_EANX, "501234567890", size_t{1}),
+                                           std::make_tuple(BARCODE_UPCE, "123456", size_t{0}),
+                                           std::make_tuple(BARCODE_EANX, "9638507", size_t{1})));
 
 } // namespace
