@@ -330,7 +330,9 @@ void T_Embeded_Decoder_PDF417::CalcRegions() {
 
 namespace {
 
-// Mean pattern width of a line corrected by the cosine of its tilt against the scan lines.
+// Mean pattern width of a line corrected by the cosine of its tilt against the scan lines: a scan line
+// crosses a tilted pattern on a longer path. Every pairing builder uses it, so that the outline reaches
+// the stop pattern's outer edge also for a pair found from two orientations.
 float TiltedWidth(const TVECTOR& L) {
     const float len = norma(L.getHig(), L.getWid());
     return len > 0 ? L.getMaxWidth() * std::fabs(L.getHig()) / len : L.getMaxWidth();
@@ -388,7 +390,7 @@ bool T_Embeded_Decoder_PDF417::GetCornersBy_L_Lines(int i) {
     LineCorners = T_TM_CORNERS();
     LineCorners.SetLeft(ToImage(*this, StartLinesTM[i]));
     LineCorners.SetRight(ToImage(*this, StopLinesTM[j]));
-    const float width = (StartLinesTM[i].line.getMaxWidth() + StopLinesTM[j].line.getMaxWidth()) / 2;
+    const float width = (TiltedWidth(StartLinesTM[i].line) + TiltedWidth(StopLinesTM[j].line)) / 2;
     LineCorners.width = width;
     CompactCandidate = false;
     RecalcOutCorners(width);
@@ -402,7 +404,7 @@ bool T_Embeded_Decoder_PDF417::GetCornersBy_R_Lines(int j) {
     LineCorners = T_TM_CORNERS();
     LineCorners.SetLeft(ToImage(*this, StartLinesTM[i]));
     LineCorners.SetRight(ToImage(*this, StopLinesTM[j]));
-    const float width = (StartLinesTM[i].line.getMaxWidth() + StopLinesTM[j].line.getMaxWidth()) / 2;
+    const float width = (TiltedWidth(StartLinesTM[i].line) + TiltedWidth(StopLinesTM[j].line)) / 2;
     LineCorners.width = width;
     CompactCandidate = false;
     RecalcOutCorners(width);

@@ -14,9 +14,10 @@ namespace {
 // A connected handle for one test, freed at the end.
 struct Handle {
     void* h = nullptr;
-    Handle() {
+    // Sized for the test images: the default engine holds a 5000 x 5000 image.
+    explicit Handle(int rows = 400, int cols = 400) {
         Connect_Total_Decoder();
-        h = Connect_PDF417_Decoder(0, 0);
+        h = Connect_PDF417_Decoder(rows, cols);
     }
     ~Handle() { Disconnect_PDF417_Decoder(&h); }
 };
@@ -50,7 +51,7 @@ TEST(Pdf417Handles, InvalidHandlesAreRefusedEverywhere) {
 
 TEST(Pdf417Handles, FreedHandlesAndOrphanedSiblingsAreRefused) {
     Connect_Total_Decoder();
-    void* first = Connect_PDF417_Decoder(0, 0);
+    void* first = Connect_PDF417_Decoder(100, 100);
     ASSERT_NE(first, nullptr);
     void* second = Create_PDF417_Options(first, TPDF417_OptMode{1, 2, 0, 2, 0, 0, 2});
     void* third = Create_PDF417_Options(first, TPDF417_OptMode{1, 2, 0, 2, 0, 0, 2});
@@ -75,7 +76,7 @@ TEST(Pdf417Handles, FreedHandlesAndOrphanedSiblingsAreRefused) {
 TEST(Pdf417Handles, EmbeddedConnectWithAnEngineMakesNothing) {
     T_Embeded_Decoder_PDF417* engine = nullptr;
     void* handle = nullptr;
-    ASSERT_TRUE(Connect_EmbeddedPDF417_Decoder(0, 0, &engine, &handle));
+    ASSERT_TRUE(Connect_EmbeddedPDF417_Decoder(100, 100, &engine, &handle));
     ASSERT_NE(engine, nullptr);
     ASSERT_NE(handle, nullptr);
     void* untouched = nullptr;
@@ -218,7 +219,7 @@ TEST(Pdf417Records, NegativeTimeOutStopsWithTimeoutReason) {
 }
 
 TEST(Pdf417Records, OneMillisecondLimitStopsALongDecode) {
-    Handle h;
+    Handle h(1081, 1921);
     PDF417_SetOptions(h.h, PDF417_Property_TimeOut, 1);
     // A noisy full-HD frame takes every pass of every orientation: far longer than 1 ms.
     zt::Canvas canvas(1920, 1080, 128);
