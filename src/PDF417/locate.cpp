@@ -89,49 +89,64 @@ void TBarCols_PDF417::AppendEdge(int position) {
     Edges[EdgeCount++] = position;
 }
 
+namespace {
+
+// Index of the steepest slope s[k] - s[k - 2] over k = from .. to - 1 (rising when sign is 1, falling
+// when -1), or `fallback` when no slope of that sign occurs. Only asked for when the midpoint search of
+// an edge finds no crossing, so the scan loop does not have to track it sample by sample.
+int SteepestSlope(const int* s, int from, int to, int sign, int fallback) {
+    int best = 0, at = fallback;
+    for (int k = std::max(from, 1); k < to; ++k) {
+        const int g = sign * (s[k] - (k >= 2 ? s[k - 2] : OutsideSample));
+        if (g > best) best = g, at = k;
+    }
+    return at;
+}
+
+} // namespace
+
 void TBarCols_PDF417::GetAlternedBarsY(const int* s, int n) {
     if (n <= 0) return;
     int mn = s[0], mx = s[0], iMin = 0, iMax = 0;
     int state = 0;
-    int bestRise = 0, bestRiseAt = 0, bestFall = 0, bestFallAt = 0;
-    for (int i = 1; i < n && EdgeCount < Capacity - 4; ++i) {
+    int segment = 1; // first sample since the last recorded edge
+    int riseAt = 0, fallAt = 0;
+    const int limit = Capacity - 4;
+    for (int i = 1; i < n && EdgeCount < limit; ++i) {
+        const int v = s[i];
         if (mn < mx - Level) {
-            bool recorded = false;
-            if (state == 1 && s[i] < mx - EdgeLevel) {
+            if (state == 1 && v < mx - EdgeLevel) {
                 const int mid = (s[iMax] + s[iMin] + 1) / 2;
-                int pos = bestRiseAt;
+                int pos = -1;
                 for (int j = iMax; j >= iMin && j >= 0; --j)
                     if (s[j] < mid) {
                         pos = j;
                         break;
                     }
+                if (pos < 0) pos = riseAt = SteepestSlope(s, segment, i, 1, riseAt);
                 if (EdgeCount > 0) MaxBarWidth = std::max(MaxBarWidth, pos - Edges[EdgeCount - 1]);
                 AppendEdge(pos);
                 mn = mx, iMin = i, state = 0;
-                recorded = true;
-            } else if (state == 0 && s[i] > mn + EdgeLevel) {
+                segment = i;
+            } else if (state == 0 && v > mn + EdgeLevel) {
                 const int mid = (s[iMax] + s[iMin] + 1) / 2;
-                int pos = bestFallAt;
+                int pos = -1;
                 for (int j = iMin; j >= iMax && j >= 0; --j)
                     if (s[j] > mid) {
                         pos = j + 1;
                         break;
                     }
+                if (pos < 0) pos = fallAt = SteepestSlope(s, segment, i, -1, fallAt);
                 AppendEdge(pos);
                 mx = mn, iMax = i, state = 1;
-                recorded = true;
+                segment = i;
             }
-            if (recorded) bestRise = bestFall = 0;
         }
-        const int before = i >= 2 ? s[i - 2] : OutsideSample;
-        const int g = s[i] - before;
-        if (g > bestRise) {
-            bestRise = g, bestRiseAt = i;
-        } else if (g < bestFall) {
-            bestFall = g, bestFallAt = i;
+        if (v < mn) {
+            mn = v, iMin = i;
+        } else if (v > mx) {
+            mx = v, iMax = i;
         }
-        if (s[i] < mn) mn = s[i], iMin = i;
-        if (s[i] > mx) mx = s[i], iMax = i;
     }
     Edges[EdgeCount] = n;
     Edges[EdgeCount + 1] = n;

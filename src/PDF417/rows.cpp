@@ -148,7 +148,7 @@ int T_Rows::ScanRowLike(bool alongRow, int fixed, int from, int to, int n, int* 
     }
     if (fixed < -FrameWidth || fixed >= limit + FrameWidth) return 0;
     // Fast path: one sample per pixel with the whole span inside the frame, read through a pointer.
-    if ((forward || backward) && mode != 4) {
+    if (forward || backward) {
         const int first = forward ? from : from - 1;
         const int last = forward ? from + n - 1 : from - n;
         if (std::min(first, last) >= -FrameWidth && std::max(first, last) < lineLimit + FrameWidth) {
@@ -158,6 +158,14 @@ int T_Rows::ScanRowLike(bool alongRow, int fixed, int from, int to, int n, int* 
             if (mode == 1) {
                 for (int k = 0; k < n; ++k, p += step)
                     out[k] = *p;
+            } else if (mode == 4) {
+                // Sharpening; the first sample's missing predecessor and the last one's missing successor
+                // are taken as the sample itself.
+                for (int k = 0; k < n; ++k, p += step) {
+                    const int before = k == 0 ? p[0] : p[-step];
+                    const int after = k + 1 < n ? p[step] : p[0];
+                    out[k] = Clamp255((6 * p[0] - before - after) / 4);
+                }
             } else {
                 int previous = *p;
                 for (int k = 0; k < n; ++k, p += step) {

@@ -11,8 +11,8 @@ enum TMirrors : int { MR_Forward = 0, MR_Backward = 1 };
 constexpr int FrameWidth = 50;
 // Size used for a non-positive engine size argument.
 constexpr int DefaultEngineSize = 5000;
-// Largest engine size: the square buffer is (Size + 100)^2 bytes, kept under 1 GiB.
-constexpr int MaxEngineSize = 32000;
+// Largest engine size: the square buffer is (Size + 100)^2 bytes, about 400 MB at this size.
+constexpr int MaxEngineSize = 20000;
 // Finder scan lines start and end this far outside the image (in the white frame).
 constexpr int ScanMargin = 8;
 // Scan segments shorter than this give no samples (too short for one 17-module pattern).
