@@ -101,7 +101,9 @@ INSTANTIATE_TEST_SUITE_P(Columns, Pdf417Sizes,
 INSTANTIATE_TEST_SUITE_P(Rows, Pdf417Sizes,
                          ::testing::Values(SizeCase{1, 5, 3, 8}, SizeCase{1, 5, 4, 12},
                                            SizeCase{2, 4, 10, 20}, SizeCase{2, 3, 30, 40},
-                                           SizeCase{3, 3, 60, 80}, SizeCase{2, 2, 90, 80}));
+                                           SizeCase{3, 3, 60, 80}, SizeCase{2, 2, 90, 80},
+                                           // 928 codewords, the most a symbol holds
+                                           SizeCase{5, 29, 32, 300}, SizeCase{5, 16, 58, 300}));
 
 // How one symbol is drawn and lit.
 struct ViewCase {
