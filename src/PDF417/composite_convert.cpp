@@ -43,10 +43,14 @@ void TConvert::Decodation(char* out, int& length, int capacity) {
     OutLength = length < 0 ? 0 : (length > capacity - 1 ? capacity - 1 : length);
     BitPos = 0;
     BitsEnded = BitTotal <= 0;
-    if (!Linkage && !Variant)
+    if (!Linkage && !Variant) {
         Decode_Standard();
-    else
+    } else {
+        const int start = OutLength;
         Decode_Variant();
+        // An odd last digit is encoded with FNC1 as its partner; a separator at the very end ends nothing.
+        if (OutLength > start && OutPtr[OutLength - 1] == FNC1) --OutLength;
+    }
     OutPtr[OutLength] = 0;
     length = OutLength;
 }
@@ -76,7 +80,8 @@ void TConvert::decodation_RSS_Date(int value) {
 
 void TConvert::Decode_10_Decodation() {
     const int head = GetBits(2);
-    if (head == Method10NoDate) {
+    const bool dated = head != Method10NoDate;
+    if (!dated) {
         Put('1');
         Put('0');
     } else {
@@ -88,6 +93,11 @@ void TConvert::Decode_10_Decodation() {
     }
     if (GetBits(9) == Method10EndMarker) return;
     BackBits(9);
+    // What follows the date is the batch number: its AI 10 is implied, as it is without a date.
+    if (dated) {
+        Put('1');
+        Put('0');
+    }
     Decode_Variant_General_Decodation(0);
 }
 

@@ -306,7 +306,10 @@ TEST(ReedSolomonMatrix, SizesOutsideTheGridOrTheArrayAreRefused) {
     }
     EXPECT_EQ(rs->GetErasureCount(), 1) << "a refused grid leaves the list alone";
     EXPECT_EQ(out, std::vector<int>(RS_MaxCodewords, -9));
-    EXPECT_EQ(rs->MatrixToTarin(out.data(), grid, 29, 32 - 2, 869), 0) << "29 x 30 fits";
+    // The largest symbols: 928 codewords.
+    EXPECT_EQ(rs->MatrixToTarin(out.data(), grid, 32, 29, 927), 0);
+    EXPECT_EQ(rs->MatrixToTarin(out.data(), grid, 58, 16, 927), 0);
+    EXPECT_EQ(rs->GetErasureCount(), 0);
 }
 
 // The engine's decoder polls its stop source; the composite reader's has none and runs to the end.
