@@ -5,6 +5,7 @@
 #include "zembra/common.h"
 #include "zembra/datamatrix.h"
 #include "zembra/linear.h"
+#include "zembra/pdf417.h"
 #include "zembra/qr.h"
 
 #endif

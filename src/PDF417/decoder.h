@@ -1,0 +1,227 @@
+#pragma once
+
+// The PDF417 engine. One per connect, shared by every handle made on it. File map:
+//   rows.cpp       image copy, orientations, scan-line sampling
+//   locate.cpp     start/stop pattern search and chaining of hits into lines
+//   outline.cpp    symbol outlines from the lines, refinement, geometry test
+//   indicators.cpp row indicators, symbol size, row-position fit
+//   sample.cpp     codeword sampling with voting
+//   grid.cpp       grid decode, Reed-Solomon and conversion calls
+//   result.cpp     decode on corners, result records, failure record
+//   grade.cpp      print-quality grading and scan-line grading
+//   engine.cpp     construction, decode entry points, passes
+#include <memory>
+
+#include "PDF417/UTypesPointLines.h"
+#include "PDF417/break_reason.h"
+#include "PDF417/convert.h"
+#include "PDF417/grade.h"
+#include "PDF417/reed_solomon.h"
+#include "PDF417/result.h"
+#include "PDF417/rows.h"
+#include "zembra/pdf417.h"
+
+// Largest gap, in scan lines and pixels along the line, between hits chained into one line.
+extern int DistBetweenRows;
+void SetDistBetweenRows(int v);
+
+// Edge list of one scan line and the start/stop pattern matcher.
+class TBarCols_PDF417 {
+  public:
+    explicit TBarCols_PDF417(int size);
+    void SetLevel(int v) { Level = EdgeLevel = v; }
+    int GetLevel() const { return Level; }
+    int MaxWidth() const { return MaxBarWidth; }
+    void Clear();
+    void GetAlternedBarsY(const int* s, int n);
+    int Find_Start_Bars_E(int from);
+    int Find_Stop_Bars_E(int from);
+
+    int Level = 0, EdgeLevel = 0;
+    int EdgeCount = 0;
+    int MaxBarWidth = 0;
+    float StartPos = 0, StopPos = 0;
+    int StartIndex = 0, StopIndex = 0;
+    float StartWidth = 0, StopWidth = 0;
+    int Capacity = 0;
+    std::unique_ptr<int[]> Edges; // Capacity entries plus the two end sentinels
+
+  private:
+    float Find8Bars_E_F(const int* pairs, int factor, int& dist, float& width, int& index);
+    void AppendEdge(int position);
+};
+
+// Row positions fitted from the row numbers that the left row indicators carry.
+class T_Recalc_PDF417 {
+  public:
+    static constexpr int MaxTriples = 180;
+    T_Recalc_PDF417() { Clear(0); }
+    void Clear(int rows);
+    void AddLI(int row, int position, int lines);
+    void RecalcDPI();
+    float GetL(int row) const { return Fitted ? row * Slope + Intercept : row - 0.5f; }
+    float GetLK() const { return SlopePerRow; }
+    bool Fitted = false;
+
+  private:
+    float Points[MaxTriples][3] = {};
+    int TripleCount = 0;
+    int RowCount = 0;
+    float Slope = 0, Intercept = 0, SlopePerRow = 0;
+};
+
+struct TSIndex {
+    int level;
+    int mode;
+};
+
+struct TOneCorner {
+    T_TM_CORNERS LineCorners;
+    T_TM_CORNERS OutCorners;
+    bool Compact = false;
+};
+
+class TMultiCorners {
+  public:
+    TMultiCorners() { Clear(1); }
+    void Clear(size_t n);
+    void Clear() { Count = 0; }
+    bool Add(const T_TM_CORNERS& line, const T_TM_CORNERS& out, bool compact);
+    TOneCorner& operator[](int i) { return Items[i]; }
+    size_t Capacity = 0;
+    int Count = 0;
+
+  private:
+    std::unique_ptr<TOneCorner[]> Items;
+};
+
+// Symbol rows and data columns: rows 1..90 and columns 1..30 (index 0 unused).
+constexpr int MatrixRows = 91;
+constexpr int MatrixCols = 31;
+constexpr int MaxSymbolRows = 90;
+constexpr int MaxDataColumns = 30;
+// A symbol holds at most 928 codewords (length descriptor, data and error correction).
+constexpr int MaxSymbolCodewords = 928;
+// Candidate outlines kept per wanted symbol: each symbol may be filed by up to four builders in up to
+// four orientations, plus slack.
+constexpr int CandidatesPerSymbol = 20;
+// A decode keeps at most this many results (and 20 x as many candidates) whatever MaxSymbolCount asks.
+constexpr int MaxResultCapacity = 1000;
+
+class T_Embeded_Decoder_PDF417 : public T_Rows {
+  public:
+    T_Embeded_Decoder_PDF417(int a, int b);
+    ~T_Embeded_Decoder_PDF417();
+
+    bool DecodeBitsF(int rows, int cols, unsigned char** rowPointers, TMultiInfo* results);
+    bool DecodeBitsF1(int rows, int cols, const unsigned char* buffer, TMultiInfo* results);
+    const T_Embeded_Info& GetBadResult() const { return BadResult; }
+    int Break_Decoder_PDF() const { return BreakReason; }
+    int GetResultLevel() const { return CurrentGrade.ScanMode * 100 + CurrentGrade.ScanLevel; }
+    bool CheckTerminated() { return BreakSource->CheckTerminated(); }
+
+    TPDF417_Embedded_OptMode Options{};
+    T_Embeded_Grade CurrentGrade;
+
+    // engine.cpp
+    bool SafePDFDecode();
+    int SafePDFDecodeSIndex(const TSIndex& s);
+    int SafePDFFindCorners(const TSIndex& s);
+    int PDFFindCornersIC(int mode, bool);
+    void ClearMultiResults();
+
+    // locate.cpp
+    void PDFFindCorners_MT();
+    void PDFFindStartStop(int line);
+    int AverageBrF(float c1, float r1, float c2, float r2);
+
+    // outline.cpp
+    int PDFFindCorners();
+    bool MarginLeft();
+    bool MarginRight();
+    void Margin(TVECTOR& line, float step, float width, bool lengthMode);
+    void TruncLine(T_VECTORS& lines);
+    void CalcRegions();
+    bool GetCornersByLines(int i, bool allowCompact);
+    bool GetCornersBy_L_Lines(int i);
+    bool GetCornersBy_R_Lines(int j);
+    bool GetCornersBy_L_Lines_Compact(int i);
+    void RecalcOutCorners(float width);
+    int Check_OutCorners_Geometry();
+    bool FindOutCornersInMultiResults();
+    void CorrectTerminator(TVECTOR& line, float width, float fraction, int k);
+    void CorrectTerminator_1(TVECTOR& line, float width);
+    void CorrectTerminator_2(TVECTOR& line, float width);
+    void RecalcTruncatedRightCorner(float moduleWidth, float dx, float dy);
+
+    // indicators.cpp
+    bool GetRC_on_Corners(int& rows, int& columns, int& ecLevel);
+    bool Find8Bars(int level, int steps, int r0, int c0, int r1, int c1, int& outR, int& outC);
+    bool Find8BarsR(int level, int steps, int r0, int c0, int r1, int c1, int& outR, int& outC);
+    int DecodeLevels17(float* minContrast);
+
+    // sample.cpp
+    int DecodeWord17(int cluster, float aspect, float spread, float& r1, float& c1, float& r2, float& c2);
+    int GetLevs(int scale, int r1, int c1, int r2, int c2, int pr, int pc, int ar, int ac, bool half);
+    int Weight(float r1, float c1, float r2, float c2, float len);
+    int AverageGrad(const TVECTOR& segment, float width);
+
+    // grid.cpp
+    int PDFFindCornersIXYXY_HG();
+    int PDF417_RS_Decode(int dataCount, int ecCount);
+    void ClearMatrix(bool all);
+
+    // result.cpp
+    int PDFDecode_On_Corners();
+    void ConvertAllTPoints();
+    void ResultToInfo(T_Embeded_Info* info);
+    void CheckResults();
+    bool CornersIn(const T_TM_CORNERS& candidate, const float* quad) const;
+
+    // grade.cpp
+    void Sav_Grade();
+    void Rest_Grade();
+    void Test_Grade_Afrter();
+    void Test_Grade_Line(int r1, int c1, int r2, int c2, int n);
+    void Test_Grade_Afrter_QZoneUpDown(TNCORNERS corners);
+
+    int ResultCode = -1;
+    int BreakReason = 0;
+    bool Grading = false;
+    int BarLevel = 0;
+    std::unique_ptr<TBarCols_PDF417> BarCols;
+    std::unique_ptr<T_Calc_Grade> GradeCalc;
+    T_RS RS;
+    TConvert Convert;
+    T_TM_CORNERS LineCorners, OutCorners, Corners;
+    int ECCount = -1, DataCount = -1, Columns = -1, ECLevel = -1, Rows = -1;
+    int CodewordMatrix[MatrixRows][MatrixCols];
+    float CellStartRow[MatrixRows][MatrixCols];
+    float CellStartColumn[MatrixRows][MatrixCols];
+    float CellEndRow[MatrixRows][MatrixCols];
+    float CellEndColumn[MatrixRows][MatrixCols];
+    T_POINTS StartPoints, StopPoints;
+    T_VECTORS StartLines, StopLines;
+    T_TM_VECTORS StartLinesTM, StopLinesTM;
+    bool CompactCandidate = false;
+    int Levels17[17] = {}, LevelMax17[17] = {}, LevelMin17[17] = {};
+    TCORNERS ReportCorners;
+    static constexpr int SavedGradeCapacity = 20;
+    T_Embeded_Grade SavedGrades[SavedGradeCapacity];
+    T_Embeded_Grade LineGrades[11];
+    T_Embeded_Grade RowGradeA, RowGradeB;
+    int SavedGradeCount = 0;
+    bool CornersKnown = false;
+    int Corrections = -1;
+    std::unique_ptr<TBreakReasonClass> BreakSource;
+    T_Recalc_PDF417 Recalc;
+    TMultiInfo* HandleResults = nullptr;
+    T_Embeded_Info BadResult, CurrentResult;
+    TMultiCorners Candidates;
+    bool CornersCopied = false;
+
+  private:
+    void StopGrading();
+    int* Line() { return LineBuffer.get(); }
+    friend class T_Rows;
+};

@@ -1,0 +1,293 @@
+// Start and stop pattern search along parallel scan lines, and chaining of the hits into lines.
+#include <algorithm>
+#include <cmath>
+
+#include "PDF417/decoder.h"
+#include "PDF417/locate.h"
+#include "PDF417/qsort.h"
+
+namespace {
+
+// Pair sums (element k plus element k + 1, in modules) of the start pattern 8,1,1,1,1,1,1,3 and of
+// the first eight elements of the stop pattern 7,1,1,3,1,1,1,2.
+constexpr int StartPairs[7] = {9, 2, 2, 2, 2, 2, 4};
+constexpr int StopPairs[7] = {8, 2, 4, 4, 2, 2, 3};
+// Quiet space before the pattern, as a factor of the 0.9-module minimum: 1.8 modules before a start
+// pattern, 0.9 before a stop pattern.
+constexpr int StartQuietFactor = 2;
+constexpr int StopQuietFactor = 1;
+constexpr float MinQuietModules = 0.9f;
+// One pair may be off by 1.5 modules, the squared deviations of all seven sum to under 3 modules^2.
+constexpr float PairTolerance = 1.5f;
+constexpr float SquaredTolerance = 3.0f;
+// A line whose widest bar is under this many samples has modules under one sample: no hits.
+constexpr int MinWidestBar = 8;
+// Value of the virtual samples before the line start in the edge slope.
+constexpr int OutsideSample = 256;
+
+int ComparePointsRow(const void* a, const void* b) {
+    const auto* pa = static_cast<const TPOINT*>(a);
+    const auto* pb = static_cast<const TPOINT*>(b);
+    return static_cast<int>(std::fabs(pa->x) - std::fabs(pb->x));
+}
+
+} // namespace
+
+void SortPoints_Row(T_POINTS& points) {
+    QSORT(points.Items.get(), points.Count, sizeof(TPOINT), ComparePointsRow);
+}
+
+// Joins hits of successive scan lines that lie on one straight line into segments.
+void PointsToLines(T_POINTS& points, T_VECTORS& lines) {
+    const int gap = DistBetweenRows;
+    if (points.Count <= 4) return;
+    SortPoints_Row(points);
+    for (int i = 0; i < points.Count; ++i) {
+        TPOINT& first = points.Items[i];
+        if (first.w <= 0) continue;
+        lines.InitLast();
+        lines.Last().setLeftTop(first);
+        first.w = 0;
+        const int x0 = Round(first.x), y0 = Round(first.y);
+        int lastX = x0, lastY = y0;
+        bool joined = false;
+        for (int j = 0; j < points.Count - 1; ++j) {
+            TPOINT& p = points.Items[j];
+            if (p.w <= 0) continue;
+            const int xj = Round(p.x), yj = Round(p.y);
+            const int dx = xj - lastX, dy = yj - lastY;
+            const int ax = std::abs(dx) + 1, ay = std::abs(dy) + 1;
+            if (xj == x0 || ax >= gap || ay >= gap) continue;
+            if (std::abs(dy - (yj - y0) * dx / (xj - x0)) > ax) continue;
+            lines.Last().setRightBottom(p);
+            p.w = 0;
+            lastX = xj, lastY = yj;
+            joined = true;
+        }
+        if (joined) {
+            lines.CorrectLast();
+            if (!lines.Add()) return;
+        }
+        lines.InitLast();
+    }
+}
+
+TBarCols_PDF417::TBarCols_PDF417(int size) {
+    Capacity = std::max(size / 4, 0);
+    Edges.reset(new int[static_cast<size_t>(Capacity) + 2]());
+}
+
+void TBarCols_PDF417::Clear() {
+    EdgeCount = 0;
+    MaxBarWidth = 0;
+    StartPos = StopPos = 0;
+    StartIndex = StopIndex = 0;
+    StartWidth = StopWidth = 0;
+}
+
+void TBarCols_PDF417::AppendEdge(int position) {
+    Edges[EdgeCount++] = position;
+}
+
+namespace {
+
+// Index of the steepest slope s[k] - s[k - 2] over k = from .. to - 1 (rising when sign is 1, falling
+// when -1), or `fallback` when no slope of that sign occurs. Only asked for when the midpoint search of
+// an edge finds no crossing, so the scan loop does not have to track it sample by sample.
+int SteepestSlope(const int* s, int from, int to, int sign, int fallback) {
+    int best = 0, at = fallback;
+    for (int k = std::max(from, 1); k < to; ++k) {
+        const int g = sign * (s[k] - (k >= 2 ? s[k - 2] : OutsideSample));
+        if (g > best) best = g, at = k;
+    }
+    return at;
+}
+
+} // namespace
+
+void TBarCols_PDF417::GetAlternedBarsY(const int* s, int n) {
+    if (n <= 0) return;
+    int mn = s[0], mx = s[0], iMin = 0, iMax = 0;
+    int state = 0;
+    int segment = 1; // first sample since the last recorded edge
+    int riseAt = 0, fallAt = 0;
+    const int limit = Capacity - 4;
+    for (int i = 1; i < n && EdgeCount < limit; ++i) {
+        const int v = s[i];
+        if (mn < mx - Level) {
+            if (state == 1 && v < mx - EdgeLevel) {
+                const int mid = (s[iMax] + s[iMin] + 1) / 2;
+                int pos = -1;
+                for (int j = iMax; j >= iMin && j >= 0; --j)
+                    if (s[j] < mid) {
+                        pos = j;
+                        break;
+                    }
+                if (pos < 0) pos = riseAt = SteepestSlope(s, segment, i, 1, riseAt);
+                if (EdgeCount > 0) MaxBarWidth = std::max(MaxBarWidth, pos - Edges[EdgeCount - 1]);
+                AppendEdge(pos);
+                mn = mx, iMin = i, state = 0;
+                segment = i;
+            } else if (state == 0 && v > mn + EdgeLevel) {
+                const int mid = (s[iMax] + s[iMin] + 1) / 2;
+                int pos = -1;
+                for (int j = iMin; j >= iMax && j >= 0; --j)
+                    if (s[j] > mid) {
+                        pos = j + 1;
+                        break;
+                    }
+                if (pos < 0) pos = fallAt = SteepestSlope(s, segment, i, -1, fallAt);
+                AppendEdge(pos);
+                mx = mn, iMax = i, state = 1;
+                segment = i;
+            }
+        }
+        if (v < mn) {
+            mn = v, iMin = i;
+        } else if (v > mx) {
+            mx = v, iMax = i;
+        }
+    }
+    Edges[EdgeCount] = n;
+    Edges[EdgeCount + 1] = n;
+}
+
+float TBarCols_PDF417::Find8Bars_E_F(const int* pairs, int factor, int& dist, float& width, int& index) {
+    dist = 1000;
+    const int* E = Edges.get();
+    for (int i = std::max(index, 0); i < EdgeCount - 8; i += 2) {
+        const float p0 = static_cast<float>(E[i + 2] - E[i]);
+        if (p0 + 0.5f <= pairs[0]) continue;
+        const float T = static_cast<float>(E[i + 8] - E[i]);
+        if (T <= 0) continue;
+        float sum = 0;
+        bool ok = true;
+        for (int k = 0; k < 7 && ok; ++k) {
+            const float pk = static_cast<float>(E[i + k + 2] - E[i + k]);
+            const float dk = 17 * pk - pairs[k] * T;
+            if (std::fabs(dk) > PairTolerance * T) ok = false;
+            if (k == 0 && i > 0 && 17.0f * (E[i] - E[i - 1]) / (factor * T) < MinQuietModules) ok = false;
+            sum += dk * dk;
+        }
+        if (ok && sum < SquaredTolerance * T * T) {
+            width = T;
+            dist = 0;
+            index = i;
+            return static_cast<float>(E[i]);
+        }
+    }
+    return 0;
+}
+
+int TBarCols_PDF417::Find_Start_Bars_E(int from) {
+    StartIndex = from;
+    int dist;
+    StartPos = Find8Bars_E_F(StartPairs, StartQuietFactor, dist, StartWidth, StartIndex);
+    if (dist == 0) StartIndex += 8;
+    return dist;
+}
+
+int TBarCols_PDF417::Find_Stop_Bars_E(int from) {
+    StopIndex = from;
+    int dist;
+    StopPos = Find8Bars_E_F(StopPairs, StopQuietFactor, dist, StopWidth, StopIndex);
+    return dist;
+}
+
+void T_Embeded_Decoder_PDF417::PDFFindCorners_MT() {
+    const int H = WorkHeight, mid = H / 2;
+    const int step = std::max(Options.ScanStep, 1);
+    StartPoints.Clear();
+    StopPoints.Clear();
+    SetDistBetweenRows(2 * step);
+    BarLevel = BarCols->GetLevel();
+    for (int line = mid; line < H; line += step) {
+        if (CheckTerminated()) {
+            ResultCode = -1;
+            return;
+        }
+        PDFFindStartStop(line);
+    }
+    for (int line = mid - step; line >= 0; line -= step) {
+        if (CheckTerminated()) {
+            ResultCode = -1;
+            return;
+        }
+        PDFFindStartStop(line);
+    }
+}
+
+void T_Embeded_Decoder_PDF417::PDFFindStartStop(int line) {
+    int n = GetLineEnds(line);
+    n = ScanOneRow(LineEnds[0], LineEnds[1], LineEnds[2], LineEnds[3], n, Line());
+    // Sample k lies at working column k - ScanMargin forward, k + 1 - ScanMargin backward.
+    const float offset = static_cast<float>(Mirror ? ScanMargin - 1 : ScanMargin);
+    if (n <= 0) return;
+    const int* s = Line();
+    if (Grading && n > 2 * ScanMargin) {
+        // Reflectance of the image only, not of the white frame the line reaches into.
+        const auto [lo, hi] = std::minmax_element(s + ScanMargin, s + n - ScanMargin);
+        SetMinGrade(CurrentGrade.RminLevel, *lo);
+        SetMaxGrade(CurrentGrade.RmaxLevel, *hi);
+    }
+    BarCols->Clear();
+    BarCols->GetAlternedBarsY(s, n);
+    if (BarCols->MaxWidth() < MinWidestBar) return;
+    int from = 0;
+    while (BarCols->Find_Start_Bars_E(from) == 0) {
+        StartPoints.Add(static_cast<float>(line), BarCols->StartPos - offset, BarCols->StartWidth);
+        from = BarCols->StartIndex + 2;
+    }
+    from = 0;
+    while (BarCols->Find_Stop_Bars_E(from) == 0) {
+        StopPoints.Add(static_cast<float>(line), BarCols->StopPos - offset, BarCols->StopWidth);
+        from = BarCols->StopIndex + 2;
+    }
+}
+
+int T_Embeded_Decoder_PDF417::AverageBrF(float c1, float r1, float c2, float r2) {
+    float R1, C1, R2, C2;
+    if (!ConvertRowCol(r1, c1, R1, C1) || !ConvertRowCol(r2, c2, R2, C2)) return 255;
+    const float len = norma(R1 - R2, C1 - C2);
+    if (len < 2) return Pixel(static_cast<int>(R1), static_cast<int>(C1));
+    return Weight(R1, C1, R2, C2, len) / static_cast<int>(len);
+}
+
+// Twice the signed area of the triangle (line start, line end, p).
+float Area3(const TVECTOR& L, const TPOINT& p) {
+    return (p.y - L.Col) * (p.x - L.Row2) - (p.y - L.Col2) * (p.x - L.Row);
+}
+
+// True when a lies on the positive side of b and b on the negative side of a: a start line facing a
+// stop line from its left. d := distance between the starts plus distance between the ends.
+bool DistBetweenVectors(const TVECTOR& a, const TVECTOR& b, float& d) {
+    if (!(Area3(b, a.getLeftTop()) > 0 && Area3(b, a.getRightBottom()) > 0)) return false;
+    if (!(Area3(a, b.getLeftTop()) < 0 && Area3(a, b.getRightBottom()) < 0)) return false;
+    d = norma(a.Row, a.Col, b.Row, b.Col) + norma(a.Row2, a.Col2, b.Row2, b.Col2);
+    return true;
+}
+
+// Least squares by modified Gram-Schmidt: n equations of m columns, the last being the right-hand side.
+bool MGSN(float A[][3], float* x, int n, int m) {
+    float R[3][3] = {};
+    for (int k = 0; k < m; ++k) {
+        float s = 0;
+        for (int i = 0; i < n; ++i)
+            s += A[i][k] * A[i][k];
+        if (s <= 0) return false;
+        for (int j = k + 1; j < m; ++j) {
+            float dot = 0;
+            for (int i = 0; i < n; ++i)
+                dot += A[i][k] * A[i][j];
+            R[k][j] = dot / s;
+            for (int i = 0; i < n; ++i)
+                A[i][j] -= R[k][j] * A[i][k];
+        }
+    }
+    for (int k = m - 2; k >= 0; --k) {
+        x[k] = R[k][m - 1];
+        for (int j = k + 1; j <= m - 2; ++j)
+            x[k] -= x[j] * R[k][j];
+    }
+    return true;
+}

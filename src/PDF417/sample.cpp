@@ -1,0 +1,197 @@
+// Codeword sampling: 17 module levels of one cell in shifted and tilted variants, a vote among the
+// variants whose symbol character belongs to the row's cluster, and the line integrals of the finder.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "PDF417/decoder.h"
+#include "PDF417/gf929.h"
+
+namespace {
+
+// Variant k: shift across the row (perpendicular steps), shift of the start and of the end point
+// along the codeword (along-steps).
+constexpr int Variants[15][3] = {{0, 0, 0},  {1, 0, 0},  {-1, 0, 0}, {0, 1, 0},   {0, -1, 0},
+                                 {0, 0, 1},  {0, 0, -1}, {0, 1, 1},  {0, -1, -1}, {0, 1, -1},
+                                 {0, -1, 1}, {2, 0, 0},  {-2, 0, 0}, {3, 0, 0},   {-3, 0, 0}};
+// Sampling offset within a module, 0.11 module along and across the codeword.
+constexpr float ModuleOffset = 0.11f;
+// Fixed point of the codeword sampler: 1/256 pixel.
+constexpr int Scale = 256;
+// Samples of one line integral.
+constexpr int MaxWeightSamples = 32;
+// An unreadable cell keeps a grading contrast this high until a readable one lowers it.
+constexpr float NoContrast = 100000;
+
+struct TSavCodeWors {
+    static constexpr int SavSize = 60;
+    struct Sample {
+        float r1, c1, r2, c2;
+        int pattern;
+        int minLevel, maxLevel;
+        float contrast;
+    };
+    Sample samples[SavSize];
+    int patterns[SavSize][2];
+    int count = 0, distinct = 0;
+
+    bool Add(float r1, float c1, float r2, float c2, int pattern, float contrast, const int* mins,
+             const int* maxs) {
+        if (count >= SavSize) return false;
+        Sample& s = samples[count++];
+        s = {r1, c1, r2, c2, pattern, -1, -1, contrast};
+        if (mins != nullptr && maxs != nullptr) {
+            s.minLevel = *std::min_element(mins, mins + 17);
+            s.maxLevel = *std::max_element(maxs, maxs + 17);
+        }
+        for (int i = 0; i < distinct; ++i)
+            if (patterns[i][0] == pattern) {
+                patterns[i][1]++;
+                return true;
+            }
+        patterns[distinct][0] = pattern;
+        patterns[distinct][1] = 1;
+        ++distinct;
+        return true;
+    }
+    int Index() const {
+        int best = -1, bestCount = 0;
+        for (int i = 0; i < distinct; ++i)
+            if (patterns[i][1] > bestCount) best = i, bestCount = patterns[i][1];
+        if (best < 0) return -1;
+        for (int i = 0; i < count; ++i)
+            if (samples[i].pattern == patterns[best][0]) return i;
+        return -1;
+    }
+};
+
+} // namespace
+
+int T_Embeded_Decoder_PDF417::GetLevs(int scale, int r1, int c1, int r2, int c2, int pr, int pc, int ar,
+                                      int ac, bool half) {
+    const int hr = half ? (r2 - r1) / 2 : 0, hc = half ? (c2 - c1) / 2 : 0;
+    const bool extra = std::abs(2 * pr) > scale;
+    const int er = 3 * pr / 2, ec = 3 * pc / 2;
+    int spread = 0;
+    for (int k = 0; k < 17; ++k) {
+        const int R = ((17 - k) * r1 + k * r2 + hr) / 17, C = ((17 - k) * c1 + k * c2 + hc) / 17;
+        int sum = 0, weight = 0, mn = 1000, mx = 0;
+        auto take = [&](int dr, int dc, int w) {
+            const int v = SafePixel((R + dr) / scale, (C + dc) / scale);
+            sum += w * v;
+            weight += w;
+            mn = std::min(mn, v);
+            mx = std::max(mx, v);
+        };
+        take(0, 0, 2);
+        take(pr, pc, 2), take(-pr, -pc, 2);
+        take(ar, ac, 2), take(-ar, -ac, 2);
+        take(2 * pr, 2 * pc, 1), take(-2 * pr, -2 * pc, 1);
+        take(2 * ar, 2 * ac, 1), take(-2 * ar, -2 * ac, 1);
+        if (extra) take(er, ec, 2), take(-er, -ec, 2);
+        Levels17[k] = sum / weight;
+        if (Grading) {
+            LevelMax17[k] = mx;
+            LevelMin17[k] = mn;
+            spread = std::max(spread, mx - mn);
+        }
+    }
+    return spread;
+}
+
+int T_Embeded_Decoder_PDF417::DecodeWord17(int cluster, float aspect, float spread, float& r1, float& c1,
+                                           float& r2, float& c2) {
+    const float ar = (r2 - r1) * spread / 17, ac = (c2 - c1) * spread / 17;
+    const float pr = ac * aspect, pc = -ar * aspect;
+    const float m0 = 1 + 4 * std::max(std::fabs(r2 - r1), std::fabs(c2 - c1)) / 17;
+    const int margin0 = static_cast<int>(m0);
+    if (!rowcolIn(static_cast<int>(r1), static_cast<int>(c1), margin0) ||
+        !rowcolIn(static_cast<int>(r2), static_cast<int>(c2), margin0))
+        return -1;
+    const int gr = Round(Scale * (r2 - r1) * ModuleOffset / 17),
+              gc = Round(Scale * (c2 - c1) * ModuleOffset / 17);
+    const int qr = Round(gc * aspect), qc = -Round(gr * aspect);
+    int last = 6, w = 1;
+    switch (Options.CurveMode) {
+    case 0:
+        last = 3;
+        break;
+    case 1:
+        last = 6;
+        break;
+    case 2:
+        last = 12, w = 2;
+        break;
+    case 3:
+        last = 14, w = 3;
+        break;
+    default:
+        break;
+    }
+    if (cluster < 0) last = 0, w = 0;
+    const float m1 = 2.0f * (std::abs(gr) + std::abs(qr)) / Scale + (std::fabs(pr) + std::fabs(ar)) * w + 1;
+    const float m2 = 2.0f * (std::abs(gc) + std::abs(qc)) / Scale + (std::fabs(pc) + std::fabs(ac)) * w + 1;
+    for (int margin : {static_cast<int>(m1), static_cast<int>(m2)})
+        if (!rowcolIn(static_cast<int>(r1), static_cast<int>(c1), margin) ||
+            !rowcolIn(static_cast<int>(r2), static_cast<int>(c2), margin))
+            return -1;
+    TSavCodeWors store;
+    for (int v = 0; v <= last; ++v) {
+        const int A = Variants[v][0], B = Variants[v][1], C = Variants[v][2];
+        const int sr = Round(Scale * (r1 + A * pr + B * ar)), sc = Round(Scale * (c1 + A * pc + B * ac));
+        const int er = Round(Scale * (r2 + A * pr + C * ar)), ec = Round(Scale * (c2 + A * pc + C * ac));
+        GetLevs(Scale, sr, sc, er, ec, qr, qc, gr, gc, true);
+        float contrast = 0;
+        int pattern;
+        if (Grading) {
+            contrast = NoContrast;
+            pattern = DecodeLevels17(&contrast);
+        } else {
+            pattern = DecodeLevels17(nullptr);
+        }
+        const int entry = Word_PDFCode[pattern & 0x7FFF];
+        const int found = entry == 0xFFFF ? -1 : entry >> 13;
+        if (found != cluster) continue;
+        store.Add((static_cast<float>(sr) / Scale + r1) / 2, (static_cast<float>(sc) / Scale + c1) / 2,
+                  (static_cast<float>(er) / Scale + r2) / 2, (static_cast<float>(ec) / Scale + c2) / 2,
+                  pattern, contrast, Grading ? LevelMin17 : nullptr, Grading ? LevelMax17 : nullptr);
+        if (!Options.Voting) break;
+    }
+    const int best = store.Index();
+    if (best < 0) return -1;
+    const auto& s = store.samples[best];
+    r1 = s.r1, c1 = s.c1, r2 = s.r2, c2 = s.c2;
+    if (Grading) {
+        SetMinGrade(CurrentGrade.RminLevel, s.minLevel);
+        SetMaxGrade(CurrentGrade.RmaxLevel, s.maxLevel);
+        SetMinGrade(CurrentGrade.ECmin, s.contrast);
+    }
+    return s.pattern;
+}
+
+int T_Embeded_Decoder_PDF417::Weight(float r1, float c1, float r2, float c2, float len) {
+    const int N = len < MaxWeightSamples ? static_cast<int>(len) : MaxWeightSamples;
+    if (N <= 0) return 0;
+    const long long R1 = Round(32 * r1), C1 = Round(32 * c1), R2 = Round(32 * r2), C2 = Round(32 * c2);
+    long long sum = 0;
+    for (int n = 0; n < N; ++n) {
+        const int r = static_cast<int>((R1 * N + n * (R2 - R1)) / (32LL * N));
+        const int c = static_cast<int>((C1 * N + n * (C2 - C1)) / (32LL * N));
+        sum += SafePixel(r, c);
+    }
+    return static_cast<int>(static_cast<long long>(len) * sum / N);
+}
+
+int T_Embeded_Decoder_PDF417::AverageGrad(const TVECTOR& seg, float width) {
+    const float L = norma(seg.Row2 - seg.Row, seg.Col2 - seg.Col);
+    if (L < 3) return 0;
+    const float ur = (seg.Row2 - seg.Row) / L, uc = (seg.Col2 - seg.Col) / L;
+    const float orow = uc * width / 2, ocol = -ur * width / 2;
+    auto clampR = [&](float r) { return std::clamp(r, 0.0f, static_cast<float>(ImageRows - 1)); };
+    auto clampC = [&](float c) { return std::clamp(c, 0.0f, static_cast<float>(ImageCols - 1)); };
+    const int plus = Weight(clampR(seg.Row + orow), clampC(seg.Col + ocol), clampR(seg.Row2 + orow),
+                            clampC(seg.Col2 + ocol), L);
+    const int minus = Weight(clampR(seg.Row - orow), clampC(seg.Col - ocol), clampR(seg.Row2 - orow),
+                             clampC(seg.Col2 - ocol), L);
+    return static_cast<int>((plus - minus) / L);
+}

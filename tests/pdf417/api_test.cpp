@@ -1,0 +1,251 @@
+// The PDF417 family's handles, options and records through the public interface.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <tuple>
+#include <vector>
+
+#include "support/pdf417_run.h"
+#include "support/render.h"
+#include "zembra/zembra.h"
+
+namespace {
+
+// A connected handle for one test, freed at the end.
+struct Handle {
+    void* h = nullptr;
+    // Sized for the test images: the default engine holds a 5000 x 5000 image.
+    explicit Handle(int rows = 400, int cols = 400) {
+        Connect_Total_Decoder();
+        h = Connect_PDF417_Decoder(rows, cols);
+    }
+    ~Handle() { Disconnect_PDF417_Decoder(&h); }
+};
+
+TEST(Pdf417Handles, InvalidHandlesAreRefusedEverywhere) {
+    int foreign[64] = {};
+    // The tag of a handle with no engine behind it.
+    unsigned char tagOnly[64] = {'4', '1', '7', 'I', 0, 0, 0, 0};
+    for (void* bad :
+         {static_cast<void*>(nullptr), static_cast<void*>(foreign), static_cast<void*>(tagOnly)}) {
+        unsigned char row[60] = {};
+        unsigned char* rows[6] = {row, row, row, row, row, row};
+        EXPECT_EQ(Decode_PDF417_Bits(bad, 6, 60, rows), PDF417_NOMEMORY);
+        EXPECT_EQ(PDF417_Options_DecodeBitsF1(bad, 1, 60, row), PDF417_NOMEMORY);
+        EXPECT_EQ(GetPDF417_ImageInfo(bad), nullptr);
+        EXPECT_EQ(GetPDF417_Info(bad, 0), nullptr);
+        EXPECT_EQ(PDF417_GetOptions(bad, PDF417_Property_SpeedMode), 0);
+        EXPECT_EQ(PDF417_Options_ResultLevel(bad), 0);
+        EXPECT_FALSE(PDF417_Options_Cleanup(bad));
+        EXPECT_EQ(Create_PDF417_Options(bad, TPDF417_OptMode{1, 2, 0, 2, 0, 0, 2}), nullptr);
+        PDF417_SetOptions(bad, PDF417_Property_SpeedMode, 1);
+        void* ref = bad;
+        Delete_PDF417_Options(&ref);
+        EXPECT_EQ(ref, bad);
+        Disconnect_PDF417_Decoder(&ref);
+        EXPECT_EQ(ref, bad);
+    }
+    Delete_PDF417_Options(nullptr);
+    Disconnect_PDF417_Decoder(nullptr);
+}
+
+TEST(Pdf417Handles, FreedHandlesAndOrphanedSiblingsAreRefused) {
+    Connect_Total_Decoder();
+    void* first = Connect_PDF417_Decoder(100, 100);
+    ASSERT_NE(first, nullptr);
+    void* second = Create_PDF417_Options(first, TPDF417_OptMode{1, 2, 0, 2, 0, 0, 2});
+    void* third = Create_PDF417_Options(first, TPDF417_OptMode{1, 2, 0, 2, 0, 0, 2});
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(third, nullptr);
+    void* deleted = second;
+    Delete_PDF417_Options(&second);
+    EXPECT_EQ(second, nullptr);
+    EXPECT_EQ(GetPDF417_ImageInfo(deleted), nullptr);
+    // Disconnecting frees the engine: the other handle made on it is refused from then on.
+    Disconnect_PDF417_Decoder(&first);
+    EXPECT_EQ(first, nullptr);
+    EXPECT_EQ(GetPDF417_ImageInfo(third), nullptr);
+    unsigned char row[60] = {};
+    unsigned char* rows[6] = {row, row, row, row, row, row};
+    EXPECT_EQ(Decode_PDF417_Bits(third, 6, 60, rows), PDF417_NOMEMORY);
+    void* ref = third;
+    Disconnect_PDF417_Decoder(&ref);
+    EXPECT_EQ(ref, third);
+}
+
+TEST(Pdf417Handles, EmbeddedConnectWithAnEngineMakesNothing) {
+    T_Embeded_Decoder_PDF417* engine = nullptr;
+    void* handle = nullptr;
+    ASSERT_TRUE(Connect_EmbeddedPDF417_Decoder(100, 100, &engine, &handle));
+    ASSERT_NE(engine, nullptr);
+    ASSERT_NE(handle, nullptr);
+    void* untouched = nullptr;
+    EXPECT_TRUE(Connect_EmbeddedPDF417_Decoder(0, 0, &engine, &untouched));
+    EXPECT_EQ(untouched, nullptr);
+    EXPECT_FALSE(Connect_EmbeddedPDF417_Decoder(0, 0, nullptr, &untouched));
+    Disconnect_PDF417_Decoder(&handle);
+}
+
+TEST(Pdf417Handles, NewHandleHasClearedFailureRecordAndDefaults) {
+    Handle h;
+    ASSERT_NE(h.h, nullptr);
+    const TPDF417_Info* info = GetPDF417_Info(h.h, 0);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->ErrorCode, PDF417_Rectangle_Error);
+    EXPECT_EQ(info->Data, nullptr);
+    EXPECT_EQ(info->CornersKnown, 0);
+    EXPECT_EQ(info->Rows, -1);
+    const TPDF417_ImageInfo* image = GetPDF417_ImageInfo(h.h);
+    EXPECT_EQ(image->SymbolCount, 0);
+    EXPECT_STREQ(image->BreakReasonText, "ALL_INSPECTED");
+    EXPECT_EQ(PDF417_GetOptions(h.h, PDF417_Property_MaxSymbolCount), 1);
+    EXPECT_EQ(PDF417_GetOptions(h.h, PDF417_Property_SpeedMode), SP_Smart);
+    EXPECT_EQ(PDF417_GetOptions(h.h, PDF417_Property_CurveMode), 2);
+    EXPECT_EQ(PDF417_GetOptions(h.h, PDF417_Property_CorrectTMode), 5);
+    EXPECT_EQ(PDF417_GetOptions(h.h, PDF417_Property_DirectMode), DM_All);
+    EXPECT_EQ(PDF417_GetOptions(h.h, PDF417_Property_ScanStep), 2);
+    EXPECT_EQ(PDF417_GetOptions(h.h, PDF417_Property_Compact), 1);
+    EXPECT_NE(DLLComment(), nullptr);
+}
+
+// (property, value set, property read back, value expected)
+using OptionCase = std::tuple<int, int, int, int>;
+class Pdf417Options : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(Pdf417Options, SetterAcceptsOnlyItsRange) {
+    const auto [property, value, readBack, expected] = GetParam();
+    Handle h;
+    PDF417_SetOptions(h.h, property, value);
+    EXPECT_EQ(PDF417_GetOptions(h.h, readBack), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Pdf417Options,
+    ::testing::Values(OptionCase{PDF417_Property_SpeedMode, 3, PDF417_Property_SpeedMode, SP_Smart},
+                      OptionCase{PDF417_Property_SpeedMode, 3, PDF417_Property_CurveMode, 2},
+                      OptionCase{PDF417_Property_SpeedMode, 1, PDF417_Property_CurveMode, 2},
+                      OptionCase{PDF417_Property_SpeedMode, 1, PDF417_Property_CorrectTMode, 2},
+                      OptionCase{PDF417_Property_SpeedMode, 1, PDF417_Property_Gauss, 0},
+                      OptionCase{PDF417_Property_SpeedMode, 1, PDF417_Property_Voting, 0},
+                      OptionCase{PDF417_Property_SpeedMode, 2, PDF417_Property_CurveMode, 3},
+                      OptionCase{PDF417_Property_SpeedMode, 0, PDF417_Property_CorrectTMode, 4},
+                      OptionCase{PDF417_Property_CalcGrade, 7, PDF417_Property_CalcGrade, 1},
+                      OptionCase{PDF417_Property_CalcGrade, -1, PDF417_Property_CalcGrade, 0},
+                      OptionCase{PDF417_Property_ScanStep, 5, PDF417_Property_ScanStep, 5},
+                      OptionCase{PDF417_Property_ScanStep, 0, PDF417_Property_ScanStep, 2},
+                      OptionCase{PDF417_Property_MaxSymbolCount, -4, PDF417_Property_MaxSymbolCount, 0},
+                      OptionCase{PDF417_Property_DirectMode, 4, PDF417_Property_DirectMode, DM_All},
+                      OptionCase{PDF417_Property_DirectMode, 3, PDF417_Property_DirectMode, DM_Vertical},
+                      OptionCase{PDF417_Property_CurveMode, 4, PDF417_Property_CurveMode, 2},
+                      OptionCase{PDF417_Property_CorrectTMode, 0, PDF417_Property_CorrectTMode, 0},
+                      OptionCase{PDF417_Property_TimeOut, -5, PDF417_Property_TimeOut, -5},
+                      OptionCase{PDF417_Property_Compact, 0, PDF417_Property_Compact, 0},
+                      OptionCase{PDF417_Property_TestValue, 5, PDF417_Property_TestValue, 0},
+                      OptionCase{PDF417_Property_Debug, 5, PDF417_Property_Debug, 0},
+                      OptionCase{55, 5, 55, 0}));
+
+// (legacy SpeedMode, legacy ScanStep, expected SpeedMode, expected ScanStep, expected CurveMode)
+using LegacyCase = std::tuple<int, int, int, int, int>;
+class Pdf417LegacyRecord : public ::testing::TestWithParam<LegacyCase> {};
+
+TEST_P(Pdf417LegacyRecord, AppliesPresetAndScanStepFallback) {
+    const auto [speed, step, speedOut, stepOut, curveOut] = GetParam();
+    Handle h;
+    void* created = Create_PDF417_Options(h.h, TPDF417_OptMode{3, speed, 1, 2, 0, 0, step});
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(PDF417_GetOptions(created, PDF417_Property_SpeedMode), speedOut);
+    EXPECT_EQ(PDF417_GetOptions(created, PDF417_Property_ScanStep), stepOut);
+    EXPECT_EQ(PDF417_GetOptions(created, PDF417_Property_CurveMode), curveOut);
+    EXPECT_EQ(PDF417_GetOptions(created, PDF417_Property_MaxSymbolCount), 3);
+    EXPECT_EQ(PDF417_GetOptions(created, PDF417_Property_CalcGrade), 1);
+    Delete_PDF417_Options(&created);
+    EXPECT_EQ(created, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Pdf417LegacyRecord,
+                         ::testing::Values(LegacyCase{2, 0, 2, 1, 3}, LegacyCase{1, -3, 1, 2, 2},
+                                           LegacyCase{99, 0, 2, 1, 3}, LegacyCase{0, 4, 0, 4, 2},
+                                           LegacyCase{7, 0, 7, 2, 2}));
+
+zembra_tools::GrayImage Blank(int width, int height) {
+    return zt::uniformImage(width, height, 200);
+}
+
+TEST(Pdf417Records, FailedDecodeReportsTheFailureRecord) {
+    Handle h;
+    PDF417_SetOptions(h.h, PDF417_Property_MaxSymbolCount, 0);
+    zembra_tools::GrayImage image = Blank(120, 80);
+    std::vector<uint8_t*> rows = image.rowPointers();
+    EXPECT_EQ(Decode_PDF417_Bits(h.h, image.height, image.width, rows.data()), 0);
+    EXPECT_EQ(DecodePDF417_Bits(h.h, image.height, image.width, rows.data()), 0);
+    const TPDF417_ImageInfo* info = GetPDF417_ImageInfo(h.h);
+    EXPECT_EQ(info->SymbolCount, 0);
+    EXPECT_EQ(info->BreakReason, 0);
+    const TPDF417_Info* failure = GetPDF417_Info(h.h, 0);
+    ASSERT_NE(failure, nullptr);
+    EXPECT_EQ(failure->ErrorCode, info->ErrorCode);
+    EXPECT_EQ(failure->Data, nullptr);
+    EXPECT_EQ(GetPDF417_Info(h.h, -3), failure);
+    EXPECT_EQ(GetPDF417_Info(h.h, 1), nullptr);
+    // A MaxSymbolCount of 0 is raised to 1 by the decode and stays so.
+    EXPECT_EQ(PDF417_GetOptions(h.h, PDF417_Property_MaxSymbolCount), 1);
+}
+
+TEST(Pdf417Records, TooSmallImagesAndBadRowsReportNothing) {
+    Handle h;
+    for (auto [w, hgt] : {std::pair{52, 80}, std::pair{120, 5}, std::pair{0, 0}, std::pair{-5, 100}}) {
+        std::vector<uint8_t> pixels(static_cast<size_t>(std::max(w, 1)) * std::max(hgt, 1), 255);
+        std::vector<uint8_t*> rows(static_cast<size_t>(std::max(hgt, 1)), pixels.data());
+        EXPECT_EQ(Decode_PDF417_Bits(h.h, hgt, w, rows.data()), 0);
+        EXPECT_EQ(PDF417_Options_DecodeBitsF1(h.h, hgt, w, pixels.data()), 0);
+    }
+    EXPECT_EQ(Decode_PDF417_Bits(h.h, 100, 100, nullptr), 0);
+    EXPECT_EQ(PDF417_Options_DecodeBitsF1(h.h, 100, 100, nullptr), 0);
+}
+
+TEST(Pdf417Records, NegativeTimeOutStopsWithTimeoutReason) {
+    Handle h;
+    PDF417_SetOptions(h.h, PDF417_Property_TimeOut, -1);
+    zembra_tools::GrayImage image = Blank(300, 200);
+    std::vector<uint8_t*> rows = image.rowPointers();
+    EXPECT_EQ(Decode_PDF417_Bits(h.h, image.height, image.width, rows.data()), 0);
+    const TPDF417_ImageInfo* info = GetPDF417_ImageInfo(h.h);
+    EXPECT_EQ(info->BreakReason, 1);
+    EXPECT_STREQ(info->BreakReasonText, "Timeout");
+    EXPECT_EQ(info->SymbolCount, 0);
+    ASSERT_TRUE(PDF417_Options_Cleanup(h.h));
+    EXPECT_EQ(info->BreakReason, 0);
+    EXPECT_STREQ(info->BreakReasonText, "ALL_INSPECTED");
+}
+
+TEST(Pdf417Records, OneMillisecondLimitStopsALongDecode) {
+    Handle h(1081, 1921);
+    PDF417_SetOptions(h.h, PDF417_Property_TimeOut, 1);
+    // A noisy full-HD frame takes every pass of every orientation: far longer than 1 ms.
+    zt::Canvas canvas(1920, 1080, 128);
+    zt::Finish f;
+    f.noise = 40;
+    zembra_tools::GrayImage image = canvas.finish(f);
+    std::vector<uint8_t*> rows = image.rowPointers();
+    EXPECT_EQ(Decode_PDF417_Bits(h.h, image.height, image.width, rows.data()), 0);
+    EXPECT_EQ(GetPDF417_ImageInfo(h.h)->BreakReason, 1);
+    EXPECT_STREQ(GetPDF417_ImageInfo(h.h)->BreakReasonText, "Timeout");
+}
+
+TEST(Pdf417Records, PreFilterWritesIntoTheCallersRowsOnlyWithRowPointers) {
+    Handle h;
+    void* filtered = Create_PDF417_Options(h.h, TPDF417_OptMode{1, 1, 0, 2, -1, 0, 2});
+    ASSERT_NE(filtered, nullptr);
+    zembra_tools::GrayImage image = Blank(80, 20);
+    image.pixels[5 * 80 + 5] = 10; // one dark pixel: the 2 x 2 maximum removes it
+    zembra_tools::GrayImage buffer = image;
+    std::vector<uint8_t*> rows = image.rowPointers();
+    Decode_PDF417_Bits(filtered, image.height, image.width, rows.data());
+    EXPECT_EQ(image.pixels[5 * 80 + 5], 200);
+    EXPECT_EQ(image.pixels[4 * 80 + 4], 200);
+    PDF417_Options_DecodeBitsF1(filtered, buffer.height, buffer.width, buffer.pixels.data());
+    EXPECT_EQ(buffer.pixels[5 * 80 + 5], 10);
+    Delete_PDF417_Options(&filtered);
+}
+
+} // namespace

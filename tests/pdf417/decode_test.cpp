@@ -1,0 +1,204 @@
+// Whole images from the test bench: libzint symbols of every size and EC level, drawn as cameras and
+// printers show them, decoded through the public interface; text and corners checked.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <string>
+
+#include "support/pdf417_run.h"
+#include "support/render.h"
+#include "support/symbol.h"
+
+namespace {
+
+// Data of a given length over the characters of every compaction mode.
+std::string Payload(int length, int seed) {
+    static const char chars[] = "PDF417 symbols carry text, digits 0123456789 and bytes; abcXYZ-./:";
+    std::string s;
+    for (int i = 0; i < length; ++i)
+        s += chars[(i * 7 + seed * 13) % (sizeof chars - 1)];
+    return s;
+}
+
+zt::ModuleMatrix Encode(const std::string& data, int ecLevel, int columns, int rows = 0,
+                        int symbology = BARCODE_PDF417) {
+    zt::SymbolSpec spec;
+    spec.symbology = symbology;
+    spec.data = data;
+    spec.option1 = ecLevel;
+    spec.option2 = columns;
+    spec.option3 = rows;
+    return zt::encodeOrFail(spec);
+}
+
+// The reported corners are the outer edges of start and stop pattern: record corners 0..3 are the
+// renderer's grid corners 0, 3, 2, 1 (start top, start bottom, stop bottom, stop top).
+void ExpectCorners(const TPDF417_Info& info, const zt::Corners& grid, float moduleSize) {
+    static constexpr int gridIndex[4] = {0, 3, 2, 1};
+    // The outline is fitted from pattern hits on scan lines: within a few modules of the drawn corners.
+    const float tolerance = 3 + 3 * moduleSize;
+    EXPECT_EQ(info.CornersKnown, 1);
+    for (int k = 0; k < 4; ++k) {
+        const zt::Point& g = grid[gridIndex[k]];
+        const float dy = info.SymbolCorners[2 * k] - g.y, dx = info.SymbolCorners[2 * k + 1] - g.x;
+        EXPECT_LE(std::hypot(dx, dy), tolerance)
+            << "corner " << k << " at (" << info.SymbolCorners[2 * k + 1] << ", " << info.SymbolCorners[2 * k]
+            << "), drawn at (" << g.x << ", " << g.y << ")";
+    }
+}
+
+void ExpectDecoded(const zt::Pdf417Run& run, const std::string& data) {
+    ASSERT_EQ(run.returned, 1);
+    ASSERT_EQ(run.records.size(), 1u);
+    EXPECT_EQ(run.records[0].info.ErrorCode, PDF417_OK);
+    EXPECT_EQ(run.records[0].data, data);
+}
+
+// (EC level, data columns, rows (0 = zint's choice), data length)
+struct SizeCase {
+    int ecLevel, columns, rows, length;
+};
+void PrintTo(const SizeCase& c, std::ostream* os) {
+    *os << "ec" << c.ecLevel << "_cols" << c.columns << "_rows" << c.rows << "_len" << c.length;
+}
+
+class Pdf417Sizes : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(Pdf417Sizes, DecodesWithSizeLevelAndCorners) {
+    const SizeCase& c = GetParam();
+    const std::string data = Payload(c.length, c.columns);
+    const zt::ModuleMatrix m = Encode(data, c.ecLevel, c.columns, c.rows);
+    ASSERT_GT(m.rows, 0);
+    zt::Placement p;
+    p.moduleSize = 2.5f;
+    p.quietZone = 3;
+    const zt::Rendered r = zt::renderAlone(m, p, zt::Finish(), 8);
+    const zt::Pdf417Run run = zt::runPdf417(r.image);
+    ExpectDecoded(run, data);
+    const TPDF417_Info& info = run.records[0].info;
+    EXPECT_EQ(info.ECLevel, c.ecLevel);
+    EXPECT_EQ(info.Columns, c.columns);
+    if (c.rows > 0) {
+        EXPECT_EQ(info.Rows, c.rows);
+    }
+    EXPECT_GE(info.Corrections, 0);
+    EXPECT_LE(info.Corrections, 2 << c.ecLevel) << "a clean symbol spends at most half its correction";
+    ExpectCorners(info, r.corners, p.moduleSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(EcLevels, Pdf417Sizes,
+                         ::testing::Values(SizeCase{0, 4, 0, 30}, SizeCase{1, 4, 0, 30},
+                                           SizeCase{2, 5, 0, 40}, SizeCase{3, 6, 0, 50},
+                                           SizeCase{4, 8, 0, 60}, SizeCase{5, 10, 0, 80},
+                                           SizeCase{6, 14, 0, 100}, SizeCase{7, 20, 0, 120},
+                                           SizeCase{8, 30, 0, 200}));
+INSTANTIATE_TEST_SUITE_P(Columns, Pdf417Sizes,
+                         ::testing::Values(SizeCase{2, 1, 0, 12}, SizeCase{2, 2, 0, 20},
+                                           SizeCase{2, 3, 0, 30}, SizeCase{2, 7, 0, 60},
+                                           SizeCase{2, 12, 0, 90}, SizeCase{2, 18, 0, 120},
+                                           SizeCase{2, 25, 0, 150}, SizeCase{2, 30, 0, 180}));
+INSTANTIATE_TEST_SUITE_P(Rows, Pdf417Sizes,
+                         ::testing::Values(SizeCase{1, 5, 3, 8}, SizeCase{1, 5, 4, 12},
+                                           SizeCase{2, 4, 10, 20}, SizeCase{2, 3, 30, 40},
+                                           SizeCase{3, 3, 60, 80}, SizeCase{2, 2, 90, 80},
+                                           // 928 codewords, the most a symbol holds
+                                           SizeCase{5, 29, 32, 300}, SizeCase{5, 16, 58, 300}));
+
+// How one symbol is drawn and lit.
+struct ViewCase {
+    const char* name;
+    float moduleSize;
+    float angle;
+    bool mirror;
+    float blur;
+    float noise;
+    int ink, paper;
+};
+void PrintTo(const ViewCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Pdf417Views : public ::testing::TestWithParam<ViewCase> {};
+
+TEST_P(Pdf417Views, DecodesAsDrawn) {
+    const ViewCase& c = GetParam();
+    const std::string data = Payload(60, 3);
+    const zt::ModuleMatrix m = Encode(data, 3, 5);
+    zt::Placement p;
+    p.moduleSize = c.moduleSize;
+    p.angle = c.angle;
+    p.mirror = c.mirror;
+    p.quietZone = 3;
+    zt::Finish f;
+    f.blur = c.blur;
+    f.noise = c.noise;
+    f.ink = c.ink;
+    f.paper = c.paper;
+    const zt::Rendered r = zt::renderAlone(m, p, f, 10);
+    const zt::Pdf417Run run = zt::runPdf417(r.image);
+    ExpectDecoded(run, data);
+    ExpectCorners(run.records[0].info, r.corners, c.moduleSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, Pdf417Views,
+    ::testing::Values(
+        ViewCase{"upright", 3, 0, false, 0, 0, 20, 235}, ViewCase{"quarter", 3, 90, false, 0, 0, 20, 235},
+        ViewCase{"half", 3, 180, false, 0, 0, 20, 235},
+        ViewCase{"threeQuarter", 3, 270, false, 0, 0, 20, 235}, ViewCase{"tilt7", 3, 7, false, 0, 0, 20, 235},
+        ViewCase{"tilt25", 3, 25, false, 0, 0, 20, 235}, ViewCase{"tilt45", 3, 45, false, 0, 0, 20, 235},
+        ViewCase{"tilt60", 3, 60, false, 0, 0, 20, 235}, ViewCase{"tilt120", 3, 120, false, 0, 0, 20, 235},
+        ViewCase{"tilt160", 3, 160, false, 0, 0, 20, 235}, ViewCase{"tilt215", 3, 215, false, 0, 0, 20, 235},
+        ViewCase{"tilt300", 3, 300, false, 0, 0, 20, 235}, ViewCase{"tilt340", 3, 340, false, 0, 0, 20, 235},
+        ViewCase{"mirrored", 3, 0, true, 0, 0, 20, 235},
+        ViewCase{"mirroredTurned", 3, 200, true, 0, 0, 20, 235},
+        ViewCase{"twoPixel", 2, 0, false, 0, 0, 20, 235}, ViewCase{"large", 8, 0, false, 0, 0, 20, 235},
+        ViewCase{"blur", 4, 0, false, 1.2f, 0, 20, 235}, ViewCase{"noise", 3, 0, false, 0, 12, 20, 235},
+        ViewCase{"lowContrast", 3, 0, false, 0.5f, 2, 90, 160},
+        ViewCase{"blurNoiseTilt", 4, 20, false, 1, 6, 30, 220}));
+
+TEST(Pdf417Perspective, DecodesAKeystonedSymbol) {
+    const std::string data = Payload(50, 5);
+    const zt::ModuleMatrix m = Encode(data, 2, 4);
+    zt::Canvas canvas(600, 300, 235);
+    zt::Placement p;
+    p.quad = zt::Corners{zt::Point{40, 45}, zt::Point{560, 30}, zt::Point{550, 265}, zt::Point{50, 250}};
+    const zt::Corners grid = canvas.place(m, p);
+    const zt::Pdf417Run run = zt::runPdf417(canvas.finish());
+    ExpectDecoded(run, data);
+    ExpectCorners(run.records[0].info, grid, 520.0f / m.cols);
+}
+
+TEST(Pdf417Symbologies, ReadsHibcAndLeavesMicroPdf417Alone) {
+    const zt::ModuleMatrix hibc = Encode("A123BJC5D6E71", 2, 4, 0, BARCODE_HIBC_PDF);
+    zt::Placement p;
+    p.moduleSize = 3;
+    p.quietZone = 3;
+    const zt::Pdf417Run run = zt::runPdf417(zt::renderAlone(hibc, p, zt::Finish(), 8).image);
+    ASSERT_EQ(run.returned, 1);
+    EXPECT_EQ(run.records[0].data.substr(0, 1), "+");
+    const zt::ModuleMatrix micro = Encode("MICRO", -1, 2, 0, BARCODE_MICROPDF417);
+    EXPECT_EQ(zt::runPdf417(zt::renderAlone(micro, p, zt::Finish(), 8).image).returned, 0);
+}
+
+TEST(Pdf417Symbologies, ReadsCompactSymbols) {
+    const std::string data = Payload(40, 9);
+    const zt::ModuleMatrix m = Encode(data, 2, 4, 0, BARCODE_PDF417COMP);
+    zt::Placement p;
+    p.moduleSize = 3;
+    p.quietZone = 3;
+    const zt::Pdf417Run run = zt::runPdf417(zt::renderAlone(m, p, zt::Finish(), 8).image);
+    ExpectDecoded(run, data);
+}
+
+TEST(Pdf417Empty, UniformAndNoiseImagesReadNothing) {
+    for (uint8_t gray : {0, 128, 255})
+        EXPECT_EQ(zt::runPdf417(zt::uniformImage(200, 150, gray)).returned, 0);
+    zt::Canvas canvas(300, 200, 128);
+    zt::Finish f;
+    f.noise = 60;
+    EXPECT_EQ(zt::runPdf417(canvas.finish(f)).returned, 0);
+}
+
+} // namespace

@@ -1,0 +1,177 @@
+// Internal stages at their boundaries: the framed image copy and its sampling, the sort, the chaining
+// of pattern hits, and the point and line types.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <vector>
+
+#include "PDF417/decoder.h"
+#include "PDF417/locate.h"
+#include "PDF417/qsort.h"
+#include "PDF417/rows.h"
+#include "support/pdf417_run.h"
+#include "support/render.h"
+#include "support/symbol.h"
+
+namespace {
+
+struct Image {
+    int rows, cols;
+    std::vector<unsigned char> pixels;
+    std::vector<unsigned char*> pointers;
+    Image(int r, int c, unsigned char gray) : rows(r), cols(c), pixels(static_cast<size_t>(r) * c, gray) {
+        for (int i = 0; i < r; ++i)
+            pointers.push_back(pixels.data() + static_cast<size_t>(i) * c);
+    }
+};
+
+TEST(Pdf417Rows, SmallerImageAfterLargerReadsWhiteBeyondIt) {
+    T_Rows rows(400, 400);
+    Image large(300, 300, 0);
+    rows.InitBits(large.rows, large.cols, large.pointers.data());
+    Image small(100, 200, 0);
+    rows.InitBits(small.rows, small.cols, small.pointers.data());
+    EXPECT_EQ(rows.Pixel(50, 199), 0);
+    EXPECT_EQ(rows.Pixel(50, 200), 255);
+    EXPECT_EQ(rows.Pixel(150, 50), 255);
+    EXPECT_EQ(rows.Pixel(-50, -50), 255);
+}
+
+TEST(Pdf417Rows, OrientationsMapBackToTheImage) {
+    T_Rows rows(200, 200);
+    Image image(60, 120, 100);
+    rows.InitBits(image.rows, image.cols, image.pointers.data());
+    rows.SetTransp(3);
+    rows.GetLineEnds(7);
+    // The line runs up column 7, starting ScanMargin pixels below the image.
+    EXPECT_EQ(rows.LineEnds[0], 59 + ScanMargin);
+    EXPECT_EQ(rows.LineEnds[1], 7);
+    EXPECT_EQ(rows.LineEnds[2], -ScanMargin);
+    EXPECT_EQ(rows.LineEnds[3], 7);
+    float R, C;
+    EXPECT_TRUE(rows.ConvertRowCol(TR_Cols, MR_Backward, 5, 10, R, C));
+    EXPECT_EQ(R, 60 - 11);
+    EXPECT_EQ(C, 5);
+    EXPECT_FALSE(rows.ConvertRowCol(TR_Rows, MR_Forward, 5, 130, R, C));
+}
+
+TEST(Pdf417Rows, SamplingModesAndShortSegments) {
+    T_Rows rows(200, 200);
+    Image image(40, 100, 0);
+    for (int c = 0; c < 100; ++c)
+        for (int r = 0; r < 40; ++r)
+            image.pixels[static_cast<size_t>(r) * 100 + c] = static_cast<unsigned char>(c * 2);
+    rows.InitBits(image.rows, image.cols, image.pointers.data());
+    std::vector<int> out(1000, -7);
+    EXPECT_EQ(rows.ScanOneRow(5, 0, 5, 17, 17, out.data()), 0);
+    rows.SampleMode = 1;
+    ASSERT_EQ(rows.ScanOneRow(5, 0, 5, 99, 99, out.data()), 99);
+    EXPECT_EQ(out[10], 20);
+    rows.SampleMode = 2;
+    ASSERT_EQ(rows.ScanOneRow(5, 0, 5, 99, 99, out.data()), 99);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(out[10], 19);
+    // The sharpening mode writes every slot, the last one included: nothing of an earlier line stays.
+    out.assign(1000, -7);
+    rows.SampleMode = 4;
+    ASSERT_EQ(rows.ScanOneRow(5, 0, 5, 99, 99, out.data()), 99);
+    EXPECT_EQ(out[10], 20);
+    EXPECT_EQ(out[98], (6 * 196 - 194 - 196) / 4);
+    rows.SampleMode = 1;
+    ASSERT_EQ(rows.ScanOneRow(0, 50, 39, 50, 39, out.data()), 39);
+    EXPECT_EQ(out[20], 100);
+}
+
+int CompareTruncated(const void* a, const void* b) {
+    // Not a strict weak order: differences under 1 count as equal.
+    return static_cast<int>(*static_cast<const float*>(a) - *static_cast<const float*>(b));
+}
+
+TEST(Pdf417Sort, SortsAndStaysInsideTheArray) {
+    std::vector<float> values;
+    for (int i = 0; i < 2000; ++i)
+        values.push_back(static_cast<float>((i * 7919) % 50) + 0.5f * (i % 2));
+    QSORT(values.data(), static_cast<int>(values.size()), sizeof(float), CompareTruncated);
+    for (size_t i = 1; i < values.size(); ++i)
+        EXPECT_LE(static_cast<int>(values[i - 1] - values[i]), 0);
+    std::vector<float> same(500, 3.25f);
+    QSORT(same.data(), 500, sizeof(float), CompareTruncated);
+    QSORT(same.data(), 1, sizeof(float), CompareTruncated);
+    QSORT(same.data(), 0, sizeof(float), CompareTruncated);
+}
+
+TEST(Pdf417Chaining, HitsOnSuccessiveLinesJoinIntoOneLine) {
+    SetDistBetweenRows(4);
+    EXPECT_EQ(DistBetweenRows, 4);
+    T_POINTS points;
+    for (auto [line, position] : {std::pair{100, 50}, {102, 51}, {104, 52}, {112, 54}, {300, 300}})
+        ASSERT_TRUE(points.Add(static_cast<float>(line), static_cast<float>(position), 35));
+    T_VECTORS lines;
+    PointsToLines(points, lines);
+    ASSERT_EQ(lines.Count, 1);
+    EXPECT_EQ(lines[0].Row, 100);
+    EXPECT_EQ(lines[0].Col, 50);
+    EXPECT_EQ(lines[0].Row2, 104);
+    EXPECT_EQ(lines[0].Col2, 52);
+    EXPECT_EQ(lines[0].PointCount, 3);
+    EXPECT_FLOAT_EQ(lines[0].getMaxWidth(), 35);
+    // Four hits never form a line.
+    T_POINTS four;
+    for (int i = 0; i < 4; ++i)
+        four.Add(static_cast<float>(100 + 2 * i), 50, 35);
+    T_VECTORS none;
+    PointsToLines(four, none);
+    EXPECT_EQ(none.Count, 0);
+    SetDistBetweenRows(5);
+    EXPECT_EQ(DistBetweenRows, 5);
+    SetDistBetweenRows(2);
+    EXPECT_EQ(DistBetweenRows, 4);
+}
+
+TEST(Pdf417Types, ListsAndGradeHelpers) {
+    T_POINTS points;
+    for (int i = 0; i < PointListCapacity; ++i)
+        ASSERT_TRUE(points.Add(1, 2, 3));
+    EXPECT_FALSE(points.Add(1, 2, 3));
+    EXPECT_EQ(points.Count, PointListCapacity);
+    TVECTOR v;
+    v.setHig(5);
+    EXPECT_EQ(v.getHig(), 0);
+    v.setRow(1);
+    EXPECT_EQ(v.getHig(), 0);
+    TVECTOR a, b;
+    a.setRow(1), a.setCol(1), a.setRow2(5), a.setCol2(5);
+    b = a;
+    b.Row2 += 0.1f;
+    EXPECT_TRUE(a == b);
+    b.Row2 += 0.02f;
+    EXPECT_FALSE(a == b);
+    int g = -1;
+    SetMinGrade(g, -5);
+    EXPECT_EQ(g, -5);
+    g = 3;
+    SetMinGrade(g, -5);
+    EXPECT_EQ(g, 3);
+    SetMinGrade(g, 2);
+    EXPECT_EQ(g, 2);
+    EXPECT_EQ(Round(-2.5f), -2);
+    EXPECT_EQ(Round(2.5f), 3);
+    float A[3][3] = {{1, 1, 2}, {1, 1, 2}, {1, 1, 2}};
+    float x[2];
+    EXPECT_FALSE(MGSN(A, x, 3, 3)); // two equal coefficient columns
+}
+
+TEST(Pdf417Limits, HugeSymbolCountStaysBounded) {
+    zt::SymbolSpec spec;
+    spec.symbology = BARCODE_PDF417;
+    spec.data = "BOUNDED";
+    zt::Placement p;
+    p.moduleSize = 3;
+    p.quietZone = 3;
+    const zt::Pdf417Run run = zt::runPdf417(zt::renderAlone(zt::encodeOrFail(spec), p, zt::Finish(), 8).image,
+                                            {{PDF417_Property_MaxSymbolCount, INT_MAX}});
+    ASSERT_EQ(run.returned, 1);
+    EXPECT_EQ(run.records[0].data, "BOUNDED");
+}
+
+} // namespace
