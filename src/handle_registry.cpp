@@ -1,14 +1,22 @@
 #include "handle_registry.h"
 
+#include <cstddef>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <unordered_map>
 
 namespace {
 
+// A hasher of this unit's own keeps the map's template code internal: with std::hash the
+// instantiation would be a weak symbol exported from the shared library.
+struct PointerHash {
+    std::size_t operator()(const void* p) const noexcept { return std::hash<const void*>()(p); }
+};
+
 struct Registry {
     std::mutex lock;
-    std::unordered_map<const void*, HandleKind> live;
+    std::unordered_map<const void*, HandleKind, PointerHash> live;
 };
 
 // Constructed on first use and never destroyed, so handles freed from other static destructors at

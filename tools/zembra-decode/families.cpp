@@ -6,7 +6,7 @@ namespace zembra_tools {
 
 const std::vector<Family>& families() {
     static const std::vector<Family> all = {
-        {"linear", decodeLinear}, {"datamatrix", decodeDataMatrix}, {"qr", decodeQr}};
+        {"linear", decodeLinear}, {"datamatrix", decodeDataMatrix}, {"qr", decodeQr}, {"aztec", decodeAztec}};
     return all;
 }
 

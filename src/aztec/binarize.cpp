@@ -1,0 +1,165 @@
+// Binarisation with one threshold per 32 x 32 block, a clean-up pass against isolated pixels, and the
+// ring-depth map in which the bullseye centre is the deepest place.
+
+#include "aztec/T_AZ_Options.h"
+
+namespace az {
+
+namespace {
+
+// Pixels at each end of a block's histogram ignored when its dark and light levels are taken
+// (1/64 of the block): specks and glare do not set the range.
+constexpr int outlierShare = 64;
+// A block whose levels span no more than this has no contrast: it becomes wholly dark or light.
+constexpr int flatSpan = 9;
+// Offset that pushes a flat block to one side of its own range.
+constexpr int flatOffset = 6;
+// Half-width of the grey band around the threshold; grey pixels end light.
+constexpr int greyBand = 5;
+// Like neighbours (of eight) a pixel needs to keep its colour in the clean-up pass.
+constexpr int minLikeNeighbours = 4;
+// Deepest depth the map holds; deeper values keep their parity below the fill marks (200 and up).
+constexpr int maxDepth = 199;
+
+constexpr unsigned char grey = 128;
+constexpr unsigned char darkSpeck = 127;
+constexpr unsigned char lightSpeck = 129;
+
+} // namespace
+
+int T_AZ_Options::FlatCalcThreshold(int col, int row, int size) {
+    return FlatCalcThreshold0(col, row, size);
+}
+
+int T_AZ_Options::FlatCalcThreshold0(int col, int row, int size) {
+    const int colEnd = col + size < ImageCols ? col + size : ImageCols;
+    const int rowEnd = row + size < ImageRows ? row + size : ImageRows;
+    int hist[256] = {};
+    int n = 0;
+    for (int r = row; r < rowEnd; ++r) {
+        const unsigned char* line = Source.Get(r);
+        if (line == nullptr) return -1;
+        for (int c = col; c < colEnd; ++c)
+            ++hist[line[c]];
+        n += colEnd > col ? colEnd - col : 0;
+    }
+    const int k = n / outlierShare;
+    int low = 0;
+    for (int sum = 0; low < 255; ++low) {
+        sum += hist[low];
+        if (sum > k) break;
+    }
+    int high = 255;
+    for (int sum = 0; high > 0; --high) {
+        sum += hist[high];
+        if (sum > k) break;
+    }
+    int t = (low + high) / 2 + 1;
+    if (high - low <= flatSpan) t = t < 129 ? high + flatOffset : low - flatOffset;
+    return t < 0 ? 0 : (t > 255 ? 255 : t);
+}
+
+void T_AZ_Options::FlatBlackWhite(int col, int row, int size, int t) {
+    const int colEnd = col + size < ImageCols ? col + size : ImageCols;
+    const int rowEnd = row + size < ImageRows ? row + size : ImageRows;
+    for (int r = row; r < rowEnd; ++r) {
+        const unsigned char* src = Source[r];
+        unsigned char* dst = BW[r];
+        for (int c = col; c < colEnd; ++c) {
+            const int p = src[c];
+            dst[c] = p > t + greyBand ? 255 : (p < t - greyBand ? 0 : grey);
+        }
+    }
+}
+
+void T_AZ_Options::ReGray() {
+    GrayCopy.SetRowCol(ImageRows, ImageCols);
+    GrayCopy.Assign(BW);
+    auto level = [](unsigned char v) -> unsigned char { return v > grey ? 255 : (v < grey ? 0 : grey); };
+    for (int r = 1; r < ImageRows - 1; ++r) {
+        const unsigned char* up = GrayCopy[r - 1];
+        const unsigned char* mid = GrayCopy[r];
+        const unsigned char* down = GrayCopy[r + 1];
+        unsigned char* out = BW[r];
+        for (int c = 1; c < ImageCols - 1; ++c) {
+            const unsigned char v = mid[c];
+            if (v == grey) continue;
+            const int like = (level(up[c - 1]) == v) + (level(up[c]) == v) + (level(up[c + 1]) == v) +
+                             (level(mid[c - 1]) == v) + (level(mid[c + 1]) == v) + (level(down[c - 1]) == v) +
+                             (level(down[c]) == v) + (level(down[c + 1]) == v);
+            if (like < minLikeNeighbours) out[c] = v == 0 ? darkSpeck : lightSpeck;
+        }
+    }
+}
+
+void T_AZ_Options::ReGray(int value) {
+    for (int r = 0; r < ImageRows; ++r) {
+        unsigned char* line = BW[r];
+        for (int c = 0; c < ImageCols; ++c)
+            if (line[c] >= darkSpeck && line[c] <= lightSpeck) line[c] = static_cast<unsigned char>(value);
+    }
+}
+
+void T_AZ_Options::CalcColors() {
+    FMaxx = 0;
+    if (ImageRows <= 0 || ImageCols <= 0) return;
+    const int cols = ImageCols;
+    {
+        const unsigned char* bw = BW[0];
+        unsigned char* d = Depth[0];
+        for (int c = 0; c < cols; ++c)
+            d[c] = bw[c] >= grey ? 1 : 0;
+    }
+    for (int r = 1; r < ImageRows; ++r) {
+        const unsigned char* bw = BW[r];
+        const unsigned char* bwUp = BW[r - 1];
+        const unsigned char* dUp = Depth[r - 1];
+        unsigned char* d = Depth[r];
+        for (int c = 0; c < cols; ++c) {
+            int v = dUp[c] + (bw[c] != bwUp[c] ? 1 : 0);
+            while (v > maxDepth)
+                v -= 2;
+            d[c] = static_cast<unsigned char>(v);
+        }
+        while (d[0] >= 2)
+            d[0] = static_cast<unsigned char>(d[0] - 2);
+        for (int c = 1; c < cols; ++c)
+            while (d[c] > d[c - 1] + 1)
+                d[c] = static_cast<unsigned char>(d[c] - 2);
+        while (d[cols - 1] >= 2)
+            d[cols - 1] = static_cast<unsigned char>(d[cols - 1] - 2);
+        for (int c = cols - 2; c >= 0; --c)
+            while (d[c] > d[c + 1] + 1)
+                d[c] = static_cast<unsigned char>(d[c] - 2);
+    }
+    // The downward sweep alone lets any region open only toward the bottom look deep: in a large
+    // symbol the pockets of the lower data layers then outrank the bullseye. An upward sweep with the
+    // same horizontal passes counts boundaries from the bottom border too, so only closed rings stay
+    // deep.
+    {
+        unsigned char* d = Depth[ImageRows - 1];
+        for (int c = 0; c < cols; ++c)
+            while (d[c] >= 2)
+                d[c] = static_cast<unsigned char>(d[c] - 2);
+    }
+    for (int r = ImageRows - 2; r >= 0; --r) {
+        const unsigned char* bw = BW[r];
+        const unsigned char* bwDown = BW[r + 1];
+        const unsigned char* dDown = Depth[r + 1];
+        unsigned char* d = Depth[r];
+        for (int c = 0; c < cols; ++c) {
+            const int v = dDown[c] + (bw[c] != bwDown[c] ? 1 : 0);
+            if (v < d[c]) d[c] = static_cast<unsigned char>(v);
+        }
+        for (int c = 1; c < cols; ++c)
+            while (d[c] > d[c - 1] + 1)
+                d[c] = static_cast<unsigned char>(d[c] - 2);
+        for (int c = cols - 2; c >= 0; --c) {
+            while (d[c] > d[c + 1] + 1)
+                d[c] = static_cast<unsigned char>(d[c] - 2);
+            if (r > 0 && d[c] > FMaxx) FMaxx = d[c];
+        }
+    }
+}
+
+} // namespace az

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+#include <image_io.h>
+
+#include "zembra/aztec.h"
+
+namespace zt {
+
+// What one Aztec decode reported, copied out of the library.
+struct AztecRun {
+    int returned = 0; // Decode_AZ_Bits
+    TAZ_ImageInfo image{};
+    bool hasRecord = false; // Get_AZ_Info gave a record
+    AZ_Info info{};
+    std::string text;         // the record's data (bytes, zeros included)
+    int layersProp = 0;       // debug property 60
+    int codewordsProp = 0;    // 61
+    int codewordBitsProp = 0; // 62
+    int dataWordsProp = 0;    // 63
+};
+
+// Runs the Aztec family's whole call sequence (connect, create options, decode, image information,
+// record, delete, disconnect) on `image`, which the family only reads. The decoder is made for the
+// image's own size unless `maxRows` / `maxCols` are given.
+AztecRun runAztec(const zembra_tools::GrayImage& image, int maxRows = 0, int maxCols = 0);
+
+} // namespace zt
