@@ -100,6 +100,33 @@ void T_AZ_Options::ReGray(int value) {
     }
 }
 
+namespace {
+
+// Lowers each depth of row d to at most the depth of the same pixel in row `from` plus one when their
+// colours differ, then to at most a horizontal neighbour's plus one. Depths keep the parity of their
+// colour throughout (light odd, dark even). Returns whether anything changed.
+bool RelaxRow(unsigned char* d, const unsigned char* bw, const unsigned char* from,
+              const unsigned char* bwFrom, int cols) {
+    bool changed = false;
+    for (int c = 0; c < cols; ++c) {
+        const int v = from[c] + (bw[c] != bwFrom[c] ? 1 : 0);
+        if (v < d[c]) d[c] = static_cast<unsigned char>(v), changed = true;
+    }
+    for (int c = 1; c < cols; ++c)
+        if (d[c] > d[c - 1] + 1)
+            d[c] = static_cast<unsigned char>(d[c - 1] + (bw[c] != bw[c - 1] ? 1 : 0)), changed = true;
+    for (int c = cols - 2; c >= 0; --c)
+        if (d[c] > d[c + 1] + 1)
+            d[c] = static_cast<unsigned char>(d[c + 1] + (bw[c] != bw[c + 1] ? 1 : 0)), changed = true;
+    return changed;
+}
+
+// Sweeps after the first downward one: each pair lets the depth follow paths that turn once more
+// between going down and going up.
+constexpr int maxExtraSweeps = 6;
+
+} // namespace
+
 void T_AZ_Options::CalcColors() {
     FMaxx = 0;
     if (ImageRows <= 0 || ImageCols <= 0) return;
@@ -133,32 +160,30 @@ void T_AZ_Options::CalcColors() {
                 d[c] = static_cast<unsigned char>(d[c] - 2);
     }
     // The downward sweep alone lets any region open only toward the bottom look deep: in a large
-    // symbol the pockets of the lower data layers then outrank the bullseye. An upward sweep with the
-    // same horizontal passes counts boundaries from the bottom border too, so only closed rings stay
-    // deep.
+    // symbol the pockets of the lower data layers then outrank the bullseye. Upward and further
+    // downward sweeps count boundaries from the bottom border and along winding paths too, so that
+    // only closed rings stay deep.
     {
         unsigned char* d = Depth[ImageRows - 1];
         for (int c = 0; c < cols; ++c)
             while (d[c] >= 2)
                 d[c] = static_cast<unsigned char>(d[c] - 2);
     }
-    for (int r = ImageRows - 2; r >= 0; --r) {
-        const unsigned char* bw = BW[r];
-        const unsigned char* bwDown = BW[r + 1];
-        const unsigned char* dDown = Depth[r + 1];
-        unsigned char* d = Depth[r];
-        for (int c = 0; c < cols; ++c) {
-            const int v = dDown[c] + (bw[c] != bwDown[c] ? 1 : 0);
-            if (v < d[c]) d[c] = static_cast<unsigned char>(v);
+    for (int sweep = 0; sweep < maxExtraSweeps; ++sweep) {
+        bool changed = false;
+        if (sweep % 2 == 0) {
+            for (int r = ImageRows - 2; r >= 0; --r)
+                changed |= RelaxRow(Depth[r], BW[r], Depth[r + 1], BW[r + 1], cols);
+        } else {
+            for (int r = 1; r < ImageRows; ++r)
+                changed |= RelaxRow(Depth[r], BW[r], Depth[r - 1], BW[r - 1], cols);
         }
-        for (int c = 1; c < cols; ++c)
-            while (d[c] > d[c - 1] + 1)
-                d[c] = static_cast<unsigned char>(d[c] - 2);
-        for (int c = cols - 2; c >= 0; --c) {
-            while (d[c] > d[c + 1] + 1)
-                d[c] = static_cast<unsigned char>(d[c] - 2);
-            if (r > 0 && d[c] > FMaxx) FMaxx = d[c];
-        }
+        if (!changed && sweep > 0) break;
+    }
+    for (int r = 1; r < ImageRows; ++r) {
+        const unsigned char* d = Depth[r];
+        for (int c = 0; c < cols - 1; ++c)
+            if (d[c] > FMaxx) FMaxx = d[c];
     }
 }
 

@@ -15,6 +15,9 @@ constexpr int compactModeCheck = 5;
 constexpr int modeWordBits = 4;
 constexpr int fullModeRing = 7;
 constexpr int compactModeRing = 5;
+// Top bit of the data codeword count field (6 bits compact, 11 bits full-range).
+constexpr int compactInitFlag = 1 << 5;
+constexpr int fullInitFlag = 1 << 10;
 
 } // namespace
 
@@ -83,10 +86,17 @@ int T_AZ_Options::GetModeBits() {
 bool T_AZ_Options::CheckDataBits() {
     unsigned short* w = Polinom_Aztec.word;
     w[CodewordCount] = 0;
-    const int nData = AZ_Info.DataCodewords;
+    int nData = AZ_Info.DataCodewords;
+    // A reader-initialisation symbol sets the top bit of the mode message's count field, which then
+    // names more codewords than the symbol has; without that bit it is the true count.
+    const int initFlag = AZ_Info.Type == 1 ? compactInitFlag : fullInitFlag;
+    if (nData >= CodewordCount && nData > initFlag && nData - initFlag < CodewordCount) {
+        nData -= initFlag;
+        AZ_Info.DataCodewords = nData;
+    }
     const int nCheck = CodewordCount - nData;
-    // A count that leaves no check codeword cannot be trusted (nothing could confirm the data), and
-    // reading on would return the check codewords as text.
+    // Any other count that leaves no check codeword cannot be trusted (nothing could confirm the
+    // data), and reading on would return the check codewords as text.
     if (nCheck < 1) return false;
     int corrected = 0;
     int result;

@@ -6,7 +6,7 @@
 
 namespace zt {
 
-AztecRun runAztec(const zembra_tools::GrayImage& image, int maxRows, int maxCols) {
+AztecRun runAztec(const zembra_tools::GrayImage& image, int maxRows, int maxCols, int moduleHalf) {
     zembra_tools::GrayImage copy = image;
     std::vector<uint8_t*> rows = copy.rowPointers();
     AztecRun run;
@@ -26,6 +26,10 @@ AztecRun runAztec(const zembra_tools::GrayImage& image, int maxRows, int maxCols
     run.codewordsProp = Get_AZ_DebugProp(handle, 61, 0, 0);
     run.codewordBitsProp = Get_AZ_DebugProp(handle, 62, 0, 0);
     run.dataWordsProp = Get_AZ_DebugProp(handle, 63, 0, 0);
+    run.moduleHalf = moduleHalf;
+    for (int y = -moduleHalf; y <= moduleHalf; ++y)
+        for (int x = -moduleHalf; x <= moduleHalf; ++x)
+            run.modules.push_back(Get_AZ_DebugProp(handle, 50, y, x));
     Delete_AZ_Options(handle);
     Disconnect_AZ_Decoder(&decoder);
     return run;

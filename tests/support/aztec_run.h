@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <image_io.h>
 
@@ -19,11 +20,20 @@ struct AztecRun {
     int codewordsProp = 0;    // 61
     int codewordBitsProp = 0; // 62
     int dataWordsProp = 0;    // 63
+    // Debug property 50 of modules (x, y), |x|, |y| <= moduleHalf, row by row from (-h, -h): 255 where
+    // the module has the bullseye centre's colour. Empty unless asked for.
+    int moduleHalf = -1;
+    std::vector<int> modules;
+    int module(int x, int y) const {
+        return modules[static_cast<size_t>((y + moduleHalf) * (2 * moduleHalf + 1) + x + moduleHalf)];
+    }
 };
 
 // Runs the Aztec family's whole call sequence (connect, create options, decode, image information,
 // record, delete, disconnect) on `image`, which the family only reads. The decoder is made for the
-// image's own size unless `maxRows` / `maxCols` are given.
-AztecRun runAztec(const zembra_tools::GrayImage& image, int maxRows = 0, int maxCols = 0);
+// image's own size unless `maxRows` / `maxCols` are given. With moduleHalf >= 0 the module readings
+// are copied too.
+AztecRun runAztec(const zembra_tools::GrayImage& image, int maxRows = 0, int maxCols = 0,
+                  int moduleHalf = -1);
 
 } // namespace zt
