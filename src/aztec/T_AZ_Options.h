@@ -54,6 +54,9 @@ struct T_G_Line {
 
 struct TAztecOnly {
     T_int_Point Point;
+    // The same point before rounding: a corner where two fitted sides meet keeps its fraction of a
+    // pixel, which the bullseye map would otherwise multiply out to the symbol's edge.
+    T_xFloat_Point Exact;
     xFloat Distance;
     xFloat Trend;
     int RayIndex = 0;
@@ -187,6 +190,7 @@ class T_AZ_Options {
     bool ReadOrientation(T_Proector& map, int d, int e);
     bool FitSide(int k, int j, int s, int e, bool bothForms, int margin);
     void PlaceSideCorners(int k);
+    void AlignRingCorners(int k);
     unsigned char BWAt(const T_int_Point& p) const { return BW[p.y][p.x]; }
 };
 

@@ -16,8 +16,9 @@ constexpr int flatSpan = 9;
 constexpr int flatOffset = 6;
 // Half-width of the grey band around the threshold; grey pixels end light.
 constexpr int greyBand = 5;
-// Like neighbours (of eight) a pixel needs to keep its colour in the clean-up pass.
-constexpr int minLikeNeighbours = 4;
+// Like neighbours (of eight) a pixel needs to keep its colour in the clean-up pass. Three keeps every
+// pixel of a 2 x 2 block, so a symbol of 2-pixel modules survives; specks of one or two pixels go.
+constexpr int minLikeNeighbours = 3;
 // Deepest depth the map holds; deeper values keep their parity below the fill marks (200 and up).
 constexpr int maxDepth = 199;
 

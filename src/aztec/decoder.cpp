@@ -5,6 +5,16 @@
 
 namespace az {
 
+namespace {
+
+// Rings whose corners make the compact (2, 3) and the full-range (4, 5) bullseye maps.
+constexpr int firstMapRing = 2;
+constexpr int lastMapRing = 5;
+constexpr int compactMapRing = 2;
+constexpr int fullMapRing = 4;
+
+} // namespace
+
 T_AZ_Options::T_AZ_Options(int maxRows, int maxCols)
     : MaxRows(maxRows), MaxCols(maxCols), Source(maxRows, maxCols), GrayCopy(maxRows, maxCols),
       BW(maxRows, maxCols), Depth(maxRows, maxCols),
@@ -83,11 +93,14 @@ int T_AZ_Options::Run() {
         FindGPointsX(i);
         FindGPointsL(i);
         FindGPointsXX();
+        // Corners where lines fitted to whole ring sides meet, to a fraction of a pixel, before the
+        // maps are built on them: the bullseye map carries any corner error out to the symbol's edge
+        // several times over.
+        for (int k = firstMapRing; k <= lastMapRing; ++k)
+            RecalcGPointsL(k);
+        AlignRingCorners(compactMapRing);
+        AlignRingCorners(fullMapRing);
         FindGLines();
-        if (FullFound) {
-            RecalcGPointsL(5);
-            RecalcGPointsL(4);
-        }
         if (GetModeBits() < 0) return ImageInfo.Status;
         if (AZ_Info.Layers <= 0) continue;
         RecalcCoordinates();

@@ -98,6 +98,7 @@ void T_AZ_Options::FindGPointsOnly(int i) {
                 const T_int_Point edge = here == centreColour ? q : previous;
                 TAztecOnly& entry = Ray[k][r];
                 entry.Point = edge;
+                entry.Exact = edge;
                 entry.RayIndex = r;
                 if (r > 0 && Ray[k][r - 1].Point == edge)
                     entry.Distance = Ray[k][r - 1].Distance;
@@ -173,6 +174,7 @@ void T_AZ_Options::FindGPointsL(int i) {
         for (int j = 0; j < 4; ++j) {
             Corner[k][j] = TAztecOnly();
             Corner[k][j].Point = Center[i];
+            Corner[k][j].Exact = Center[i];
             Corner[k][j].RayIndex = -1;
         }
         const TAztecOnly* ring = Ray[k];
@@ -305,6 +307,7 @@ void T_AZ_Options::RecalcGPointsL(int k) {
 // to, taking the four as one rotation, so the corners of two rings keep pairing up.
 void T_AZ_Options::PlaceSideCorners(int k) {
     T_int_Point meet[4];
+    T_xFloat_Point exact[4];
     for (int j = 0; j < 4; ++j) {
         const T_Line_ABC& l1 = Line[k][j];
         const T_Line_ABC& l2 = Line[k][(j + 1) % 4];
@@ -312,6 +315,8 @@ void T_AZ_Options::PlaceSideCorners(int k) {
         const xFloat x = (l1.B * l2.C - l2.B * l1.C) / det;
         const xFloat y = (l1.C * l2.A - l2.C * l1.A) / det;
         meet[j] = T_int_Point(static_cast<int>(x), static_cast<int>(y));
+        exact[j] = T_xFloat_Point(x, y);
+        if (!std::isfinite(x.value) || !std::isfinite(y.value)) exact[j] = meet[j];
     }
     int bestShift = 1;
     double bestCost = -1;
@@ -325,8 +330,54 @@ void T_AZ_Options::PlaceSideCorners(int k) {
         }
         if (bestCost < 0 || cost < bestCost) bestCost = cost, bestShift = shift;
     }
-    for (int j = 0; j < 4; ++j)
+    for (int j = 0; j < 4; ++j) {
         Corner[k][(j + bestShift) % 4].Point = meet[j];
+        Corner[k][(j + bestShift) % 4].Exact = exact[j];
+    }
+}
+
+// Puts the four corners of rings k and k + 1 in the order of their direction from the ring's middle
+// (clockwise from the right, as the rays run), then turns ring k + 1's list to start at the corner
+// beside ring k's first. A maximum that straddles ray 0, or a refit that starts one side later, would
+// otherwise pair a corner of one ring with the next corner of the other.
+void T_AZ_Options::AlignRingCorners(int k) {
+    for (int ring = k; ring <= k + 1; ++ring) {
+        if (CornerCountL[ring] < 4) return;
+        TAztecOnly* c = Corner[ring];
+        float mx = 0;
+        float my = 0;
+        for (int j = 0; j < 4; ++j)
+            mx += c[j].Exact.x.value / 4, my += c[j].Exact.y.value / 4;
+        float angle[4];
+        for (int j = 0; j < 4; ++j) {
+            angle[j] = std::atan2(c[j].Exact.y.value - my, c[j].Exact.x.value - mx);
+            if (!(angle[j] >= 0))
+                angle[j] = std::isnan(angle[j]) ? 0 : angle[j] + 2 * static_cast<float>(M_PI);
+        }
+        for (int a = 1; a < 4; ++a)
+            for (int b = a; b > 0 && angle[b] < angle[b - 1]; --b)
+                Swap(angle[b], angle[b - 1]), Swap(c[b], c[b - 1]);
+    }
+    TAztecOnly* inner = Corner[k];
+    TAztecOnly* outer = Corner[k + 1];
+    int bestShift = 0;
+    double bestCost = -1;
+    for (int shift = 0; shift < 4; ++shift) {
+        double cost = 0;
+        for (int j = 0; j < 4; ++j) {
+            const double dx =
+                static_cast<double>(outer[(j + shift) % 4].Exact.x.value) - inner[j].Exact.x.value;
+            const double dy =
+                static_cast<double>(outer[(j + shift) % 4].Exact.y.value) - inner[j].Exact.y.value;
+            cost += dx * dx + dy * dy;
+        }
+        if (bestCost < 0 || cost < bestCost) bestCost = cost, bestShift = shift;
+    }
+    TAztecOnly turned[4];
+    for (int j = 0; j < 4; ++j)
+        turned[j] = outer[(j + bestShift) % 4];
+    for (int j = 0; j < 4; ++j)
+        outer[j] = turned[j];
 }
 
 bool T_AZ_Options::FindGLinesByCorners(int k) {
@@ -351,11 +402,7 @@ bool T_AZ_Options::FindGLinesByLCorners(int k) {
 
 T_xFloat_Point T_AZ_Options::GetGCorner(int k, int j) {
     if ((RingFlags[k] & squareFlag) == 0) return T_xFloat_Point();
-    T_xFloat_Point a;
-    T_xFloat_Point b;
-    a = Corner[k][j].Point;
-    b = Corner[k + 1][j].Point;
-    return Middle(a, b);
+    return Middle(Corner[k][j].Exact, Corner[k + 1][j].Exact);
 }
 
 // Reads the twelve orientation modules at the corners of the mode-message ring (distance d; e is one

@@ -37,11 +37,11 @@ inline Read renderAndRead(const zt::ModuleMatrix& matrix, const zt::Placement& p
 }
 
 // Image point of the centre of matrix cell (row, col) inside the drawn grid, through the projective
-// map of the grid's four corners; pixel centres lie at index + 0.5, the decoder reports indices.
-inline zt::Point cellCentre(const zt::Corners& g, int rows, int cols, double row, double col, bool mirrored) {
-    double u = (col + 0.5) / cols;
+// map of the grid's four corners (which already follow a mirrored drawing); pixel centres lie at
+// index + 0.5, the decoder reports indices.
+inline zt::Point cellCentre(const zt::Corners& g, int rows, int cols, double row, double col) {
+    const double u = (col + 0.5) / cols;
     const double v = (row + 0.5) / rows;
-    if (mirrored) u = 1 - u;
     // Square (0,0),(1,0),(1,1),(0,1) to the quad g[0..3].
     const double x0 = g[0].x, y0 = g[0].y, x1 = g[1].x, y1 = g[1].y, x2 = g[2].x, y2 = g[2].y, x3 = g[3].x,
                  y3 = g[3].y;
@@ -58,11 +58,11 @@ inline zt::Point cellCentre(const zt::Corners& g, int rows, int cols, double row
 
 // The record's corners are the centres of the symbol's corner modules: top left, bottom left,
 // bottom right, top right in the symbol's own frame, each as (row, column).
-inline void expectCorners(const Read& r, bool mirrored, float tolerance) {
+inline void expectCorners(const Read& r, float tolerance) {
     const int n = r.matrix.rows;
     const int cells[4][2] = {{0, 0}, {n - 1, 0}, {n - 1, n - 1}, {0, n - 1}};
     for (int k = 0; k < 4; ++k) {
-        const zt::Point p = cellCentre(r.rendered.corners, n, n, cells[k][0], cells[k][1], mirrored);
+        const zt::Point p = cellCentre(r.rendered.corners, n, n, cells[k][0], cells[k][1]);
         EXPECT_NEAR(r.run.info.Corners[k][0], p.y, tolerance) << "corner " << k << " row";
         EXPECT_NEAR(r.run.info.Corners[k][1], p.x, tolerance) << "corner " << k << " column";
     }

@@ -46,7 +46,7 @@ TEST_P(EverySize, ReadsTextParametersCornersAndModules) {
     EXPECT_EQ(r.run.dataWordsProp, r.run.info.DataCodewords);
     EXPECT_GT(r.run.info.DataCodewords, 0);
     EXPECT_LT(r.run.info.DataCodewords, codewords(compact, layers));
-    azt::expectCorners(r, false, moduleSize);
+    azt::expectCorners(r, moduleSize);
     azt::expectModules(r);
 }
 
