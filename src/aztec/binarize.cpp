@@ -76,7 +76,8 @@ void T_AZ_Options::FlatBlackWhite(int col, int row, int size, int t) {
 void T_AZ_Options::ReGray() {
     GrayCopy.SetRowCol(ImageRows, ImageCols);
     GrayCopy.Assign(BW);
-    auto level = [](unsigned char v) -> unsigned char { return v > grey ? 255 : (v < grey ? 0 : grey); };
+    // Before this pass the image holds only 0, 128 and 255, so a neighbour is "like" when it equals the
+    // pixel; the loop is written without branches so that it vectorises.
     for (int r = 1; r < ImageRows - 1; ++r) {
         const unsigned char* up = GrayCopy[r - 1];
         const unsigned char* mid = GrayCopy[r];
@@ -84,11 +85,11 @@ void T_AZ_Options::ReGray() {
         unsigned char* out = BW[r];
         for (int c = 1; c < ImageCols - 1; ++c) {
             const unsigned char v = mid[c];
-            if (v == grey) continue;
-            const int like = (level(up[c - 1]) == v) + (level(up[c]) == v) + (level(up[c + 1]) == v) +
-                             (level(mid[c - 1]) == v) + (level(mid[c + 1]) == v) + (level(down[c - 1]) == v) +
-                             (level(down[c]) == v) + (level(down[c + 1]) == v);
-            if (like < minLikeNeighbours) out[c] = v == 0 ? darkSpeck : lightSpeck;
+            const int like = (up[c - 1] == v) + (up[c] == v) + (up[c + 1] == v) + (mid[c - 1] == v) +
+                             (mid[c + 1] == v) + (down[c - 1] == v) + (down[c] == v) + (down[c + 1] == v);
+            const bool speck = v != grey && like < minLikeNeighbours;
+            const unsigned char mark = v == 0 ? darkSpeck : lightSpeck;
+            out[c] = speck ? mark : v;
         }
     }
 }
@@ -108,23 +109,25 @@ namespace {
 // colour throughout (light odd, dark even). Returns whether anything changed.
 bool RelaxRow(unsigned char* d, const unsigned char* bw, const unsigned char* from,
               const unsigned char* bwFrom, int cols) {
-    bool changed = false;
+    unsigned changed = 0;
     for (int c = 0; c < cols; ++c) {
-        const int v = from[c] + (bw[c] != bwFrom[c] ? 1 : 0);
-        if (v < d[c]) d[c] = static_cast<unsigned char>(v), changed = true;
+        const unsigned char v = static_cast<unsigned char>(from[c] + (bw[c] != bwFrom[c] ? 1 : 0));
+        const unsigned char lower = v < d[c] ? v : d[c];
+        changed |= lower != d[c];
+        d[c] = lower;
     }
     for (int c = 1; c < cols; ++c)
         if (d[c] > d[c - 1] + 1)
-            d[c] = static_cast<unsigned char>(d[c - 1] + (bw[c] != bw[c - 1] ? 1 : 0)), changed = true;
+            d[c] = static_cast<unsigned char>(d[c - 1] + (bw[c] != bw[c - 1] ? 1 : 0)), changed = 1;
     for (int c = cols - 2; c >= 0; --c)
         if (d[c] > d[c + 1] + 1)
-            d[c] = static_cast<unsigned char>(d[c + 1] + (bw[c] != bw[c + 1] ? 1 : 0)), changed = true;
-    return changed;
+            d[c] = static_cast<unsigned char>(d[c + 1] + (bw[c] != bw[c + 1] ? 1 : 0)), changed = 1;
+    return changed != 0;
 }
 
 // Sweeps after the first downward one: each pair lets the depth follow paths that turn once more
 // between going down and going up.
-constexpr int maxExtraSweeps = 6;
+constexpr int maxExtraSweeps = 2;
 
 } // namespace
 
@@ -144,21 +147,20 @@ void T_AZ_Options::CalcColors() {
         const unsigned char* dUp = Depth[r - 1];
         unsigned char* d = Depth[r];
         for (int c = 0; c < cols; ++c) {
-            int v = dUp[c] + (bw[c] != bwUp[c] ? 1 : 0);
-            while (v > maxDepth)
-                v -= 2;
-            d[c] = static_cast<unsigned char>(v);
+            const int v = dUp[c] + (bw[c] != bwUp[c] ? 1 : 0);
+            d[c] = static_cast<unsigned char>(v > maxDepth ? v - 2 : v);
         }
-        while (d[0] >= 2)
-            d[0] = static_cast<unsigned char>(d[0] - 2);
+        // Taking 2 away until a depth is at most its neighbour's plus one gives the neighbour's depth
+        // plus one where the colours differ and the same depth where they agree (depths keep the
+        // parity of their colour); at the border, 0 or 1.
+        d[0] = static_cast<unsigned char>(d[0] & 1);
         for (int c = 1; c < cols; ++c)
-            while (d[c] > d[c - 1] + 1)
-                d[c] = static_cast<unsigned char>(d[c] - 2);
-        while (d[cols - 1] >= 2)
-            d[cols - 1] = static_cast<unsigned char>(d[cols - 1] - 2);
+            if (d[c] > d[c - 1] + 1)
+                d[c] = static_cast<unsigned char>(d[c - 1] + (bw[c] != bw[c - 1] ? 1 : 0));
+        d[cols - 1] = static_cast<unsigned char>(d[cols - 1] & 1);
         for (int c = cols - 2; c >= 0; --c)
-            while (d[c] > d[c + 1] + 1)
-                d[c] = static_cast<unsigned char>(d[c] - 2);
+            if (d[c] > d[c + 1] + 1)
+                d[c] = static_cast<unsigned char>(d[c + 1] + (bw[c] != bw[c + 1] ? 1 : 0));
     }
     // The downward sweep alone lets any region open only toward the bottom look deep: in a large
     // symbol the pockets of the lower data layers then outrank the bullseye. Upward and further
@@ -167,8 +169,7 @@ void T_AZ_Options::CalcColors() {
     {
         unsigned char* d = Depth[ImageRows - 1];
         for (int c = 0; c < cols; ++c)
-            while (d[c] >= 2)
-                d[c] = static_cast<unsigned char>(d[c] - 2);
+            d[c] = static_cast<unsigned char>(d[c] & 1);
     }
     for (int sweep = 0; sweep < maxExtraSweeps; ++sweep) {
         bool changed = false;

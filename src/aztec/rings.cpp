@@ -79,8 +79,9 @@ void T_AZ_Options::FindGPointsOnly(int i) {
     const T_int_Point c = Center[i];
     const unsigned char centreColour = BW[c.y][c.x];
     CenterDark = centreColour < 128 ? 1 : 0;
-    for (auto& ring : Ray)
-        for (auto& entry : ring)
+    // Only the rings a ray can reach are written (and read).
+    for (int k = 0; k < edgesPerRay; ++k)
+        for (auto& entry : Ray[k])
             entry = TAztecOnly();
     for (int r = 0; r < RayCount; ++r) {
         int dx = 0;
