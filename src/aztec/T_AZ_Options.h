@@ -15,6 +15,7 @@
 //   debug_props.cpp   read access to the intermediate tables
 
 #include <cstdint>
+#include <vector>
 
 #include "aztec/az_types.h"
 #include "aztec/projective.h"
@@ -92,6 +93,7 @@ class T_AZ_Options {
     ovByteArray2D BW;
     ovByteArray2D Depth;
     ovByteArray2D BlockThreshold;
+    std::vector<unsigned char> LikeCount; // one image row of neighbour counts for the clean-up pass
     int FMaxx = 0;
     int Scale = 1;
     int64_t SumRow = 0;

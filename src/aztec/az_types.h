@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 
 namespace az {
@@ -169,6 +170,8 @@ inline T_xFloat_Point Middle(const T_xFloat_Point& a, const T_xFloat_Point& b) {
 // A byte image of a fixed allocated size (maxRows x maxCols, row stride maxCols) and a smaller size in
 // use (rows x cols).
 template <typename T> class ovSimpleArray2D {
+    static_assert(sizeof(T) == 1, "byte images only: rows are copied as blocks of bytes");
+
   public:
     ovSimpleArray2D() = default;
     ovSimpleArray2D(int maxRowsIn, int maxColsIn) : maxRows(maxRowsIn), maxCols(maxColsIn) { Init(); }
@@ -208,17 +211,13 @@ template <typename T> class ovSimpleArray2D {
         SetRowCol(r, c);
         if (rows <= 0 || cols <= 0) return;
         for (int i = 0; i < rows; ++i)
-            for (int j = 0; j < cols; ++j)
-                rowPointers[i][j] = static_cast<T>(rowPtrs[i][j]);
+            std::memcpy(rowPointers[i], rowPtrs[i], static_cast<size_t>(cols) * sizeof(T));
     }
     void Assign(const ovSimpleArray2D& o) {
         SetRowCol(o.rows, o.cols);
         if (rows <= 0 || cols <= 0) return;
-        for (int i = 0; i < rows; ++i) {
-            const T* src = o.Get(i);
-            for (int j = 0; j < cols; ++j)
-                rowPointers[i][j] = src[j];
-        }
+        for (int i = 0; i < rows; ++i)
+            std::memcpy(rowPointers[i], o.Get(i), static_cast<size_t>(cols) * sizeof(T));
     }
     T* Get(int r) const { return (r < 0 || r >= maxRows || !data) ? nullptr : rowPointers[r]; }
     T* operator[](int r) const { return Get(r); }

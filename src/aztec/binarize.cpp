@@ -77,19 +77,28 @@ void T_AZ_Options::ReGray() {
     GrayCopy.SetRowCol(ImageRows, ImageCols);
     GrayCopy.Assign(BW);
     // Before this pass the image holds only 0, 128 and 255, so a neighbour is "like" when it equals the
-    // pixel; the loop is written without branches so that it vectorises.
-    for (int r = 1; r < ImageRows - 1; ++r) {
-        const unsigned char* up = GrayCopy[r - 1];
-        const unsigned char* mid = GrayCopy[r];
-        const unsigned char* down = GrayCopy[r + 1];
-        unsigned char* out = BW[r];
-        for (int c = 1; c < ImageCols - 1; ++c) {
+    // pixel. The like neighbours are counted one neighbour at a time over a whole row, in loops simple
+    // enough to vectorise.
+    unsigned char* like = LikeCount.data();
+    const int inner = ImageCols - 2;
+    for (int r = 1; r < ImageRows - 1 && inner > 0; ++r) {
+        const unsigned char* mid = GrayCopy[r] + 1;
+        for (int c = 0; c < inner; ++c)
+            like[c] = 0;
+        for (int dr = -1; dr <= 1; ++dr) {
+            const unsigned char* row = GrayCopy[r + dr] + 1;
+            for (int dc = -1; dc <= 1; ++dc) {
+                if (dr == 0 && dc == 0) continue;
+                const unsigned char* n = row + dc;
+                for (int c = 0; c < inner; ++c)
+                    like[c] = static_cast<unsigned char>(like[c] + (n[c] == mid[c]));
+            }
+        }
+        unsigned char* out = BW[r] + 1;
+        for (int c = 0; c < inner; ++c) {
             const unsigned char v = mid[c];
-            const int like = (up[c - 1] == v) + (up[c] == v) + (up[c + 1] == v) + (mid[c - 1] == v) +
-                             (mid[c + 1] == v) + (down[c - 1] == v) + (down[c] == v) + (down[c + 1] == v);
-            const bool speck = v != grey && like < minLikeNeighbours;
             const unsigned char mark = v == 0 ? darkSpeck : lightSpeck;
-            out[c] = speck ? mark : v;
+            out[c] = (v != grey && like[c] < minLikeNeighbours) ? mark : v;
         }
     }
 }

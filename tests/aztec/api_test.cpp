@@ -207,3 +207,12 @@ TEST(AztecApi, DebugPropertiesOutsideTheirRangesGiveZero) {
     // A module never placed shows -999.
     EXPECT_EQ(Get_AZ_DebugProp(h.options, 43, 77, 77), -999);
 }
+
+// Work images too large to allocate make options creation give a null handle, nothing thrown.
+TEST(AztecApi, OptionsTooLargeToAllocateGiveNull) {
+    Connect_Total_Decoder();
+    void* decoder = Connect_AZ_Decoder(2147483647, 2147483647);
+    ASSERT_NE(decoder, nullptr);
+    EXPECT_EQ(Create_AZ_Options(decoder, TAZ_OptMode{}), nullptr);
+    Disconnect_AZ_Decoder(&decoder);
+}
