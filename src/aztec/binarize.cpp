@@ -118,20 +118,33 @@ namespace {
 // colour throughout (light odd, dark even). Returns whether anything changed.
 bool RelaxRow(unsigned char* d, const unsigned char* bw, const unsigned char* from,
               const unsigned char* bwFrom, int cols) {
-    unsigned changed = 0;
+    int lo = cols;
+    int hi = -1;
     for (int c = 0; c < cols; ++c) {
         const unsigned char v = static_cast<unsigned char>(from[c] + (bw[c] != bwFrom[c] ? 1 : 0));
-        const unsigned char lower = v < d[c] ? v : d[c];
-        changed |= lower != d[c];
-        d[c] = lower;
+        if (v < d[c]) {
+            d[c] = v;
+            if (lo == cols) lo = c;
+            hi = c;
+        }
     }
-    for (int c = 1; c < cols; ++c)
+    if (hi < 0) return false; // the row was already level along itself
+    // Only pixels right of the first and left of the last lowered one can change, and a pass ends
+    // once it is past them and has stopped changing anything.
+    int end = hi;
+    for (int c = lo + 1; c < cols; ++c) {
         if (d[c] > d[c - 1] + 1)
-            d[c] = static_cast<unsigned char>(d[c - 1] + (bw[c] != bw[c - 1] ? 1 : 0)), changed = 1;
-    for (int c = cols - 2; c >= 0; --c)
+            d[c] = static_cast<unsigned char>(d[c - 1] + (bw[c] != bw[c - 1] ? 1 : 0)), end = c;
+        else if (c > hi)
+            break;
+    }
+    for (int c = end - 1; c >= 0; --c) {
         if (d[c] > d[c + 1] + 1)
-            d[c] = static_cast<unsigned char>(d[c + 1] + (bw[c] != bw[c + 1] ? 1 : 0)), changed = 1;
-    return changed != 0;
+            d[c] = static_cast<unsigned char>(d[c + 1] + (bw[c] != bw[c + 1] ? 1 : 0));
+        else if (c < lo)
+            break;
+    }
+    return true;
 }
 
 // Sweeps after the first downward one: each pair lets the depth follow paths that turn once more
