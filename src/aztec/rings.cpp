@@ -29,6 +29,7 @@ constexpr int cornerMargin = 11;      // rays left out next to each corner when 
 constexpr float steepSlope = 1000000; // slope standing for a vertical (or horizontal) side
 constexpr int sideTolerancePct = 30;  // ring sides may differ by 30 % and still form a square
 constexpr int squareFlag = 1 << 16;
+constexpr float twoPi = 6.28318530718f;
 
 // The ray direction of ray r, in 64ths of a pixel: ray 0 points right, 128 down, 256 left, 384 up.
 void RayDirection(int r, int& dx, int& dy) {
@@ -352,8 +353,7 @@ void T_AZ_Options::AlignRingCorners(int k) {
         float angle[4];
         for (int j = 0; j < 4; ++j) {
             angle[j] = std::atan2(c[j].Exact.y.value - my, c[j].Exact.x.value - mx);
-            if (!(angle[j] >= 0))
-                angle[j] = std::isnan(angle[j]) ? 0 : angle[j] + 2 * static_cast<float>(M_PI);
+            if (!(angle[j] >= 0)) angle[j] = std::isnan(angle[j]) ? 0 : angle[j] + twoPi;
         }
         for (int a = 1; a < 4; ++a)
             for (int b = a; b > 0 && angle[b] < angle[b - 1]; --b)
