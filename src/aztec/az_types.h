@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace az {
 
@@ -183,8 +184,13 @@ template <typename T> class ovSimpleArray2D {
     int MaxRow() const { return maxRows; }
     int MaxCol() const { return maxCols; }
 
+    // Largest image one array holds (a gigapixel): a larger request is refused as out of memory
+    // instead of being handed to the allocator.
+    static constexpr size_t maxPixels = size_t{1} << 30;
+
     void Init() {
         if (maxRows <= 0 || maxCols <= 0) return;
+        if (static_cast<size_t>(maxRows) * static_cast<size_t>(maxCols) > maxPixels) throw std::bad_alloc();
         data.reset(new T[static_cast<size_t>(maxRows) * static_cast<size_t>(maxCols)]);
         rowPointers.reset(new T*[static_cast<size_t>(maxRows)]);
         for (int r = 0; r < maxRows; ++r)
