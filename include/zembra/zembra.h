@@ -3,6 +3,7 @@
 #define ZEMBRA_ZEMBRA_H
 
 #include "zembra/common.h"
+#include "zembra/aztec.h"
 #include "zembra/datamatrix.h"
 #include "zembra/linear.h"
 #include "zembra/pdf417.h"

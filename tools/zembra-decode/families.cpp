@@ -6,7 +6,8 @@ namespace zembra_tools {
 
 const std::vector<Family>& families() {
     static const std::vector<Family> all = {
-        {"linear", decodeLinear}, {"datamatrix", decodeDataMatrix}, {"qr", decodeQr}, {"pdf417", decodePdf417}};
+        {"linear", decodeLinear}, {"datamatrix", decodeDataMatrix}, {"qr", decodeQr}, {"pdf417", decodePdf417},
+        {"aztec", decodeAztec}};
     return all;
 }
 

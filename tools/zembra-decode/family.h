@@ -29,6 +29,7 @@ void decodeLinear(GrayImage image, bool grade, std::vector<Found>& found);
 void decodeDataMatrix(GrayImage image, bool grade, std::vector<Found>& found);
 void decodeQr(GrayImage image, bool grade, std::vector<Found>& found);
 void decodePdf417(GrayImage image, bool grade, std::vector<Found>& found);
+void decodeAztec(GrayImage image, bool grade, std::vector<Found>& found);
 
 // Every family the library has so far, in the order the program runs them.
 const std::vector<Family>& families();

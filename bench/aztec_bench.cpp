@@ -1,0 +1,67 @@
+// Aztec decode time per image: a compact, a mid-size and a 32-layer full-range symbol on several image
+// sizes, and an image with no symbol; zxing-cpp reads the same images in the same run.
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "bench_support.h"
+#include "zembra/aztec.h"
+
+namespace {
+
+// zint version: 0 none, 3 compact 3 layers (23 x 23), 14 full-range 10 layers (49 x 49),
+// 36 full-range 32 layers (151 x 151).
+const zembra_tools::GrayImage& Scene(int version, int width, int height) {
+    static std::map<std::tuple<int, int, int>, zembra_tools::GrayImage> cache;
+    auto key = std::make_tuple(version, width, height);
+    auto found = cache.find(key);
+    if (found != cache.end()) return found->second;
+    zt::SymbolSpec spec;
+    spec.symbology = BARCODE_AZTEC;
+    spec.option2 = version;
+    spec.data = version == 0 ? "" : "Benchmark 0123456789 Aztec";
+    const double moduleSize = version == 36 ? 3.0 : version == 14 ? 5.0 : 8.0;
+    return cache.emplace(key, zb::scene(spec, width, height, moduleSize)).first->second;
+}
+
+void Zembra(benchmark::State& state) {
+    const int version = static_cast<int>(state.range(0));
+    const int width = static_cast<int>(state.range(1)), height = static_cast<int>(state.range(2));
+    zembra_tools::GrayImage image = Scene(version, width, height);
+    Connect_Total_Decoder();
+    void* decoder = Connect_AZ_Decoder(height, width);
+    void* options = Create_AZ_Options(decoder, TAZ_OptMode{});
+    std::vector<uint8_t*> rows = image.rowPointers();
+    int found = 0;
+    for (auto _ : state)
+        found = Decode_AZ_Bits(options, height, width, rows.data());
+    state.counters["read"] = found == 1 ? 1 : 0;
+    Delete_AZ_Options(options);
+    Disconnect_AZ_Decoder(&decoder);
+}
+
+void Zxing(benchmark::State& state) {
+    const zembra_tools::GrayImage& image = Scene(
+        static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
+    int found = 0;
+    for (auto _ : state)
+        found = zb::zxingRead(image, ZXing::BarcodeFormat::Aztec);
+    state.counters["read"] = found;
+}
+
+void Scenes(benchmark::internal::Benchmark* b) {
+    for (int version : {3, 14, 36, 0})
+        for (auto [w, h] : {std::pair{640, 480}, std::pair{1920, 1080}, std::pair{4000, 3000}})
+            if (version != 36 || w > 640) // 151 modules of 3 pixels do not fit 480 rows
+                b->Args({version, w, h});
+    b->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(Zembra)->ArgNames({"version", "width", "height"})->Apply(Scenes);
+BENCHMARK(Zxing)->ArgNames({"version", "width", "height"})->Apply(Scenes);
+
+} // namespace

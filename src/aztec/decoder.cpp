@@ -1,0 +1,144 @@
+// The options object's life and the decode driver: copy the image, binarise, find centres, and try
+// them one after another until a mode message is read.
+
+#include "aztec/T_AZ_Options.h"
+
+namespace az {
+
+namespace {
+
+// Rings whose corners make the compact (2, 3) and the full-range (4, 5) bullseye maps.
+constexpr int firstMapRing = 2;
+constexpr int lastMapRing = 5;
+constexpr int compactMapRing = 2;
+constexpr int fullMapRing = 4;
+
+} // namespace
+
+T_AZ_Options::T_AZ_Options(int maxRows, int maxCols)
+    : MaxRows(maxRows), MaxCols(maxCols), Source(maxRows, maxCols), GrayCopy(maxRows, maxCols),
+      BW(maxRows, maxCols), Depth(maxRows, maxCols),
+      BlockThreshold(maxRows > 0 ? (maxRows + 31) / 32 : 0, maxCols > 0 ? (maxCols + 31) / 32 : 0),
+      LikeCount(static_cast<size_t>(maxCols > 0 ? maxCols : 0)) {
+    BitStream.fill = true;
+    BitStream.useH = true;
+    BitStream.Init(Polinom_Aztec.word, 4);
+    BitStream.SetCapacity(MaxCodewords);
+    Init();
+}
+
+int T_AZ_Options::Decode_Bits(int rows, int cols, unsigned char** lines) {
+    // An image larger than the decoder was made for, or no image at all, is refused before any pixel
+    // is read: the work images are only MaxRows x MaxCols.
+    bool usable = lines != nullptr && rows > 0 && cols > 0 && rows <= MaxRows && cols <= MaxCols;
+    for (int r = 0; usable && r < rows; ++r)
+        usable = lines[r] != nullptr;
+    if (!usable) {
+        FMaxx = 0;
+        ImageRows = ImageCols = 0;
+        Init();
+        CenterCount = 0;
+        return AZ_NotFound_Error;
+    }
+    InitBits(rows, cols, lines);
+    return Run();
+}
+
+void T_AZ_Options::InitBits(int rows, int cols, unsigned char** lines) {
+    FMaxx = 0;
+    ImageRows = rows;
+    ImageCols = cols;
+    Scale = 1;
+    Source.Assign(lines, rows, cols);
+    Depth.SetRowCol(Source);
+    BW.SetRowCol(Source);
+    Init();
+}
+
+void T_AZ_Options::Init() {
+    CompactFound = FullFound = 0;
+    for (auto& row : MK)
+        for (auto& p : row)
+            p = T_xFloat_Point(-1000, -1000);
+    AZ_Info = ::AZ_Info{};
+    ImageInfo = TAZ_ImageInfo{};
+    ImageInfo.Found = 0;
+    ImageInfo.Status = AZ_NotFound_Error;
+    CodewordBits = CodewordCount = 0;
+    ResultText = "";
+}
+
+int T_AZ_Options::Run() {
+    CompactFound = FullFound = 0;
+    TextMap.text = "";
+    for (int row = 0; row < ImageRows; row += 32) {
+        for (int col = 0; col < ImageCols; col += 32) {
+            const int t = FlatCalcThreshold(col, row, 32);
+            if (t < 0) return AZ_NotFound_Error;
+            BlockThreshold[row / 32][col / 32] = static_cast<unsigned char>(t);
+            FlatBlackWhite(col, row, 32, t);
+        }
+    }
+    ReGray();
+    ReGray(255);
+    CalcColors();
+    if (FindCenter() == 0) {
+        ImageInfo.Status = AZ_NotFound_Error;
+        return AZ_NotFound_Error;
+    }
+    ImageInfo.Status = AZ_NotFound_Error;
+    for (int i = 0; i < CenterCount; ++i) {
+        FindGPointsOnly(i);
+        for (int& f : RingFlags)
+            f = 0;
+        FindGPointsX(i);
+        FindGPointsL(i);
+        FindGPointsXX();
+        // Corners where lines fitted to whole ring sides meet, to a fraction of a pixel, before the
+        // maps are built on them: the bullseye map carries any corner error out to the symbol's edge
+        // several times over.
+        for (int k = firstMapRing; k <= lastMapRing; ++k)
+            RecalcGPointsL(k);
+        AlignRingCorners(compactMapRing);
+        AlignRingCorners(fullMapRing);
+        FindGLines();
+        if (GetModeBits() < 0) return ImageInfo.Status;
+        if (AZ_Info.Layers <= 0) continue;
+        RecalcCoordinates();
+        ScanLayers();
+        if (!CheckDataBits()) {
+            ImageInfo.Status = AZ_Data_RS_Error;
+            return AZ_Data_RS_Error;
+        }
+        PaseMap();
+        bool negative = false;
+        bool allZero = true;
+        for (const auto& corner : AZ_Info.Corners) {
+            for (float v : corner) {
+                if (v < 0) negative = true;
+                if (v != 0) allZero = false;
+            }
+        }
+        if (negative || allZero) {
+            AZ_Info.TextLength = 0;
+            ImageInfo.Found = 0;
+            ImageInfo.Status = AZ_NotFound_Error;
+            return 0;
+        }
+        ResultText = TextMap.text;
+        AZ_Info.Text = ResultText.c_str();
+        AZ_Info.TextLength = ResultText.GetLength();
+        if (AZ_Info.TextLength < 1) {
+            ImageInfo.Found = 0;
+            ImageInfo.Status = AZ_NotFound_Error;
+            return 0;
+        }
+        ImageInfo.Status = AZ_OK;
+        ImageInfo.Found = 1;
+        return 1;
+    }
+    ImageInfo.Status = AZ_NotFound_Error;
+    return AZ_NotFound_Error;
+}
+
+} // namespace az

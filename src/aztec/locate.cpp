@@ -1,0 +1,72 @@
+// Candidate bullseye centres: the deepest regions of the depth map, each reduced to the centroid of the
+// connected region of one colour that holds it.
+
+#include "aztec/T_AZ_Options.h"
+
+namespace az {
+
+namespace {
+
+// Stack entries the fill may grow to before it stops pushing (the stack holds 2009: room for the
+// three extra neighbours pushed at the limit).
+constexpr int inpSize = 2000;
+// Depth values at and above this are fill marks, not depths.
+constexpr int takenDepth = 200;
+constexpr unsigned char filledMark = 255;
+constexpr unsigned char centroidMark = 254;
+// A depth-map maximum above this is a full-range bullseye candidate whose light ring one level
+// up also seeds a fill.
+constexpr int fullRangeDepth = 6;
+constexpr int maxCenters = 5;
+
+} // namespace
+
+int T_AZ_Options::FindCenter() {
+    CenterCount = 0;
+    for (int r = ImageRows - 1; r >= 0; --r) {
+        const unsigned char* d = Depth[r];
+        for (int c = ImageCols - 1; c >= 0; --c) {
+            if (FMaxx > fullRangeDepth && d[c] == FMaxx - 1) ExploreCenter(r, c);
+            if (d[c] == FMaxx) ExploreCenter(r, c);
+        }
+    }
+    return CenterCount;
+}
+
+int T_AZ_Options::ExploreCenter(int row, int col) {
+    SumRow = SumCol = FillCount = 0;
+    V_FAB4Rx(col, row);
+    if (FillCount < 1) return 0;
+    const int r = static_cast<int>(SumRow / FillCount);
+    const int c = static_cast<int>(SumCol / FillCount);
+    Depth[r][c] = centroidMark;
+    Center[CenterCount] = T_int_Point(c, r);
+    if (CenterCount < maxCenters) ++CenterCount;
+    return 1;
+}
+
+void T_AZ_Options::V_FAB4Rx(int x, int y) {
+    const unsigned char colour = BW[y][x];
+    int sp = 0;
+    FillStack[0] = T_int_Point(x, y);
+    while (sp >= 0) {
+        const T_int_Point p = FillStack[sp];
+        unsigned char* depth = &Depth[p.y][p.x];
+        if (BW[p.y][p.x] != colour || *depth >= takenDepth) {
+            --sp;
+            continue;
+        }
+        *depth = filledMark;
+        SumRow += p.y;
+        SumCol += p.x;
+        ++FillCount;
+        if (sp >= inpSize) continue;
+        const T_int_Point next[4] = {{p.x + 1, p.y}, {p.x - 1, p.y}, {p.x, p.y + 1}, {p.x, p.y - 1}};
+        int top = sp - 1;
+        for (const T_int_Point& q : next)
+            if (InRowCol(q)) FillStack[++top] = q;
+        sp = top;
+    }
+}
+
+} // namespace az

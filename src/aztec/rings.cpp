@@ -1,0 +1,476 @@
+// Around one candidate centre: the edges of the bullseye rings along 512 rays, the four corners of each
+// ring, the square test, the two bullseye maps (compact: rings 2 and 3; full-range: rings 4 and 5) and
+// the orientation marks that fix their rotation and mirroring.
+
+#include <cmath>
+
+#include "aztec/T_AZ_Options.h"
+
+namespace az {
+
+namespace {
+
+constexpr int raysPerOctant = 64;
+constexpr int maxRaySteps = 512;
+constexpr int edgesPerRay = 7;
+constexpr int trendRings = 6;     // rings 0..5 get a distance trend
+constexpr int cornerRings = 7;    // rings 0..6 get distance-maximum corners
+constexpr int trendWindow = 10;   // rays each side summed for the trend
+constexpr int trendScaleNum = 33; // trend scaled to 3.3 x difference / mean distance
+constexpr int trendScaleDen = 10;
+constexpr float trendThreshold = 2; // a peak or valley of the trend must pass +-2
+constexpr float trendHysteresis = 1;
+constexpr int maxContourCorners = 16;
+constexpr float cornerDrop = 0.8f;    // a maximum is complete when the distance falls 20 % below it
+constexpr int neighbourSearch = 127;  // rays searched each way for a different edge pixel
+constexpr int shortSide = 199;        // corner pairs at most this many rays apart bound a side directly
+constexpr int wrapSide = 311;         // at least this many apart: the side wraps past ray 511
+constexpr int cornerMargin = 11;      // rays left out next to each corner when a side is refitted
+constexpr float steepSlope = 1000000; // slope standing for a vertical (or horizontal) side
+constexpr int sideTolerancePct = 30;  // ring sides may differ by 30 % and still form a square
+constexpr int squareFlag = 1 << 16;
+constexpr float twoPi = 6.28318530718f;
+
+// The ray direction of ray r, in 64ths of a pixel: ray 0 points right, 128 down, 256 left, 384 up.
+void RayDirection(int r, int& dx, int& dy) {
+    const int o = r / raysPerOctant;
+    const int j = r % raysPerOctant;
+    const int n = raysPerOctant;
+    switch (o) {
+    case 0:
+        dx = n, dy = j;
+        break;
+    case 1:
+        dx = n - j, dy = n;
+        break;
+    case 2:
+        dx = -j, dy = n;
+        break;
+    case 3:
+        dx = -n, dy = n - j;
+        break;
+    case 4:
+        dx = -n, dy = -j;
+        break;
+    case 5:
+        dx = j - n, dy = -n;
+        break;
+    case 6:
+        dx = j, dy = -n;
+        break;
+    default:
+        dx = n, dy = j - n;
+        break;
+    }
+}
+
+int Mod(int v, int n) {
+    const int m = v % n;
+    return m < 0 ? m + n : m;
+}
+
+} // namespace
+
+// Spike test of the ring-corner search: a ray whose neighbours agree within 10 % while it differs from
+// them by more than 20 % hit a speck, not the ring.
+xFloat MaxDeltaN = 0.2f;
+xFloat MinDeltaN = 0.1f;
+
+void T_AZ_Options::FindGPointsOnly(int i) {
+    const T_int_Point c = Center[i];
+    const unsigned char centreColour = BW[c.y][c.x];
+    CenterDark = centreColour < 128 ? 1 : 0;
+    // Only the rings a ray can reach are written (and read).
+    for (int k = 0; k < edgesPerRay; ++k)
+        for (auto& entry : Ray[k])
+            entry = TAztecOnly();
+    for (int r = 0; r < RayCount; ++r) {
+        int dx = 0;
+        int dy = 0;
+        RayDirection(r, dx, dy);
+        unsigned char colour = centreColour;
+        T_int_Point previous = c;
+        int k = 0;
+        for (int t = 0; t < maxRaySteps && k < edgesPerRay; ++t) {
+            const T_int_Point q(c.x + t * dx / raysPerOctant, c.y + t * dy / raysPerOctant);
+            if (!InRowCol(q)) break;
+            const unsigned char here = BWAt(q);
+            if (here != colour) {
+                colour = here;
+                const T_int_Point edge = here == centreColour ? q : previous;
+                TAztecOnly& entry = Ray[k][r];
+                entry.Point = edge;
+                entry.Exact = edge;
+                entry.RayIndex = r;
+                if (r > 0 && Ray[k][r - 1].Point == edge)
+                    entry.Distance = Ray[k][r - 1].Distance;
+                else
+                    entry.Distance = Norma(edge - c);
+                ++k;
+            }
+            previous = q;
+        }
+    }
+}
+
+void T_AZ_Options::FindGPointsX(int i) {
+    for (int k = 0; k < trendRings; ++k)
+        FindGPoints_XX(Center[i], Ray[k], RayCount, Contur[k], maxContourCorners, CountCornersOfContur[k]);
+}
+
+int T_AZ_Options::FindGPoints_XX(T_int_Point&, TAztecOnly* ray, int n, TCornerOfContur* out, int maxOut,
+                                 int& count) {
+    count = 0;
+    float sum = 0;
+    for (int i = 0; i < n; ++i)
+        sum += ray[i].Distance.value;
+    if (!(sum > 0)) return 0;
+    for (int i = 0; i < n; ++i) {
+        float t = 0;
+        for (int d = 1; d <= trendWindow; ++d)
+            t += ray[Mod(i + d, n)].Distance.value;
+        for (int d = 1; d <= trendWindow; ++d)
+            t -= ray[Mod(i - d, n)].Distance.value;
+        t = t * static_cast<float>(trendScaleNum * n);
+        t = t / sum;
+        t = t / static_cast<float>(trendScaleDen);
+        ray[i].Trend = t;
+    }
+    float vMax = ray[0].Trend.value;
+    float vMin = vMax;
+    int iMax = 0;
+    int iMin = 0;
+    bool rising = false;
+    bool falling = false;
+    const int end = 5 * n / 4;
+    for (int i = 1; i < end; ++i) {
+        const float v = ray[i % n].Trend.value;
+        if (v > trendThreshold && v > vMax) {
+            vMax = v, iMax = i, rising = true, falling = false;
+        }
+        if (v < -trendThreshold && v < vMin) {
+            vMin = v, iMin = i, rising = false, falling = true;
+        }
+        if (rising && v < vMax - trendHysteresis) rising = false;
+        if (falling && v > vMin + trendHysteresis) {
+            falling = false;
+            if (vMax > trendThreshold && vMin < -trendThreshold) {
+                if (iMax <= n) {
+                    if (count == maxOut) return 1;
+                    out[count].Peak = iMax;
+                    out[count].Valley = iMin % n;
+                    ++count;
+                }
+                if (iMax > n || iMin > n) return 1;
+            }
+            vMax = vMin = 0;
+        }
+    }
+    return 1;
+}
+
+void T_AZ_Options::FindGPointsL(int i) {
+    for (int k = 0; k < cornerRings; ++k) {
+        bool high = false;
+        CornerCountL[k] = 0;
+        for (int j = 0; j < 4; ++j) {
+            Corner[k][j] = TAztecOnly();
+            Corner[k][j].Point = Center[i];
+            Corner[k][j].Exact = Center[i];
+            Corner[k][j].RayIndex = -1;
+        }
+        const TAztecOnly* ring = Ray[k];
+        for (int s = 0; s < RayCount + RayCount / 4; ++s) {
+            const TAztecOnly& cur = ring[s % RayCount];
+            int back = 1;
+            while (back < neighbourSearch && ring[Mod(s - back, RayCount)].Point == cur.Point)
+                ++back;
+            int ahead = 1;
+            while (ahead < neighbourSearch && ring[Mod(s + ahead, RayCount)].Point == cur.Point)
+                ++ahead;
+            const TAztecOnly& prev = ring[Mod(s - back, RayCount)];
+            const TAztecOnly& next = ring[Mod(s + ahead, RayCount)];
+            if (prev.Point == cur.Point && next.Point == cur.Point) continue;
+            const float pd = prev.Distance.value;
+            if (pd > 0 && std::fabs(pd - next.Distance.value) / pd < MinDeltaN.value &&
+                std::fabs(cur.Distance.value - pd) / pd > MaxDeltaN.value)
+                continue;
+            const int j = CornerCountL[k] % 4;
+            if (cur.Distance > Corner[k][j].Distance) {
+                Corner[k][j] = cur;
+                if (CornerCountL[k] < 8) Corner[k][CornerCountL[k]] = cur;
+                high = true;
+            } else if (high && cur.Distance.value < cornerDrop * Corner[k][j].Distance.value) {
+                high = false;
+                ++CornerCountL[k];
+            }
+        }
+    }
+}
+
+void T_AZ_Options::FindGPointsXX() {
+    for (int k = 2; k <= 5; ++k)
+        FindGPointsXX(k);
+}
+
+// Fits side j of ring k over the rays from s to e (both already ordered; wrapping when s > e), leaving
+// `margin` rays out at each end. Returns false when the side could not be fitted.
+bool T_AZ_Options::FitSide(int k, int j, int s, int e, bool bothForms, int margin) {
+    const int first = s + margin;
+    const int last = (s <= e ? e : e + RayCount) - margin; // exclusive
+    const TAztecOnly* ring = Ray[k];
+    xFloat slopeA = steepSlope;
+    xFloat constB = 0;
+    xFloat slopeC = steepSlope;
+    xFloat constD = 0;
+    bool fitYX = false;
+    bool fitXY = false;
+    const T_int_Delta_Point span = ring[Mod(e, RayCount)].Point - ring[Mod(s, RayCount)].Point;
+    const bool shallow = Abs(span.dy) < Abs(span.dx);
+    for (int form = 0; form < 2; ++form) {
+        const bool yOfX = form == 0;
+        if (!bothForms && yOfX != shallow) continue;
+        Mgsn.Clear(3);
+        for (int r = first; r < last; ++r) {
+            const T_int_Point& p = ring[Mod(r, RayCount)].Point;
+            const xFloat row[3] = {yOfX ? p.x : p.y, 1, yOfX ? p.y : p.x};
+            Mgsn.Add(row);
+        }
+        if (!Mgsn.MGSN()) continue;
+        if (yOfX) {
+            slopeA = Mgsn.X[0], constB = Mgsn.X[1], fitYX = true;
+        } else {
+            slopeC = Mgsn.X[0], constD = Mgsn.X[1], fitXY = true;
+        }
+    }
+    T_Line_ABC& line = Line[k][j];
+    if (!fitYX && !fitXY) {
+        line = T_Line_ABC();
+        return false;
+    }
+    if (Abs(slopeC) >= Abs(slopeA)) {
+        line.A = slopeA, line.B = -1, line.C = constB;
+    } else {
+        line.A = -1, line.B = slopeC, line.C = constD;
+    }
+    return true;
+}
+
+namespace {
+
+// Orders the two ray indices of a side; false when they are too far apart for one side and too close
+// for a side wrapping past ray 511.
+bool OrderSide(int& s, int& e) {
+    const int d = Abs(s - e);
+    if (d <= shortSide) {
+        if (s > e) Swap(s, e);
+    } else if (d < wrapSide) {
+        return false;
+    } else if (s < e) {
+        Swap(s, e);
+    }
+    return true;
+}
+
+} // namespace
+
+void T_AZ_Options::FindGPointsXX(int k) {
+    if (CountCornersOfContur[k] != 4) return;
+    bool fitted = true;
+    for (int j = 0; j < 4; ++j) {
+        int s = Contur[k][j].Valley;
+        int e = Contur[k][(j + 1) % 4].Peak;
+        if (!OrderSide(s, e)) return;
+        if (s <= e) {
+            if (!FitSide(k, j, s, e, false, 0)) fitted = false;
+        } else {
+            if (!FitSide(k, j, s, e % RayCount, false, 0)) fitted = false;
+        }
+    }
+    if (fitted) PlaceSideCorners(k);
+}
+
+void T_AZ_Options::RecalcGPointsL(int k) {
+    if (CornerCountL[k] < 4) return;
+    bool fitted = true;
+    for (int j = 0; j < 4; ++j) {
+        int s = Corner[k][j].RayIndex;
+        int e = Corner[k][(j + 1) % 4].RayIndex;
+        if (s < 0 || e < 0) return;
+        if (!OrderSide(s, e)) return;
+        if (!FitSide(k, j, s, e, true, cornerMargin)) fitted = false;
+    }
+    if (fitted) PlaceSideCorners(k);
+}
+
+// The corners where the four fitted sides of ring k meet replace the ring's corners. Side j ends at
+// the corner after it, and the contour list may start one corner earlier or later than the corner list
+// (or than the neighbouring ring's): each intersection goes to the slot of the corner it lies nearest
+// to, taking the four as one rotation, so the corners of two rings keep pairing up.
+void T_AZ_Options::PlaceSideCorners(int k) {
+    T_int_Point meet[4];
+    T_xFloat_Point exact[4];
+    for (int j = 0; j < 4; ++j) {
+        const T_Line_ABC& l1 = Line[k][j];
+        const T_Line_ABC& l2 = Line[k][(j + 1) % 4];
+        const xFloat det = l1.A * l2.B - l2.A * l1.B;
+        const xFloat x = (l1.B * l2.C - l2.B * l1.C) / det;
+        const xFloat y = (l1.C * l2.A - l2.C * l1.A) / det;
+        meet[j] = T_int_Point(static_cast<int>(x), static_cast<int>(y));
+        exact[j] = T_xFloat_Point(x, y);
+        if (!std::isfinite(x.value) || !std::isfinite(y.value)) exact[j] = meet[j];
+    }
+    int bestShift = 1;
+    double bestCost = -1;
+    for (int shift = 0; shift < 4; ++shift) {
+        double cost = 0;
+        for (int j = 0; j < 4; ++j) {
+            const T_int_Point& c = Corner[k][(j + shift) % 4].Point;
+            const double dx = static_cast<double>(meet[j].x) - c.x;
+            const double dy = static_cast<double>(meet[j].y) - c.y;
+            cost += dx * dx + dy * dy;
+        }
+        if (bestCost < 0 || cost < bestCost) bestCost = cost, bestShift = shift;
+    }
+    for (int j = 0; j < 4; ++j) {
+        Corner[k][(j + bestShift) % 4].Point = meet[j];
+        Corner[k][(j + bestShift) % 4].Exact = exact[j];
+    }
+}
+
+// Puts the four corners of rings k and k + 1 in the order of their direction from the ring's middle
+// (clockwise from the right, as the rays run), then turns ring k + 1's list to start at the corner
+// beside ring k's first. A maximum that straddles ray 0, or a refit that starts one side later, would
+// otherwise pair a corner of one ring with the next corner of the other.
+void T_AZ_Options::AlignRingCorners(int k) {
+    for (int ring = k; ring <= k + 1; ++ring) {
+        if (CornerCountL[ring] < 4) return;
+        TAztecOnly* c = Corner[ring];
+        float mx = 0;
+        float my = 0;
+        for (int j = 0; j < 4; ++j)
+            mx += c[j].Exact.x.value / 4, my += c[j].Exact.y.value / 4;
+        float angle[4];
+        for (int j = 0; j < 4; ++j) {
+            angle[j] = std::atan2(c[j].Exact.y.value - my, c[j].Exact.x.value - mx);
+            if (!(angle[j] >= 0)) angle[j] = std::isnan(angle[j]) ? 0 : angle[j] + twoPi;
+        }
+        for (int a = 1; a < 4; ++a)
+            for (int b = a; b > 0 && angle[b] < angle[b - 1]; --b)
+                Swap(angle[b], angle[b - 1]), Swap(c[b], c[b - 1]);
+    }
+    TAztecOnly* inner = Corner[k];
+    TAztecOnly* outer = Corner[k + 1];
+    int bestShift = 0;
+    double bestCost = -1;
+    for (int shift = 0; shift < 4; ++shift) {
+        double cost = 0;
+        for (int j = 0; j < 4; ++j) {
+            const double dx =
+                static_cast<double>(outer[(j + shift) % 4].Exact.x.value) - inner[j].Exact.x.value;
+            const double dy =
+                static_cast<double>(outer[(j + shift) % 4].Exact.y.value) - inner[j].Exact.y.value;
+            cost += dx * dx + dy * dy;
+        }
+        if (bestCost < 0 || cost < bestCost) bestCost = cost, bestShift = shift;
+    }
+    TAztecOnly turned[4];
+    for (int j = 0; j < 4; ++j)
+        turned[j] = outer[(j + bestShift) % 4];
+    for (int j = 0; j < 4; ++j)
+        outer[j] = turned[j];
+}
+
+bool T_AZ_Options::FindGLinesByCorners(int k) {
+    return FindGLinesByLCorners(k);
+}
+
+bool T_AZ_Options::FindGLinesByLCorners(int k) {
+    if (CornerCountL[k] < 4) return false;
+    const T_int_Point* p[4] = {&Corner[k][0].Point, &Corner[k][1].Point, &Corner[k][2].Point,
+                               &Corner[k][3].Point};
+    const float L0 = Norma(*p[0] - *p[1]).value;
+    const float L1 = Norma(*p[1] - *p[2]).value;
+    const float L2 = Norma(*p[2] - *p[3]).value;
+    const float L3 = Norma(*p[3] - *p[0]).value;
+    const float tol = static_cast<float>(sideTolerancePct);
+    if (100 * std::fabs(L0 - L1) > tol * L0 || 100 * std::fabs(L1 - L2) > tol * L1 ||
+        100 * std::fabs(L2 - L3) > tol * L2 || 100 * std::fabs(L3 - L1) > tol * L3)
+        return false;
+    RingFlags[k] |= squareFlag;
+    return true;
+}
+
+T_xFloat_Point T_AZ_Options::GetGCorner(int k, int j) {
+    if ((RingFlags[k] & squareFlag) == 0) return T_xFloat_Point();
+    return Middle(Corner[k][j].Exact, Corner[k + 1][j].Exact);
+}
+
+// Reads the twelve orientation modules at the corners of the mode-message ring (distance d; e is one
+// module in from the corner) and turns the map into the symbol's own frame. False when the marks
+// match no orientation.
+bool T_AZ_Options::ReadOrientation(T_Proector& map, int d, int e) {
+    const int pos[13][2] = {{0, 0}, {-d, -e}, {-d, -d}, {-e, -d}, {e, -d}, {d, -d}, {d, -e},
+                            {d, e}, {d, d},   {e, d},   {-e, d},  {-d, d}, {-d, e}};
+    bool p[13] = {};
+    for (int i = 1; i <= 12; ++i)
+        p[i] = GetRealPixel(pos[i][0], pos[i][1]);
+    // One row per orientation: the all-dark corner, then the three further marks that must be dark;
+    // the other six must be light.
+    struct Candidate {
+        int corner[3];
+        int dark[3];
+        void (T_Proector::*apply)();
+    };
+    static const Candidate table[8] = {
+        {{1, 2, 3}, {5, 6, 7}, &T_Proector::RotL0},      {{1, 2, 3}, {9, 10, 11}, &T_Proector::RotL0T},
+        {{10, 11, 12}, {2, 3, 4}, &T_Proector::RotL270}, {{10, 11, 12}, {6, 7, 8}, &T_Proector::RotL270T},
+        {{4, 5, 6}, {8, 9, 10}, &T_Proector::RotL90},    {{4, 5, 6}, {1, 2, 12}, &T_Proector::RotL90T},
+        {{7, 8, 9}, {11, 12, 1}, &T_Proector::RotL180},  {{7, 8, 9}, {3, 4, 5}, &T_Proector::RotL180T},
+    };
+    for (int pair = 0; pair < 4; ++pair) {
+        const Candidate& first = table[2 * pair];
+        if (!(p[first.corner[0]] && p[first.corner[1]] && p[first.corner[2]])) continue;
+        for (int v = 0; v < 2; ++v) {
+            const Candidate& c = table[2 * pair + v];
+            bool expected[13] = {};
+            for (int x : c.corner)
+                expected[x] = true;
+            for (int x : c.dark)
+                expected[x] = true;
+            bool match = true;
+            for (int x = 1; x <= 12 && match; ++x)
+                match = p[x] == expected[x];
+            if (match) {
+                (map.*c.apply)();
+                return true;
+            }
+        }
+        return false;
+    }
+    return false;
+}
+
+void T_AZ_Options::FindGLines() {
+    GLineCount = 0;
+    FullFound = FindGLinesByCorners(5) && FindGLinesByCorners(4);
+    CompactFound = FindGLinesByCorners(3) && FindGLinesByCorners(2);
+    if (FullFound) {
+        T_xFloat_Point c[4];
+        for (int j = 0; j < 4; ++j)
+            c[j] = GetGCorner(4, j);
+        FullMap.SetFPoint(c[2], c[1], c[3], c[0]);
+        FullMap.SetPoint(-5, -5, 5, 5);
+        if (!ReadOrientation(FullMap, 7, 6)) FullFound = 0;
+    }
+    if (CompactFound) {
+        T_xFloat_Point c[4];
+        for (int j = 0; j < 4; ++j)
+            c[j] = GetGCorner(2, j);
+        CompactMap.SetFPoint(c[0], c[1], c[3], c[2]);
+        CompactMap.SetPoint(-3, -3, 3, 3);
+        if (!ReadOrientation(CompactMap, 5, 4)) CompactFound = 0;
+    }
+}
+
+} // namespace az

@@ -1,0 +1,229 @@
+// Module positions and readings: the active bullseye map, the walk along the reference grid of large
+// full-range symbols, and the layer reader that turns modules into codeword bits.
+
+#include <cmath>
+
+#include "aztec/T_AZ_Options.h"
+#include "aztec/symbol_tables.h"
+
+namespace az {
+
+namespace {
+
+constexpr int unset = -1000;
+// Reference grid lines of a full-range symbol lie every 16 modules from the centre.
+constexpr int gridSpacing = 16;
+// Mode-message ring and bullseye of a full-range symbol: taken from the bullseye map as it is.
+constexpr int fullCore = 7;
+// Central lines are walked outward from here (just outside the mode-message ring).
+constexpr int walkStart = 8;
+// A found module position is pulled only 1/1.5 of the way to the edge-centred estimate: one noisy
+// edge cannot drag the grid a whole module.
+constexpr float stepFactor = 1.5f;
+// Samples per pixel of one module step in the edge search along each direction.
+constexpr float edgeSamples = 20;
+// Most samples one edge search takes: a module step beyond 100 pixels is not a module step.
+constexpr int maxEdgeSamples = 2000;
+
+bool IsUnset(const T_xFloat_Point& p) {
+    return p.x == unset && p.y == unset;
+}
+
+bool Skip(bool compact, int v) {
+    return !compact && v % gridSpacing == 0;
+}
+
+} // namespace
+
+T_xFloat_Point T_AZ_Options::CalcFloat(int x, int y) const {
+    if (FullFound) return FullMap.CalcFloat(x, y);
+    if (CompactFound) return CompactMap.CalcFloat(x, y);
+    return T_xFloat_Point();
+}
+
+T_int_Point T_AZ_Options::CalcInt(int x, int y) const {
+    if (FullFound) return FullMap.CalcInt(x, y);
+    if (CompactFound) return CompactMap.CalcInt(x, y);
+    return T_int_Point();
+}
+
+bool T_AZ_Options::GetRealPixel(int x, int y) const {
+    bool bit = false;
+    if (x >= -MKHalf && x <= MKHalf && y >= -MKHalf && y <= MKHalf) {
+        const T_xFloat_Point& p = MKAt(x, y);
+        T_int_Point pixel;
+        if (InRowCol(p))
+            pixel = p;
+        else
+            pixel = CalcInt(x, y);
+        if (InRowCol(pixel)) bit = BWAt(pixel) < 128;
+    }
+    if (CenterDark != 1) bit = !bit;
+    return bit;
+}
+
+void T_AZ_Options::RecalcCoordinates() {
+    for (auto& row : MK)
+        for (auto& p : row)
+            p = T_xFloat_Point(unset, unset);
+    const int q0 = AZ_Info.Type == 1 ? NB_LayerCompactQ[AZ_Info.Layers - 1] : fullCore;
+    for (int y = -q0; y <= q0; ++y)
+        for (int x = -q0; x <= q0; ++x)
+            MKAt(x, y) = CalcFloat(x, y);
+    if (!FullFound || AZ_Info.Type == 1) return;
+    const int q = NB_LayerQ[AZ_Info.Layers - 1];
+    for (int t = walkStart; t <= q; ++t) {
+        RecalcCoordinate(t, 0, DirDown, false);
+        RecalcCoordinate(-t, 0, DirUp, false);
+        RecalcCoordinate(0, t, DirRight, false);
+        RecalcCoordinate(0, -t, DirLeft, false);
+    }
+    for (int s = gridSpacing; s < q; s += gridSpacing) {
+        RecalcSquare(0, 0, s, s);
+        RecalcSquare(0, 0, -s, s);
+        RecalcSquare(0, 0, s, -s);
+        RecalcSquare(0, 0, -s, -s);
+        FullMap.SetFPoint(MKAt(-s, -s), MKAt(s, -s), MKAt(-s, s), MKAt(s, s));
+        FullMap.SetPoint(-s, -s, s, s);
+        FullMap.ReCalc();
+        for (int y = -s; y <= s; ++y)
+            for (int x = -s; x <= s; ++x)
+                MKAt(x, y) = CalcFloat(x, y);
+    }
+    for (int y = -q; y <= q; ++y)
+        for (int x = -q; x <= q; ++x)
+            MKAt(x, y) = CalcFloat(x, y);
+}
+
+void T_AZ_Options::RecalcSquare(int y0, int x0, int y1, int x1) {
+    const int stepX = x1 >= x0 ? 1 : -1;
+    for (int x = x0;; x += stepX) {
+        RecalcCoordinate(y1, x, stepX > 0 ? DirRight : DirLeft, x == x0);
+        if (x == x1) break;
+    }
+    const T_xFloat_Point a = MKAt(x1, y1);
+    const int stepY = y1 >= y0 ? 1 : -1;
+    for (int y = y0;; y += stepY) {
+        RecalcCoordinate(y, x1, stepY > 0 ? DirDown : DirUp, y == y0);
+        if (y == y1) break;
+    }
+    const T_xFloat_Point b = MKAt(x1, y1);
+    MKAt(x1, y1) = Middle(b, a);
+}
+
+void T_AZ_Options::RecalcCoordinate(int y, int x, RecalcDirect dir, bool first) {
+    if (x < -MKHalf + 1 || x > MKHalf - 1 || y < -MKHalf + 1 || y > MKHalf - 1) return;
+    T_xFloat_Point est = CalcFloat(x, y);
+    if (!InRowCol(est) || !InRowCol(MKAt(0, 0))) return;
+    T_int_Point centre;
+    centre = MKAt(0, 0);
+    const unsigned char cC = BWAt(centre);
+    const T_xFloat_Delta_Point dR = CalcFloat(x + 1, y) - est;
+    const T_xFloat_Delta_Point dL = CalcFloat(x - 1, y) - est;
+    const T_xFloat_Delta_Point dU = CalcFloat(x, y - 1) - est;
+    const T_xFloat_Delta_Point dD = CalcFloat(x, y + 1) - est;
+    T_xFloat_Point q;
+    if (first) {
+        q = MKAt(x, y);
+        est = q;
+    } else {
+        switch (dir) {
+        case DirRight:
+            q = MKAt(x - 1, y) + dR;
+            break;
+        case DirUp:
+            q = MKAt(x, y + 1) + dU;
+            break;
+        case DirDown:
+            q = MKAt(x, y - 1) + dD;
+            break;
+        default:
+            q = MKAt(x + 1, y) + dL;
+            break;
+        }
+    }
+    T_xFloat_Point& entry = MKAt(x, y);
+    if (!InRowCol(q)) {
+        entry = est;
+        return;
+    }
+    T_int_Point qi;
+    qi = q;
+    const unsigned char cS = BWAt(qi);
+    const bool even = ((x + y) & 1) == 0;
+    if ((even && cS != cC) || (!even && cS == cC)) return;
+
+    // Edge of the module's colour along one direction, or false.
+    auto edge = [&](const T_xFloat_Delta_Point& d, T_xFloat_Point& found) {
+        int n = xFloat::ToInt(std::fabs(Norma(d).value) * edgeSamples);
+        if (n > maxEdgeSamples) n = maxEdgeSamples;
+        if (n < 1) return false;
+        const T_xFloat_Delta_Point step = d / n;
+        for (int t = 0; t < n; ++t) {
+            const T_xFloat_Point p(q.x + step.dx * t, q.y + step.dy * t);
+            T_int_Point pi;
+            pi = p;
+            if (InRowCol(pi) && BWAt(pi) != cS) {
+                found = p - step / 2;
+                return true;
+            }
+        }
+        return false;
+    };
+    T_xFloat_Point eU, eD, eL, eR;
+    const bool hasU = edge(dU, eU);
+    const bool hasD = edge(dD, eD);
+    const bool hasL = edge(dL, eL);
+    const bool hasR = edge(dR, eR);
+    auto pull = [](T_xFloat_Point& h, const T_xFloat_Point& target) {
+        h = h + (target - h) / xFloat(stepFactor);
+    };
+    T_xFloat_Point h = q;
+    if (hasL && hasR)
+        pull(h, Middle(eR, eL));
+    else if (hasL)
+        pull(h, eL - dL / 2);
+    else if (hasR)
+        pull(h, eR - dR / 2);
+    T_xFloat_Point v = h;
+    if (hasU && hasD)
+        pull(v, Middle(eU, eD));
+    else if (hasU)
+        pull(v, eU - dU / 2);
+    else if (hasD)
+        pull(v, eD - dD / 2);
+    entry = IsUnset(entry) ? v : Middle(entry, v);
+}
+
+void T_AZ_Options::ScanLayers() {
+    BitStream.fill = true;
+    BitStream.useH = false;
+    BitStream.stuffing = false;
+    BitStream.Init(Polinom_Aztec.word, CodewordBits);
+    BitStream.Clear();
+    for (int i = 0; i < AZ_Info.Layers; ++i)
+        ScanLayer(i);
+}
+
+void T_AZ_Options::ScanLayer(int i) {
+    const bool compact = AZ_Info.Type == 1;
+    const int q = compact ? NB_LayerCompactQ[i] : NB_LayerQ[i];
+    auto stepUp = [&](int v) { return Skip(compact, v + 1) ? v + 2 : v + 1; };
+    auto stepDown = [&](int v) { return Skip(compact, v - 1) ? v - 2 : v - 1; };
+    auto pair = [&](int innerX, int innerY, int outerX, int outerY) {
+        BitStream.AppendBit(GetRealPixel(innerX, innerY));
+        BitStream.AppendBit(GetRealPixel(outerX, outerY));
+    };
+    const int nearLow = Skip(compact, -q + 1) ? -q + 2 : -q + 1;
+    const int nearHigh = Skip(compact, q - 1) ? q - 2 : q - 1;
+    for (int x = stepUp(nearLow); x <= q; x = stepUp(x))
+        pair(x, nearLow, x, -q);
+    for (int y = stepUp(nearLow); y <= q; y = stepUp(y))
+        pair(nearHigh, y, q, y);
+    for (int x = stepDown(nearHigh); x >= -q; x = stepDown(x))
+        pair(x, nearHigh, x, q);
+    for (int y = stepDown(nearHigh); y >= -q; y = stepDown(y))
+        pair(nearLow, y, -q, y);
+}
+
+} // namespace az

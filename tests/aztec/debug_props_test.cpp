@@ -1,0 +1,95 @@
+// The debug properties describe the last decode: depth map, centres, ring corners, rays, module
+// positions and readings, and the mode message's counts.
+#include <cmath>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "support/render.h"
+#include "zembra/zembra.h"
+
+namespace {
+
+struct Decoded {
+    zt::Rendered rendered;
+    void* decoder = nullptr;
+    void* options = nullptr;
+    explicit Decoded(int version) {
+        zt::SymbolSpec spec;
+        spec.symbology = BARCODE_AZTEC;
+        spec.data = "DEBUG 42";
+        spec.option2 = version;
+        zt::Placement p;
+        p.moduleSize = 4;
+        p.quietZone = 3;
+        rendered = zt::renderAlone(zt::encodeOrFail(spec), p);
+        Connect_Total_Decoder();
+        decoder = Connect_AZ_Decoder(rendered.image.height, rendered.image.width);
+        options = Create_AZ_Options(decoder, TAZ_OptMode{});
+        std::vector<uint8_t*> rows = rendered.image.rowPointers();
+        result = Decode_AZ_Bits(options, rendered.image.height, rendered.image.width, rows.data());
+    }
+    ~Decoded() {
+        Delete_AZ_Options(options);
+        Disconnect_AZ_Decoder(&decoder);
+    }
+    int prop(int property, int a = 0, int b = 0) const { return Get_AZ_DebugProp(options, property, a, b); }
+    int result = 0;
+};
+
+TEST(DebugProps, CentreDepthAndModulePositions) {
+    const Decoded d(2);
+    ASSERT_EQ(d.result, 1);
+    const int centre = d.rendered.image.width / 2; // the symbol sits in the middle of a square image
+    EXPECT_GE(d.prop(1), 5);                       // the centre lies inside five nested rings
+    ASSERT_GE(d.prop(2), 1);
+    const int cx = d.prop(3, 0), cy = d.prop(4, 0);
+    EXPECT_NEAR(cx, centre, 3);
+    EXPECT_NEAR(cy, centre, 3);
+    EXPECT_GE(d.prop(0, cy, cx), 254); // the centroid (or a filled) mark
+    // Module (0, 0) through the map and as placed, and modules one apart are one module apart.
+    EXPECT_NEAR(d.prop(41, 0, 0), centre, 3);
+    EXPECT_NEAR(d.prop(42, 0, 0), centre, 3);
+    EXPECT_NEAR(d.prop(43, 0, 0), centre, 3);
+    EXPECT_NEAR(d.prop(44, 0, 0), centre, 3);
+    EXPECT_NEAR(std::abs(d.prop(41, 0, 5) - d.prop(41, 0, 0)) + std::abs(d.prop(42, 0, 5) - d.prop(42, 0, 0)),
+                20, 2);
+    // The centre module has the centre's colour, its neighbour ring the other one.
+    EXPECT_EQ(d.prop(50, 0, 0), 255);
+    EXPECT_EQ(d.prop(50, 0, 1), 0);
+    EXPECT_EQ(d.prop(50, 2, 2), 255);
+    // Counts of the mode message: two compact layers of 6-bit codewords.
+    EXPECT_EQ(d.prop(60), 2);
+    EXPECT_EQ(d.prop(61), 40);
+    EXPECT_EQ(d.prop(62), 6);
+    EXPECT_GT(d.prop(63), 0);
+}
+
+TEST(DebugProps, RingCornersAndRays) {
+    const Decoded d(6);
+    ASSERT_EQ(d.result, 1);
+    const int cx = d.prop(3, 0), cy = d.prop(4, 0);
+    for (int ring = 2; ring <= 5; ++ring) {
+        EXPECT_EQ(d.prop(20, ring), 4) << ring;
+        for (int j = 0; j < 4; ++j) {
+            // Corners of ring k lie about k + 1/2 modules (4 pixels each) out along both axes.
+            const double dx = d.prop(21, ring, j) - cx, dy = d.prop(22, ring, j) - cy;
+            EXPECT_NEAR(std::abs(dx), 4 * (ring + 0.5), 3) << ring << " " << j;
+            EXPECT_NEAR(std::abs(dy), 4 * (ring + 0.5), 3) << ring << " " << j;
+            EXPECT_GE(d.prop(23, ring, j), 0);
+            EXPECT_LT(d.prop(23, ring, j), 512);
+        }
+    }
+    // Ray 0 runs right from the centre: its first edge is half a module out, on the same row.
+    EXPECT_NEAR(d.prop(31, 0, 0) - cx, 2, 2);
+    EXPECT_EQ(d.prop(32, 0, 0), cy);
+    // Ray 128 runs down.
+    EXPECT_EQ(d.prop(31, 0, 128), cx);
+    EXPECT_NEAR(d.prop(32, 0, 128) - cy, 2, 2);
+    // A full-range symbol: its corner-count property is capped at 4 and the guide lines stay empty.
+    EXPECT_EQ(d.prop(7), 0);
+    EXPECT_EQ(d.prop(9, 0), 0);
+    EXPECT_EQ(d.prop(25, 2), 0);
+}
+
+} // namespace

@@ -1,0 +1,38 @@
+#include "aztec_run.h"
+
+#include <vector>
+
+#include "zembra/zembra.h"
+
+namespace zt {
+
+AztecRun runAztec(const zembra_tools::GrayImage& image, int maxRows, int maxCols, int moduleHalf) {
+    zembra_tools::GrayImage copy = image;
+    std::vector<uint8_t*> rows = copy.rowPointers();
+    AztecRun run;
+    Connect_Total_Decoder();
+    void* decoder =
+        Connect_AZ_Decoder(maxRows > 0 ? maxRows : copy.height, maxCols > 0 ? maxCols : copy.width);
+    void* handle = Create_AZ_Options(decoder, TAZ_OptMode{});
+    run.returned = Decode_AZ_Bits(handle, copy.height, copy.width, rows.data());
+    run.image = *Get_AZ_ImageInfo(handle);
+    if (const AZ_Info* info = Get_AZ_Info(handle, 0)) {
+        run.hasRecord = true;
+        run.info = *info;
+        if (info->Text != nullptr) run.text.assign(info->Text, static_cast<size_t>(info->TextLength));
+        run.info.Text = nullptr; // the copy outlives the options object
+    }
+    run.layersProp = Get_AZ_DebugProp(handle, 60, 0, 0);
+    run.codewordsProp = Get_AZ_DebugProp(handle, 61, 0, 0);
+    run.codewordBitsProp = Get_AZ_DebugProp(handle, 62, 0, 0);
+    run.dataWordsProp = Get_AZ_DebugProp(handle, 63, 0, 0);
+    run.moduleHalf = moduleHalf;
+    for (int y = -moduleHalf; y <= moduleHalf; ++y)
+        for (int x = -moduleHalf; x <= moduleHalf; ++x)
+            run.modules.push_back(Get_AZ_DebugProp(handle, 50, y, x));
+    Delete_AZ_Options(handle);
+    Disconnect_AZ_Decoder(&decoder);
+    return run;
+}
+
+} // namespace zt
