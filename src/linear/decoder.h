@@ -415,6 +415,7 @@ struct T_L_Decoder {
     int decodeRSS_E_(float& decodability);
     int findPatternRSS_E(bool ownDirection, int start, int slot);
     int defineMirrorRSS_E_(int& kind);
+    int mirrorTestsE(int& kind); // the direction tests on the widths as they stand
     bool CheckCSum_RSS_E_(const int* values, int count);
     int CalcRSS_cntWord();
     float decodabilityRSS_E(int firstSlot, int count) const;

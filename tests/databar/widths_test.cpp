@@ -41,7 +41,7 @@ TEST(DataBar14Widths, WholeSymbolsReadBothWays) {
             EXPECT_TRUE(checkOk);
             EXPECT_EQ(d->Reversed, reverse);
             EXPECT_GT(decodability, 0.5f);
-            EXPECT_EQ(d->SpanLast, 44);
+            EXPECT_EQ(d->SpanLast, 45);
         }
     }
 }

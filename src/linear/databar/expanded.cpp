@@ -51,6 +51,10 @@ int T_L_Decoder::findPatternRSS_E(bool ownDirection, int s, int slot) {
 
 int T_L_Decoder::defineMirrorRSS_E_(int& kind) {
     restorelinewid();
+    return mirrorTestsE(kind);
+}
+
+int T_L_Decoder::mirrorTestsE(int& kind) {
     kind = 1;
     const int n = ElemCount;
     if (n < 15) return -1;
@@ -134,7 +138,7 @@ int T_L_Decoder::decodeRSS_E(float& decodability, bool& checkOk) {
     Reversed = 0;
     checkOk = true;
     SpanFirst = 0;
-    SpanLast = ElemCount - 1;
+    SpanLast = ElemCount; // the edge after the closing guard bar
     const int mirror = defineMirrorRSS();
     if (mirror < 0) return -1;
     if (mirror == 1) {
@@ -161,9 +165,16 @@ int T_L_Decoder::decodeRSS_E_(float& decodability) {
     if (ElemCount < 17) return -1;
     if (CompositeReread) Reversed = 0;
     int kind;
-    const int mirror = defineMirrorRSS_E_(kind);
-    if (mirror < 0) return -1;
-    Reversed = mirror == 1;
+    int mirror = defineMirrorRSS_E_(kind);
+    // The tests look for a finder at fixed places from either end; the last row of a stacked symbol,
+    // shorter than the others, read right to left shows none of them: it is tested the other way round.
+    const bool flipped = mirror < 0;
+    if (flipped) {
+        Swap(Widths, 0, ElemCount - 1);
+        mirror = mirrorTestsE(kind);
+        if (mirror < 0) return -1;
+    }
+    Reversed = (mirror == 1) != flipped;
     if (mirror == 1 && kind == 1) Swap(Widths, 0, ElemCount - 1);
     int finders[kRssKeys];
     const int f = readExpandedFinders(kind + 8, kind == 1, finders);
@@ -185,7 +196,7 @@ int T_L_Decoder::decodeRSS_E_(float& decodability) {
     }
     if (ParamQ == 1) decodability = decodabilityRSS_E(f, c);
     SpanFirst = 0;
-    SpanLast = ElemCount - 1;
+    SpanLast = ElemCount; // the edge after the closing guard bar
     bool same = true;
     for (int j = 0; j < f; ++j) {
         same = same && RSSRowKeys[j] == finders[j];

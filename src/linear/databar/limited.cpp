@@ -82,7 +82,7 @@ int T_L_Decoder::decodeRSS_L(float& decodability, bool& checkOk) {
     Reversed = 0;
     checkOk = true;
     SpanFirst = 0;
-    SpanLast = kElements - 1;
+    SpanLast = kElements; // the edge after the closing guard bar
     T_Search_RSS_E_w row;
     int values[3];
     if (!readLimitedParts(values, row)) return -1;
@@ -113,7 +113,7 @@ int T_L_Decoder::decodeRSS_L_(float& decodability) {
     RSSRowRepeat = same;
     if (ParamQ == 1) decodability = decodability_RSS_L();
     SpanFirst = 0;
-    SpanLast = kElements - 1;
+    SpanLast = kElements; // the edge after the closing guard bar
     return LT_RSS_LIMITED;
 }
 

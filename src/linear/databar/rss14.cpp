@@ -201,7 +201,7 @@ int T_L_Decoder::decodeRSS(float& decodability, bool& checkOk) {
     Reversed = 0;
     checkOk = true;
     SpanFirst = 0;
-    SpanLast = 44;
+    SpanLast = 45; // the edge after the closing guard bar
     const int mirror = defineMirrorRSS();
     if (mirror < 0) return -1;
     if (mirror == 1) {
@@ -250,7 +250,7 @@ int T_L_Decoder::decodeRSS_(float& decodability) {
         return -1;
     }
     SpanFirst = 0;
-    SpanLast = ElemCount - 1;
+    SpanLast = ElemCount; // the edge after the closing guard bar
     if (CompositeReread) RSSRowRepeat = 0;
     const int mirror = defineMirrorRSS();
     if (mirror < 0) return -1;
@@ -272,13 +272,6 @@ int T_L_Decoder::decodeRSS_(float& decodability) {
         if (keys[0] != -1 && keys[1] != -1) break;
     }
     if (keys[0] == -1 || keys[1] == -1) return -1;
-    bool same = true;
-    for (int k = 0; k < 3; ++k) {
-        if (keys[k] == -2) continue;
-        same = same && RSSRowKeys[k] == keys[k];
-        RSSRowKeys[k] = keys[k];
-    }
-    RSSRowRepeat = same;
 
     T_Search_RSS_E_w row;
     int values[4];
@@ -295,6 +288,15 @@ int T_L_Decoder::decodeRSS_(float& decodability) {
         row.module[i] = module;
     }
     RSSVotes[4].CopyRes(kind == kRowBottom ? 2 : 0, chars, values, row, 8);
+    // The keys are those of rows read whole: a row whose characters did not read leaves them, so that
+    // the next row read is compared with the last one that was.
+    bool same = true;
+    for (int k = 0; k < 3; ++k) {
+        if (keys[k] == -2) continue;
+        same = same && RSSRowKeys[k] == keys[k];
+        RSSRowKeys[k] = keys[k];
+    }
+    RSSRowRepeat = same;
     if (ParamQ == 1) decodability = decodability_RSS_();
     return LT_RSS14;
 }

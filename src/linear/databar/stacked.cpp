@@ -1,3 +1,4 @@
+#include <cstdio>
 // The DataBar driver: each candidate region is crossed by a series of parallel scan lines; every line is
 // read in stacked-row mode so that its row votes into the symbol's records, and the symbol is checked
 // and decoded when the lines leave it.
@@ -16,7 +17,8 @@ constexpr int kMinDirection = 10;    // a region direction shorter than this has
 constexpr int kLineSpacing = 8;      // pixels between crossing lines: two lines per row of 10 px or more
 constexpr int kProfileMargin = 40;   // samples left out at each end of the contrast histogram
 constexpr int kHistogramDivisor = 4; // the contrast level from the darkest and lightest quarter
-constexpr int kMinRunExtrema = 14;   // extrema of the shortest DataBar row: a top row holds 23 elements
+constexpr int kSparseHistogramDivisor = 16; // ... or sixteenth, when the bars are few on the line
+constexpr int kMinRunExtrema = 14; // extrema of the shortest DataBar row: a top row holds 23 elements
 constexpr int kMinExtrema = 11;
 constexpr int kLargeImage = 1088; // from this size on the largest gap inside a symbol stays 135 pixels
 constexpr int kLargeImageGap = 135;
@@ -207,16 +209,23 @@ int T_L_Decoder::RecognizeRSS_ES_Cross(TScanlineInfo region, int) {
             const int scale = std::max(5 * extent, 1);
             for (int i = kProfileMargin; i < ScanLen - kProfileMargin - 1; ++i)
                 ++Hist[std::min(std::max(ScanVal[i] / scale, 0), 255)];
-            WmakeHist(Hist, kHistogramDivisor, level);
+            // Bars covering less than a quarter of a long line (a small symbol crossed diagonally) leave
+            // no contrast between the quartiles: the levels are then taken further out.
+            if (!WmakeHist(Hist, kHistogramDivisor, level) && level <= 0 &&
+                !WmakeHist(Hist, kSparseHistogramDivisor, level))
+                level = 0;
             edges = level > 0 && searchborders(level * extent * 10, extent) && SelectBordersOnScanline(0, 0);
         }
+        if (getenv("DBG"))
+            fprintf(stderr, "t=%d phase=%d edges=%d level=%d borders=%d win=%d..%d\n", t, phase, edges, level,
+                    BorderCount, WinFirst, WinLast);
         if (!edges) {
             if (phase == 0) {
                 phase = 1;
                 counter = 0;
             } else if (phase == 1) {
                 phase = 2;
-                counter = t + 2;
+                counter = t + 1;
                 StackedCorners.Clear();
                 ClearForNewCross();
             } else {
@@ -233,6 +242,13 @@ int T_L_Decoder::RecognizeRSS_ES_Cross(TScanlineInfo region, int) {
         int limit = level * 10 * extent;
         const int type = makelin(limit, extent, decodability, quietZoneOk, checkOk);
         StackedMode = 0;
+        if (getenv("DBG")) {
+            fprintf(stderr, "  type=%d rev=%d repeat=%d keys %d %d %d elems=%d:", type, Reversed,
+                    RSSRowRepeat, RSSRowKeys[0], RSSRowKeys[1], RSSRowKeys[2], ElemCount);
+            for (int i = 0; i < ElemCount && i < 60; i++)
+                fprintf(stderr, " %.1f", Widths[i]);
+            fprintf(stderr, "\n");
+        }
         if (type > 0 && type != 32 && type != 33 && type != typeFound) {
             typeFound = type;
             StackedCorners.Clear2();
@@ -270,6 +286,13 @@ int T_L_Decoder::RecognizeRSS_ES_Cross(TScanlineInfo region, int) {
         }
     }
 
+    if (getenv("DBG")) {
+        int L = CalcRSS_cntWord();
+        fprintf(stderr, "end type %d L %d votes:", typeFound, L);
+        for (int i = 0; i < 10; ++i)
+            fprintf(stderr, " %d/%d", RSSVotes[10].votes[i], RSSVotes[10].value[i]);
+        fprintf(stderr, "\n");
+    }
     if (RejReason != RR_OK) RejReason = RR_NOTHING_READ;
     switch (typeFound) {
     case LT_RSS14:
