@@ -159,6 +159,26 @@ TEST(DataBarImages, PerspectiveView) {
     }
 }
 
+TEST(DataBarImages, SmallSymbolOnNoisyPage) {
+    // A symbol of 2-pixel modules covers a small part of each crossing line; the paper around it shows
+    // only noise, which must not count as bars.
+    for (const FormCase& c : {kForms[0], kForms[4], kForms[6]}) {
+        SCOPED_TRACE(c.name);
+        zt::Canvas canvas(640, 480, 235);
+        zt::Placement p;
+        p.x = 320;
+        p.y = 240;
+        p.moduleSize = 2;
+        p.angle = 7;
+        p.quietZone = 10;
+        canvas.place(formSymbol(c), p);
+        zembra_tools::GrayImage image = canvas.finish(finishWith(0.6f, 4, 20, 235));
+        const zt::LinearRun run = zt::runLinear(image, dataBarOptions());
+        ASSERT_EQ(run.count, 1);
+        EXPECT_EQ(run.symbols[0].text, c.text);
+    }
+}
+
 TEST(DataBarImages, SeveralSymbolsEachOnce) {
     zt::Canvas canvas(600, 600, 235);
     const int picks[3] = {0, 4, 5};

@@ -5,10 +5,16 @@
 
 namespace zembra_tools {
 
-void decodeLinear(GrayImage image, bool grade, std::vector<Found>& found) {
+namespace {
+
+// The type masks read one after another: a mask holds either width-modulated types or DataBar types.
+constexpr int kTypeMasks[] = {-1, 0x380000};
+
+void decodeLinearTypes(GrayImage& image, bool grade, int typeMask, std::vector<Found>& found) {
     void* handle = Connect_L_Decoder(0, 0);
     if (!handle) return;
-    TL_OptMode options = {100, -1, 0, grade ? 1 : 0, 0, 0, -1, 0, 2, 0, 2, 8, 0, 0, -1, -1, -1, -1, 65, 3};
+    TL_OptMode options = {100, typeMask, 0, grade ? 1 : 0, 0, 0, -1, 0, 2, 0, 2, 8, 0, 0, -1, -1, -1,
+                          -1,  65,       3};
     void* withOptions = Create_L_Options(handle, options);
     std::vector<uint8_t*> rows = image.rowPointers();
     if (withOptions && Decode_L_Bits(withOptions, image.height, image.width, rows.data()) >= 0) {
@@ -36,6 +42,13 @@ void decodeLinear(GrayImage image, bool grade, std::vector<Found>& found) {
         }
     }
     Disconnect_L_Decoder(handle);
+}
+
+} // namespace
+
+void decodeLinear(GrayImage image, bool grade, std::vector<Found>& found) {
+    for (int mask : kTypeMasks)
+        decodeLinearTypes(image, grade, mask, found);
 }
 
 } // namespace zembra_tools

@@ -209,9 +209,10 @@ int T_L_Decoder::RecognizeRSS_ES_Cross(TScanlineInfo region, int) {
             const int scale = std::max(5 * extent, 1);
             for (int i = kProfileMargin; i < ScanLen - kProfileMargin - 1; ++i)
                 ++Hist[std::min(std::max(ScanVal[i] / scale, 0), 255)];
-            // Bars covering less than a quarter of a long line (a small symbol crossed diagonally) leave
-            // no contrast between the quartiles: the levels are then taken further out.
-            if (!WmakeHist(Hist, kHistogramDivisor, level) && level <= 0 &&
+            // A contrast level of a few grey levels is paper noise: such a line has no bars and ends the
+            // walk. Bars covering less than a quarter of a long line (a small symbol crossed
+            // diagonally) leave no contrast between the quartiles: the levels are then taken further out.
+            if (!WmakeHist(Hist, kHistogramDivisor, level) &&
                 !WmakeHist(Hist, kSparseHistogramDivisor, level))
                 level = 0;
             edges = level > 0 && searchborders(level * extent * 10, extent) && SelectBordersOnScanline(0, 0);
