@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "PDF417/convert.h"
+#include "PDF417/reed_solomon.h"
+#include "linear/databar/composite_rows.h"
 #include "linear/databar/records.h"
 #include "linear/linear_types.h"
 #include "linear/quality.h"
@@ -160,6 +163,19 @@ struct T_L_Decoder {
     int CompositeState = 0;   // 0 none, 1 looking for a component, 2 reading it
     TStackedQ StackedQ;
     TStackedCorners StackedCorners;
+    // Composite component read: size votes, codeword votes and the codeword layer that corrects and
+    // converts them.
+    T_ViM CompositeVotes;
+    int CompositeColumns = -1, CompositeRows = -1, CompositeVariant = -1;
+    int VariantVotes[M_Count];
+    int DirectionCounter = 0; // below 0: rows read along the scan line, above 0: against it
+    T_RS CompositeRS;
+    TConvert CompositeConvert;
+    float MeasQuality = 1; // lowest measuring quality since the last reset
+    int ReLines[600][4];   // lines between a component's corners: start row, column, end row, column
+    int ReLineCount = 0;
+    float CompositeStep = 1;
+
     // Shifts of a symbol's row ends between crossing lines, which turn the crossing direction.
     int NewCross[kNewCrossMax][3]; // column shift, row shift, distance from the crossing direction
     int NewCrossHist[kNewCrossMax + 2];
@@ -454,6 +470,35 @@ struct T_L_Decoder {
 
     // Composite component reader (databar/composite.cpp).
     int decodePDF417_(float& decodability);
+    float DeltaWid(int first, int count) const;
+    int PDF417_E_10(int first, int k);
+    int PDF417_RAP_10(int first, bool& centre, int& number);
+    int PDF417_CodeWord_17(int first, int& cluster, int& value);
+    bool PDF417_V_1017(int i) const;
+    bool PDF417_V_1710(int i) const;
+    bool PDF417_V_1717(int i) const;
+    bool PDF417_OneModule_10(int i) const;
+    int PDF417_FindStartStop_Phase1();
+    int PDF417_defineStartStop_Phase1(int start);
+    int PDF417_defineStartStop_Phase1R(int last);
+    int PDF417_Test_Phase1(int& result);
+    bool PDF417_FindStartStop_Phase2(float& quality);
+    bool PDF417_defineStartStop_Phase2(int start, float& quality);
+    bool PDF417_defineStartStop_Phase2R(int last, float& quality);
+    bool PDF417_Test_Phase2(bool& taken, float& quality);
+    // The layouts of a row read forwards from `start`; qualities kept when `keepQuality`. True when a
+    // left RAP or the entry after it was read.
+    bool readRowForward(int start, bool phase2);
+    // A right RAP closed by a one-module bar ending at element `last`, given to every layout.
+    bool readRowBackward(int last, bool phase2);
+
+    // Composite matrix decode (databar/composite_matrix.cpp).
+    void ClearPDFStructure();
+    int PDF417_CheckMatrixType();
+    int PDF417_Decode_Matrix();
+    int PDF417_GetRC_on_Corners(const AbsPos* corners);
+    int PDF417_Get_LineLimits(int i, int j);
+    void PDF417_ReDecode_QLines();
 
     // Postal and four-state decoders.
     int RecognizePostnet(int colBeg, int rowBeg, int colEnd, int rowEnd, int& row1, int& col1, int& row2,

@@ -204,24 +204,6 @@ TEST(DataBarImages, SeveralSymbolsEachOnce) {
     EXPECT_EQ(texts, expected);
 }
 
-TEST(DataBarImages, LinkedSymbolWithoutItsComponentIsKeptWithItsReason) {
-    zt::SymbolSpec spec;
-    spec.symbology = BARCODE_DBAR_OMN_CC;
-    spec.primary = "1234567890123";
-    spec.data = "[10]ABC123";
-    spec.inputMode = GS1_MODE;
-    const zt::ModuleMatrix m = zt::encodeOrFail(spec);
-    zt::Placement p;
-    p.moduleSize = 3;
-    p.quietZone = 12;
-    zt::Rendered r = zt::renderAlone(m, p, zt::Finish(), 6);
-    const zt::LinearRun run = zt::runLinear(r.image, dataBarOptions());
-    ASSERT_EQ(run.count, 1);
-    EXPECT_EQ(run.symbols[0].type, LT_RSS14);
-    EXPECT_EQ(run.symbols[0].text, "0112345678901231");
-    EXPECT_EQ(run.symbols[0].rreason, RR_NO_COMPOSITE);
-}
-
 TEST(DataBarImages, GradedLinesCarryQuality) {
     const zt::ModuleMatrix m = formSymbol(kForms[0]);
     zt::Placement p;

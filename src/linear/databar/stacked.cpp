@@ -173,6 +173,14 @@ bool T_L_Decoder::shline_RSS() {
     return ResCount > 0;
 }
 
+float T_L_Decoder::meanModule(int length) const {
+    const T_Search_RSS_E_ww& r = RSSVotes[length];
+    float sum = 0;
+    for (int i = 0; i < length; ++i)
+        sum += r.module[i];
+    return length > 0 ? sum / static_cast<float>(length) : 0;
+}
+
 int T_L_Decoder::RecognizeRSS_ES_Cross(TScanlineInfo region, int) {
     if (region.Score < kMinRegionWeight) return -1;
     StackedQ.Clear();
@@ -180,146 +188,215 @@ int T_L_Decoder::RecognizeRSS_ES_Cross(TScanlineInfo region, int) {
     PQ.init(ResCount);
     CompositeState = 0;
     TScanlineInfo copy = region;
-    const int A = copy.DirRow, B = copy.DirCol;
-    const int m = std::max(std::abs(A), std::abs(B));
-    if (m < kMinDirection) return -1;
-    const int colShift = A * kLineSpacing / m, rowShift = -B * kLineSpacing / m;
-
     int typeFound = -1;
-    int phase = 0, counter = 0, q = 0;
-    bool haveLast = false, needCorners = false;
-    AbsPos last1{0, 0}, last2{0, 0};
-    std::memset(RSSVotes, 0, sizeof(RSSVotes));
-    std::fill(RSSRowKeys, RSSRowKeys + kRssKeys, -2);
-    ClearForNewCross();
-    for (int lines = 0; lines < kMaxPassLines; ++lines) {
-        const int t = phase == 1 ? -counter : counter;
-        ++counter;
-        CompositeReread = 0;
-        const TLine line{copy.Col + colShift * t, copy.Row + rowShift * t, static_cast<float>(B),
-                         static_cast<float>(A)};
-        GradientLine = 0;
-        bool edges =
-            line.x > 2 && line.x < cols - 3 && line.y > 2 && line.y < rows - 3 && getLineLimits(line);
-        int level = 0, extent = 0;
-        if (edges) {
-            extent = std::max(std::abs(LineEnd.col - LineBeg.col), std::abs(LineEnd.row - LineBeg.row));
-            ScanLen = getScanLine();
-            std::fill(Hist, Hist + 256, 0);
-            const int scale = std::max(5 * extent, 1);
-            for (int i = kProfileMargin; i < ScanLen - kProfileMargin - 1; ++i)
-                ++Hist[std::min(std::max(ScanVal[i] / scale, 0), 255)];
-            // A contrast level of a few grey levels is paper noise: such a line has no bars and ends the
-            // walk. Bars covering less than a quarter of a long line (a small symbol crossed
-            // diagonally) leave no contrast between the quartiles: the levels are then taken further out.
-            if (!WmakeHist(Hist, kHistogramDivisor, level) &&
-                !WmakeHist(Hist, kSparseHistogramDivisor, level))
-                level = 0;
-            edges = level > 0 && searchborders(level * extent * 10, extent) && SelectBordersOnScanline(0, 0);
+    int q = 0;
+    int lo = 0, hi = 0;
+    float step = 1;
+    for (;;) {
+        // 1. The shift between crossing lines of this pass.
+        const int A = copy.DirRow, B = copy.DirCol;
+        const int m = std::max(std::abs(A), std::abs(B));
+        if (m < kMinDirection) {
+            if (CompositeState == 0) return -1;
+            // The component's crossing direction came out too short: the DataBar symbol stays.
+            RejReason = RR_NO_COMPOSITE;
+            return typeFound;
         }
-        if (getenv("DBG"))
-            fprintf(stderr, "t=%d phase=%d edges=%d level=%d borders=%d win=%d..%d\n", t, phase, edges, level,
-                    BorderCount, WinFirst, WinLast);
-        if (!edges) {
-            if (phase == 0) {
-                phase = 1;
-                counter = 0;
-            } else if (phase == 1) {
-                phase = 2;
-                counter = t + 1;
-                StackedCorners.Clear();
-                ClearForNewCross();
-            } else {
-                break;
+        int colShift, rowShift;
+        if (CompositeState == 0) {
+            colShift = A * kLineSpacing / m;
+            rowShift = -B * kLineSpacing / m;
+        } else {
+            colShift = Lin_Round(static_cast<float>(A) * step / static_cast<float>(m));
+            rowShift = Lin_Round(static_cast<float>(-B) * step / static_cast<float>(m));
+        }
+        // 2. Pass start.
+        int phase = 0, counter = 0;
+        bool haveLast = false, needCorners = false;
+        AbsPos last1{0, 0}, last2{0, 0};
+        std::memset(RSSVotes, 0, sizeof(RSSVotes));
+        std::fill(RSSRowKeys, RSSRowKeys + kRssKeys, -2);
+        if (CompositeState == 0) ClearForNewCross();
+        if (CompositeState == 2 && lo < hi) {
+            counter = lo;
+            phase = 2;
+        }
+        for (int lines = 0; lines < kMaxPassLines; ++lines) {
+            const int t = phase == 1 ? -counter : counter;
+            ++counter;
+            CompositeReread = 0;
+            const TLine line{copy.Col + colShift * t, copy.Row + rowShift * t, static_cast<float>(B),
+                             static_cast<float>(A)};
+            GradientLine = 0;
+            bool edges =
+                line.x > 2 && line.x < cols - 3 && line.y > 2 && line.y < rows - 3 && getLineLimits(line);
+            int level = 0, extent = 0;
+            if (edges) {
+                extent = std::max(std::abs(LineEnd.col - LineBeg.col), std::abs(LineEnd.row - LineBeg.row));
+                ScanLen = getScanLine();
+                std::fill(Hist, Hist + 256, 0);
+                const int scale = std::max(5 * extent, 1);
+                for (int i = kProfileMargin; i < ScanLen - kProfileMargin - 1; ++i)
+                    ++Hist[std::min(std::max(ScanVal[i] / scale, 0), 255)];
+                // A contrast level of a few grey levels is paper noise: such a line has no bars and ends
+                // the walk. Bars covering less than a quarter of a long line (a small symbol crossed
+                // diagonally) leave no contrast between the quartiles: the levels are then taken further
+                // out.
+                if (!WmakeHist(Hist, kHistogramDivisor, level) &&
+                    !WmakeHist(Hist, kSparseHistogramDivisor, level))
+                    level = 0;
+                edges =
+                    level > 0 && searchborders(level * extent * 10, extent) && SelectBordersOnScanline(0, 0);
             }
+            if (!edges) {
+                if (phase == 0) {
+                    phase = 1;
+                    counter = 0;
+                } else if (phase == 1) {
+                    phase = 2;
+                    counter = t + 1;
+                    if (CompositeState == 0) {
+                        StackedCorners.Clear();
+                        ClearForNewCross();
+                    }
+                } else {
+                    break;
+                }
+                continue;
+            }
+            if (phase != 2) continue;
+
+            StackedMode = 1;
+            RSSRowRepeat = 0;
+            float decodability = -1;
+            bool quietZoneOk = false, checkOk = false;
+            int limit = level * 10 * extent;
+            const int type = makelin(limit, extent, decodability, quietZoneOk, checkOk);
+            StackedMode = 0;
+            if (type > 0 && type != 32 && type != 33 && type != typeFound) {
+                typeFound = type;
+                StackedCorners.Clear2();
+            }
+            if (CompositeState == 2) {
+                if (type == 32 && SpanFirst >= 0 && SpanLast > SpanFirst) {
+                    AbsPos p1, p2;
+                    defBorder(p1, p2);
+                    if (searchcorners(line, p1, p2, StackedCorners.LastCorners())) {
+                        StackedCorners.SetNoise(level);
+                        StackedCorners.IncIndex();
+                    }
+                }
+                continue;
+            }
+            if (CompositeState == 1) {
+                if (type == 32 || type == 33) {
+                    lo = std::min(lo, t);
+                    hi = std::max(hi, t);
+                }
+                continue;
+            }
+            if (type <= 0 || SpanFirst < 0) continue;
+            AbsPos p1, p2;
+            defBorder(p1, p2);
+            if (RSSRowRepeat && haveLast) {
+                AddForNewCross(p1.col - last1.col, p1.row - last1.row);
+                AddForNewCross(p2.col - last2.col, p2.row - last2.row);
+            } else {
+                needCorners = true;
+            }
+            last1 = p1;
+            last2 = p2;
+            haveLast = true;
+            if (needCorners) {
+                AbsPos* corners = StackedCorners.LastCorners();
+                if (searchcorners(line, p1, p2, corners)) {
+                    int inspect = 0;
+                    defInspectBand(p1, p2, corners, true, 11, inspect);
+                    StackedCorners.SetPatt(RSSRowKeys, Reversed, level);
+                    StackedCorners.IncIndex();
+                    needCorners = false;
+                }
+            }
+            if (q <= 9 && ParamQ == 1) {
+                defQual(extent);
+                PQ.fill_QUAL(4, decodability, q);
+                PQ.BestLine[ResCount] = q / 2;
+                PQ.fill_SCAN(q, quietZoneOk, checkOk, p1.col, p1.row, p2.col, p2.row, Text, 0);
+                StackedQ.SetQuality(PQ.get_l_quality(q));
+                StackedQ.IncIndex();
+                ++q;
+            }
+        }
+
+        if (CompositeState == 1) {
+            if (PDF417_CheckMatrixType() < 0) {
+                RejReason = RR_NO_COMPOSITE;
+                return typeFound;
+            }
+            CompositeState = 2;
             continue;
         }
-        if (phase != 2) continue;
-
-        StackedMode = 1;
-        RSSRowRepeat = 0;
-        float decodability = -1;
-        bool quietZoneOk = false, checkOk = false;
-        int limit = level * 10 * extent;
-        const int type = makelin(limit, extent, decodability, quietZoneOk, checkOk);
-        StackedMode = 0;
-        if (getenv("DBG")) {
-            fprintf(stderr, "  type=%d rev=%d repeat=%d keys %d %d %d elems=%d:", type, Reversed,
-                    RSSRowRepeat, RSSRowKeys[0], RSSRowKeys[1], RSSRowKeys[2], ElemCount);
-            for (int i = 0; i < ElemCount && i < 60; i++)
-                fprintf(stderr, " %.1f", Widths[i]);
-            fprintf(stderr, "\n");
-        }
-        if (type > 0 && type != 32 && type != 33 && type != typeFound) {
-            typeFound = type;
-            StackedCorners.Clear2();
-        }
-        if (type <= 0 || SpanFirst < 0) continue;
-        AbsPos p1, p2;
-        defBorder(p1, p2);
-        if (RSSRowRepeat && haveLast) {
-            AddForNewCross(p1.col - last1.col, p1.row - last1.row);
-            AddForNewCross(p2.col - last2.col, p2.row - last2.row);
-        } else {
-            needCorners = true;
-        }
-        last1 = p1;
-        last2 = p2;
-        haveLast = true;
-        if (needCorners) {
-            AbsPos* corners = StackedCorners.LastCorners();
-            if (searchcorners(line, p1, p2, corners)) {
-                int inspect = 0;
-                defInspectBand(p1, p2, corners, true, 11, inspect);
-                StackedCorners.SetPatt(RSSRowKeys, Reversed, level);
-                StackedCorners.IncIndex();
-                needCorners = false;
+        if (CompositeState == 2) {
+            if (PDF417_Decode_Matrix() != 32) {
+                if (StackedCorners.crossIndex >= StackedCorners.rowCount) {
+                    RejReason = RR_NO_COMPOSITE;
+                    return typeFound;
+                }
+                PDF417_GetRC_on_Corners(StackedCorners.corners[StackedCorners.crossIndex]);
+                CompositeReread = 1;
+                PDF417_ReDecode_QLines();
+                CompositeReread = 0;
+                if (PDF417_Decode_Matrix() != 32) {
+                    RejReason = RR_NO_COMPOSITE;
+                    return typeFound;
+                }
             }
+            RejReason = RR_OK;
+            return typeFound;
         }
-        if (q <= 9 && ParamQ == 1) {
-            defQual(extent);
-            PQ.fill_QUAL(4, decodability, q);
-            PQ.BestLine[ResCount] = q / 2;
-            PQ.fill_SCAN(q, quietZoneOk, checkOk, p1.col, p1.row, p2.col, p2.row, Text, 0);
-            StackedQ.SetQuality(PQ.get_l_quality(q));
-            StackedQ.IncIndex();
-            ++q;
-        }
-    }
 
-    if (getenv("DBG")) {
-        int L = CalcRSS_cntWord();
-        fprintf(stderr, "end type %d L %d votes:", typeFound, L);
-        for (int i = 0; i < 10; ++i)
-            fprintf(stderr, " %d/%d", RSSVotes[10].votes[i], RSSVotes[10].value[i]);
-        fprintf(stderr, "\n");
+        // The DataBar pass ended: check and decode the symbol.
+        if (RejReason != RR_OK) RejReason = RR_NOTHING_READ;
+        int length;
+        switch (typeFound) {
+        case LT_RSS14:
+            length = 4;
+            if (!CheckCSum_RSS_(RSSVotes[4].value, 4)) return -1;
+            RSSLinked = 0;
+            decodation_RSS_(RSSVotes[4].value, 4);
+            break;
+        case LT_RSS_EXPANDED:
+            length = CalcRSS_cntWord();
+            if (length < 2 || !CheckCSum_RSS_E_(RSSVotes[length].value, length)) return -1;
+            RSSLinked = 0;
+            decodation_RSS_E_(RSSVotes[length].value, length);
+            break;
+        case LT_RSS_LIMITED:
+            length = 3;
+            if (!CheckCSum_RSS_L_(RSSVotes[3].value, 3)) return -1;
+            RSSLinked = 0;
+            decodation_RSS_L_(RSSVotes[3].value, 3);
+            break;
+        default:
+            return -1;
+        }
+        RejReason = RR_OK;
+        const bool turned = CalcNewCross(copy);
+        if (turned) StackedCorners.SetCross(copy);
+        if (!RSSLinked) return typeFound;
+        RejReason = RR_NO_COMPOSITE;
+        if (!turned) return typeFound;
+        if (typeFound == LT_RSS_EXPANDED)
+            for (int k = 0; k < StackedCorners.crossIndex; ++k)
+                if (StackedCorners.patternLength[k] > 0 && StackedCorners.patterns[k][0] == 0) {
+                    copy.Row = (StackedCorners.corners[k][0].row + StackedCorners.corners[k][3].row) / 2;
+                    copy.Col = (StackedCorners.corners[k][0].col + StackedCorners.corners[k][3].col) / 2;
+                }
+        step = meanModule(length) / 2;
+        if (step <= 3) step = 1;
+        std::fill(RSSRowKeys, RSSRowKeys + kRssKeys, 0);
+        ClearPDFStructure();
+        lo = 10000;
+        hi = -10000;
     }
-    if (RejReason != RR_OK) RejReason = RR_NOTHING_READ;
-    switch (typeFound) {
-    case LT_RSS14:
-        if (!CheckCSum_RSS_(RSSVotes[4].value, 4)) return -1;
-        RSSLinked = 0;
-        decodation_RSS_(RSSVotes[4].value, 4);
-        break;
-    case LT_RSS_EXPANDED: {
-        const int L = CalcRSS_cntWord();
-        if (L < 2 || !CheckCSum_RSS_E_(RSSVotes[L].value, L)) return -1;
-        RSSLinked = 0;
-        decodation_RSS_E_(RSSVotes[L].value, L);
-        break;
-    }
-    case LT_RSS_LIMITED:
-        if (!CheckCSum_RSS_L_(RSSVotes[3].value, 3)) return -1;
-        RSSLinked = 0;
-        decodation_RSS_L_(RSSVotes[3].value, 3);
-        break;
-    default:
-        return -1;
-    }
-    RejReason = RR_OK;
-    if (CalcNewCross(copy)) StackedCorners.SetCross(copy);
-    // A linked 2D component is announced but not read: the symbol is stored with the reason that
-    // says so.
-    if (RSSLinked) RejReason = RR_NO_COMPOSITE;
-    return typeFound;
 }
