@@ -33,7 +33,7 @@ struct T_Search_RSS_E_ww {
 // Quality records of the graded crossing lines of one symbol.
 struct TStackedQ {
     int count;
-    LINEAR_Q lines[kStackedQLines];
+    LINEAR_Q lines[kStackedQLines] = {};
     int current;
     int rowA;
     int rowB;
