@@ -1,4 +1,5 @@
-// Decode time of the linear family on rendered Code 128 scenes, with zxing-cpp on the same images.
+// Decode time of the linear family on rendered Code 128 and GS1 DataBar scenes, with zxing-cpp on the
+// same images.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -6,6 +7,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <ZXing/ReadBarcode.h>
 
 #include "bench_support.h"
 #include "zembra/linear.h"
@@ -145,5 +148,82 @@ const bool realUse = [] {
         });
     return true;
 }();
+
+// DataBar scenes: the DataBar types are read by their own driver, selected by their type mask.
+struct DataBarScene {
+    int width;
+    int height;
+    int symbology; // 0: no symbol
+    const char* data;
+    int columns;
+    const char* label;
+};
+
+const DataBarScene kDataBarScenes[] = {
+    {640, 480, BARCODE_DBAR_OMN, "2001234567890", 0, "DataBar-14"},
+    {640, 480, BARCODE_DBAR_EXPSTK, "[01]98898765432106[3202]012345[15]991231", 2, "Expanded Stacked"},
+    {640, 480, 0, "", 0, "empty"},
+    {2000, 1500, 0, "", 0, "empty"},
+};
+
+const zembra_tools::GrayImage& dataBarImage(int index) {
+    static std::map<int, zembra_tools::GrayImage> cache;
+    auto it = cache.find(index);
+    if (it == cache.end()) {
+        const DataBarScene& s = kDataBarScenes[index];
+        zt::SymbolSpec spec;
+        spec.symbology = s.symbology != 0 ? s.symbology : BARCODE_DBAR_OMN;
+        spec.data = s.data;
+        spec.inputMode = s.data[0] == '[' ? GS1_MODE : DATA_MODE;
+        spec.option2 = s.columns;
+        it = cache.emplace(index, zb::scene(spec, s.width, s.height, 2.0)).first;
+    }
+    return it->second;
+}
+
+void setDataBarLabel(benchmark::State& state, const DataBarScene& s, int read) {
+    state.SetLabel(std::to_string(s.width) + "x" + std::to_string(s.height) + " " + s.label + ", read " +
+                   std::to_string(read));
+}
+
+void BM_ZembraDataBar(benchmark::State& state) {
+    const DataBarScene& s = kDataBarScenes[state.range(0)];
+    zembra_tools::GrayImage img = dataBarImage(static_cast<int>(state.range(0)));
+    std::vector<uint8_t*> rows = img.rowPointers();
+    Connect_Total_Decoder();
+    void* first = Connect_L_Decoder(0, 0);
+    TL_OptMode options = {1, 0x380000, 0, 0, 0, 0, -1, 0, 2, 0, 2, 8, 0, 0, -1, -1, -1, -1, 65, 3};
+    void* handle = Create_L_Options(first, options);
+    int read = 0;
+    for (auto _ : state) {
+        read = Decode_L_Bits(handle, img.height, img.width, rows.data());
+        benchmark::DoNotOptimize(read);
+    }
+    Disconnect_L_Decoder(first);
+    setDataBarLabel(state, s, read);
+}
+
+// zxing-cpp's search for several DataBar symbols trips over its own result comparison on stacked
+// symbols: it is asked for one.
+int zxingReadOne(const zembra_tools::GrayImage& image, ZXing::BarcodeFormats formats) {
+    ZXing::ImageView view(image.pixels.data(), image.width, image.height, ZXing::ImageFormat::Lum);
+    ZXing::DecodeHints hints;
+    hints.setFormats(formats);
+    return ZXing::ReadBarcode(view, hints).isValid() ? 1 : 0;
+}
+
+void BM_ZXingDataBar(benchmark::State& state) {
+    const DataBarScene& s = kDataBarScenes[state.range(0)];
+    const zembra_tools::GrayImage& img = dataBarImage(static_cast<int>(state.range(0)));
+    int read = 0;
+    for (auto _ : state) {
+        read = zxingReadOne(img, ZXing::BarcodeFormat::DataBar | ZXing::BarcodeFormat::DataBarExpanded);
+        benchmark::DoNotOptimize(read);
+    }
+    setDataBarLabel(state, s, read);
+}
+
+BENCHMARK(BM_ZembraDataBar)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZXingDataBar)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 } // namespace

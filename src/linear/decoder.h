@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "PDF417/convert.h"
+#include "PDF417/reed_solomon.h"
+#include "linear/databar/composite_rows.h"
+#include "linear/databar/records.h"
 #include "linear/linear_types.h"
 #include "linear/postal/postal_types.h"
 #include "linear/postal/usps.h"
@@ -152,17 +156,36 @@ struct T_L_Decoder {
     int FirstLen;
     uint8_t FirstCheck;
 
-    // DataBar and composite decoders.
-    struct TStackedQ {
-        int rowCount;
-        int rowA;
-        int rowB;
-        uint8_t current;
-        TStackedQ() : rowCount(0), rowA(-1), rowB(-1), current(0) {}
-    } StackedQ;
-    int StackedCorners[8];
-    uint8_t RSSLinked;
-    int CompositeState = 0; // 0 none, 1 looking for a component, 2 reading it
+    // DataBar and composite decoders (src/linear/databar/). Slot s keeps the total width and the pair sums
+    // of the finder or character read into it last; the vote records, one per symbol length in
+    // characters, gather the characters of the rows read over a series of crossing lines.
+    float RSSSlotTotal[kRssSlots];
+    float RSSSlotPairs[kRssSlots][12];
+    T_Search_RSS_E_ww RSSVotes[kRssLengths];
+    int RSSRowKeys[kRssKeys]; // finders (and DataBar-14 row kind) of the row read last
+    uint8_t RSSRowRepeat;     // the row just read has the keys of the row before it
+    int RSSLinked;            // the symbol announces a linked 2D component
+    uint8_t CompositeReread;  // the driver re-reads a component's lines between its corners
+    int CompositeState = 0;   // 0 none, 1 looking for a component, 2 reading it
+    TStackedQ StackedQ;
+    TStackedCorners StackedCorners;
+    // Composite component read: size votes, codeword votes and the codeword layer that corrects and
+    // converts them.
+    T_ViM CompositeVotes;
+    int CompositeColumns = -1, CompositeRows = -1, CompositeVariant = -1;
+    int VariantVotes[M_Count];
+    int DirectionCounter = 0; // below 0: rows read along the scan line, above 0: against it
+    T_RS CompositeRS;
+    TConvert CompositeConvert;
+    float MeasQuality = 1; // lowest measuring quality since the last reset
+    int ReLines[600][4];   // lines between a component's corners: start row, column, end row, column
+    int ReLineCount = 0;
+    float CompositeStep = 1;
+
+    // Shifts of a symbol's row ends between crossing lines, which turn the crossing direction.
+    int NewCross[kNewCrossMax][3]; // column shift, row shift, distance from the crossing direction
+    int NewCrossHist[kNewCrossMax + 2];
+    int NewCrossCount;
 
     // Edge window: edges outside [WinFirst, WinLast] are ignored while WinOn.
     int WinFirst = 0;
@@ -380,15 +403,108 @@ struct T_L_Decoder {
     float decodability93(int lastSlot) const;
     float charSums93[kMaxEdges][5]; // adjacent-element sums of each Code 93 character
 
-    // DataBar and composite decoders.
-    bool shline_RSS();
+    // DataBar character groups (databar/values.cpp).
+    static bool odd_even(const int* widths, int count, int* odd, int* even, bool outside, int& group);
+    static bool odd_even_L(const int* widths, int count, int* odd, int* even, int& group);
+    static bool odd_even_E(const int* widths, int count, int* odd, int* even, int& group);
+
+    // DataBar-14 (databar/rss14.cpp).
     int decodeRSS(float& decodability, bool& checkOk);
     int decodeRSS_(float& decodability);
+    int findPatternRSS(int side);
+    int defineMirrorRSS();
+    int defineMirrorRSS45();
+    float decodeWordRSS(int* widths, int N, int start, int slot, bool backwards);
+    bool CheckCSum_RSS_(const int* values, int count);
+    float decodability_RSS_();
+    int decodation_RSS_(const int* values, int count);
+    // Smallest distance of the pair sums of `slots` to their module boundaries, in half modules.
+    float slotDecodability(const int* slots, const int* modules, const int* pairs, int count) const;
+    void writeItemText(const int* value);
+
+    // DataBar Limited (databar/limited.cpp).
     int decodeRSS_L(float& decodability, bool& checkOk);
     int decodeRSS_L_(float& decodability);
+    float decodeWordRSS_L(int* widths, int N, int start, int slot);
+    bool CheckCSum_RSS_L_(const int* values, int count);
+    int decodation_RSS_L_(const int* values, int count);
+    float decodability_RSS_L();
+    // Reads the three parts of a Limited row into `values` (-1 for a part not read); true when all were.
+    bool readLimitedParts(int* values, T_Search_RSS_E_w& row);
+
+    // DataBar Expanded (databar/expanded.cpp).
     int decodeRSS_E(float& decodability, bool& checkOk);
     int decodeRSS_E_(float& decodability);
+    int findPatternRSS_E(bool ownDirection, int start, int slot);
+    int defineMirrorRSS_E_(int& kind);
+    int mirrorTestsE(int& kind); // the direction tests on the widths as they stand
+    bool CheckCSum_RSS_E_(const int* values, int count);
+    int CalcRSS_cntWord();
+    float decodabilityRSS_E(int firstSlot, int count) const;
+    // Finders from element `first` every 21 elements, alternating direction; their count, or -1.
+    int readExpandedFinders(int first, bool ownFirst, int* finders);
+    // Characters from element `first`, slots from `firstSlot`; their count, or -1.
+    int readExpandedChars(int first, int firstSlot, int* values, T_Search_RSS_E_w* row, int* checksum,
+                          const int* weightRows);
+
+    // DataBar Expanded data (databar/convert.cpp).
+    int decodation_RSS_E_(const int* values, int count);
+    void decodation_RSS_E_1(const int* dataChars, int dataCount, int method);
+    void decodation_RSS_E_00(const int* dataChars, int dataCount, int method);
+    void decodation_RSS_E_010x(const int* dataChars, int dataCount, int method);
+    void decodation_RSS_E_0110x(const int* dataChars, int dataCount, int method);
+    void decodation_RSS_E_0111xxx(const int* dataChars, int dataCount, int method);
+    bool decode_compressed(const int* dataChars, int dataCount, int& cursor);
+    void decode_generalpurpose(const int* dataChars, int dataCount, int, int& cursor);
+    void decodation_RSS_Date(int date);
+    void appendText(const char* s);
+    void appendChar(char c);
+    void appendDigits(int value, int digits);
+
+    // Stacked-symbol driver (databar/stacked.cpp).
+    bool shline_RSS();
+    int RecognizeRSS_ES_Cross(TScanlineInfo region, int regionIndex);
+    bool SelectBordersOnScanline(int, int);
+    bool CalcNewCross(TScanlineInfo& region);
+    bool CalcNewCross(TScanlineInfo& region, int dRow, int dCol);
+    bool AddForNewCross(int dc, int dr);
+    void ClearForNewCross() { NewCrossCount = 0; }
+    float meanModule(int length) const;
+
+    // Stacked symbol result (databar/result.cpp).
+    bool ProcessRSS(int type);
+
+    // Composite component reader (databar/composite.cpp).
     int decodePDF417_(float& decodability);
+    float DeltaWid(int first, int count) const;
+    int PDF417_E_10(int first, int k);
+    int PDF417_RAP_10(int first, bool& centre, int& number);
+    int PDF417_CodeWord_17(int first, int& cluster, int& value);
+    bool PDF417_V_1017(int i) const;
+    bool PDF417_V_1710(int i) const;
+    bool PDF417_V_1717(int i) const;
+    bool PDF417_OneModule_10(int i) const;
+    int PDF417_FindStartStop_Phase1();
+    int PDF417_defineStartStop_Phase1(int start);
+    int PDF417_defineStartStop_Phase1R(int last);
+    int PDF417_Test_Phase1(int& result);
+    bool PDF417_FindStartStop_Phase2(float& quality);
+    bool PDF417_defineStartStop_Phase2(int start, float& quality);
+    bool PDF417_defineStartStop_Phase2R(int last, float& quality);
+    bool PDF417_Test_Phase2(bool& taken, float& quality);
+    // The layouts of a row read forwards from `start`; qualities kept when `keepQuality`. True when a
+    // left RAP or the entry after it was read.
+    bool readRowForward(int start, bool phase2);
+    // A right RAP closed by a one-module bar ending at element `last`, given to every layout.
+    bool readRowBackward(int last, bool phase2);
+
+    // Composite matrix decode (databar/composite_matrix.cpp).
+    void ClearPDFStructure();
+    int PDF417_CheckMatrixType();
+    int PDF417_Decode_Matrix();
+    int PDF417_GetRC_on_Corners(const AbsPos* corners);
+    int PDF417_Get_LineLimits(int i, int j);
+    void PDF417_ReDecode_QLines();
 
     // Postal and four-state decoders.
     int RecognizePostnet(int colBeg, int rowBeg, int colEnd, int rowEnd, int& row1, int& col1, int& row2,

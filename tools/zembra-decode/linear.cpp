@@ -40,6 +40,9 @@ size_t decodePass(void* handle, TL_OptMode options, GrayImage image, bool grade,
     return found.size() - before;
 }
 
+// DataBar-14, Limited and Expanded (types 11, 12, 13 as bits 0x100 << type).
+constexpr int kDataBarTypes = 0x380000;
+
 } // namespace
 
 void decodeLinear(GrayImage image, bool grade, std::vector<Found>& found) {
@@ -47,6 +50,10 @@ void decodeLinear(GrayImage image, bool grade, std::vector<Found>& found) {
     if (!handle) return;
     TL_OptMode options = {100, -1, 0, grade ? 1 : 0, 0, 0, -1, 0, 2, 0, 2, 8, 0, 0, -1, -1, -1, -1, 65, 3};
     decodePass(handle, options, image, grade, found);
+    // DataBar types run their own driver, so they get a decode of their own.
+    options.TypeCode = kDataBarTypes;
+    decodePass(handle, options, image, grade, found);
+    options.TypeCode = -1;
     // Postal types are read one type per decode: PostNet, Intelligent Mail, then a four-state row of any
     // bar count when neither was there.
     const int postal[3] = {8, 9, 17};

@@ -1,0 +1,402 @@
+#include <cstdio>
+// The DataBar driver: each candidate region is crossed by a series of parallel scan lines; every line is
+// read in stacked-row mode so that its row votes into the symbol's records, and the symbol is checked
+// and decoded when the lines leave it.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "linear/decoder.h"
+#include "linear/numeric.h"
+
+namespace {
+
+constexpr int kRegionLimit = 80;     // regions asked of the block search
+constexpr int kMinRegionWeight = 6;  // weaker regions hold too few bar-space transitions for a symbol
+constexpr int kMinDirection = 10;    // a region direction shorter than this has no usable slope
+constexpr int kLineSpacing = 8;      // pixels between crossing lines: two lines per row of 10 px or more
+constexpr int kProfileMargin = 40;   // samples left out at each end of the contrast histogram
+constexpr int kHistogramDivisor = 4; // the contrast level from the darkest and lightest quarter
+constexpr int kSparseHistogramDivisor = 16; // ... or sixteenth, when the bars are few on the line
+constexpr int kMinRunExtrema = 14; // extrema of the shortest DataBar row: a top row holds 23 elements
+constexpr int kMinExtrema = 11;
+constexpr int kLargeImage = 1088; // from this size on the largest gap inside a symbol stays 135 pixels
+constexpr int kLargeImageGap = 135;
+constexpr int kWindowSlack = 8; // samples the edge window may move per line
+constexpr int kMaxNewCrossDistance = kNewCrossMax + 1;
+constexpr int kNewCrossShare = 80; // percent of the row-end shifts that decide the new direction
+// Lines of one pass: a pass ends at the first line without edges, which the image border brings
+// within rows + cols lines; the cap only guards against a direction that would never leave it.
+constexpr int kMaxPassLines = kMaxRows + kMaxCols;
+
+} // namespace
+
+bool T_L_Decoder::AddForNewCross(int dc, int dr) {
+    if (NewCrossCount >= kNewCrossMax) return false;
+    NewCross[NewCrossCount][0] = dc;
+    NewCross[NewCrossCount][1] = dr;
+    NewCross[NewCrossCount][2] = 0;
+    ++NewCrossCount;
+    return true;
+}
+
+bool T_L_Decoder::CalcNewCross(TScanlineInfo& region) {
+    const int A = region.DirRow, B = region.DirCol;
+    std::fill(NewCrossHist, NewCrossHist + kNewCrossMax + 2, 0);
+    for (int i = 0; i < NewCrossCount; ++i) {
+        const int dc = NewCross[i][0], dr = NewCross[i][1];
+        const int n = std::max(std::abs(dc), std::abs(dr));
+        if (n < 1) return false;
+        const int nc = dc * 256 / n, nr = dr * 256 / n;
+        const int distance = std::abs(A - nc) + std::abs(-B - nr);
+        NewCross[i][2] = distance;
+        // A shift nearly opposite to the crossing direction lies beyond the histogram: it counts in
+        // its last bin.
+        ++NewCrossHist[std::min(distance, kMaxNewCrossDistance)];
+    }
+    int threshold = 0, counted = 0;
+    for (int d = 0; d <= kNewCrossMax; ++d) {
+        counted += NewCrossHist[d];
+        if (counted * 100 > kNewCrossShare * NewCrossCount) {
+            threshold = d;
+            break;
+        }
+    }
+    int SC = 0, SR = 0, used = 0;
+    for (int i = 0; i < NewCrossCount; ++i)
+        if (NewCross[i][2] <= threshold) {
+            SC += NewCross[i][0];
+            SR += NewCross[i][1];
+            ++used;
+        }
+    if (used == 0) return false;
+    // The rows shifted along the bars by (SC, SR): the crossing direction is perpendicular to that.
+    return CalcNewCross(region, -SC, SR);
+}
+
+bool T_L_Decoder::CalcNewCross(TScanlineInfo& region, int dRow, int dCol) {
+    if (dRow == 0 && dCol == 0) return true;
+    float f = 1;
+    auto fit = [&f](int centre, int d, int last) {
+        const int room = d > 0 ? last - centre : centre - 1;
+        if (d == 0) return true;
+        if (room < 1) return false;
+        f = std::min(f, static_cast<float>(room) / static_cast<float>(std::abs(d)));
+        return true;
+    };
+    if (!fit(region.Row, dRow, rows - 1) || !fit(region.Col, dCol, cols - 1)) return false;
+    region.DirRow = Trunc(static_cast<float>(dRow) * f);
+    region.DirCol = Trunc(static_cast<float>(dCol) * f);
+    return true;
+}
+
+bool T_L_Decoder::SelectBordersOnScanline(int, int) {
+    const int largest = std::max(rows, cols);
+    const float gap = static_cast<float>(largest >= kLargeImage ? kLargeImageGap : largest / 8);
+    const float lo = static_cast<float>(WinFirst - kWindowSlack);
+    const float hi = static_cast<float>(WinLast + kWindowSlack);
+    const int n = BorderCount;
+    if (n < kMinExtrema) return false;
+    auto unmarked = [this](const TBorder& b) {
+        const int s = std::min(Trunc(b.Pos), ScanLen - 1);
+        return !Marked(ScanRow[s], ScanCol[s]);
+    };
+    int weakest = -1;
+    for (int i = 2; i < n; ++i) {
+        const TBorder& b = Borders[i];
+        if (b.Strong && b.Pos >= 0 && unmarked(b) && (weakest < 0 || b.Contrast < weakest))
+            weakest = b.Contrast;
+    }
+    if (weakest < 0) return false;
+    const int threshold = weakest / 2;
+    auto qualifies = [&](int i) {
+        const TBorder& b = Borders[i];
+        return b.Contrast >= threshold && b.Pos >= 0 && unmarked(b);
+    };
+
+    int start = -1;
+    float best = 0;
+    for (int i = 0; i < n; ++i) {
+        if (!qualifies(i)) continue;
+        const float d = std::abs(Borders[i].Pos - lo);
+        if (start >= 0 && d > best) break;
+        start = i;
+        best = d;
+    }
+    if (start < 0) return false;
+
+    int runFirst = start, runCount = 1, prev = start;
+    for (int i = start + 1; i < n; ++i) {
+        if (!qualifies(i)) continue;
+        if (Borders[i].Pos - Borders[prev].Pos < gap) {
+            ++runCount;
+        } else {
+            if (runCount >= kMinRunExtrema) break;
+            runFirst = i;
+            runCount = 1;
+        }
+        prev = i;
+    }
+    if (runCount < kMinRunExtrema) {
+        WinFirst = Trunc(lo);
+        WinLast = Trunc(hi);
+        return false;
+    }
+    WinFirst = Trunc(Borders[runFirst].Pos);
+    WinLast = Trunc(Borders[prev].Pos);
+    for (int i = runFirst - 1; i >= 0; --i) {
+        if (!qualifies(i)) continue;
+        if (static_cast<float>(WinFirst) - Borders[i].Pos >= gap) break;
+        WinFirst = Trunc(Borders[i].Pos);
+    }
+    return static_cast<float>(WinFirst) <= hi;
+}
+
+bool T_L_Decoder::shline_RSS() {
+    const int regions = Mark_Regions(ColBeg, RowBeg, ColEnd, RowEnd, kRegionLimit);
+    WinOn = 1;
+    ResCount = 0;
+    PQ.initBest();
+    for (int i = 0; i < regions; ++i) {
+        const TScanlineInfo& region = Regions[i];
+        if (Marked(region.Row, region.Col)) continue;
+        WinFirst = 0;
+        WinLast = kMaxSamples;
+        const int type = RecognizeRSS_ES_Cross(region, i);
+        if (type > 0 && StackedCorners.rowCount >= 1) {
+            StackedCorners.SetCross(Regions[i]);
+            ProcessRSS(type);
+            ++ResCount;
+            if (ResCount >= Count) return true;
+        }
+    }
+    return ResCount > 0;
+}
+
+float T_L_Decoder::meanModule(int length) const {
+    const T_Search_RSS_E_ww& r = RSSVotes[length];
+    float sum = 0;
+    for (int i = 0; i < length; ++i)
+        sum += r.module[i];
+    return length > 0 ? sum / static_cast<float>(length) : 0;
+}
+
+int T_L_Decoder::RecognizeRSS_ES_Cross(TScanlineInfo region, int) {
+    if (region.Score < kMinRegionWeight) return -1;
+    StackedQ.Clear();
+    StackedCorners.Clear();
+    PQ.init(ResCount);
+    CompositeState = 0;
+    TScanlineInfo copy = region;
+    int typeFound = -1;
+    int q = 0;
+    int lo = 0, hi = 0;
+    float step = 1;
+    for (;;) {
+        // 1. The shift between crossing lines of this pass.
+        const int A = copy.DirRow, B = copy.DirCol;
+        const int m = std::max(std::abs(A), std::abs(B));
+        if (m < kMinDirection) {
+            if (CompositeState == 0) return -1;
+            // The component's crossing direction came out too short: the DataBar symbol stays.
+            RejReason = RR_NO_COMPOSITE;
+            return typeFound;
+        }
+        int colShift, rowShift;
+        if (CompositeState == 0) {
+            colShift = A * kLineSpacing / m;
+            rowShift = -B * kLineSpacing / m;
+        } else {
+            colShift = Lin_Round(static_cast<float>(A) * step / static_cast<float>(m));
+            rowShift = Lin_Round(static_cast<float>(-B) * step / static_cast<float>(m));
+        }
+        // 2. Pass start.
+        int phase = 0, counter = 0;
+        bool haveLast = false, needCorners = false;
+        AbsPos last1{0, 0}, last2{0, 0};
+        std::memset(RSSVotes, 0, sizeof(RSSVotes));
+        std::fill(RSSRowKeys, RSSRowKeys + kRssKeys, -2);
+        if (CompositeState == 0) ClearForNewCross();
+        if (CompositeState == 2 && lo < hi) {
+            counter = lo;
+            phase = 2;
+        }
+        for (int lines = 0; lines < kMaxPassLines; ++lines) {
+            const int t = phase == 1 ? -counter : counter;
+            ++counter;
+            CompositeReread = 0;
+            const TLine line{copy.Col + colShift * t, copy.Row + rowShift * t, static_cast<float>(B),
+                             static_cast<float>(A)};
+            GradientLine = 0;
+            bool edges =
+                line.x > 2 && line.x < cols - 3 && line.y > 2 && line.y < rows - 3 && getLineLimits(line);
+            int level = 0, extent = 0;
+            if (edges) {
+                extent = std::max(std::abs(LineEnd.col - LineBeg.col), std::abs(LineEnd.row - LineBeg.row));
+                ScanLen = getScanLine();
+                std::fill(Hist, Hist + 256, 0);
+                const int scale = std::max(5 * extent, 1);
+                for (int i = kProfileMargin; i < ScanLen - kProfileMargin - 1; ++i)
+                    ++Hist[std::min(std::max(ScanVal[i] / scale, 0), 255)];
+                // A contrast level of a few grey levels is paper noise: such a line has no bars and ends
+                // the walk. Bars covering less than a quarter of a long line (a small symbol crossed
+                // diagonally) leave no contrast between the quartiles: the levels are then taken further
+                // out.
+                if (!WmakeHist(Hist, kHistogramDivisor, level) &&
+                    !WmakeHist(Hist, kSparseHistogramDivisor, level))
+                    level = 0;
+                edges =
+                    level > 0 && searchborders(level * extent * 10, extent) && SelectBordersOnScanline(0, 0);
+            }
+            if (!edges) {
+                if (phase == 0) {
+                    phase = 1;
+                    counter = 0;
+                } else if (phase == 1) {
+                    phase = 2;
+                    counter = t + 1;
+                    if (CompositeState == 0) {
+                        StackedCorners.Clear();
+                        ClearForNewCross();
+                    }
+                } else {
+                    break;
+                }
+                continue;
+            }
+            if (phase != 2) continue;
+
+            StackedMode = 1;
+            RSSRowRepeat = 0;
+            float decodability = -1;
+            bool quietZoneOk = false, checkOk = false;
+            int limit = level * 10 * extent;
+            const int type = makelin(limit, extent, decodability, quietZoneOk, checkOk);
+            StackedMode = 0;
+            if (type > 0 && type != 32 && type != 33 && type != typeFound) {
+                typeFound = type;
+                StackedCorners.Clear2();
+            }
+            if (CompositeState == 2) {
+                if (type == 32 && SpanFirst >= 0 && SpanLast > SpanFirst) {
+                    AbsPos p1, p2;
+                    defBorder(p1, p2);
+                    if (searchcorners(line, p1, p2, StackedCorners.LastCorners())) {
+                        StackedCorners.SetNoise(level);
+                        StackedCorners.IncIndex();
+                    }
+                }
+                continue;
+            }
+            if (CompositeState == 1) {
+                if (type == 32 || type == 33) {
+                    lo = std::min(lo, t);
+                    hi = std::max(hi, t);
+                }
+                continue;
+            }
+            if (type <= 0 || SpanFirst < 0) continue;
+            AbsPos p1, p2;
+            defBorder(p1, p2);
+            if (RSSRowRepeat && haveLast) {
+                AddForNewCross(p1.col - last1.col, p1.row - last1.row);
+                AddForNewCross(p2.col - last2.col, p2.row - last2.row);
+            } else {
+                needCorners = true;
+            }
+            last1 = p1;
+            last2 = p2;
+            haveLast = true;
+            if (needCorners) {
+                AbsPos* corners = StackedCorners.LastCorners();
+                if (searchcorners(line, p1, p2, corners)) {
+                    int inspect = 0;
+                    defInspectBand(p1, p2, corners, true, 11, inspect);
+                    StackedCorners.SetPatt(RSSRowKeys, Reversed, level);
+                    StackedCorners.IncIndex();
+                    needCorners = false;
+                }
+            }
+            if (q <= 9 && ParamQ == 1) {
+                defQual(extent);
+                PQ.fill_QUAL(4, decodability, q);
+                PQ.BestLine[ResCount] = q / 2;
+                PQ.fill_SCAN(q, quietZoneOk, checkOk, p1.col, p1.row, p2.col, p2.row, Text, 0);
+                StackedQ.SetQuality(PQ.get_l_quality(q));
+                StackedQ.IncIndex();
+                ++q;
+            }
+        }
+
+        if (CompositeState == 1) {
+            if (PDF417_CheckMatrixType() < 0) {
+                RejReason = RR_NO_COMPOSITE;
+                return typeFound;
+            }
+            CompositeState = 2;
+            continue;
+        }
+        if (CompositeState == 2) {
+            if (PDF417_Decode_Matrix() != 32) {
+                if (StackedCorners.crossIndex >= StackedCorners.rowCount) {
+                    RejReason = RR_NO_COMPOSITE;
+                    return typeFound;
+                }
+                PDF417_GetRC_on_Corners(StackedCorners.corners[StackedCorners.crossIndex]);
+                CompositeReread = 1;
+                PDF417_ReDecode_QLines();
+                CompositeReread = 0;
+                if (PDF417_Decode_Matrix() != 32) {
+                    RejReason = RR_NO_COMPOSITE;
+                    return typeFound;
+                }
+            }
+            RejReason = RR_OK;
+            return typeFound;
+        }
+
+        // The DataBar pass ended: check and decode the symbol.
+        if (RejReason != RR_OK) RejReason = RR_NOTHING_READ;
+        int length;
+        switch (typeFound) {
+        case LT_RSS14:
+            length = 4;
+            if (!CheckCSum_RSS_(RSSVotes[4].value, 4)) return -1;
+            RSSLinked = 0;
+            decodation_RSS_(RSSVotes[4].value, 4);
+            break;
+        case LT_RSS_EXPANDED:
+            length = CalcRSS_cntWord();
+            if (length < 2 || !CheckCSum_RSS_E_(RSSVotes[length].value, length)) return -1;
+            RSSLinked = 0;
+            decodation_RSS_E_(RSSVotes[length].value, length);
+            break;
+        case LT_RSS_LIMITED:
+            length = 3;
+            if (!CheckCSum_RSS_L_(RSSVotes[3].value, 3)) return -1;
+            RSSLinked = 0;
+            decodation_RSS_L_(RSSVotes[3].value, 3);
+            break;
+        default:
+            return -1;
+        }
+        RejReason = RR_OK;
+        const bool turned = CalcNewCross(copy);
+        if (turned) StackedCorners.SetCross(copy);
+        if (!RSSLinked) return typeFound;
+        RejReason = RR_NO_COMPOSITE;
+        if (!turned) return typeFound;
+        if (typeFound == LT_RSS_EXPANDED)
+            for (int k = 0; k < StackedCorners.crossIndex; ++k)
+                if (StackedCorners.patternLength[k] > 0 && StackedCorners.patterns[k][0] == 0) {
+                    copy.Row = (StackedCorners.corners[k][0].row + StackedCorners.corners[k][3].row) / 2;
+                    copy.Col = (StackedCorners.corners[k][0].col + StackedCorners.corners[k][3].col) / 2;
+                }
+        step = meanModule(length) / 2;
+        if (step <= 3) step = 1;
+        std::fill(RSSRowKeys, RSSRowKeys + kRssKeys, 0);
+        ClearPDFStructure();
+        lo = 10000;
+        hi = -10000;
+    }
+}

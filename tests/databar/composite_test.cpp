@@ -1,0 +1,173 @@
+// 2D composite components: row address patterns, row layouts and codeword votes, and whole composite
+// symbols drawn by libzint read through the C interface.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "databar/databar_test_util.h"
+#include "linear/databar/composite_rows.h"
+#include "linear/linear_types.h"
+#include "support/linear_run.h"
+#include "support/render.h"
+
+namespace {
+
+TEST(CompositeRows, RowAddressPatterns) {
+    bool centre = true;
+    int number = 0;
+    EXPECT_EQ(PDF417_RAP(4, 3, 4, 4, 2, centre, number), 1);
+    EXPECT_EQ(number, 1);
+    EXPECT_FALSE(centre);
+    EXPECT_EQ(PDF417_RAP(2, 3, 4, 5, 4, centre, number), 1);
+    EXPECT_EQ(number, 1);
+    EXPECT_TRUE(centre);
+    EXPECT_EQ(PDF417_RAP(2, 2, 2, 2, 2, centre, number), 0);
+    EXPECT_EQ(number, -1);
+}
+
+TEST(CompositeRows, Rotations) {
+    int rotation = 0, delta = 5;
+    EXPECT_EQ(ValidRotLR(50, 6, rotation, delta), 1);
+    EXPECT_EQ(rotation, 8);
+    EXPECT_EQ(delta, 0);
+    EXPECT_EQ(ValidRotLR(50, 7, rotation, delta), 1);
+    EXPECT_EQ(delta, -1);
+    EXPECT_EQ(DClust(0, 1), 1);
+    EXPECT_EQ(DClust(0, 2), -1);
+    EXPECT_EQ(DClust(2, 0), 1);
+}
+
+TEST(CompositeRows, OneColumnRowVotesForTheSizesItFits) {
+    auto voteFor = [](int L, int R) {
+        RowTypeClear();
+        TRowType& row = RowTypes[rtLWR];
+        row.first = 0;
+        row.L = L;
+        row.R = R;
+        row.slot[0][0] = 100;
+        row.slot[0][1] = (L - 1) % 3 * 3;
+        std::vector<int> voted;
+        if (row.Test(1))
+            for (int m = 0; m < M_Count; ++m)
+                if (LineMatrixType[m]) voted.push_back(m);
+        return voted;
+    };
+    EXPECT_EQ(voteFor(10, 18), (std::vector<int>{0, 4})); // M_1_11 and M_1_24
+    EXPECT_EQ(voteFor(1, 9), (std::vector<int>{0}));
+}
+
+TEST(CompositeRows, TwoColumnRowWithoutLeftRapGivesNoCodewords) {
+    RowTypeClear();
+    TRowType& row = RowTypes[rtLWWR];
+    row.first = 0;
+    row.R = 19;
+    row.slot[0][0] = 5, row.slot[0][1] = 0;
+    row.slot[1][0] = 6, row.slot[1][1] = 0;
+    EXPECT_EQ(row.TestMT_and_(34), 1); // M_2_05v: right RAPs 19..23
+    EXPECT_EQ(row.slot[0][0], -1);
+    EXPECT_EQ(row.slot[1][0], -1);
+}
+
+TEST(CompositeRows, CellsKeepTheMajorityCode) {
+    T_ViM votes;
+    votes.Clear();
+    for (int code : {5, 5, 7, 7, 7})
+        votes.SetCode(3, 2, code);
+    EXPECT_EQ(votes.GetCode(3, 2), 7);
+    EXPECT_EQ(votes.count[3][2], 2);
+    for (int code : {5, 5, 7})
+        votes.SetCode(4, 1, code);
+    EXPECT_EQ(votes.GetCode(4, 1), 5);
+    EXPECT_EQ(votes.count[4][1], 1);
+    votes.SetCode(60, 1, 3); // outside the matrix: no vote
+    votes.SetCode(4, 9, 3);
+    EXPECT_EQ(votes.GetCode(60, 1), -1);
+}
+
+struct CompositeCase {
+    const char* name;
+    int symbology;
+    std::string primary;
+    int cc; // 1 CC-A, 2 CC-B
+    int columns;
+    int type;
+    std::string text;
+};
+
+void PrintTo(const CompositeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const std::string kComponent = "[10]ABC123[21]XYZ";
+// FNC1 between the component's variable-length fields is written as byte 0x0F.
+const std::string kComponentText = std::string("10ABC123") + '\x0F' + "21XYZ";
+
+zt::ModuleMatrix composite(const CompositeCase& c) {
+    zt::SymbolSpec spec;
+    spec.symbology = c.symbology;
+    spec.primary = c.primary;
+    spec.data = kComponent;
+    spec.inputMode = GS1_MODE;
+    spec.option1 = c.cc;
+    spec.option2 = c.columns;
+    return zt::encodeOrFail(spec);
+}
+
+TL_OptMode dataBarOptions() {
+    TL_OptMode o = zt::linearDefaults();
+    o.TypeCode = kDataBarMask;
+    return o;
+}
+
+class DataBarComposites : public ::testing::TestWithParam<CompositeCase> {};
+
+TEST_P(DataBarComposites, DataBarDataBarAndComponent) {
+    const CompositeCase& c = GetParam();
+    zt::Placement p;
+    p.moduleSize = 3;
+    p.quietZone = 12;
+    zt::Rendered r = zt::renderAlone(composite(c), p, zt::Finish(), 6);
+    const zt::LinearRun run = zt::runLinear(r.image, dataBarOptions());
+    ASSERT_EQ(run.count, 1);
+    EXPECT_EQ(run.symbols[0].type, c.type);
+    EXPECT_EQ(run.symbols[0].text, c.text + "|" + kComponentText);
+    EXPECT_EQ(run.symbols[0].rreason, RR_OK);
+}
+
+TEST_P(DataBarComposites, ComponentPaintedOverLeavesTheDataBarWithItsReason) {
+    const CompositeCase& c = GetParam();
+    zt::ModuleMatrix m = composite(c);
+    // The component stands above the linear part: paint over its top rows.
+    for (int row = 0; row < m.rows / 4; ++row)
+        for (int col = 0; col < m.cols; ++col)
+            m.dark[static_cast<size_t>(row) * m.cols + col] = 0;
+    zt::Placement p;
+    p.moduleSize = 3;
+    p.quietZone = 12;
+    zt::Rendered r = zt::renderAlone(m, p, zt::Finish(), 6);
+    const zt::LinearRun run = zt::runLinear(r.image, dataBarOptions());
+    ASSERT_EQ(run.count, 1);
+    EXPECT_EQ(run.symbols[0].text, c.text);
+    EXPECT_EQ(run.symbols[0].rreason, RR_NO_COMPOSITE);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, DataBarComposites,
+    ::testing::Values(
+        CompositeCase{"OmniCCA", BARCODE_DBAR_OMN_CC, "1234567890123", 1, 0, LT_RSS14, "0112345678901231"},
+        CompositeCase{"OmniCCB", BARCODE_DBAR_OMN_CC, "1234567890123", 2, 0, LT_RSS14, "0112345678901231"},
+        CompositeCase{"LimitedCCA", BARCODE_DBAR_LTD_CC, "1234567890123", 1, 0, LT_RSS_LIMITED,
+                      "0112345678901231"},
+        CompositeCase{"ExpandedCCA", BARCODE_DBAR_EXP_CC, "[01]12345678901231", 1, 0, LT_RSS_EXPANDED,
+                      "0112345678901231"},
+        CompositeCase{"ExpandedCCB", BARCODE_DBAR_EXP_CC, "[01]12345678901231", 2, 0, LT_RSS_EXPANDED,
+                      "0112345678901231"},
+        CompositeCase{"StackedCCA", BARCODE_DBAR_STK_CC, "1234567890123", 1, 0, LT_RSS14, "0112345678901231"},
+        CompositeCase{"StackedOmniCCB", BARCODE_DBAR_OMNSTK_CC, "1234567890123", 2, 0, LT_RSS14,
+                      "0112345678901231"},
+        CompositeCase{"ExpandedStackedCCA", BARCODE_DBAR_EXPSTK_CC, "[01]12345678901231", 1, 2,
+                      LT_RSS_EXPANDED, "0112345678901231"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
