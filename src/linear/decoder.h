@@ -346,6 +346,9 @@ struct T_L_Decoder {
     // The text of the UPC-E digits read at `first`: the UPC-A form, or 0, the six digits and the check.
     int upceText(int first, bool upcA, bool& checkOk);
     unsigned char upceParity = 0;
+    // Ink spread of the symbol being read, in modules added to each bar, measured on its guard bars.
+    float InkSpread = 0;
+    float guardSpread(const int* bars, const float* modules, int count) const;
 
     // EAN/UPC add-ons (ean_addon.cpp).
     int decodeEAN13Ex(float& decodability, bool& checkOk);

@@ -59,6 +59,9 @@ int position(const uint8_t* table, int value, bool reversedBits) {
     return -1;
 }
 
+// Largest ink spread believed, in modules per bar: beyond it the guards were measured wrong, not printed.
+constexpr float kMaxInkSpread = 0.5f;
+
 int modulesOf(float e, float m, int lowest, int highest) {
     for (int k = lowest; k <= highest; ++k)
         if (e >= (k - 0.5f) * m && e < (k + 0.5f) * m) return k;
@@ -117,9 +120,14 @@ int T_L_Decoder::decodeSymbEAN(bool barFirstForward, int index, int slot, unsign
     if (m1 > 0 && m2 > 0) {
         for (int r = 0; r < 20 && row < 0; ++r)
             if (kEan.rows[r].e1 == m1 && kEan.rows[r].e2 == m2) row = r;
-        // 1 and 7, 2 and 8 share their distances; their bars tell them apart.
-        if ((row == 1 || row == 2) && B > 4.0f) row += 6;
-        if ((row == 11 || row == 12) && B <= 3.0f) row += 6;
+        // 1 and 7, 2 and 8 share their distances; their bars tell them apart. Ink spread moves the bars
+        // and not the distances: the bars as measured and the bars less the symbol's spread must agree.
+        if (row == 1 || row == 2 || row == 11 || row == 12) {
+            const float corrected = B - 2 * InkSpread;
+            const bool seven = row < 10 ? B > 4.0f : B <= 3.0f;
+            if (seven != (row < 10 ? corrected > 4.0f : corrected <= 3.0f)) return -1;
+            if (seven) row += 6;
+        }
     }
     if (row < 0) {
         int mods[4];
@@ -135,6 +143,15 @@ int T_L_Decoder::decodeSymbEAN(bool barFirstForward, int index, int slot, unsign
     if (row >= 10) parity |= 1;
     digitValue[slot] = static_cast<uint8_t>(row % 10);
     return row % 10;
+}
+
+float T_L_Decoder::guardSpread(const int* bars, const float* modules, int count) const {
+    float sum = 0;
+    for (int k = 0; k < count; ++k) {
+        if (!(modules[k] > 0)) return 0;
+        sum += Widths[bars[k]] / modules[k] - 1;
+    }
+    return std::min(std::max(sum / static_cast<float>(count), -kMaxInkSpread), kMaxInkSpread);
 }
 
 int T_L_Decoder::searchEanPosition(int L, int kind) {
@@ -168,6 +185,13 @@ int T_L_Decoder::decodeEANHalves(int L, int h, int kind, float& decodability, bo
 }
 
 bool T_L_Decoder::readEanHalves(int first, int h, int kind, bool& checkOk) {
+    // Every guard bar is one module wide: against the neighbouring digits they show the ink spread.
+    const int c = first + 3 + 4 * h, r = c + 5 + 4 * h;
+    const int guardBars[6] = {first, first + 2, c + 1, c + 3, r, r + 2};
+    const float mLeft = digitWidth(first + 3) / 7, mCentre = (digitWidth(c - 4) + digitWidth(c + 5)) / 14,
+                mRight = digitWidth(r - 4) / 7;
+    const float guardModules[6] = {mLeft, mLeft, mCentre, mCentre, mRight, mRight};
+    InkSpread = guardSpread(guardBars, guardModules, 6);
     unsigned char p1 = 0, p2 = 0;
     int digits[12];
     for (int k = 0; k < h; ++k) {
@@ -223,6 +247,13 @@ int T_L_Decoder::decodeEAN8(float& decodability, bool& checkOk) {
 bool T_L_Decoder::readUpceDigits(int first, bool reversed) {
     upceParity = 0;
     if (!patternUPCE(first, reversed)) return false;
+    // The three bars of the end guard and the two of the start guard, each one module wide.
+    const int start = reversed ? first + 30 : first, end = reversed ? first : first + 28;
+    const int guardBars[5] = {start, start + 2, end, end + 2, end + 4};
+    const float startModule = digitWidth(reversed ? first + 26 : first + 3) / 7;
+    const float endModule = digitWidth(reversed ? first + 6 : first + 23) / 7;
+    const float guardModules[5] = {startModule, startModule, endModule, endModule, endModule};
+    InkSpread = guardSpread(guardBars, guardModules, 5);
     for (int k = 0; k < 6; ++k) {
         const int index = reversed ? first + 26 - 4 * k : first + 3 + 4 * k;
         if (decodeSymbEAN(reversed, index, 1 + k, upceParity) < 0) return false;
