@@ -126,8 +126,6 @@ TLine T_L_Decoder::searchbar(int beg, int end, int line, bool alongRow, int thr)
         GradientLine = 1;
         long count[4] = {}, sumX[4] = {}, sumY[4] = {};
         int lastCount = n;
-        int grads[3 * kMaxItems][2];
-        int kept = 0;
         for (int o : {0, -1, 1}) {
             const int l = line + o;
             int m = n;
@@ -155,10 +153,10 @@ TLine T_L_Decoder::searchbar(int beg, int end, int line, bool alongRow, int thr)
                     gx = g1 + g2 + here[c + 1] - here[c - 1];
                     gy = g1 - g2 + below[c] - above[c];
                 }
-                // A flat spot beside a sharp step says nothing of the direction; a gradient and its
-                // negative (the rising and the falling edge of one bar) lie on one axis.
+                // A flat spot beside a sharp step says nothing of the direction: counted, such spots
+                // outnumbered the edges of the bars' own class and chose a class of stray gradients.
                 if (gx == 0 && gy == 0) continue;
-                if (gy < 0 || (gy == 0 && gx < 0)) {
+                if (gy < 0) {
                     gx = -gx;
                     gy = -gy;
                 }
@@ -166,33 +164,16 @@ TLine T_L_Decoder::searchbar(int beg, int end, int line, bool alongRow, int thr)
                 ++count[cls];
                 sumX[cls] += gx;
                 sumY[cls] += gy;
-                grads[kept][0] = gx;
-                grads[kept][1] = gy;
-                ++kept;
             }
         }
         int best = 0;
         for (int c = 1; c < 4; ++c)
             if (count[c] > count[best]) best = c;
         if (count[best] < 16 || lastCount < 1) return none;
-        // The class that holds most edges names the axis; every gradient on its side of the perpendicular
-        // then adds to the mean, turned to that side. A stepped edge of slanted bars is mostly steps along
-        // the row with a few across it: only all of them together point across the bars.
-        const long ux = sumX[best], uy = sumY[best];
-        long sx = 0, sy = 0;
-        int used = 0;
-        for (int k = 0; k < kept; ++k) {
-            const long dot = grads[k][0] * ux + grads[k][1] * uy;
-            if (dot == 0) continue;
-            const int sign = dot > 0 ? 1 : -1;
-            sx += sign * grads[k][0];
-            sy += sign * grads[k][1];
-            ++used;
-        }
         const int mid = ItemsA[lastCount / 2].Pos;
         TLine t;
-        t.dx = static_cast<float>(sx) / static_cast<float>(used);
-        t.dy = static_cast<float>(sy) / static_cast<float>(used);
+        t.dx = static_cast<float>(sumX[best]) / static_cast<float>(count[best]);
+        t.dy = static_cast<float>(sumY[best]) / static_cast<float>(count[best]);
         t.x = alongRow ? mid : line;
         t.y = alongRow ? line : mid;
         return t;
