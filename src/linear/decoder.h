@@ -336,6 +336,8 @@ struct T_L_Decoder {
     bool guardPairs(int from, int pairs, float S, int slot, int distOffset);
     // First element of the symbol of L elements in the run, or -1.
     int searchEanPosition(int L, int kind);
+    // The run is a symbol of L elements, its gap and part of an add-on cut by the image edge.
+    bool cutAddOnRun(int L, int kind) const;
     int decodeEANHalves(int L, int h, int kind, float& decodability, bool& checkOk);
     bool readUpceDigits(int first, bool reversed);
     float eanDecodability(const int* guards, const int* dists, int guardCount, int firstDigit, int lastDigit,

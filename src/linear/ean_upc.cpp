@@ -59,6 +59,13 @@ int position(const uint8_t* table, int value, bool reversedBits) {
     return -1;
 }
 
+// Element counts by which a symbol with a two-digit or five-digit add-on exceeds the symbol alone.
+constexpr int kShortAddOn = 14;
+constexpr int kLongestAddOn = 32;
+// Narrowest gap to an add-on believed, in modules (the symbology asks 7 to 12): a narrower wide space
+// after the guard is part of something else.
+constexpr float kAddOnGap = 5;
+
 // Largest ink spread believed, in modules per bar: beyond it the guards were measured wrong, not printed.
 constexpr float kMaxInkSpread = 0.5f;
 
@@ -154,9 +161,14 @@ float T_L_Decoder::guardSpread(const int* bars, const float* modules, int count)
     return std::min(std::max(sum / static_cast<float>(count), -kMaxInkSpread), kMaxInkSpread);
 }
 
+bool T_L_Decoder::cutAddOnRun(int L, int kind) const {
+    const int x = ElemCount - L;
+    return kind != LT_EAN8 && x >= 1 && x < kLongestAddOn && x != kShortAddOn;
+}
+
 int T_L_Decoder::searchEanPosition(int L, int kind) {
     const int n = ElemCount;
-    if (n < L || (SmartMode >= 0 && n > L + 2 * SmartMode)) return -1;
+    if (n < L) return -1;
     const int x = n - L;
     const int q = SmartMode >= 0 ? SmartMode : x;
     auto fits = [&](int c) {
@@ -164,11 +176,20 @@ int T_L_Decoder::searchEanPosition(int L, int kind) {
         if (kind == LT_EAN8) return patternEAN(c, 4);
         return readUpceDigits(c, Reversed != 0);
     };
-    for (int c = x / 2; c >= 0 && x - c <= q; --c)
-        if (fits(c)) return c;
-    if (x > 0 && x < 2 * q)
-        for (int c = x / 2 + 1; c <= q && c <= x; ++c)
+    if (SmartMode < 0 || x <= 2 * SmartMode) {
+        for (int c = x / 2; c >= 0 && x - c <= q; --c)
             if (fits(c)) return c;
+        if (x > 0 && x < 2 * q)
+            for (int c = x / 2 + 1; c <= q && c <= x; ++c)
+                if (fits(c)) return c;
+    }
+    // An add-on cut by the image edge leaves a run longer than the symbol but no symbol with add-on:
+    // the main symbol alone, at the end where its gap to the add-on lies.
+    if (!cutAddOnRun(L, kind)) return -1;
+    const bool forward = kind == LT_UPCE ? Reversed == 0 : true;
+    const bool backward = kind == LT_UPCE ? Reversed != 0 : true;
+    if (forward && Widths[L] >= kAddOnGap * digitWidth(L - 7) / 7 && fits(0)) return 0;
+    if (backward && Widths[x - 1] >= kAddOnGap * digitWidth(x + 3) / 7 && fits(x)) return x;
     return -1;
 }
 
@@ -178,6 +199,9 @@ int T_L_Decoder::decodeEANHalves(int L, int h, int kind, float& decodability, bo
     decodability = -1.0f;
     const int first = searchEanPosition(L, kind);
     if (first < 0 || !readEanHalves(first, h, kind, checkOk)) return -1;
+    // Beside a cut add-on the reading direction is known: the add-on follows the symbol.
+    const int slack = ElemCount - L;
+    if (SmartMode >= 0 && slack > 2 * SmartMode && Reversed != (first != 0)) return -1;
     SpanFirst = first;
     SpanLast = first + L;
     if (ParamQ) decodability = eanMainDecodability(h);
@@ -325,7 +349,7 @@ int T_L_Decoder::decodeUPCE(float& decodability, bool& checkOk) {
     checkOk = true;
     decodability = -1.0f;
     const int n = ElemCount;
-    if (n < 33 || (SmartMode >= 0 && n > 33 + 2 * SmartMode)) return -1;
+    if (n < 33 || (SmartMode >= 0 && n > 33 + 2 * SmartMode && !cutAddOnRun(33, LT_UPCE))) return -1;
     if (subdecodeUPCE(false, checkOk) < 0 || !checkOk) {
         checkOk = true;
         if (subdecodeUPCE(true, checkOk) < 0 || !checkOk) return -1;
