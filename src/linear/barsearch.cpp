@@ -113,16 +113,29 @@ TLine T_L_Decoder::searchbar(int beg, int end, int line, bool alongRow, int thr)
     TLine none{0, 0, static_cast<float>(rows + cols), 0};
     const int lineLimit = alongRow ? rows : cols;
     const int stretchLimit = alongRow ? cols : rows;
-    // The gradient estimate reads one pixel around each edge: keep the line and stretch inside.
-    if (line < 1 || line > lineLimit - 2) return none;
+    if (line < 0 || line >= lineLimit) return none;
     beg = std::max(beg, 1);
     end = std::min(end, stretchLimit - 2);
     if (end <= beg) return none;
     bool fa = false;
     const int n = binpos(fa, beg, end, line, ItemsA, thr, alongRow);
     if (n < 3) return none;
+    // An image too short across the line for a parallel line ScanStep away (a crop of a few rows) is
+    // matched against the farthest line it holds; with none, the bars are taken to cross it square.
+    int step = ScanStep;
+    if (line - step < 0 && line + step >= lineLimit) step = std::max(line, lineLimit - 1 - line);
+    TLine square = none;
+    if (step < ScanStep) {
+        square.x = alongRow ? ItemsA[n / 2].Pos : line;
+        square.y = alongRow ? line : ItemsA[n / 2].Pos;
+        square.dx = alongRow ? 1.0f : 0.0f;
+        square.dy = alongRow ? 0.0f : 1.0f;
+    }
+    // The gradient estimate reads one pixel around each edge: the line must lie inside.
+    const bool inner = line >= 1 && line <= lineLimit - 2;
+    if (!inner && step < ScanStep) return square;
 
-    if (ItemsA[n - 1].Pos - ItemsA[0].Pos < 4 * n) {
+    if (ItemsA[n - 1].Pos - ItemsA[0].Pos < 4 * n && inner) {
         GradientLine = 1;
         long count[4] = {}, sumX[4] = {}, sumY[4] = {};
         int lastCount = n;
@@ -181,7 +194,8 @@ TLine T_L_Decoder::searchbar(int beg, int end, int line, bool alongRow, int thr)
 
     GradientLine = 0;
     for (int o : {-1, 1}) {
-        const int l = line + o * ScanStep;
+        if (step < 1) break;
+        const int l = line + o * step;
         if (l < 0 || l >= lineLimit) continue;
         bool fb = false;
         const int m = binpos(fb, beg, end, l, ItemsB, thr, alongRow);
@@ -196,16 +210,16 @@ TLine T_L_Decoder::searchbar(int beg, int end, int line, bool alongRow, int thr)
         TLine t;
         if (!alongRow) {
             t.dx = static_cast<float>(o) * s;
-            t.dy = static_cast<float>(ScanStep);
+            t.dy = static_cast<float>(step);
             t.x = line;
             t.y = at;
         } else {
-            t.dx = -static_cast<float>(ScanStep);
+            t.dx = -static_cast<float>(step);
             t.dy = -static_cast<float>(o) * s;
             t.x = at;
             t.y = line;
         }
         return t;
     }
-    return none;
+    return square;
 }

@@ -269,9 +269,18 @@ struct T_L_Decoder {
     int dispatch(int limit, float& decodability, bool& checkOk);
     bool readmitWeakBorder(int length);
     void successTail(int result, int limit, int runStart, int o, bool& quietZoneOk);
+    // Adds the bar between the line's end and its first (or last) edge when the line starts (ends) dark
+    // on the image border: a bar cut by the image edge.
+    bool clippedBar(bool dark, bool atStart);
+    int CutLead = 0;  // element 0 of the line is such a cut bar
+    int CutTrail = 0; // so is its last element
+    int LineElemCount = 0;
+    uint8_t SymbolCut = 0; // the read symbol's first (1) or last (2) edge is the line's end
+    int LongestRun = 0;    // elements of the longest run the last makelin handed to the decoders
     int quietFactor() const;
     int extentTest(int result, bool pharma);
     bool onImageBorder(int sample) const;
+    bool nearImageBorder(int sample) const;
     void defBorder(AbsPos& first, AbsPos& last) const;
     bool WmakeHist(const int* histogram, int divisor, int& out) const;
     bool makeHist(int n, const int* histogram, int& out) const;

@@ -95,6 +95,7 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
     const int f2 = (eanAddOn || upceAddOn) ? 10 : f1;
     const uint8_t entryPolarity = EdgePolarity;
     const int triesAllowed = EdgeCount / 2;
+    LongestRun = 0;
     int prevCount = -1;
     int result = -1;
     int runStart = 0;
@@ -129,6 +130,12 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
             least[e & 3] = std::min(least[e & 3], Widths[e]);
         Narrowest = std::min(std::min(least[0], least[1]), std::min(least[2], least[3]));
         if (haveP && p < WinLast + 10 && ElemCount > 0) EdgePos[EdgePosCount++] = p;
+        // A bar cut by the image edge has no outer edge: the line's end stands for it. Narrower than
+        // printed, it takes no part in the narrowest width.
+        const bool darkFirst = ((entryPolarity ^ o) & 1) != 0;
+        const bool darkLast = ((entryPolarity ^ o ^ ElemCount) & 1) != 0;
+        CutLead = clippedBar(!darkFirst, true);
+        CutTrail = clippedBar(darkLast, false);
 
         // 2. Longest run between separators (elements much wider than the narrowest).
         int bestStart = 0, bestLen = ElemCount, bestCounter = 0;
@@ -158,6 +165,7 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
         }
 
         // 3. The run goes to the front.
+        LineElemCount = ElemCount;
         bool isNew = false;
         if (bestLen >= 5) {
             std::memmove(Widths, Widths + bestStart, sizeof(float) * static_cast<size_t>(bestLen));
@@ -165,7 +173,7 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
             ElemCount = bestLen;
             EdgePosCount = bestLen + 1;
             runStart = bestStart;
-            EdgePolarity = entryPolarity ^ static_cast<uint8_t>((bestStart + o) & 1);
+            EdgePolarity = entryPolarity ^ static_cast<uint8_t>((bestStart - CutLead + o) & 1);
             if (SmartMode == 0 && ElemCount % 2 == 0) {
                 --ElemCount;
                 --EdgePosCount;
@@ -176,9 +184,14 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
 
         // 4. Dispatch.
         if (isNew) {
+            LongestRun = std::max(LongestRun, ElemCount);
             prevCount = ElemCount;
             std::memcpy(PrevWidths, Widths, sizeof(float) * static_cast<size_t>(ElemCount));
-            Narrowest = *std::min_element(Widths, Widths + ElemCount);
+            const int cutBefore = bestStart < CutLead ? 1 : 0;
+            const int cutAfter = CutTrail && bestStart + bestLen == LineElemCount ? 1 : 0;
+            Narrowest = ElemCount > cutBefore + cutAfter
+                            ? *std::min_element(Widths + cutBefore, Widths + ElemCount - cutAfter)
+                            : *std::min_element(Widths, Widths + ElemCount);
             result = dispatch(limit, decodability, checkOk);
             if (result == 32) return result;
             if (result != -1) break;
@@ -248,28 +261,66 @@ bool T_L_Decoder::readmitWeakBorder(int length) {
     return true;
 }
 
+bool T_L_Decoder::nearImageBorder(int sample) const {
+    // The segment samplers keep two pixels inside the image.
+    const int r = ScanRow[sample], c = ScanCol[sample];
+    return c <= 2 || c >= cols - 3 || r <= 2 || r >= rows - 3;
+}
+
+bool T_L_Decoder::clippedBar(bool dark, bool atStart) {
+    if (WinOn || !dark || ElemCount == 0 || ElemCount >= kMaxEdges - 1 || EdgePosCount >= kMaxEdgePos - 1)
+        return false;
+    if (atStart) {
+        if (!nearImageBorder(0) || !(EdgePos[0] > 0)) return false;
+        std::memmove(Widths + 1, Widths, sizeof(float) * static_cast<size_t>(ElemCount));
+        std::memmove(EdgePos + 1, EdgePos, sizeof(float) * static_cast<size_t>(EdgePosCount));
+        Widths[0] = EdgePos[1];
+        EdgePos[0] = 0;
+    } else {
+        const float end = static_cast<float>(ScanLen - 1);
+        if (!nearImageBorder(ScanLen - 1) || !(end > EdgePos[EdgePosCount - 1])) return false;
+        Widths[ElemCount] = end - EdgePos[EdgePosCount - 1];
+        EdgePos[EdgePosCount] = end;
+    }
+    ++ElemCount;
+    ++EdgePosCount;
+    return true;
+}
+
 void T_L_Decoder::successTail(int result, int limit, int runStart, int o, bool& quietZoneOk) {
+    SymbolCut = 0;
     if (SpanFirst & 1) EdgePolarity ^= 1;
     quietZoneOk = true;
-    const int firstPlace = SpanFirst + o + runStart;
-    const int lastPlace = SpanLast + o + runStart;
-    if (SpanFirst < 0 || SpanLast >= EdgePosCount || SpanFirst >= SpanLast || firstPlace < 0 ||
-        lastPlace >= EdgeCount || EdgeList[firstPlace] < 0 || EdgeList[lastPlace] < 0) {
+    // Edges of the symbol in the line's element order; an end that is the line's end (a bar cut by the
+    // image edge) has no border and no quiet zone.
+    const bool cutFirst = runStart + SpanFirst < CutLead;
+    const bool cutLast = CutTrail && runStart + SpanLast >= LineElemCount;
+    const int firstPlace = SpanFirst + o + runStart - CutLead;
+    const int lastPlace = SpanLast + o + runStart - CutLead;
+    if (SpanFirst < 0 || SpanLast >= EdgePosCount || SpanFirst >= SpanLast ||
+        (!cutFirst && (firstPlace < 0 || firstPlace >= EdgeCount || EdgeList[firstPlace] < 0)) ||
+        (!cutLast && (lastPlace < 0 || lastPlace >= EdgeCount || EdgeList[lastPlace] < 0))) {
         quietZoneOk = false;
         return;
     }
-    const int firstB = EdgeList[firstPlace];
-    const int lastB = EdgeList[lastPlace];
+    const int firstB = cutFirst ? -1 : EdgeList[firstPlace];
+    const int lastB = cutLast ? -1 : EdgeList[lastPlace];
     if (result == LT_POSTNET || result == LT_IMB || result == LT_FOURSTATE) {
-        Narrowest = (Borders[lastB].Pos - Borders[firstB].Pos) / static_cast<float>(ElemCount);
+        const float from = cutFirst ? EdgePos[SpanFirst] : Borders[firstB].Pos;
+        const float to = cutLast ? EdgePos[SpanLast] : Borders[lastB].Pos;
+        Narrowest = (to - from) / static_cast<float>(ElemCount);
     } else {
-        Narrowest = *std::min_element(Widths + SpanFirst, Widths + SpanLast);
+        const int from = SpanFirst + (cutFirst ? 1 : 0), to = SpanLast - (cutLast ? 1 : 0);
+        Narrowest =
+            *std::min_element(Widths + (from < to ? from : SpanFirst), Widths + (from < to ? to : SpanLast));
     }
     const QuietWidths qw = quietWidths(result, Reversed, quietFactor());
     const float needL = static_cast<float>(qw.left) * Narrowest;
     const float needR = static_cast<float>(qw.right) * Narrowest;
+    if (cutFirst || cutLast) quietZoneOk = false;
+    SymbolCut = static_cast<uint8_t>((cutFirst ? 1 : 0) | (cutLast ? 2 : 0));
 
-    bool stopped = false;
+    bool stopped = cutFirst;
     for (int b = firstB - 1; b >= 0 && !stopped; --b) {
         if (Borders[b].Pos == -1.0f) continue;
         if (Borders[firstB].Pos - Borders[b].Pos >= needL) {
@@ -280,7 +331,7 @@ void T_L_Decoder::successTail(int result, int limit, int runStart, int o, bool& 
         }
     }
     if (!stopped && onImageBorder(0) && Borders[firstB].Pos <= needL - 1) quietZoneOk = false;
-    stopped = false;
+    stopped = cutLast;
     for (int b = lastB + 1; b < BorderCount && !stopped; ++b) {
         if (Borders[b].Pos == -1.0f) continue;
         if (Borders[b].Pos - Borders[lastB].Pos >= needR) {
