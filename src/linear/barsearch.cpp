@@ -120,22 +120,21 @@ TLine T_L_Decoder::searchbar(int beg, int end, int line, bool alongRow, int thr)
     bool fa = false;
     const int n = binpos(fa, beg, end, line, ItemsA, thr, alongRow);
     if (n < 3) return none;
-    // An image too short across the line for a parallel line ScanStep away (a crop of a few rows) is
-    // matched against the farthest line it holds; with none, the bars are taken to cross it square.
-    int step = ScanStep;
-    if (line - step < 0 && line + step >= lineLimit) step = std::max(line, lineLimit - 1 - line);
-    TLine square = none;
-    if (step < ScanStep) {
+    // An image too short across the line for a parallel line ScanStep away on either side (a crop of a
+    // few rows): nothing to match the edges with, and a band that short is crossed whole by the line
+    // square to it.
+    if (line - ScanStep < 0 && line + ScanStep >= lineLimit) {
+        TLine square;
         square.x = alongRow ? ItemsA[n / 2].Pos : line;
         square.y = alongRow ? line : ItemsA[n / 2].Pos;
         square.dx = alongRow ? 1.0f : 0.0f;
         square.dy = alongRow ? 0.0f : 1.0f;
+        return square;
     }
     // The gradient estimate reads one pixel around each edge: the line must lie inside.
-    const bool inner = line >= 1 && line <= lineLimit - 2;
-    if (!inner && step < ScanStep) return square;
+    if (line < 1 || line > lineLimit - 2) return none;
 
-    if (ItemsA[n - 1].Pos - ItemsA[0].Pos < 4 * n && inner) {
+    if (ItemsA[n - 1].Pos - ItemsA[0].Pos < 4 * n) {
         GradientLine = 1;
         long count[4] = {}, sumX[4] = {}, sumY[4] = {};
         int lastCount = n;
@@ -194,8 +193,7 @@ TLine T_L_Decoder::searchbar(int beg, int end, int line, bool alongRow, int thr)
 
     GradientLine = 0;
     for (int o : {-1, 1}) {
-        if (step < 1) break;
-        const int l = line + o * step;
+        const int l = line + o * ScanStep;
         if (l < 0 || l >= lineLimit) continue;
         bool fb = false;
         const int m = binpos(fb, beg, end, l, ItemsB, thr, alongRow);
@@ -210,16 +208,16 @@ TLine T_L_Decoder::searchbar(int beg, int end, int line, bool alongRow, int thr)
         TLine t;
         if (!alongRow) {
             t.dx = static_cast<float>(o) * s;
-            t.dy = static_cast<float>(step);
+            t.dy = static_cast<float>(ScanStep);
             t.x = line;
             t.y = at;
         } else {
-            t.dx = -static_cast<float>(step);
+            t.dx = -static_cast<float>(ScanStep);
             t.dy = -static_cast<float>(o) * s;
             t.x = at;
             t.y = line;
         }
         return t;
     }
-    return square;
+    return none;
 }

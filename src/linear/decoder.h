@@ -231,6 +231,8 @@ struct T_L_Decoder {
     int readBar(const TLine& bar, int thr, int savedMask, int& foreign);
     void gradeLine(int decodeValue, float decodability, int line, int length);
     int decode(TLine line, int thr, float& decodability, bool& quietZoneOk, bool& checkOk, int& length);
+    // makelin, and on a line with a symbol-like run that did not read, makelin on its second reading.
+    int readLine(int limit, int length, float& decodability, bool& quietZoneOk, bool& checkOk);
     int decode(int x1, int y1, int x2, int y2, int firstW, int lastW, int thr, float& decodability,
                bool& quietZoneOk, bool& checkOk, int& length);
     int scanLine(int thr, int& best, int firstW, int lastW);
@@ -260,6 +262,17 @@ struct T_L_Decoder {
 
     // Edge search (edges.cpp) and symbol corners (corners.cpp).
     bool searchborders(int thr, int len);
+    // Second reading of a line that did not read: the profile sharpened, with its local bar and space
+    // envelope; restoreProfile puts back the profile as sampled for grading.
+    void prepareSecondReading();
+    void restoreProfile();
+    int ScanOrig[kMaxSamples];
+    int EnvLow[kMaxSamples];
+    int EnvHigh[kMaxSamples];
+    int WideLow[kMaxSamples];
+    int WideHigh[kMaxSamples];
+    int EnvQueue[kMaxSamples];
+    uint8_t LocalSwings = 0; // searchborders judges swings against EnvLow..EnvHigh
     static bool search(const int* list, int n, int value, int& position);
     bool searchcorners(TLine line, AbsPos first, AbsPos last, AbsPos* corners);
     void searchborder(TLine dir, AbsPos start, int& row, int& col);
@@ -277,6 +290,7 @@ struct T_L_Decoder {
     int LineElemCount = 0;
     uint8_t SymbolCut = 0; // the read symbol's first (1) or last (2) edge is the line's end
     int LongestRun = 0;    // elements of the longest run the last makelin handed to the decoders
+    int QuietRun = 0;      // the same of the runs with paper beside them (symbol-like runs)
     int quietFactor() const;
     int extentTest(int result, bool pharma);
     bool onImageBorder(int sample) const;

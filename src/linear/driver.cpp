@@ -20,6 +20,9 @@ constexpr int kSymbolLikeRun = 16;
 // Elements a slanted line must have crossed before the row through the same point is read: a line that
 // crossed no bars at all leaves nothing a second line could find.
 constexpr int kBarsCrossed = 5;
+// Most elements a slanted line may cross in all and still be taken to have left a short band: a band a
+// few dozen pixels high holds a few dozen elements along such a line; noise and texture many more.
+constexpr int kBandElements = 64;
 
 } // namespace
 
@@ -171,10 +174,13 @@ int T_L_Decoder::readBar(const TLine& bar, int thr, int savedMask, int& foreign)
     TrackExtent = 1;
     TLine line = bar;
     int result = decode(line, thr, decodability, quietZoneOk, checkOk, length);
-    // Bars slanted in a short band: the line across them leaves the band before it has crossed the
-    // symbol, where the row (or column) through the same point would cross it all.
+    // Bars slanted in a short band: the line across them crosses a few bars and leaves the band (into
+    // paper or out of the image) before it has crossed the symbol, where the row (or column) through the
+    // same point would cross it all. A line through dense texture or noise crosses far more elements and
+    // is not read again.
     const bool oblique = std::fabs(bar.dx) >= 1 && std::fabs(bar.dy) >= 1;
-    if ((result == -1 || result == -2) && oblique && LongestRun >= kBarsCrossed) {
+    const bool leftTheBand = LongestRun >= kBarsCrossed && LineElemCount < kBandElements;
+    if ((result == -1 || result == -2) && oblique && leftTheBand) {
         const bool alongRow = std::fabs(bar.dx) >= std::fabs(bar.dy);
         line = TLine{bar.x, bar.y, alongRow ? 1.0f : 0.0f, alongRow ? 0.0f : 1.0f};
         result = decode(line, thr, decodability, quietZoneOk, checkOk, length);
@@ -272,7 +278,30 @@ int T_L_Decoder::decode(TLine line, int thr, float& decodability, bool& quietZon
     if (!searchborders(limit, length)) return -2;
     decodability = -1.0f;
     quietZoneOk = checkOk = false;
-    return makelin(limit, length, decodability, quietZoneOk, checkOk);
+    return readLine(limit, length, decodability, quietZoneOk, checkOk);
+}
+
+int T_L_Decoder::readLine(int limit, int length, float& decodability, bool& quietZoneOk, bool& checkOk) {
+    const int extents[4] = {ExtMinRow, ExtMaxRow, ExtMinCol, ExtMaxCol};
+    const int result = makelin(limit, length, decodability, quietZoneOk, checkOk);
+    if (result != -1 || QuietRun < kSymbolLikeRun) return result;
+    // The first reading did not see this line's extents: the second may.
+    ExtMinRow = extents[0];
+    ExtMaxRow = extents[1];
+    ExtMinCol = extents[2];
+    ExtMaxCol = extents[3];
+    prepareSecondReading();
+    LocalSwings = 1;
+    const bool edges = searchborders(limit, length);
+    LocalSwings = 0;
+    int again = -1;
+    if (edges) {
+        decodability = -1.0f;
+        quietZoneOk = checkOk = false;
+        again = makelin(limit, length, decodability, quietZoneOk, checkOk);
+    }
+    restoreProfile();
+    return again;
 }
 
 int T_L_Decoder::decode(int x1, int y1, int x2, int y2, int firstW, int lastW, int thr, float& decodability,
@@ -282,7 +311,7 @@ int T_L_Decoder::decode(int x1, int y1, int x2, int y2, int firstW, int lastW, i
     ScanLen = getScanLine(x1, y1, x2, y2, firstW, lastW, length);
     int limit = 10 * length * thr;
     if (!searchborders(limit, length)) return -2;
-    const int result = makelin(limit, length, decodability, quietZoneOk, checkOk);
+    const int result = readLine(limit, length, decodability, quietZoneOk, checkOk);
     if (result == -1 && ParamQ && EdgePosCount + 2 <= kMaxEdgePos) {
         // Grade the whole line when it did not read.
         std::memmove(EdgePos + 1, EdgePos, sizeof(float) * static_cast<size_t>(EdgePosCount));

@@ -9,6 +9,10 @@
 
 namespace {
 
+// Paper beside a run that makes it look like a symbol, in mean element widths of the run: a quiet zone
+// of 7 to 10 modules is 4 to 7 mean elements of the width-modulated symbologies.
+constexpr float kQuietMeans = 4;
+
 struct QuietWidths {
     int left;
     int right;
@@ -96,6 +100,7 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
     const uint8_t entryPolarity = EdgePolarity;
     const int triesAllowed = EdgeCount / 2;
     LongestRun = 0;
+    QuietRun = 0;
     int prevCount = -1;
     int result = -1;
     int runStart = 0;
@@ -167,6 +172,17 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
         // 3. The run goes to the front.
         LineElemCount = ElemCount;
         bool isNew = false;
+        bool quietFlank = false;
+        if (bestLen >= 5 && bestStart + bestLen < EdgePosCount) {
+            // Paper beside the run, several mean elements wide (the line's end counts from its last
+            // edge): a symbol's quiet zone, which dense noise and texture do not leave.
+            const int close = bestStart + bestLen;
+            const float mean = (EdgePos[close] - EdgePos[bestStart]) / static_cast<float>(bestLen);
+            const float before = bestStart > 0 ? Widths[bestStart - 1] : EdgePos[0];
+            const float after =
+                close < ElemCount ? Widths[close] : static_cast<float>(ScanLen - 1) - EdgePos[close];
+            quietFlank = std::max(before, after) >= kQuietMeans * mean;
+        }
         if (bestLen >= 5) {
             std::memmove(Widths, Widths + bestStart, sizeof(float) * static_cast<size_t>(bestLen));
             std::memmove(EdgePos, EdgePos + bestStart, sizeof(float) * static_cast<size_t>(bestLen + 1));
@@ -185,6 +201,7 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
         // 4. Dispatch.
         if (isNew) {
             LongestRun = std::max(LongestRun, ElemCount);
+            if (quietFlank) QuietRun = std::max(QuietRun, ElemCount);
             prevCount = ElemCount;
             std::memcpy(PrevWidths, Widths, sizeof(float) * static_cast<size_t>(ElemCount));
             const int cutBefore = bestStart < CutLead ? 1 : 0;
