@@ -86,7 +86,7 @@ TEST(ShortCrops, ReadFromADozenRows) {
         p.quietZone = 12;
         p.angle = 4; // a little slant: the band's rows are not all alike
         const zt::Rendered r = zt::renderAlone(lt::symbol(s.symbology, s.data), p, zt::Finish(), 0);
-        for (int height : {1, 2, 3, 4, 12, 16}) {
+        for (int height : {1, 2, 3, 4, 6, 8, 10, 12, 14, 16, 20, 24}) {
             zembra_tools::GrayImage band =
                 crop(r.image, 0, r.image.height / 2 - height / 2, r.image.width, height);
             const zt::LinearRun run = zt::runLinear(band);
