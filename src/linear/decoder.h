@@ -291,6 +291,10 @@ struct T_L_Decoder {
     uint8_t SymbolCut = 0; // the read symbol's first (1) or last (2) edge is the line's end
     int LongestRun = 0;    // elements of the longest run the last makelin handed to the decoders
     int QuietRun = 0;      // the same of the runs with paper beside them (symbol-like runs)
+    // Samples of the caller's quiet zone kept before and after the read symbol on the line (-1: none
+    // measured): how far the inspection lines reach beyond the symbol.
+    float QuietReachFirst = -1;
+    float QuietReachLast = -1;
     int quietFactor() const;
     int extentTest(int result, bool pharma);
     bool onImageBorder(int sample) const;

@@ -223,9 +223,10 @@ int T_L_Decoder::readBar(const TLine& bar, int thr, int savedMask, int& foreign)
     const int last = EdgePosCount - 1;
     if (last < 1) return 0;
     // A symbol cut by the image edge: its inspection lines too run on to the edge, where its cut bar is.
-    const int firstW = std::max(roundHalfUp(EdgePos[1] - EdgePos[0]), (SymbolCut & 1) ? kCutReach : 0);
-    const int lastW =
-        std::max(roundHalfUp(EdgePos[last] - EdgePos[last - 1]), (SymbolCut & 2) ? kCutReach : 0);
+    const float reachFirst = QuietReachFirst >= 0 ? QuietReachFirst : EdgePos[1] - EdgePos[0];
+    const float reachLast = QuietReachLast >= 0 ? QuietReachLast : EdgePos[last] - EdgePos[last - 1];
+    const int firstW = std::max(roundHalfUp(reachFirst), (SymbolCut & 1) ? kCutReach : 0);
+    const int lastW = std::max(roundHalfUp(reachLast), (SymbolCut & 2) ? kCutReach : 0);
     int best = -1;
     if (defInspectBand(p1, p2, corners, true, lines, best) == -1 || best == -1) return 0;
 

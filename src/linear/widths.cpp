@@ -39,6 +39,36 @@ QuietWidths quietWidths(int type, bool reversed, int f1) {
     }
 }
 
+// The quiet zones a symbology asks for itself, in modules, which the grading profile keeps whatever
+// quiet zone the caller asks for: 10 for the narrow/wide and (n, k) symbologies, the EAN/UPC ones by
+// side (UPC-A, read as EAN-13 with a leading 0, has 9 and 9), and after an add-on its own 5. Other
+// types keep the widths they were read with.
+QuietWidths gradingQuietWidths(int type, bool reversed, bool upcA, QuietWidths read) {
+    auto sided = [reversed](int left, int right) {
+        return reversed ? QuietWidths{right, left} : QuietWidths{left, right};
+    };
+    switch (type) {
+    case LT_CODE128:
+    case LT_CODE39:
+    case LT_CODABAR:
+    case LT_I25:
+    case LT_CODE93:
+        return {10, 10};
+    case LT_EAN13:
+        return upcA ? QuietWidths{9, 9} : sided(11, 7);
+    case LT_EAN8:
+        return {7, 7};
+    case LT_UPCE:
+        return sided(9, 7);
+    case LT_EAN13_ADDON:
+        return sided(upcA ? 9 : 11, 5);
+    case LT_UPCE_ADDON:
+        return sided(9, 5);
+    default:
+        return read;
+    }
+}
+
 } // namespace
 
 bool T_L_Decoder::onImageBorder(int sample) const {
@@ -306,6 +336,7 @@ bool T_L_Decoder::clippedBar(bool dark, bool atStart) {
 
 void T_L_Decoder::successTail(int result, int limit, int runStart, int o, bool& quietZoneOk) {
     SymbolCut = 0;
+    QuietReachFirst = QuietReachLast = -1;
     if (SpanFirst & 1) EdgePolarity ^= 1;
     quietZoneOk = true;
     // Edges of the symbol in the line's element order; an end that is the line's end (a bar cut by the
@@ -361,9 +392,16 @@ void T_L_Decoder::successTail(int result, int limit, int runStart, int o, bool& 
     if (!stopped && onImageBorder(ScanLen - 1) && static_cast<float>(ScanLen) - Borders[lastB].Pos <= needR)
         quietZoneOk = false;
 
-    // Keep the symbol's edges and the outer ends of its quiet zones.
-    const float lead = std::max(0.0f, EdgePos[SpanFirst] - needL);
-    const float trail = std::min(static_cast<float>(ScanLen - 1), EdgePos[SpanLast] + needR);
+    // The caller's quiet zones decide what reads and how far the inspection lines reach; the grading
+    // profile keeps the symbol's edges and the quiet zones of its own symbology, so that a mark printed
+    // beyond them is no element of it.
+    QuietReachFirst = EdgePos[SpanFirst] - std::max(0.0f, EdgePos[SpanFirst] - needL);
+    QuietReachLast = std::min(static_cast<float>(ScanLen - 1), EdgePos[SpanLast] + needR) - EdgePos[SpanLast];
+    const bool upcA = (result == LT_EAN13 || result == LT_EAN13_ADDON) && TextLen >= 13 && Text[0] == '0';
+    const QuietWidths own = gradingQuietWidths(result & 255, Reversed, upcA, qw);
+    const float lead = std::max(0.0f, EdgePos[SpanFirst] - static_cast<float>(own.left) * Narrowest);
+    const float trail = std::min(static_cast<float>(ScanLen - 1),
+                                 EdgePos[SpanLast] + static_cast<float>(own.right) * Narrowest);
     const int count = SpanLast - SpanFirst + 1;
     std::memmove(EdgePos + 1, EdgePos + SpanFirst, sizeof(float) * static_cast<size_t>(count));
     EdgePos[0] = lead;
