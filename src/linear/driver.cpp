@@ -14,8 +14,9 @@ namespace {
 // Extension of the inspection lines beyond a symbol cut by the image edge (2 x 2 - 1 = 3 pixels): enough
 // to reach the edge from the cut bar's inner edge.
 constexpr int kCutReach = 2;
-// Elements of the longest run a line must have handed to the decoders before a second reading of it is
-// tried: fewer are no symbol, and a line through noise or text must cost no more than one reading.
+// Elements of the longest run with paper beside it (a symbol's quiet zone) that a line must have handed
+// to the decoders before a second reading of it is tried: fewer are no symbol, and a line through noise
+// or text, which leaves no such paper, costs no more than one reading.
 constexpr int kSymbolLikeRun = 16;
 // Elements a slanted line must have crossed before the row through the same point is read: a line that
 // crossed no bars at all leaves nothing a second line could find.
