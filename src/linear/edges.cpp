@@ -7,8 +7,8 @@
 
 namespace {
 
-// Second reading of a line. Least swing kept, in grey levels (times 5 per sample unit of length): below
-// it lies sensor noise even on a faint print.
+// Second reading of a line. Least swing kept, per unit of line length (a grey level is 5): 3 grey levels,
+// below which lies sensor noise even on a faint print.
 constexpr int kLeastSwing = 15;
 // The least swing kept is this fraction of the local envelope (1 / share): a tenth of the contrast.
 constexpr int kMinSwingShare = 10;
@@ -39,14 +39,13 @@ bool T_L_Decoder::searchborders(int thr, int len) {
     PQ.PeakCount = 0;
     if (ScanLen < 3) return false;
     PQ.addPeak(0, S[0]);
-    const int fixedMin = 50 * len; // the minimum swing: 10 grey levels
-    int m = fixedMin;
+    int m = 50 * len; // the minimum swing: 10 grey levels (a second reading's follows the contrast)
     // Judged against the bars and spaces around it (the second reading of a line), a swing is strong
     // when it spans a share of the local envelope, and the least swing kept shrinks with the contrast.
     auto localLimits = [&](int at) {
         const int envelope = EnvHigh[at] - EnvLow[at];
         m = std::max(kLeastSwing * len, envelope / kMinSwingShare);
-        return std::max(m, envelope * kStrongShare / 100);
+        return std::max(m, static_cast<int>(static_cast<long long>(envelope) * kStrongShare / 100));
     };
     const int resetValue = LocalSwings ? 0 : m;
     WeakTracker rising{resetValue, -1}, falling{resetValue, -1};
