@@ -1,5 +1,6 @@
-// Decode time of the linear family on rendered Code 128 and GS1 DataBar scenes, with zxing-cpp on the
-// same images.
+// Decode time of the linear family on rendered Code 128 and GS1 DataBar scenes and a small blurred EAN-13
+// (some of whose lines read only at their second, sharpened reading), with zxing-cpp on the same images.
+// The empty and noise frames show what the second readings cost where there is no symbol.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -15,7 +16,7 @@
 
 namespace {
 
-enum class Content { Symbol, Empty, Noise };
+enum class Content { Symbol, Empty, Noise, SmallEan };
 
 struct Scene {
     int width;
@@ -38,6 +39,12 @@ const zembra_tools::GrayImage& image(const Scene& s) {
     auto it = cache.find(key);
     if (it == cache.end() && s.content == Content::Noise)
         it = cache.emplace(key, noise(s.width, s.height)).first;
+    if (it == cache.end() && s.content == Content::SmallEan) {
+        zt::SymbolSpec spec;
+        spec.symbology = BARCODE_EANX;
+        spec.data = "501234567890";
+        it = cache.emplace(key, zb::scene(spec, s.width, s.height, 1.4)).first;
+    }
     if (it == cache.end()) {
         zt::SymbolSpec spec;
         spec.symbology = BARCODE_CODE128;
@@ -50,13 +57,15 @@ const zembra_tools::GrayImage& image(const Scene& s) {
 
 const Scene kScenes[] = {{320, 120, Content::Symbol},  {640, 480, Content::Symbol},
                          {640, 480, Content::Empty},   {2000, 1500, Content::Symbol},
-                         {2000, 1500, Content::Empty}, {2000, 1500, Content::Noise}};
+                         {2000, 1500, Content::Empty}, {2000, 1500, Content::Noise},
+                         {640, 480, Content::SmallEan}};
 
 void setLabel(benchmark::State& state, const Scene& s, int read) {
     state.SetLabel(std::to_string(s.width) + "x" + std::to_string(s.height) +
-                   (s.content == Content::Symbol  ? " symbol"
-                    : s.content == Content::Empty ? " empty"
-                                                  : " noise") +
+                   (s.content == Content::Symbol     ? " symbol"
+                    : s.content == Content::Empty    ? " empty"
+                    : s.content == Content::SmallEan ? " EAN-13 1.4 px/module"
+                                                     : " noise") +
                    ", read " + std::to_string(read));
 }
 
@@ -80,7 +89,8 @@ void BM_ZXing(benchmark::State& state) {
     const zembra_tools::GrayImage& img = image(s);
     int read = 0;
     for (auto _ : state) {
-        read = zb::zxingRead(img, ZXing::BarcodeFormat::Code128);
+        read = zb::zxingRead(img, s.content == Content::SmallEan ? ZXing::BarcodeFormat::EAN13
+                                                                 : ZXing::BarcodeFormat::Code128);
         benchmark::DoNotOptimize(read);
     }
     setLabel(state, s, read);
@@ -114,9 +124,9 @@ void BM_ZembraPostal(benchmark::State& state) {
                    ", type " + std::to_string(kTypes[state.range(1)]) + ", read " + std::to_string(read));
 }
 
-BENCHMARK(BM_Zembra)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Zembra)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZembraPostal)->ArgsProduct({{0, 1}, {0, 1, 2, 3}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZXing)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZXing)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
 
 // Real use: EAN-13 symbols, with the options zembra-decode uses; zxing-cpp looks for the same
 // symbologies as our default type set.

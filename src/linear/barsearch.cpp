@@ -113,14 +113,26 @@ TLine T_L_Decoder::searchbar(int beg, int end, int line, bool alongRow, int thr)
     TLine none{0, 0, static_cast<float>(rows + cols), 0};
     const int lineLimit = alongRow ? rows : cols;
     const int stretchLimit = alongRow ? cols : rows;
-    // The gradient estimate reads one pixel around each edge: keep the line and stretch inside.
-    if (line < 1 || line > lineLimit - 2) return none;
+    if (line < 0 || line >= lineLimit) return none;
     beg = std::max(beg, 1);
     end = std::min(end, stretchLimit - 2);
     if (end <= beg) return none;
     bool fa = false;
     const int n = binpos(fa, beg, end, line, ItemsA, thr, alongRow);
     if (n < 3) return none;
+    // An image too short across the line for a parallel line ScanStep away on either side (a crop of a
+    // few rows): nothing to match the edges with, and a band that short is crossed whole by the line
+    // square to it.
+    if (line - ScanStep < 0 && line + ScanStep >= lineLimit) {
+        TLine square;
+        square.x = alongRow ? ItemsA[n / 2].Pos : line;
+        square.y = alongRow ? line : ItemsA[n / 2].Pos;
+        square.dx = alongRow ? 1.0f : 0.0f;
+        square.dy = alongRow ? 0.0f : 1.0f;
+        return square;
+    }
+    // The gradient estimate reads one pixel around each edge: the line must lie inside.
+    if (line < 1 || line > lineLimit - 2) return none;
 
     if (ItemsA[n - 1].Pos - ItemsA[0].Pos < 4 * n) {
         GradientLine = 1;
@@ -153,6 +165,9 @@ TLine T_L_Decoder::searchbar(int beg, int end, int line, bool alongRow, int thr)
                     gx = g1 + g2 + here[c + 1] - here[c - 1];
                     gy = g1 - g2 + below[c] - above[c];
                 }
+                // A flat spot beside a sharp step says nothing of the direction: counted, such spots
+                // outnumbered the edges of the bars' own class and chose a class of stray gradients.
+                if (gx == 0 && gy == 0) continue;
                 if (gy < 0) {
                     gx = -gx;
                     gy = -gy;

@@ -63,6 +63,10 @@ int T_L_Decoder::decodeCode39CodabarSymb(int kind, int index, int slot, bool low
         const bool wide = w > T, bar = i % 2 == 0;
         if (wide) pattern |= lowBitFirst ? 1 << i : 1 << (count - 1 - i);
         const int cls = tallyElement(slot, w, wide, bar);
+        // The outermost bar of the run may be cut by the image edge: narrower than printed, it still
+        // reads as narrow but says nothing of how evenly the character was printed.
+        const int at = index + i;
+        if (!wide && (at == 0 || at == ElemCount - 1)) continue;
         n[cls] += 1;
         s[cls] += w;
         q[cls] += w * w;

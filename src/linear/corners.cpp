@@ -45,20 +45,29 @@ void T_L_Decoder::searchborder(TLine dir, AbsPos start, int& row, int& col) {
     int n = 1, w = 0, mid = 0, diff = 0;
     int prevW[5] = {};
     int ex = 0, ey = 0;
-    // At most one step per pixel of the longer image side: the walk always ends.
-    for (int guard = std::max(rows, cols); guard > 0; --guard) {
-        const AbsPos before = p;
+    auto step = [&](AbsPos q) {
         ex += std::abs(Dx);
         ey += std::abs(Dy);
         if (ex >= M) {
             ex -= M;
-            p.col += sx;
+            q.col += sx;
         }
         if (ey >= M) {
             ey -= M;
-            p.row += sy;
+            q.row += sy;
         }
-        if (p.col < 3 || p.col >= cols - 3 || p.row < 3 || p.row >= rows - 3) break;
+        return q;
+    };
+    // At most one step per pixel of the longer image side: the walk always ends.
+    for (int guard = std::max(rows, cols); guard > 0; --guard) {
+        const AbsPos before = p;
+        p = step(p);
+        if (p.col < 3 || p.col >= cols - 3 || p.row < 3 || p.row >= rows - 3) {
+            // The edge still runs where the image ends: the bars are cut there, and so is the corner.
+            for (AbsPos q = step(p); q.col >= 0 && q.col < cols && q.row >= 0 && q.row < rows; q = step(q))
+                p = q;
+            break;
+        }
         const int c0 = image[p.row][p.col];
         const int i1 = pixel(p.row + o1r, p.col + o1c), i2 = pixel(p.row + o2r, p.col + o2c);
         const int u1 = pixel(p.row - o1r, p.col - o1c), u2 = pixel(p.row - o2r, p.col - o2c);

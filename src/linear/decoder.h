@@ -260,6 +260,8 @@ struct T_L_Decoder {
     int readBar(const TLine& bar, int thr, int savedMask, int& foreign);
     void gradeLine(int decodeValue, float decodability, int line, int length);
     int decode(TLine line, int thr, float& decodability, bool& quietZoneOk, bool& checkOk, int& length);
+    // makelin, and on a line with a symbol-like run that did not read, makelin on its second reading.
+    int readLine(int limit, int length, float& decodability, bool& quietZoneOk, bool& checkOk);
     int decode(int x1, int y1, int x2, int y2, int firstW, int lastW, int thr, float& decodability,
                bool& quietZoneOk, bool& checkOk, int& length);
     int scanLine(int thr, int& best, int firstW, int lastW);
@@ -289,6 +291,17 @@ struct T_L_Decoder {
 
     // Edge search (edges.cpp) and symbol corners (corners.cpp).
     bool searchborders(int thr, int len);
+    // Second reading of a line that did not read: the profile sharpened, with its local bar and space
+    // envelope; restoreProfile puts back the profile as sampled for grading.
+    void prepareSecondReading();
+    void restoreProfile();
+    int ScanOrig[kMaxSamples];
+    int EnvLow[kMaxSamples];
+    int EnvHigh[kMaxSamples];
+    int WideLow[kMaxSamples];
+    int WideHigh[kMaxSamples];
+    int EnvQueue[kMaxSamples];
+    uint8_t LocalSwings = 0; // searchborders judges swings against EnvLow..EnvHigh
     static bool search(const int* list, int n, int value, int& position);
     bool searchcorners(TLine line, AbsPos first, AbsPos last, AbsPos* corners);
     void searchborder(TLine dir, AbsPos start, int& row, int& col);
@@ -298,9 +311,23 @@ struct T_L_Decoder {
     int dispatch(int limit, float& decodability, bool& checkOk);
     bool readmitWeakBorder(int length);
     void successTail(int result, int limit, int runStart, int o, bool& quietZoneOk);
+    // Adds the bar between the line's end and its first (or last) edge when the line starts (ends) dark
+    // on the image border: a bar cut by the image edge.
+    bool clippedBar(bool dark, bool atStart);
+    int CutLead = 0;  // element 0 of the line is such a cut bar
+    int CutTrail = 0; // so is its last element
+    int LineElemCount = 0;
+    uint8_t SymbolCut = 0; // the read symbol's first (1) or last (2) edge is the line's end
+    int LongestRun = 0;    // elements of the longest run the last makelin handed to the decoders
+    int QuietRun = 0;      // the same of the runs with paper beside them (symbol-like runs)
+    // Samples of the caller's quiet zone kept before and after the read symbol on the line (-1: none
+    // measured): how far the inspection lines reach beyond the symbol.
+    float QuietReachFirst = -1;
+    float QuietReachLast = -1;
     int quietFactor() const;
     int extentTest(int result, bool pharma);
     bool onImageBorder(int sample) const;
+    bool nearImageBorder(int sample) const;
     void defBorder(AbsPos& first, AbsPos& last) const;
     bool WmakeHist(const int* histogram, int divisor, int& out) const;
     bool makeHist(int n, const int* histogram, int& out) const;
@@ -365,6 +392,8 @@ struct T_L_Decoder {
     bool guardPairs(int from, int pairs, float S, int slot, int distOffset);
     // First element of the symbol of L elements in the run, or -1.
     int searchEanPosition(int L, int kind);
+    // The run is a symbol of L elements, its gap and part of an add-on cut by the image edge.
+    bool cutAddOnRun(int L, int kind) const;
     int decodeEANHalves(int L, int h, int kind, float& decodability, bool& checkOk);
     bool readUpceDigits(int first, bool reversed);
     float eanDecodability(const int* guards, const int* dists, int guardCount, int firstDigit, int lastDigit,
@@ -375,6 +404,9 @@ struct T_L_Decoder {
     // The text of the UPC-E digits read at `first`: the UPC-A form, or 0, the six digits and the check.
     int upceText(int first, bool upcA, bool& checkOk);
     unsigned char upceParity = 0;
+    // Ink spread of the symbol being read, in modules added to each bar, measured on its guard bars.
+    float InkSpread = 0;
+    float guardSpread(const int* bars, const float* modules, int count) const;
 
     // EAN/UPC add-ons (ean_addon.cpp).
     int decodeEAN13Ex(float& decodability, bool& checkOk);

@@ -2,11 +2,30 @@
 // segments; a bar pattern found in a segment is decoded, checked against what is already stored,
 // re-read over ten parallel inspection lines, graded, confirmed and stored.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "linear/decoder.h"
 #include "linear/numeric.h"
+
+namespace {
+
+// Extension of the inspection lines beyond a symbol cut by the image edge (2 x 2 - 1 = 3 pixels): enough
+// to reach the edge from the cut bar's inner edge.
+constexpr int kCutReach = 2;
+// Elements of the longest run with paper beside it (a symbol's quiet zone) that a line must have handed
+// to the decoders before a second reading of it is tried: fewer are no symbol, and a line through noise
+// or text, which leaves no such paper, costs no more than one reading.
+constexpr int kSymbolLikeRun = 16;
+// Elements a slanted line must have crossed before the row through the same point is read: a line that
+// crossed no bars at all leaves nothing a second line could find.
+constexpr int kBarsCrossed = 5;
+// Most elements a slanted line may cross in all and still be taken to have left a short band: a band a
+// few dozen pixels high holds a few dozen elements along such a line; noise and texture many more.
+constexpr int kBandElements = 64;
+
+} // namespace
 
 bool T_L_Decoder::shline() {
     EdgePosCount = 0;
@@ -75,9 +94,13 @@ int T_L_Decoder::getSpos(int& n, int seg, bool horiz, int pos, int start, int en
 
 bool T_L_Decoder::shline_STD() {
     const int c0 = std::max(std::min(ColBeg, ColEnd), 2), c1 = std::min(std::max(ColBeg, ColEnd), cols - 3);
-    const int r0 = std::max(std::min(RowBeg, RowEnd), 2), r1 = std::min(std::max(RowBeg, RowEnd), rows - 3);
+    int r0 = std::max(std::min(RowBeg, RowEnd), 2), r1 = std::min(std::max(RowBeg, RowEnd), rows - 3);
+    // A region under five rows high (a crop of one scanned row) keeps one horizontal line through its
+    // middle row.
+    const bool fewRows = r1 < r0;
+    if (fewRows) r0 = r1 = std::min(std::max((RowBeg + RowEnd) / 2, 0), rows - 1);
     const int rowCentre = (r1 + r0 + 1) / 2, colCentre = (c1 + c0 + 1) / 2;
-    const int rowHalf = rowCentre - r0 - 1, colHalf = colCentre - c0 - 1;
+    const int rowHalf = fewRows ? 0 : rowCentre - r0 - 1, colHalf = colCentre - c0 - 1;
     auto segmentLength = [](int span) {
         if (span <= 3) return 0;
         int s = std::min(span / 4, span);
@@ -150,7 +173,19 @@ int T_L_Decoder::readBar(const TLine& bar, int thr, int savedMask, int& foreign)
     bool quietZoneOk = false, checkOk = false;
     int length = 0;
     TrackExtent = 1;
-    const int result = decode(bar, thr, decodability, quietZoneOk, checkOk, length);
+    TLine line = bar;
+    int result = decode(line, thr, decodability, quietZoneOk, checkOk, length);
+    // Bars slanted in a short band: the line across them crosses a few bars and leaves the band (into
+    // paper or out of the image) before it has crossed the symbol, where the row (or column) through the
+    // same point would cross it all. A line through dense texture or noise crosses far more elements and
+    // is not read again.
+    const bool oblique = std::fabs(bar.dx) >= 1 && std::fabs(bar.dy) >= 1;
+    const bool leftTheBand = LongestRun >= kBarsCrossed && LineElemCount < kBandElements;
+    if ((result == -1 || result == -2) && oblique && leftTheBand) {
+        const bool alongRow = std::fabs(bar.dx) >= std::fabs(bar.dy);
+        line = TLine{bar.x, bar.y, alongRow ? 1.0f : 0.0f, alongRow ? 0.0f : 1.0f};
+        result = decode(line, thr, decodability, quietZoneOk, checkOk, length);
+    }
     TrackExtent = 0;
     if (result < 1) return -1;
 
@@ -160,7 +195,7 @@ int T_L_Decoder::readBar(const TLine& bar, int thr, int savedMask, int& foreign)
     if (isCrossBarcodeLine(p1, p2)) return 0;
     if (TypeCode > 0 && result != TypeCode && isCrossCornsTemp(foreign, p1, p2)) return 0;
     AbsPos corners[4];
-    if (!searchcorners(bar, p1, p2, corners) || checkCorners(result, corners) < 0) return 0;
+    if (!searchcorners(line, p1, p2, corners) || checkCorners(result, corners) < 0) return 0;
     int cornersInt[8];
     for (int k = 0; k < 4; ++k) {
         cornersInt[2 * k] = corners[k].row;
@@ -188,8 +223,11 @@ int T_L_Decoder::readBar(const TLine& bar, int thr, int savedMask, int& foreign)
     TypeMask = typeBit(result & 31);
     const int last = EdgePosCount - 1;
     if (last < 1) return 0;
-    const int firstW = roundHalfUp(EdgePos[1] - EdgePos[0]);
-    const int lastW = roundHalfUp(EdgePos[last] - EdgePos[last - 1]);
+    // A symbol cut by the image edge: its inspection lines too run on to the edge, where its cut bar is.
+    const float reachFirst = QuietReachFirst >= 0 ? QuietReachFirst : EdgePos[1] - EdgePos[0];
+    const float reachLast = QuietReachLast >= 0 ? QuietReachLast : EdgePos[last] - EdgePos[last - 1];
+    const int firstW = std::max(roundHalfUp(reachFirst), (SymbolCut & 1) ? kCutReach : 0);
+    const int lastW = std::max(roundHalfUp(reachLast), (SymbolCut & 2) ? kCutReach : 0);
     int best = -1;
     if (defInspectBand(p1, p2, corners, true, lines, best) == -1 || best == -1) return 0;
 
@@ -231,12 +269,41 @@ int T_L_Decoder::decode(TLine line, int thr, float& decodability, bool& quietZon
                         int& length) {
     if (!getLineLimits(line)) return -3;
     ScanLen = getScanLine();
+    // A line running along the image border (an image of a few rows): sampled as a segment, whose
+    // sampler keeps its points inside the image.
+    if (ScanLen == 0) {
+        int segmentLength = 0;
+        ScanLen = getScanLine(LineBeg.col, LineBeg.row, LineEnd.col, LineEnd.row, 0, 0, segmentLength);
+    }
     length = std::max(std::abs(LineEnd.col - LineBeg.col), std::abs(LineEnd.row - LineBeg.row));
     int limit = 10 * length * thr;
     if (!searchborders(limit, length)) return -2;
     decodability = -1.0f;
     quietZoneOk = checkOk = false;
-    return makelin(limit, length, decodability, quietZoneOk, checkOk);
+    return readLine(limit, length, decodability, quietZoneOk, checkOk);
+}
+
+int T_L_Decoder::readLine(int limit, int length, float& decodability, bool& quietZoneOk, bool& checkOk) {
+    const int extents[4] = {ExtMinRow, ExtMaxRow, ExtMinCol, ExtMaxCol};
+    const int result = makelin(limit, length, decodability, quietZoneOk, checkOk);
+    if (result != -1 || QuietRun < kSymbolLikeRun) return result;
+    // The first reading did not see this line's extents: the second may.
+    ExtMinRow = extents[0];
+    ExtMaxRow = extents[1];
+    ExtMinCol = extents[2];
+    ExtMaxCol = extents[3];
+    prepareSecondReading();
+    LocalSwings = 1;
+    const bool edges = searchborders(limit, length);
+    LocalSwings = 0;
+    int again = -1;
+    if (edges) {
+        decodability = -1.0f;
+        quietZoneOk = checkOk = false;
+        again = makelin(limit, length, decodability, quietZoneOk, checkOk);
+    }
+    restoreProfile();
+    return again;
 }
 
 int T_L_Decoder::decode(int x1, int y1, int x2, int y2, int firstW, int lastW, int thr, float& decodability,
@@ -246,7 +313,7 @@ int T_L_Decoder::decode(int x1, int y1, int x2, int y2, int firstW, int lastW, i
     ScanLen = getScanLine(x1, y1, x2, y2, firstW, lastW, length);
     int limit = 10 * length * thr;
     if (!searchborders(limit, length)) return -2;
-    const int result = makelin(limit, length, decodability, quietZoneOk, checkOk);
+    const int result = readLine(limit, length, decodability, quietZoneOk, checkOk);
     if (result == -1 && ParamQ && EdgePosCount + 2 <= kMaxEdgePos) {
         // Grade the whole line when it did not read.
         std::memmove(EdgePos + 1, EdgePos, sizeof(float) * static_cast<size_t>(EdgePosCount));

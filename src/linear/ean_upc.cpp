@@ -59,6 +59,16 @@ int position(const uint8_t* table, int value, bool reversedBits) {
     return -1;
 }
 
+// Element counts by which a symbol with a two-digit or five-digit add-on exceeds the symbol alone.
+constexpr int kShortAddOn = 14;
+constexpr int kLongestAddOn = 32;
+// Narrowest gap to an add-on believed, in modules (the symbology asks 7 to 12): a narrower wide space
+// after the guard is part of something else.
+constexpr float kAddOnGap = 5;
+
+// Largest ink spread believed, in modules per bar: beyond it the guards were measured wrong, not printed.
+constexpr float kMaxInkSpread = 0.5f;
+
 int modulesOf(float e, float m, int lowest, int highest) {
     for (int k = lowest; k <= highest; ++k)
         if (e >= (k - 0.5f) * m && e < (k + 0.5f) * m) return k;
@@ -117,9 +127,14 @@ int T_L_Decoder::decodeSymbEAN(bool barFirstForward, int index, int slot, unsign
     if (m1 > 0 && m2 > 0) {
         for (int r = 0; r < 20 && row < 0; ++r)
             if (kEan.rows[r].e1 == m1 && kEan.rows[r].e2 == m2) row = r;
-        // 1 and 7, 2 and 8 share their distances; their bars tell them apart.
-        if ((row == 1 || row == 2) && B > 4.0f) row += 6;
-        if ((row == 11 || row == 12) && B <= 3.0f) row += 6;
+        // 1 and 7, 2 and 8 share their distances; their bars tell them apart. Ink spread moves the bars
+        // and not the distances: the bars as measured and the bars less the symbol's spread must agree.
+        if (row == 1 || row == 2 || row == 11 || row == 12) {
+            const float corrected = B - 2 * InkSpread;
+            const bool seven = row < 10 ? B > 4.0f : B <= 3.0f;
+            if (seven != (row < 10 ? corrected > 4.0f : corrected <= 3.0f)) return -1;
+            if (seven) row += 6;
+        }
     }
     if (row < 0) {
         int mods[4];
@@ -137,9 +152,23 @@ int T_L_Decoder::decodeSymbEAN(bool barFirstForward, int index, int slot, unsign
     return row % 10;
 }
 
+float T_L_Decoder::guardSpread(const int* bars, const float* modules, int count) const {
+    float sum = 0;
+    for (int k = 0; k < count; ++k) {
+        if (!(modules[k] > 0)) return 0;
+        sum += Widths[bars[k]] / modules[k] - 1;
+    }
+    return std::min(std::max(sum / static_cast<float>(count), -kMaxInkSpread), kMaxInkSpread);
+}
+
+bool T_L_Decoder::cutAddOnRun(int L, int kind) const {
+    const int x = ElemCount - L;
+    return kind != LT_EAN8 && x >= 1 && x < kLongestAddOn && x != kShortAddOn;
+}
+
 int T_L_Decoder::searchEanPosition(int L, int kind) {
     const int n = ElemCount;
-    if (n < L || (SmartMode >= 0 && n > L + 2 * SmartMode)) return -1;
+    if (n < L) return -1;
     const int x = n - L;
     const int q = SmartMode >= 0 ? SmartMode : x;
     auto fits = [&](int c) {
@@ -147,11 +176,20 @@ int T_L_Decoder::searchEanPosition(int L, int kind) {
         if (kind == LT_EAN8) return patternEAN(c, 4);
         return readUpceDigits(c, Reversed != 0);
     };
-    for (int c = x / 2; c >= 0 && x - c <= q; --c)
-        if (fits(c)) return c;
-    if (x > 0 && x < 2 * q)
-        for (int c = x / 2 + 1; c <= q && c <= x; ++c)
+    if (SmartMode < 0 || x <= 2 * SmartMode) {
+        for (int c = x / 2; c >= 0 && x - c <= q; --c)
             if (fits(c)) return c;
+        if (x > 0 && x < 2 * q)
+            for (int c = x / 2 + 1; c <= q && c <= x; ++c)
+                if (fits(c)) return c;
+    }
+    // An add-on cut by the image edge leaves a run longer than the symbol but no symbol with add-on:
+    // the main symbol alone, at the end where its gap to the add-on lies.
+    if (!cutAddOnRun(L, kind)) return -1;
+    const bool forward = kind == LT_UPCE ? Reversed == 0 : true;
+    const bool backward = kind == LT_UPCE ? Reversed != 0 : true;
+    if (forward && Widths[L] >= kAddOnGap * digitWidth(L - 7) / 7 && fits(0)) return 0;
+    if (backward && Widths[x - 1] >= kAddOnGap * digitWidth(x + 3) / 7 && fits(x)) return x;
     return -1;
 }
 
@@ -161,6 +199,9 @@ int T_L_Decoder::decodeEANHalves(int L, int h, int kind, float& decodability, bo
     decodability = -1.0f;
     const int first = searchEanPosition(L, kind);
     if (first < 0 || !readEanHalves(first, h, kind, checkOk)) return -1;
+    // Beside a cut add-on the reading direction is known: the add-on follows the symbol.
+    const int slack = ElemCount - L;
+    if (SmartMode >= 0 && slack > 2 * SmartMode && Reversed != (first != 0)) return -1;
     SpanFirst = first;
     SpanLast = first + L;
     if (ParamQ) decodability = eanMainDecodability(h);
@@ -168,6 +209,13 @@ int T_L_Decoder::decodeEANHalves(int L, int h, int kind, float& decodability, bo
 }
 
 bool T_L_Decoder::readEanHalves(int first, int h, int kind, bool& checkOk) {
+    // Every guard bar is one module wide: against the neighbouring digits they show the ink spread.
+    const int c = first + 3 + 4 * h, r = c + 5 + 4 * h;
+    const int guardBars[6] = {first, first + 2, c + 1, c + 3, r, r + 2};
+    const float mLeft = digitWidth(first + 3) / 7, mCentre = (digitWidth(c - 4) + digitWidth(c + 5)) / 14,
+                mRight = digitWidth(r - 4) / 7;
+    const float guardModules[6] = {mLeft, mLeft, mCentre, mCentre, mRight, mRight};
+    InkSpread = guardSpread(guardBars, guardModules, 6);
     unsigned char p1 = 0, p2 = 0;
     int digits[12];
     for (int k = 0; k < h; ++k) {
@@ -223,6 +271,13 @@ int T_L_Decoder::decodeEAN8(float& decodability, bool& checkOk) {
 bool T_L_Decoder::readUpceDigits(int first, bool reversed) {
     upceParity = 0;
     if (!patternUPCE(first, reversed)) return false;
+    // The three bars of the end guard and the two of the start guard, each one module wide.
+    const int start = reversed ? first + 30 : first, end = reversed ? first : first + 28;
+    const int guardBars[5] = {start, start + 2, end, end + 2, end + 4};
+    const float startModule = digitWidth(reversed ? first + 26 : first + 3) / 7;
+    const float endModule = digitWidth(reversed ? first + 6 : first + 23) / 7;
+    const float guardModules[5] = {startModule, startModule, endModule, endModule, endModule};
+    InkSpread = guardSpread(guardBars, guardModules, 5);
     for (int k = 0; k < 6; ++k) {
         const int index = reversed ? first + 26 - 4 * k : first + 3 + 4 * k;
         if (decodeSymbEAN(reversed, index, 1 + k, upceParity) < 0) return false;
@@ -294,7 +349,7 @@ int T_L_Decoder::decodeUPCE(float& decodability, bool& checkOk) {
     checkOk = true;
     decodability = -1.0f;
     const int n = ElemCount;
-    if (n < 33 || (SmartMode >= 0 && n > 33 + 2 * SmartMode)) return -1;
+    if (n < 33 || (SmartMode >= 0 && n > 33 + 2 * SmartMode && !cutAddOnRun(33, LT_UPCE))) return -1;
     if (subdecodeUPCE(false, checkOk) < 0 || !checkOk) {
         checkOk = true;
         if (subdecodeUPCE(true, checkOk) < 0 || !checkOk) return -1;

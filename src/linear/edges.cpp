@@ -7,6 +7,23 @@
 
 namespace {
 
+// Second reading of a line. Least swing kept, per unit of line length (a grey level is 5): 3 grey levels,
+// below which lies sensor noise even on a faint print.
+constexpr int kLeastSwing = 15;
+// The least swing kept is this fraction of the local envelope (1 / share): a tenth of the contrast.
+constexpr int kMinSwingShare = 10;
+// A strong edge spans this share (percent) of the local envelope once the profile is sharpened: thin
+// elements under blur reach it again, the ringing of the sharpening beside wide ones does not.
+constexpr int kStrongShare = 60;
+// Reach of the envelope around each sample, in narrowest widths of the failed first reading: enough to
+// take in a wide bar and a wide space of most symbologies.
+constexpr float kEnvelopeReach = 3;
+constexpr int kLeastReach = 4; // samples
+constexpr int kMostReach = 60; // samples
+// Reach of the wider envelope that stands in on paper and wide bars, in envelope reaches: past a quiet
+// zone to the symbol's bars.
+constexpr int kWideReach = 8;
+
 struct WeakTracker {
     int value;
     int index;
@@ -22,8 +39,16 @@ bool T_L_Decoder::searchborders(int thr, int len) {
     PQ.PeakCount = 0;
     if (ScanLen < 3) return false;
     PQ.addPeak(0, S[0]);
-    const int m = 50 * len; // the minimum swing: 10 grey levels
-    WeakTracker rising{m, -1}, falling{m, -1};
+    int m = 50 * len; // the minimum swing: 10 grey levels (a second reading's follows the contrast)
+    // Judged against the bars and spaces around it (the second reading of a line), a swing is strong
+    // when it spans a share of the local envelope, and the least swing kept shrinks with the contrast.
+    auto localLimits = [&](int at) {
+        const int envelope = EnvHigh[at] - EnvLow[at];
+        m = std::max(kLeastSwing * len, envelope / kMinSwingShare);
+        return std::max(m, static_cast<int>(static_cast<long long>(envelope) * kStrongShare / 100));
+    };
+    const int resetValue = LocalSwings ? 0 : m;
+    WeakTracker rising{resetValue, -1}, falling{resetValue, -1};
     int pending = 0;
 
     // Initial trend: the pass looks first for a maximum when the profile starts by rising.
@@ -64,6 +89,7 @@ bool T_L_Decoder::searchborders(int thr, int len) {
             if (n > kMaxBorders - 2) break;
             PQ.addPeak(i, cur);
             const int c = std::abs(high - low);
+            const int strongLimit = LocalSwings ? localLimits(i) : thr;
             if (c < m) {
                 Borders[n].Pos = -1.0f;
                 ++pending;
@@ -72,7 +98,15 @@ bool T_L_Decoder::searchborders(int thr, int len) {
                 pending = 0;
                 n = BorderCount;
                 TBorder& b = Borders[n];
-                const float v = lookMax ? (low + cur) / 2.0f : (high + cur) / 2.0f;
+                float v = lookMax ? (low + cur) / 2.0f : (high + cur) / 2.0f;
+                // A thin element that does not reach the envelope keeps its width when its edge sits
+                // at the envelope's middle, not at the middle of its own smaller swing.
+                if (LocalSwings) {
+                    const float mid = (EnvHigh[i] + EnvLow[i]) / 2.0f;
+                    const float lo = static_cast<float>(lookMax ? low : cur),
+                                hi = static_cast<float>(lookMax ? cur : high);
+                    if (mid > lo && mid < hi) v = mid;
+                }
                 const int stopIdx = lookMax ? lowIdx : highIdx;
                 int j = std::min(i, ScanLen - 2);
                 while (j >= stopIdx && (lookMax ? S[j] > v : S[j] < v))
@@ -89,7 +123,7 @@ bool T_L_Decoder::searchborders(int thr, int len) {
             TBorder& b = Borders[n];
             b.Contrast = c;
             b.Rank = -1;
-            b.Strong = c > thr;
+            b.Strong = c > strongLimit;
             if (EdgeCount > kMaxEdges - 3) break;
             if (!b.Strong) {
                 WeakTracker& t = lookMax ? rising : falling;
@@ -127,8 +161,8 @@ bool T_L_Decoder::searchborders(int thr, int len) {
                         }
                     }
                 }
-                rising = {m, -1};
-                falling = {m, -1};
+                rising = {resetValue, -1};
+                falling = {resetValue, -1};
             }
             if (c < 1) {
                 pending = 0;
@@ -185,4 +219,58 @@ bool T_L_Decoder::search(const int* list, int n, int value, int& position) {
     }
     position = lo;
     return lo < n && list[lo] == value;
+}
+
+namespace {
+
+// Sliding minimum (maximum) of v over [i - reach, i + reach] into out, in one pass; queue holds n indices.
+void slidingExtreme(const int* v, int n, int reach, bool maximum, int* out, int* queue) {
+    int head = 0, tail = 0, next = 0;
+    for (int i = 0; i < n; ++i) {
+        for (const int right = std::min(i + reach, n - 1); next <= right; ++next) {
+            while (tail > head && (maximum ? v[queue[tail - 1]] <= v[next] : v[queue[tail - 1]] >= v[next]))
+                --tail;
+            queue[tail++] = next;
+        }
+        while (queue[head] < i - reach)
+            ++head;
+        out[i] = v[queue[head]];
+    }
+}
+
+} // namespace
+
+void T_L_Decoder::prepareSecondReading() {
+    const int n = ScanLen;
+    std::copy(ScanVal, ScanVal + n, ScanOrig);
+    // One unsharp step: each sample plus half its difference from its two neighbours. Thin elements
+    // that blur kept from their bars' and spaces' levels swing out again.
+    for (int i = 1; i + 1 < n; ++i)
+        ScanVal[i] = ScanOrig[i] + (2 * ScanOrig[i] - ScanOrig[i - 1] - ScanOrig[i + 1]) / 2;
+    const float narrow = Narrowest > 0 && Narrowest < static_cast<float>(kMostReach) ? Narrowest : 1;
+    const int reach =
+        std::min(std::max(static_cast<int>(kEnvelopeReach * narrow + 0.5f), kLeastReach), kMostReach);
+    slidingExtreme(ScanVal, n, reach, false, EnvLow, EnvQueue);
+    slidingExtreme(ScanVal, n, reach, true, EnvHigh, EnvQueue);
+    slidingExtreme(ScanOrig, n, kWideReach * reach, false, WideLow, EnvQueue);
+    slidingExtreme(ScanOrig, n, kWideReach * reach, true, WideHigh, EnvQueue);
+    // Paper or a wide bar alone holds only noise: there the envelope is that of the bars and spaces
+    // farther around, kept at the local middle level.
+    for (int i = 0; i < n; ++i) {
+        const int floor = WideHigh[i] - WideLow[i];
+        if (EnvHigh[i] - EnvLow[i] < floor) {
+            const int mid = (EnvHigh[i] + EnvLow[i]) / 2;
+            EnvLow[i] = mid - floor / 2;
+            EnvHigh[i] = mid + floor / 2;
+        }
+    }
+}
+
+void T_L_Decoder::restoreProfile() {
+    std::copy(ScanOrig, ScanOrig + ScanLen, ScanVal);
+    // The extremes keep their places; the grading reads their levels from the profile as sampled.
+    for (int k = 0; k < PQ.PeakCount; ++k) {
+        const int at = PQ.Peaks[k].index;
+        if (at >= 0 && at < ScanLen) PQ.Peaks[k].value = ScanVal[at];
+    }
 }

@@ -9,6 +9,10 @@
 
 namespace {
 
+// Paper beside a run that makes it look like a symbol, in mean element widths of the run: a quiet zone
+// of 7 to 10 modules is 4 to 7 mean elements of the width-modulated symbologies.
+constexpr float kQuietMeans = 4;
+
 struct QuietWidths {
     int left;
     int right;
@@ -32,6 +36,36 @@ QuietWidths quietWidths(int type, bool reversed, int f1) {
         return {5, 5};
     default:
         return {f1, f1};
+    }
+}
+
+// The quiet zones a symbology asks for itself, in modules, which the grading profile keeps whatever
+// quiet zone the caller asks for: 10 for the narrow/wide and (n, k) symbologies, the EAN/UPC ones by
+// side (UPC-A, read as EAN-13 with a leading 0, has 9 and 9), and after an add-on its own 5. Other
+// types keep the widths they were read with.
+QuietWidths gradingQuietWidths(int type, bool reversed, bool upcA, QuietWidths read) {
+    auto sided = [reversed](int left, int right) {
+        return reversed ? QuietWidths{right, left} : QuietWidths{left, right};
+    };
+    switch (type) {
+    case LT_CODE128:
+    case LT_CODE39:
+    case LT_CODABAR:
+    case LT_I25:
+    case LT_CODE93:
+        return {10, 10};
+    case LT_EAN13:
+        return upcA ? QuietWidths{9, 9} : sided(11, 7);
+    case LT_EAN8:
+        return {7, 7};
+    case LT_UPCE:
+        return sided(9, 7);
+    case LT_EAN13_ADDON:
+        return sided(upcA ? 9 : 11, 5);
+    case LT_UPCE_ADDON:
+        return sided(9, 5);
+    default:
+        return read;
     }
 }
 
@@ -95,6 +129,8 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
     const int f2 = (eanAddOn || upceAddOn) ? 10 : f1;
     const uint8_t entryPolarity = EdgePolarity;
     const int triesAllowed = EdgeCount / 2;
+    LongestRun = 0;
+    QuietRun = 0;
     int prevCount = -1;
     int result = -1;
     int runStart = 0;
@@ -129,6 +165,12 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
             least[e & 3] = std::min(least[e & 3], Widths[e]);
         Narrowest = std::min(std::min(least[0], least[1]), std::min(least[2], least[3]));
         if (haveP && p < WinLast + 10 && ElemCount > 0) EdgePos[EdgePosCount++] = p;
+        // A bar cut by the image edge has no outer edge: the line's end stands for it. Narrower than
+        // printed, it takes no part in the narrowest width.
+        const bool darkFirst = ((entryPolarity ^ o) & 1) != 0;
+        const bool darkLast = ((entryPolarity ^ o ^ ElemCount) & 1) != 0;
+        CutLead = clippedBar(!darkFirst, true);
+        CutTrail = clippedBar(darkLast, false);
 
         // 2. Longest run between separators (elements much wider than the narrowest).
         int bestStart = 0, bestLen = ElemCount, bestCounter = 0;
@@ -158,14 +200,26 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
         }
 
         // 3. The run goes to the front.
+        LineElemCount = ElemCount;
         bool isNew = false;
+        bool quietFlank = false;
+        if (bestLen >= 5 && bestStart + bestLen < EdgePosCount) {
+            // Paper beside the run, several mean elements wide (the line's end counts from its last
+            // edge): a symbol's quiet zone, which dense noise and texture do not leave.
+            const int close = bestStart + bestLen;
+            const float mean = (EdgePos[close] - EdgePos[bestStart]) / static_cast<float>(bestLen);
+            const float before = bestStart > 0 ? Widths[bestStart - 1] : EdgePos[0];
+            const float after =
+                close < ElemCount ? Widths[close] : static_cast<float>(ScanLen - 1) - EdgePos[close];
+            quietFlank = std::max(before, after) >= kQuietMeans * mean;
+        }
         if (bestLen >= 5) {
             std::memmove(Widths, Widths + bestStart, sizeof(float) * static_cast<size_t>(bestLen));
             std::memmove(EdgePos, EdgePos + bestStart, sizeof(float) * static_cast<size_t>(bestLen + 1));
             ElemCount = bestLen;
             EdgePosCount = bestLen + 1;
             runStart = bestStart;
-            EdgePolarity = entryPolarity ^ static_cast<uint8_t>((bestStart + o) & 1);
+            EdgePolarity = entryPolarity ^ static_cast<uint8_t>((bestStart - CutLead + o) & 1);
             if (SmartMode == 0 && ElemCount % 2 == 0) {
                 --ElemCount;
                 --EdgePosCount;
@@ -176,9 +230,15 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
 
         // 4. Dispatch.
         if (isNew) {
+            LongestRun = std::max(LongestRun, ElemCount);
+            if (quietFlank) QuietRun = std::max(QuietRun, ElemCount);
             prevCount = ElemCount;
             std::memcpy(PrevWidths, Widths, sizeof(float) * static_cast<size_t>(ElemCount));
-            Narrowest = *std::min_element(Widths, Widths + ElemCount);
+            const int cutBefore = bestStart < CutLead ? 1 : 0;
+            const int cutAfter = CutTrail && bestStart + bestLen == LineElemCount ? 1 : 0;
+            Narrowest = ElemCount > cutBefore + cutAfter
+                            ? *std::min_element(Widths + cutBefore, Widths + ElemCount - cutAfter)
+                            : *std::min_element(Widths, Widths + ElemCount);
             result = dispatch(limit, decodability, checkOk);
             if (result == 32) return result;
             if (result != -1) break;
@@ -248,28 +308,67 @@ bool T_L_Decoder::readmitWeakBorder(int length) {
     return true;
 }
 
+bool T_L_Decoder::nearImageBorder(int sample) const {
+    // The segment samplers keep two pixels inside the image.
+    const int r = ScanRow[sample], c = ScanCol[sample];
+    return c <= 2 || c >= cols - 3 || r <= 2 || r >= rows - 3;
+}
+
+bool T_L_Decoder::clippedBar(bool dark, bool atStart) {
+    if (WinOn || !dark || ElemCount == 0 || ElemCount >= kMaxEdges - 1 || EdgePosCount >= kMaxEdgePos - 1)
+        return false;
+    if (atStart) {
+        if (!nearImageBorder(0) || !(EdgePos[0] > 0)) return false;
+        std::memmove(Widths + 1, Widths, sizeof(float) * static_cast<size_t>(ElemCount));
+        std::memmove(EdgePos + 1, EdgePos, sizeof(float) * static_cast<size_t>(EdgePosCount));
+        Widths[0] = EdgePos[1];
+        EdgePos[0] = 0;
+    } else {
+        const float end = static_cast<float>(ScanLen - 1);
+        if (!nearImageBorder(ScanLen - 1) || !(end > EdgePos[EdgePosCount - 1])) return false;
+        Widths[ElemCount] = end - EdgePos[EdgePosCount - 1];
+        EdgePos[EdgePosCount] = end;
+    }
+    ++ElemCount;
+    ++EdgePosCount;
+    return true;
+}
+
 void T_L_Decoder::successTail(int result, int limit, int runStart, int o, bool& quietZoneOk) {
+    SymbolCut = 0;
+    QuietReachFirst = QuietReachLast = -1;
     if (SpanFirst & 1) EdgePolarity ^= 1;
     quietZoneOk = true;
-    const int firstPlace = SpanFirst + o + runStart;
-    const int lastPlace = SpanLast + o + runStart;
-    if (SpanFirst < 0 || SpanLast >= EdgePosCount || SpanFirst >= SpanLast || firstPlace < 0 ||
-        lastPlace >= EdgeCount || EdgeList[firstPlace] < 0 || EdgeList[lastPlace] < 0) {
+    // Edges of the symbol in the line's element order; an end that is the line's end (a bar cut by the
+    // image edge) has no border and no quiet zone.
+    const bool cutFirst = runStart + SpanFirst < CutLead;
+    const bool cutLast = CutTrail && runStart + SpanLast >= LineElemCount;
+    const int firstPlace = SpanFirst + o + runStart - CutLead;
+    const int lastPlace = SpanLast + o + runStart - CutLead;
+    if (SpanFirst < 0 || SpanLast >= EdgePosCount || SpanFirst >= SpanLast ||
+        (!cutFirst && (firstPlace < 0 || firstPlace >= EdgeCount || EdgeList[firstPlace] < 0)) ||
+        (!cutLast && (lastPlace < 0 || lastPlace >= EdgeCount || EdgeList[lastPlace] < 0))) {
         quietZoneOk = false;
         return;
     }
-    const int firstB = EdgeList[firstPlace];
-    const int lastB = EdgeList[lastPlace];
+    const int firstB = cutFirst ? -1 : EdgeList[firstPlace];
+    const int lastB = cutLast ? -1 : EdgeList[lastPlace];
     if (result == LT_POSTNET || result == LT_IMB || result == LT_FOURSTATE) {
-        Narrowest = (Borders[lastB].Pos - Borders[firstB].Pos) / static_cast<float>(ElemCount);
+        const float from = cutFirst ? EdgePos[SpanFirst] : Borders[firstB].Pos;
+        const float to = cutLast ? EdgePos[SpanLast] : Borders[lastB].Pos;
+        Narrowest = (to - from) / static_cast<float>(ElemCount);
     } else {
-        Narrowest = *std::min_element(Widths + SpanFirst, Widths + SpanLast);
+        const int from = SpanFirst + (cutFirst ? 1 : 0), to = SpanLast - (cutLast ? 1 : 0);
+        Narrowest =
+            *std::min_element(Widths + (from < to ? from : SpanFirst), Widths + (from < to ? to : SpanLast));
     }
     const QuietWidths qw = quietWidths(result, Reversed, quietFactor());
     const float needL = static_cast<float>(qw.left) * Narrowest;
     const float needR = static_cast<float>(qw.right) * Narrowest;
+    if (cutFirst || cutLast) quietZoneOk = false;
+    SymbolCut = static_cast<uint8_t>((cutFirst ? 1 : 0) | (cutLast ? 2 : 0));
 
-    bool stopped = false;
+    bool stopped = cutFirst;
     for (int b = firstB - 1; b >= 0 && !stopped; --b) {
         if (Borders[b].Pos == -1.0f) continue;
         if (Borders[firstB].Pos - Borders[b].Pos >= needL) {
@@ -280,7 +379,7 @@ void T_L_Decoder::successTail(int result, int limit, int runStart, int o, bool& 
         }
     }
     if (!stopped && onImageBorder(0) && Borders[firstB].Pos <= needL - 1) quietZoneOk = false;
-    stopped = false;
+    stopped = cutLast;
     for (int b = lastB + 1; b < BorderCount && !stopped; ++b) {
         if (Borders[b].Pos == -1.0f) continue;
         if (Borders[b].Pos - Borders[lastB].Pos >= needR) {
@@ -293,9 +392,16 @@ void T_L_Decoder::successTail(int result, int limit, int runStart, int o, bool& 
     if (!stopped && onImageBorder(ScanLen - 1) && static_cast<float>(ScanLen) - Borders[lastB].Pos <= needR)
         quietZoneOk = false;
 
-    // Keep the symbol's edges and the outer ends of its quiet zones.
-    const float lead = std::max(0.0f, EdgePos[SpanFirst] - needL);
-    const float trail = std::min(static_cast<float>(ScanLen - 1), EdgePos[SpanLast] + needR);
+    // The caller's quiet zones decide what reads and how far the inspection lines reach; the grading
+    // profile keeps the symbol's edges and the quiet zones of its own symbology, so that a mark printed
+    // beyond them is no element of it.
+    QuietReachFirst = EdgePos[SpanFirst] - std::max(0.0f, EdgePos[SpanFirst] - needL);
+    QuietReachLast = std::min(static_cast<float>(ScanLen - 1), EdgePos[SpanLast] + needR) - EdgePos[SpanLast];
+    const bool upcA = (result == LT_EAN13 || result == LT_EAN13_ADDON) && TextLen >= 13 && Text[0] == '0';
+    const QuietWidths own = gradingQuietWidths(result & 255, Reversed, upcA, qw);
+    const float lead = std::max(0.0f, EdgePos[SpanFirst] - static_cast<float>(own.left) * Narrowest);
+    const float trail = std::min(static_cast<float>(ScanLen - 1),
+                                 EdgePos[SpanLast] + static_cast<float>(own.right) * Narrowest);
     const int count = SpanLast - SpanFirst + 1;
     std::memmove(EdgePos + 1, EdgePos + SpanFirst, sizeof(float) * static_cast<size_t>(count));
     EdgePos[0] = lead;

@@ -125,6 +125,60 @@ TEST(DigitSymbolLimits, AddOnRuns) {
     EXPECT_EQ(upce.text, "01234500006551234") << "always the UPC-A form";
 }
 
+// An add-on cut by the image edge: the run holds the main symbol, its gap and part of the add-on. The main
+// symbol reads alone, from whichever end the gap says it lies at; a whole add-on run does not fall back.
+TEST(DigitSymbolLimits, CutAddOnLeavesTheMainSymbol) {
+    struct Cut {
+        int symbology;
+        const char* data;
+        int type;
+        const char* text;
+        size_t main;
+    };
+    for (const Cut& c : {Cut{BARCODE_EANX, "501234567890+51234", LT_EAN13, "5012345678900", 59},
+                         Cut{BARCODE_UPCA, "72527270270+12", LT_EAN13, "0725272702703", 59},
+                         Cut{BARCODE_UPCE, "123456+51234", LT_UPCE, "012345000065", 33}}) {
+        SCOPED_TRACE(c.data);
+        const std::vector<float> whole = zt::elementWidths(encode(c.symbology, c.data));
+        for (size_t keep : {c.main + 2, c.main + 6, c.main + 12, whole.size() - 2}) {
+            if (keep % 2 == 0) ++keep; // a run with SmartMode 0 ends on a bar
+            const std::vector<float> cut(whole.begin(), whole.begin() + static_cast<long>(keep));
+            lt::expectBothWays([&](bool reverse) { return lt::readWidths(decoderOf(c.type), cut, reverse); },
+                               c.type, c.text, true);
+        }
+        EXPECT_EQ(decode(c.type, whole).answer, -1) << "a whole add-on is the add-on decoder's";
+    }
+    // A narrow space after the guard is no gap to an add-on.
+    std::vector<float> narrow = zt::elementWidths(encode(BARCODE_EANX, "501234567890+51234"));
+    narrow.resize(69);
+    narrow[59] = 3 * 3;
+    EXPECT_EQ(decode(LT_EAN13, narrow).answer, -1);
+}
+
+// The photo cuts the add-on at the image edge: the main symbol is still read, at 0 and 180 degrees.
+TEST(DigitSymbolLimits, CutAddOnImage) {
+    const zt::ModuleMatrix m = encode(BARCODE_EANX, "501234567890+51234");
+    zt::Placement p;
+    p.moduleSize = 2;
+    p.quietZone = 12;
+    const zt::Rendered r = zt::renderAlone(m, p, zt::Finish(), 0);
+    // Keep the quiet zone, the main symbol, its gap and about a third of the add-on.
+    const int keep = static_cast<int>((12 + 95 + 9 + 16) * p.moduleSize);
+    zembra_tools::GrayImage cut;
+    cut.width = keep;
+    cut.height = r.image.height;
+    for (int y = 0; y < cut.height; ++y)
+        for (int x = 0; x < keep; ++x)
+            cut.pixels.push_back(r.image.pixels[static_cast<size_t>(y) * r.image.width + x]);
+    for (int turn = 0; turn < 2; ++turn) {
+        if (turn == 1) std::reverse(cut.pixels.begin(), cut.pixels.end());
+        const zt::LinearRun run = zt::runLinear(cut);
+        ASSERT_EQ(run.count, 1) << turn;
+        EXPECT_EQ(run.symbols[0].text, "5012345678900");
+        EXPECT_EQ(run.symbols[0].type, LT_EAN13);
+    }
+}
+
 // 1 and 7 (and 2 and 8) share their edge distances; the bar widths decide.
 TEST(DigitSymbolLimits, BarsTellOneFromSeven) {
     auto d = std::make_unique<T_L_Decoder>();

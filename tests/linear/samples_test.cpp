@@ -81,13 +81,31 @@ TEST_P(LinearSamples, ReadsWithoutMisreads) {
 
 INSTANTIATE_TEST_SUITE_P(Folders, LinearSamples,
                          ::testing::Values(Folder{"code128-1", 12}, Folder{"code128-3", 4},
-                                           Folder{"code39-1", 6}, Folder{"codabar-1", 20},
-                                           Folder{"itf-1", 21}, Folder{"ean13-1", 21}, Folder{"ean13-3", 15},
-                                           Folder{"upca-1", 9}, Folder{"upca-3", 12}, Folder{"upce-1", 6}),
+                                           Folder{"code39-1", 8}, Folder{"codabar-1", 22},
+                                           Folder{"itf-1", 21}, Folder{"ean13-1", 24}, Folder{"ean13-3", 16},
+                                           Folder{"upca-1", 10}, Folder{"upca-3", 12}, Folder{"upce-1", 6}),
                          [](const auto& info) {
                              std::string n = info.param.name;
                              std::replace(n.begin(), n.end(), '-', '_');
                              return n;
                          });
+
+// Photos without a symbol: nothing is read at any quarter turn (noise and text must not confirm as
+// Codabar or EAN).
+TEST(LinearSamples, PhotosWithoutSymbolsReadNothing) {
+    const std::vector<std::string> paths = zt::sampleImages("falsepositives-1");
+    if (paths.empty()) GTEST_SKIP() << "sample set not found";
+    for (const std::string& path : paths) {
+        zembra_tools::GrayImage image;
+        std::string error;
+        ASSERT_TRUE(zembra_tools::loadGray(path, image, error)) << error;
+        for (int turns = 0; turns < 4; ++turns) {
+            zembra_tools::GrayImage turned = zt::quarterTurns(image, turns);
+            const zt::LinearRun run = zt::runLinear(turned);
+            EXPECT_EQ(run.count, 0) << path << " turned " << turns << ": "
+                                    << (run.symbols.empty() ? "" : run.symbols[0].text);
+        }
+    }
+}
 
 } // namespace

@@ -337,6 +337,33 @@ Rendered renderAlone(const ModuleMatrix& matrix, Placement placement, const Fini
     return out;
 }
 
+ModuleMatrix printGain(const ModuleMatrix& matrix, float gain, int fine) {
+    const int shift = static_cast<int>(std::lround(gain * static_cast<float>(fine) / 2));
+    ModuleMatrix out;
+    out.rows = matrix.rows * fine;
+    out.cols = matrix.cols * fine;
+    out.dark.assign(static_cast<size_t>(out.rows) * out.cols, 0);
+    for (int r = 0; r < matrix.rows; ++r) {
+        std::vector<uint8_t> line(static_cast<size_t>(out.cols), 0);
+        for (int c = 0; c < matrix.cols;) {
+            if (!matrix.at(r, c)) {
+                ++c;
+                continue;
+            }
+            int end = c;
+            while (end < matrix.cols && matrix.at(r, end))
+                ++end;
+            const int from = std::max(c * fine - shift, 0), to = std::min(end * fine + shift, out.cols);
+            std::fill(line.begin() + from, line.begin() + std::max(from, to), 1);
+            c = end;
+        }
+        for (int k = 0; k < fine; ++k)
+            std::copy(line.begin(), line.end(),
+                      out.dark.begin() + static_cast<size_t>(r * fine + k) * out.cols);
+    }
+    return out;
+}
+
 zembra_tools::GrayImage uniformImage(int width, int height, uint8_t gray) {
     zembra_tools::GrayImage image;
     image.width = width;

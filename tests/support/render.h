@@ -102,6 +102,11 @@ Rendered renderAlone(const ModuleMatrix& matrix, Placement placement, const Fini
 // Every pixel an independent uniform gray level: the worst case for edge-driven searches.
 zembra_tools::GrayImage noiseImage(int width, int height, unsigned seed);
 
+// A linear symbol as a printer with ink spread makes it: every bar `gain` modules wider (negative: thinner),
+// each of its two edges moving half of that, on a grid `fine` times finer than the module grid (rows
+// too, so modules stay square: place it with moduleSize / fine). |gain| must stay below one module.
+ModuleMatrix printGain(const ModuleMatrix& matrix, float gain, int fine = 20);
+
 // An image of one gray level throughout, for what a reader must find nothing in.
 zembra_tools::GrayImage uniformImage(int width, int height, uint8_t gray);
 

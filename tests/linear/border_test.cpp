@@ -1,0 +1,126 @@
+// Symbols at the image border: bars cut by the image edge, bars running off the top and bottom, and
+// crops only a few rows high.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "linear_reads.h"
+
+namespace {
+
+// Rows top..top + height - 1 and columns left..left + width - 1 of an image.
+zembra_tools::GrayImage crop(const zembra_tools::GrayImage& image, int left, int top, int width, int height) {
+    zembra_tools::GrayImage out;
+    out.width = width;
+    out.height = height;
+    for (int y = top; y < top + height; ++y)
+        for (int x = left; x < left + width; ++x)
+            out.pixels.push_back(image.pixels[static_cast<size_t>(y) * image.width + x]);
+    return out;
+}
+
+struct Cut {
+    const char* name;
+    int symbology;
+    const char* data;
+    std::string text;
+};
+
+void PrintTo(const Cut& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CutAtTheEdge : public ::testing::TestWithParam<Cut> {};
+
+// No quiet zone, the outer narrow bars cut by the image edge to half their width and the bars running
+// off the top and bottom: read at 0 and 180 degrees, with corners on the image border.
+TEST_P(CutAtTheEdge, Reads) {
+    const Cut& c = GetParam();
+    const float module = 4;
+    zt::Placement p;
+    p.moduleSize = module;
+    p.quietZone = 0;
+    zt::Finish f;
+    f.blur = 0.5f;
+    f.noise = 2;
+    const zt::Rendered r = zt::renderAlone(lt::symbol(c.symbology, c.data), p, f, 0);
+    const int half = static_cast<int>(module / 2);
+    zembra_tools::GrayImage cut = crop(r.image, half, 10, r.image.width - 2 * half, r.image.height - 20);
+    for (int turn = 0; turn < 2; ++turn) {
+        SCOPED_TRACE(turn ? "180 degrees" : "0 degrees");
+        if (turn == 1) std::reverse(cut.pixels.begin(), cut.pixels.end());
+        const zt::LinearRun run = zt::runLinear(cut);
+        ASSERT_EQ(run.count, 1);
+        EXPECT_EQ(run.symbols[0].text, c.text);
+        EXPECT_EQ(run.symbols[0].rreason, RR_NO_QUIET_ZONE) << "no quiet zone on either side";
+        const int* k = run.symbols[0].corners;
+        const auto rowsOf = {k[0], k[2], k[4], k[6]};
+        EXPECT_EQ(std::min(rowsOf), 0);
+        EXPECT_EQ(std::max(rowsOf), cut.height - 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Symbols, CutAtTheEdge,
+                         ::testing::Values(Cut{"Code39", BARCODE_CODE39, "EDGE-39", "EDGE-39"},
+                                           Cut{"Code39Long", BARCODE_CODE39, "CUT AT THE EDGE 0123456789",
+                                               "CUT AT THE EDGE 0123456789"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A band of a few rows through the middle of a symbol: read from a dozen rows up; a single row or a few
+// are scanned but cannot be confirmed on parallel lines, and give nothing rather than a wrong read.
+TEST(ShortCrops, ReadFromADozenRows) {
+    struct Symbol {
+        int symbology;
+        const char* data;
+        std::string text;
+    };
+    for (const Symbol& s : {Symbol{BARCODE_CODE128, "Short 128", "Short 128"},
+                            Symbol{BARCODE_EANX, "501234567890", "5012345678900"},
+                            Symbol{BARCODE_C25INTER, "0123456789", "0123456789"}}) {
+        SCOPED_TRACE(s.data);
+        zt::Placement p;
+        p.moduleSize = 2;
+        p.quietZone = 12;
+        p.angle = 4; // a little slant: the band's rows are not all alike
+        const zt::Rendered r = zt::renderAlone(lt::symbol(s.symbology, s.data), p, zt::Finish(), 0);
+        for (int height : {1, 2, 3, 4, 6, 8, 10, 12, 14, 16, 20, 24}) {
+            zembra_tools::GrayImage band =
+                crop(r.image, 0, r.image.height / 2 - height / 2, r.image.width, height);
+            const zt::LinearRun run = zt::runLinear(band);
+            for (const zt::LinearSymbol& sym : run.symbols)
+                EXPECT_EQ(sym.text, s.text) << height << " rows";
+            if (height >= 12) {
+                EXPECT_EQ(run.count, 1) << height << " rows";
+            }
+        }
+    }
+}
+
+// Bars slanted 20 to 30 degrees in a band only a few dozen pixels high (a sheared label): the line square
+// to the bars leaves the band before it has crossed the symbol; the row through the same point reads it.
+TEST(SlantedBars, ShortBandReadsAlongTheRow) {
+    const zt::ModuleMatrix m = lt::symbol(BARCODE_CODE128, "SLANT-128");
+    const float module = 2, w = m.cols * module, h = 16;
+    for (float slant : {20.0f, 25.0f, 30.0f}) {
+        SCOPED_TRACE(slant);
+        const float shift = h * std::tan(slant * 3.14159265f / 180);
+        const int width = static_cast<int>(w + shift) + 60, height = static_cast<int>(h) + 40;
+        zt::Canvas canvas(width, height, 235);
+        zt::Placement p;
+        p.quad = zt::Corners{zt::Point{30 + shift, 20}, zt::Point{30 + shift + w, 20},
+                             zt::Point{30 + w, 20 + h}, zt::Point{30, 20 + h}};
+        canvas.place(m, p);
+        zembra_tools::GrayImage image = canvas.finish();
+        for (int turn = 0; turn < 2; ++turn) {
+            if (turn == 1) std::reverse(image.pixels.begin(), image.pixels.end());
+            const zt::LinearRun run = zt::runLinear(image);
+            ASSERT_EQ(run.count, 1) << turn;
+            EXPECT_EQ(run.symbols[0].text, "SLANT-128");
+        }
+    }
+}
+
+} // namespace
