@@ -201,21 +201,15 @@ int TQRDecoder::runMicroPath() {
             }
             const int created = MicroImageCreate(finder);
             if (created < 0) return -1;
-            if (created != 0) continue;
-            runBorder();
-            const cr_item_float* c = geom.outerCorners;
-            proector.init(c[1].col, c[1].row, c[2].col, c[2].row, c[0].col, c[0].row, c[3].col, c[3].row);
-            if (makeProection(0, 0) < 0) return -1;
-            makeStandardMicro();
-            buildMaskPatternsMicro();
-            const int stage = getStreamData();
+            if (created != 0) {
+                // A finder was there: the diagnosis says how far it got, not that nothing was found.
+                recordFailure(microGridStage);
+                continue;
+            }
+            const int stage = readMicro(m);
             if (stage < 0) return -1;
             if (stage > 0) {
                 recordFailure(stage);
-                continue;
-            }
-            if (decodeData() != 0) {
-                if (recordCount >= options.MaxSymbols) return 0;
                 continue;
             }
             if (status != 0) {
@@ -223,8 +217,6 @@ int TQRDecoder::runMicroPath() {
                 poolUsed = 0;
             }
             status = 0;
-            block->Mirrored = m == 1 ? 1 : 0;
-            block->TextUnits[block->TextLength] = 0;
             clearRecord(recordCount);
             if (AppendQRInfo(block->Corrected) < 0) return -1;
             if (recordCount >= options.MaxSymbols) return 0;
@@ -233,6 +225,43 @@ int TQRDecoder::runMicroPath() {
         }
     }
     return 1;
+}
+
+int TQRDecoder::readMicroOutline(int m) {
+    const cr_item_float* c = geom.outerCorners;
+    proector.init(c[1].col, c[1].row, c[2].col, c[2].row, c[0].col, c[0].row, c[3].col, c[3].row);
+    if (makeProection(0, 0) < 0) return -1;
+    makeStandardMicro();
+    buildMaskPatternsMicro();
+    const int stage = getStreamData();
+    if (stage != 0) return stage;
+    if (decodeData() != 0) return microDataStage;
+    block->Mirrored = m == 1 ? 1 : 0;
+    block->TextUnits[block->TextLength] = 0;
+    return 0;
+}
+
+int TQRDecoder::readMicro(int m) {
+    // The outline walks refine the corners extrapolated from the finder; with modules of two or three
+    // pixels their integer border points can move a side by a pixel, and the grid then slips where the
+    // extrapolated outline held. Such a symbol is read on the extrapolated outline instead.
+    cr_item_float extrapolated[4];
+    std::memcpy(extrapolated, geom.outerCorners, sizeof extrapolated);
+    runBorder();
+    float moved = 0;
+    for (int k = 0; k < 4; ++k)
+        moved = std::max(moved, Eu_norm(geom.outerCorners[k].col - extrapolated[k].col,
+                                        geom.outerCorners[k].row - extrapolated[k].row));
+    const int refined = readMicroOutline(m);
+    if (refined <= 0 || !(moved > microOutlineSlack * geom.moduleSize)) return refined;
+    cr_item_float walked[4];
+    std::memcpy(walked, geom.outerCorners, sizeof walked);
+    std::memcpy(geom.outerCorners, extrapolated, sizeof extrapolated);
+    const int second = readMicroOutline(m);
+    if (second <= 0 || second >= refined) return second;
+    // The walked outline got further: read it again so that the diagnosis describes that attempt.
+    std::memcpy(geom.outerCorners, walked, sizeof walked);
+    return readMicroOutline(m);
 }
 
 void TQRDecoder::getCorners() {

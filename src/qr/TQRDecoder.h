@@ -20,6 +20,13 @@ constexpr int maxDim = 8000;
 constexpr int maxCandidates = 42;
 constexpr int candidateSlots = 44;
 constexpr int microListSize = 43;
+// Diagnosis stages of the Micro QR path: a finder whose grid could not be built (outline, orientation or
+// format information) and a data stream that did not parse.
+constexpr int microGridStage = 3;
+constexpr int microDataStage = 5;
+// The walked outline of a Micro QR symbol is second-guessed when a corner moved more than this many
+// modules from where the finder put it: less and both outlines sample the same grid.
+constexpr float microOutlineSlack = 0.25f;
 // Clusters of the outline line fit.
 constexpr int lengthBorderitems = 180;
 // Text pool of the records of one image, each text followed by a 0 unit; a record whose text no longer
@@ -208,6 +215,10 @@ class TQRDecoder {
     void recordFailure(int stage);
     int runQRCodePath();
     int runMicroPath();
+    // One Micro QR candidate in mirror state m, from its outline to its text: 0 read, a failure stage, or
+    // -1 on abort.
+    int readMicro(int m);
+    int readMicroOutline(int m);
 
     int tripleIndex[3] = {0, 1, 2}; // list positions of the triple being tried
 };
