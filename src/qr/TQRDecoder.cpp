@@ -114,8 +114,9 @@ int TQRDecoder::Run() {
         block->MaxBlockCorrections = -1;
         block->Corrected = -1;
 
-        bool empty = false;
-        for (int f = 0; f < 2 && !empty; ++f) {
+        // Both families are searched even when one finds nothing: a finder on the image border can be
+        // crossed by the lines of one pair of directions only.
+        for (int f = 0; f < 2; ++f) {
             AreaVector* family = families[f];
             family->clear();
             if ((f == 0 ? scanPlane0() : scanPlane2()) < 0) return -1;
@@ -124,9 +125,8 @@ int TQRDecoder::Run() {
             if ((f == 0 ? scanPlane1() : scanPlane3()) < 0) return -1;
             family->CompactCount();
             family->makeCoord();
-            empty = family->count == 0;
         }
-        if (empty) {
+        if (families[0]->count == 0 && families[1]->count == 0) {
             if (anotherPass) continue;
             return 2;
         }

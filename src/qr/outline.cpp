@@ -264,10 +264,15 @@ int TQRDecoder::defineBorderImage(int k) {
         int low = q, high = q;
         int rise = 0, fall = 0;
         cr_item risePos = {ac, ar}, fallPos = {ac, ar}, prev = {ac, ar};
-        bool dark = false;
-        bool haveA = false;
+        auto onBorder = [this](int col, int row) {
+            return col <= 0 || row <= 0 || col >= workCols - 1 || row >= workRows - 1;
+        };
+        // A walk that starts dark on the image border starts inside a symbol that touches the border:
+        // the border is its side.
+        bool dark = onBorder(ac, ar) && 2 * q < darkLevel + lightLevel;
+        bool haveA = dark;
         cr_item sideA = {ac, ar}, sideB = pathB[found];
-        int transitions = 0;
+        int transitions = dark ? 1 : 0;
         int met = 1;
         for (int step = 1; n > 0; ++step) {
             if (step > n && (!dark || x <= 0 || y <= 0 || x >= workCols - 1 || y >= workRows - 1)) break;
@@ -317,7 +322,11 @@ int TQRDecoder::defineBorderImage(int k) {
             q = p;
             prev = here;
         }
-        if (dark && high - low > threshold) sideB = risePos;
+        // A walk that ends dark on the image border ends inside the symbol: the border is its side.
+        if (dark && onBorder(prev.col, prev.row))
+            sideB = prev;
+        else if (dark && high - low > threshold)
+            sideB = risePos;
         if (haveA) {
             pathA[found] = sideA;
             pathB[found] = sideB;

@@ -58,7 +58,14 @@ TEST(QrImage, SymbolCutAtTheBorder) {
         cut.pixels.resize(static_cast<size_t>(cut.width) * cut.height);
         const zt::QrRun run = zt::runQr(cut, qrt::options(2, 3, 3, 1, 2));
         EXPECT_EQ(run.returned, 1);
-        EXPECT_NE(run.image.Status, 0);
+        // At 0.85 only the quiet zone and one pixel row of the last module row are gone: the symbol may
+        // be read against the border, and then only as it is.
+        if (keep < 0.8f) {
+            EXPECT_NE(run.image.Status, 0) << keep;
+        } else if (run.image.Status == 0) {
+            ASSERT_EQ(run.records.size(), 1u);
+            EXPECT_EQ(qrt::text(run.records[0]), "CUT THROUGH THE MIDDLE");
+        }
     }
 }
 
