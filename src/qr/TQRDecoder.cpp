@@ -142,7 +142,7 @@ int TQRDecoder::Run() {
         microMode = 0;
         microCount = 0;
         if (options.SymbolKinds == 0 || options.SymbolKinds == 2) {
-            const int r = runQRCodePath();
+            const int r = runQRCodePaths();
             if (r != 1) return r;
         }
         if (options.SymbolKinds == 1 || options.SymbolKinds == 2) {
@@ -151,6 +151,25 @@ int TQRDecoder::Run() {
         }
     }
     return 0;
+}
+
+int TQRDecoder::runQRCodePaths() {
+    if (options.GeometryMode != 0) return runQRCodePath();
+    // A dark surround close to the symbol (a frame, cloth, printed brackets) makes the outer-corner check
+    // refuse the true finders or the outline walks catch the surround. When the candidates yield no
+    // symbol, they are tried once more with the outline that crosses the fewest dark pixels.
+    std::copy(candidates, candidates + candidateSlots, retryCandidates);
+    const int listed = candidateCount, setAside = microCount;
+    const int before = decodedInPath;
+    const int r = runQRCodePath();
+    if (r != 1 || decodedInPath != before) return r;
+    std::copy(retryCandidates, retryCandidates + candidateSlots, candidates);
+    candidateCount = listed;
+    microCount = setAside;
+    options.GeometryMode = 1;
+    const int again = runQRCodePath();
+    options.GeometryMode = 0;
+    return again;
 }
 
 // 1 when the path ended and the run goes on; 0 when MaxSymbols records are filled; -1 on abort.
@@ -173,6 +192,7 @@ int TQRDecoder::runQRCodePath() {
             poolUsed = 0;
         }
         status = 0;
+        ++decodedInPath;
         clearRecord(recordCount);
         if (AppendQRInfo(block->Corrected) < 0) return -1;
         if (recordCount >= options.MaxSymbols) return 0;

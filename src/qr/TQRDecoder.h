@@ -214,11 +214,15 @@ class TQRDecoder {
     // A failed candidate becomes the diagnosis record when it got further than the one kept so far.
     void recordFailure(int stage);
     int runQRCodePath();
+    // The QR Code path, and again with GeometryMode 1 when GeometryMode 0 decoded nothing.
+    int runQRCodePaths();
     int runMicroPath();
     // One Micro QR candidate in mirror state m, from its outline to its text: 0 read, a failure stage, or
     // -1 on abort.
     int readMicro(int m);
     int readMicroOutline(int m);
 
-    int tripleIndex[3] = {0, 1, 2}; // list positions of the triple being tried
+    int tripleIndex[3] = {0, 1, 2};       // list positions of the triple being tried
+    int decodedInPath = 0;                // symbols the QR Code path decoded, counted over the decoder's life
+    Area retryCandidates[candidateSlots]; // the candidate list as the QR Code path found it
 };
