@@ -94,6 +94,8 @@ void TQRDecoder::recordFailure(int stage) {
 }
 
 int TQRDecoder::Run() {
+    searchWork = 0;
+    searchBudget = std::max(searchWorkFloor, searchWorkPerPixel * workRows * workCols);
     poolUsed = 0;
     recordCount = 0;
     clearRecord(0);
@@ -174,9 +176,10 @@ int TQRDecoder::runQRCodePaths() {
 
 // 1 when the path ended and the run goes on; 0 when MaxSymbols records are filled; -1 on abort.
 int TQRDecoder::runQRCodePath() {
-    selSecond = 1;
-    selThird = 2;
+    pairsOrdered = false;
     while (selectionPretendSquare() == 0) {
+        // The outline work of the decode is spent: no further triple is tried.
+        if (searchWork > searchBudget) break;
         if (options.GeometryMode == 0 && check_OutCorners() != 0) continue;
         darkLevel = (triple[0].darkLevel + triple[1].darkLevel + triple[2].darkLevel) / 3;
         lightLevel = (triple[0].lightLevel + triple[1].lightLevel + triple[2].lightLevel) / 3;
@@ -184,6 +187,7 @@ int TQRDecoder::runQRCodePath() {
         const int stage = QRImageRun();
         if (stage < 0) return -1;
         if (stage > 0) {
+            ++leadFailures;
             recordFailure(stage);
             continue;
         }
@@ -200,8 +204,7 @@ int TQRDecoder::runQRCodePath() {
         removeCandidate(tripleIndex[1]);
         removeCandidate(tripleIndex[0]);
         if (candidateCount < 3) break;
-        selSecond = 1;
-        selThird = 2;
+        pairsOrdered = false;
     }
     return 1;
 }

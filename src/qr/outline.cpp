@@ -327,6 +327,7 @@ int TQRDecoder::defineBorderImage(int k) {
             sideB = prev;
         else if (dark && high - low > threshold)
             sideB = risePos;
+        searchWork += met;
         if (haveA) {
             pathA[found] = sideA;
             pathB[found] = sideB;
@@ -375,6 +376,8 @@ int TQRDecoder::initBorderLine(int k) {
             clusters[cur].addPoint(p);
         }
         clusterCount = clusters[cur].count >= half ? cur + 1 : cur;
+        // Every point discarded: no cluster can lead a line (and none may be read before the first).
+        if (clusterCount == 0) return 2;
 
         int largest = 0;
         for (int i = 0; i < clusterCount; ++i) {
@@ -393,21 +396,29 @@ int TQRDecoder::initBorderLine(int k) {
         int bestScore = 0, bestI = -1, bestJ = -1;
         bool bestWithin = false;
         const int spread = clusterCount / 3 - 1;
+        // Each pair of clusters scores against every cluster. A side broken into very many clusters
+        // (noise, stripes) lets only its largest clusters make lines, so that the vote stays bounded;
+        // below the bound every cluster takes part.
+        bool voter[lengthBorderitems];
+        markVoters(voter);
         auto vote = [&](int firstLead, int endLead) {
             for (int i = firstLead; i < endLead; ++i) {
                 if (clusters[i].count < clusters[largest].count / 4) continue;
+                if (!voter[i] && endLead - firstLead > 1) continue;
                 for (int j = 0; j < clusterCount; ++j) {
-                    if (j == i || std::abs(j - i) <= spread) continue;
+                    if (j == i || std::abs(j - i) <= spread || !voter[j]) continue;
                     float line[3];
                     getCoeff(clusters[i].centreCol, clusters[i].centreRow, clusters[j].centreCol,
                              clusters[j].centreRow, line);
                     if (std::fabs(line[2]) < 5) continue;
                     int beyond = 0, on = 0, near = 0;
                     bool stopped = false;
-                    for (int c = clusterCount - 1; c >= 0 && !stopped; --c) {
+                    int c = clusterCount - 1;
+                    for (; c >= 0 && !stopped; --c) {
                         clusters[c].makeLineBorder(line, tolerance, reach, beyond, on, near);
                         stopped = beyond > mostBeyond && beyond > on;
                     }
+                    searchWork += clusterCheckWork * (clusterCount - 1 - c);
                     const int score = on - beyond;
                     const bool within = !stopped && near <= mostBeyond;
                     if (bestI < 0 || (within && !bestWithin) || (within == bestWithin && score > bestScore)) {
@@ -430,6 +441,28 @@ int TQRDecoder::initBorderLine(int k) {
                  clusters[bestJ].centreRow, lines[k + 2 * s]);
     }
     return 0;
+}
+
+void TQRDecoder::markVoters(bool* voter) const {
+    // Nor may one vote spend more than what is left of the decode's outline work.
+    const long long limit =
+        std::min(maxVoteChecks, std::max(0LL, (searchBudget - searchWork) / clusterCheckWork));
+    const long long pairs = static_cast<long long>(clusterCount) * clusterCount * clusterCount;
+    if (pairs <= limit) {
+        std::fill(voter, voter + clusterCount, true);
+        return;
+    }
+    // The most clusters whose pairs, each scored against every cluster, stay within the bound; the
+    // largest clusters, the first of equal ones, are kept.
+    const int kept = std::max(2, static_cast<int>(std::sqrt(static_cast<double>(limit) / clusterCount)));
+    int order[lengthBorderitems];
+    for (int i = 0; i < clusterCount; ++i)
+        order[i] = i;
+    std::stable_sort(order, order + clusterCount,
+                     [this](int a, int b) { return clusters[a].count > clusters[b].count; });
+    std::fill(voter, voter + clusterCount, false);
+    for (int i = 0; i < kept && i < clusterCount; ++i)
+        voter[order[i]] = true;
 }
 
 bool TQRDecoder::checkCorrectBorder() const {
