@@ -458,8 +458,9 @@ void TQRDecoder::markVoters(bool* voter) const {
     int order[lengthBorderitems];
     for (int i = 0; i < clusterCount; ++i)
         order[i] = i;
-    std::stable_sort(order, order + clusterCount,
-                     [this](int a, int b) { return clusters[a].count > clusters[b].count; });
+    std::sort(order, order + clusterCount, [this](int a, int b) {
+        return clusters[a].count > clusters[b].count || (clusters[a].count == clusters[b].count && a < b);
+    });
     std::fill(voter, voter + clusterCount, false);
     for (int i = 0; i < kept && i < clusterCount; ++i)
         voter[order[i]] = true;

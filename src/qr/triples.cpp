@@ -173,7 +173,8 @@ void TQRDecoder::orderPairs() {
     int order[maxPairs];
     for (int i = 0; i < pairCount; ++i)
         order[i] = i;
-    std::stable_sort(order, order + pairCount, [&extent](int x, int y) { return extent[x] < extent[y]; });
+    std::sort(order, order + pairCount,
+              [&extent](int x, int y) { return extent[x] < extent[y] || (extent[x] == extent[y] && x < y); });
     int16_t sorted[maxPairs][2];
     for (int i = 0; i < pairCount; ++i) {
         sorted[i][0] = pairs[order[i]][0];
