@@ -1,6 +1,11 @@
 #pragma once
 
 #include <ZXing/BarcodeFormat.h>
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "image_io.h"
 #include "support/render.h"
@@ -14,8 +19,48 @@ namespace zb {
 zembra_tools::GrayImage scene(const zt::SymbolSpec& spec, int width, int height, double moduleSize,
                               double angleDegrees = 7.0);
 
+// What cameras and scanners deliver, beside the plain page of `scene`.
+enum class Ground {
+    Textured, // a printed page with text-like strokes and stains, mild blur and noise
+    Noise,    // every pixel an independent random gray level (symbols are not drawn)
+};
+
+// Sizes every family's real-use benchmark runs at.
+struct FrameSize {
+    int width;
+    int height;
+};
+inline constexpr FrameSize kFrameSizes[] = {{640, 480}, {1920, 1080}, {4000, 3000}};
+
+// `specs` laid on the ground in a grid of cells, each turned by a different angle and scaled down
+// when `moduleSize` would not fit its cell; no specs gives the empty ground.
+zembra_tools::GrayImage realScene(Ground ground, const std::vector<zt::SymbolSpec>& specs, int width,
+                                  int height, double moduleSize, unsigned seed = 7);
+
+// Runs zxing-cpp on the image a few times outside the benchmark loop and adds counters that put the
+// benchmark's own CPU time per image beside it: `zxing_ms`, and `ratio` (ours / zxing-cpp's; the
+// target is at most 0.5). `cpuSeconds` is the CPU time the caller's loop took over all its iterations.
+void addPeerRatio(benchmark::State& state, double cpuSeconds, const zembra_tools::GrayImage& image,
+                  ZXing::BarcodeFormats formats);
+
+// One decode by a family, as the real-use benchmarks run it: made once per benchmark run (decoder and
+// options connected, released when the function is destroyed), then called once per image with a fresh
+// copy (some modes write into the image); answers how many symbols it read.
+using Decode = std::function<int(zembra_tools::GrayImage& image)>;
+
+// Registers `family`/real/SCENE/WxH for the textured page with one symbol, the same page empty, pure
+// noise and a page of ten symbols, at each of kFrameSizes. `symbol(i)` is the i-th symbol of a page,
+// drawn at `moduleSize` pixels (smaller where the page has no room). Each benchmark reports the symbols
+// read and zxing-cpp's time and ratio on the same image.
+void registerRealUse(const std::string& family, const std::function<zt::SymbolSpec(int index)>& symbol,
+                     double moduleSize, ZXing::BarcodeFormats formats,
+                     const std::function<Decode()>& makeDecode);
+
+// CPU time of this process in seconds.
+double cpuSeconds();
+
 // Times zxing-cpp on the image, restricted to `formats`; answers how many symbols it read, so the
 // benchmark can report that the two readers did comparable work.
 int zxingRead(const zembra_tools::GrayImage& image, ZXing::BarcodeFormats formats);
 
-}
+} // namespace zb

@@ -4,7 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include <map>
+#include <memory>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "bench_support.h"
 #include "zembra/datamatrix.h"
@@ -70,5 +73,39 @@ void ZxingScenes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(Zembra)->ArgNames({"size", "width", "height", "effort"})->Apply(Scenes);
 BENCHMARK(Zxing)->ArgNames({"size", "width", "height"})->Apply(ZxingScenes);
+// Real use, with the options zembra-decode uses.
+const bool realUse = [] {
+    zb::registerRealUse(
+        "dm",
+        [](int i) {
+            zt::SymbolSpec spec;
+            spec.symbology = BARCODE_DATAMATRIX;
+            spec.option2 = 4; // 16 x 16
+            spec.data = "0123456789" + std::to_string(10 + i);
+            return spec;
+        },
+        6.0, ZXing::BarcodeFormat::DataMatrix,
+        [] {
+            // Made for the largest frame; released when the last copy of the function goes.
+            struct Handles {
+                void* decoder = nullptr;
+                void* options = nullptr;
+                ~Handles() {
+                    Delete_DM_Options(&options);
+                    Disconnect_DM_Decoder(&decoder);
+                }
+            };
+            Connect_Total_Decoder();
+            auto h = std::make_shared<Handles>();
+            h->decoder = Connect_DM_Decoder(zb::kFrameSizes[2].height, zb::kFrameSizes[2].width);
+            h->options = Create_DM_Options(h->decoder, TDM_OptMode{20, 3, 3, 3, 0, 3, 0, 0, 0});
+            return zb::Decode([h](zembra_tools::GrayImage& image) {
+                std::vector<uint8_t*> rows = image.rowPointers();
+                const int found = DecodeDM_Bits(h->options, image.height, image.width, rows.data());
+                return GetDM_ImageInfo(h->options)->Status == 0 ? found : 0;
+            });
+        });
+    return true;
+}();
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,33 @@ const bool registered = [] {
                 ->Unit(benchmark::kMillisecond);
         }
     }
+    return true;
+}();
+
+// Real use, with the options zembra-decode uses (both polarities, both mirror states, QR and Micro QR).
+const bool realUse = [] {
+    zb::registerRealUse(
+        "qr",
+        [](int i) {
+            zt::SymbolSpec spec;
+            spec.symbology = BARCODE_QRCODE;
+            spec.option2 = 3;
+            spec.data = "BENCHMARK PAGE SYMBOL " + std::to_string(10 + i);
+            return spec;
+        },
+        4.0, ZXing::BarcodeFormat::QRCode | ZXing::BarcodeFormat::MicroQRCode,
+        [] {
+            Connect_Total_Decoder();
+            std::shared_ptr<void> decoder(Connect_QR_Decoder(0, 0), Disconnect_QR_Decoder);
+            const TQR_OptMode options = {20, 3, 3, 0, 0, 0, 0, 0, 2, 0};
+            void* handle = Create_QR_Options(decoder.get(), options);
+            return zb::Decode([decoder, handle](zembra_tools::GrayImage& image) {
+                std::vector<uint8_t*> rows = image.rowPointers();
+                DecodeQR_Bits(handle, image.height, image.width, rows.data());
+                const TQR_ImageInfo* info = GetQR_ImageInfo(handle);
+                return info->Status == 0 ? info->SymbolCount : 0;
+            });
+        });
     return true;
 }();
 

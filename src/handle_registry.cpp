@@ -6,9 +6,15 @@
 
 namespace {
 
+// Wrapped in a type of this unit only, so the map's template code stays internal and is never
+// exported from the shared library.
+struct Entry {
+    HandleKind kind;
+};
+
 struct Registry {
     std::mutex lock;
-    std::unordered_map<const void*, HandleKind> live;
+    std::unordered_map<const void*, Entry> live;
 };
 
 // Constructed on first use and never destroyed, so handles freed from other static destructors at
@@ -25,7 +31,7 @@ bool RegisterHandle(const void* handle, HandleKind kind) noexcept {
     Registry& r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
     try {
-        return r.live.emplace(handle, kind).second;
+        return r.live.emplace(handle, Entry{kind}).second;
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -35,7 +41,7 @@ bool UnregisterHandle(const void* handle, HandleKind kind) noexcept {
     Registry& r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
     auto it = r.live.find(handle);
-    if (it == r.live.end() || it->second != kind) return false;
+    if (it == r.live.end() || it->second.kind != kind) return false;
     r.live.erase(it);
     return true;
 }
@@ -44,5 +50,5 @@ bool IsLiveHandle(const void* handle, HandleKind kind) noexcept {
     Registry& r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
     auto it = r.live.find(handle);
-    return it != r.live.end() && it->second == kind;
+    return it != r.live.end() && it->second.kind == kind;
 }

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "linear/linear_types.h"
+#include "linear/postal/postal_types.h"
+#include "linear/postal/usps.h"
 #include "linear/quality.h"
 #include "linear/result.h"
 #include "zembra/linear.h"
@@ -19,12 +21,6 @@ constexpr int kMaxEdgePos = 8000;           // edge positions of one line
 constexpr int kMarkRows = kMaxRows / 4 + 1; // one mark cell per 4 x 4 pixels
 constexpr int kMarkCols = kMaxCols / 4 + 1;
 constexpr int kMaxRegions = 90;
-
-// Intelligent Mail character decoding; the postal decoders own it.
-struct TDecodeUSPS {
-    int tolerance; // wrong characters tolerated
-    TDecodeUSPS() : tolerance(1) {}
-};
 
 // The linear decoder: one per Connect_L_Decoder, holding every buffer of a decode. Its operations are
 // spread over one file per stage of the pipeline.
@@ -119,6 +115,16 @@ struct T_L_Decoder {
 
     // Postal and four-state decoders.
     TDecodeUSPS Usps;
+    int barEnds[kMaxEdges + 2][2]; // (column, row) of each bar end: bar k's upper end at 2k, lower at 2k+1
+    int barLength2[kMaxEdges / 2 + 1];
+    TForBarInks inks;
+    TBarExtent barExtentsPN[kExtentsPN];
+    TBarExtent barExtentsIMB[kExtentsIMB];
+    double crossPoints[kMaxPostalBars][2];
+    int fitPoints[2 * kMaxPostalBars][2];
+    unsigned char BarStates[kMaxPostalBars];
+    int SortedLengths[kMaxPostalBars][2]; // (squared length, bar index), longest first
+    uint8_t BitsTADF[200];
 
     // Edge positions of the current run (one more than its elements) and the symbol span in it.
     float EdgePos[kMaxEdgePos];
@@ -394,6 +400,46 @@ struct T_L_Decoder {
     int decodePostNet(float& decodability, bool& checkOk);
     int decodeIMB(float& decodability, bool& checkOk, int limit);
     int decodeTADF(float& decodability, bool& checkOk, int limit);
+    // Band location (postal/locate.cpp).
+    int SegmentRM4SCC_IMB(TScanlineInfo region, int minCount, int nOffsets, int nAngles, int step,
+                          TSegment* out);
+    int SegmentRM4SCC_PN(TScanlineInfo region, int minCount, int nOffsets, int nAngles, int step,
+                         TSegment* out);
+    int segment(bool postnet, TScanlineInfo region, int minCount, int nOffsets, int nAngles, int step,
+                TSegment* out);
+    void CorrectSL(int& row1, int& row2, int& col1, int& col2);
+    void CorrectSL_IMB(int& row1, int& row2, int& col1, int& col2);
+    void CorrectSL_TADF(int& row1, int& row2, int& col1, int& col2);
+    void correctLine(int kind, int& row1, int& row2, int& col1, int& col2);
+    void BuildLine(int row, int col, int dRow, int dCol, int& row1, int& col1, int& row2, int& col2) const;
+    void BuildLine_IMB(int row, int col, int dRow, int dCol, int& row1, int& col1, int& row2,
+                       int& col2) const {
+        BuildLine(row, col, dRow, dCol, row1, col1, row2, col2);
+    }
+    int recognize(int kind, int colBeg, int rowBeg, int colEnd, int rowEnd, int& row1, int& col1, int& row2,
+                  int& col2, int& pitch);
+    // Bar walks, line fits and ink (postal/sample.cpp).
+    void searchborders_IMB();
+    void getBarInks(float h, const unsigned char* states, int n);
+    bool scanGeometry(int& dR, int& dC, int& M, int& L) const;
+    // PostNet (postal/postnet.cpp).
+    void searchborder_PN(int x, int y, int yRef, int xRef, bool up, int& outRow, int& outCol) const;
+    // Four-state geometry shared by the Intelligent Mail and four-state decoders (postal/geometry.cpp).
+    int centreLine(const unsigned char* states, int n);
+    void readingOrder(unsigned char* states, int n);
+    int outline(const unsigned char* states, int n, float w, TOutline& o);
+    int quietZones(const TOutline& o);
+    int bottomOffsets(const unsigned char* states, int n);
+    void measureBars(const unsigned char* states, int n);
+    bool evenPitch() const;
+    int sortLengths(int n);
+    void storeCorners(const TOutline& o);
+    bool scanRunsBackward() const;
+    bool defineQZ(int tx, int ty, int sx, int sy, int ex, int ey, int& steps) const;
+    // Four-state Reed-Solomon layouts (postal/fourstate_correct.cpp).
+    int DecodeRS_NZP(char* letters);
+    int DecodeRS_AUP(char* letters);
+    int Format_NZP(char* letters);
 
     // Scan-line measurement for grading (measure.cpp).
     void defQual(int div);

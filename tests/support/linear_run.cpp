@@ -41,6 +41,7 @@ LinearRun readLinear(void* handle, int decodeResult) {
             s.lineTexts.emplace_back(r->ScanLine[j].Text, r->ScanLine[j].Length);
         }
         s.quality = r->Quality;
+        if (r->BarInfo) s.postal = *r->BarInfo;
         run.symbols.push_back(s);
     }
     return run;

@@ -20,6 +20,7 @@ struct LinearSymbol {
     LINEAR_SCAN_LINE lines[10] = {};
     std::vector<std::string> lineTexts; // the texts the ten lines read
     LINEAR_QUALITY quality = {};
+    LINEAR_POSTAL postal = {}; // the bar measurements of an Intelligent Mail or four-state read
 };
 
 // What a whole linear call sequence gave for one image.

@@ -234,6 +234,78 @@ zembra_tools::GrayImage Canvas::finish(const Finish& f) const {
     return image;
 }
 
+namespace {
+
+// Text on the page: strokes a few pixels wide in glyph-sized boxes, words of a few glyphs, lines
+// spaced like print. Sizes scale with the canvas so a camera frame and a small crop look alike.
+constexpr int kTextLineDivisor = 60; // glyph height = shorter canvas side / this (at least 6 px)
+constexpr int kStainsPerMegapixel = 6;
+
+} // namespace
+
+void Canvas::printTexture(unsigned seed) {
+    std::mt19937 random(seed);
+    auto uniform = [&](double lo, double hi) {
+        return std::uniform_real_distribution<double>(lo, hi)(random);
+    };
+    auto inkRect = [&](double x0, double y0, double x1, double y1, float density) {
+        const int ix0 = std::max(0, static_cast<int>(x0)), ix1 = std::min(width_, static_cast<int>(x1));
+        const int iy0 = std::max(0, static_cast<int>(y0)), iy1 = std::min(height_, static_cast<int>(y1));
+        for (int y = iy0; y < iy1; ++y)
+            for (int x = ix0; x < ix1; ++x) {
+                const size_t i = static_cast<size_t>(y) * width_ + x;
+                ink_[i] = std::max(ink_[i], density);
+                paper_[i] = 1 - ink_[i];
+            }
+    };
+    // Paper first, then stains under the text.
+    std::fill(paper_.begin(), paper_.end(), 1.0f);
+    const int stains = std::max(1, static_cast<int>(1e-6 * width_ * height_ * kStainsPerMegapixel));
+    for (int s = 0; s < stains; ++s) {
+        const double cx = uniform(0, width_), cy = uniform(0, height_);
+        const double rx = uniform(0.03, 0.12) * std::min(width_, height_), ry = rx * uniform(0.5, 1.5);
+        const float density = static_cast<float>(uniform(0.1, 0.35));
+        for (int y = std::max(0, int(cy - ry)); y < std::min(height_, int(cy + ry) + 1); ++y)
+            for (int x = std::max(0, int(cx - rx)); x < std::min(width_, int(cx + rx) + 1); ++x) {
+                const double d = std::hypot((x - cx) / rx, (y - cy) / ry);
+                if (d >= 1) continue;
+                const size_t i = static_cast<size_t>(y) * width_ + x;
+                ink_[i] = std::max(ink_[i], static_cast<float>(density * (1 - d * d)));
+                paper_[i] = 1 - ink_[i];
+            }
+    }
+    const double glyph = std::max(6, std::min(width_, height_) / kTextLineDivisor);
+    const double stroke = std::max(1.0, glyph / 6);
+    for (double line = uniform(0, glyph); line + glyph < height_; line += glyph * uniform(1.6, 2.2)) {
+        double x = uniform(0, 3 * glyph);
+        while (x < width_) {
+            const int letters = static_cast<int>(uniform(1, 9));
+            for (int l = 0; l < letters && x < width_; ++l, x += glyph * 0.7) {
+                const int strokes = static_cast<int>(uniform(1, 4));
+                for (int k = 0; k < strokes; ++k) {
+                    if (uniform(0, 1) < 0.6) { // upright stroke, some with ascenders
+                        const double sx = x + uniform(0, glyph * 0.5);
+                        const double top = line + (uniform(0, 1) < 0.3 ? 0 : glyph * 0.35);
+                        inkRect(sx, top, sx + stroke, line + glyph, 0.9f);
+                    } else { // cross stroke
+                        const double sy = line + glyph * uniform(0.35, 1.0);
+                        inkRect(x, sy, x + glyph * 0.55, sy + stroke, 0.9f);
+                    }
+                }
+            }
+            x += glyph * uniform(0.6, 1.2); // word gap
+        }
+    }
+}
+
+zembra_tools::GrayImage noiseImage(int width, int height, unsigned seed) {
+    zembra_tools::GrayImage image = uniformImage(width, height, 0);
+    std::mt19937 random(seed);
+    for (uint8_t& p : image.pixels)
+        p = static_cast<uint8_t>(random() >> 24);
+    return image;
+}
+
 std::ostream& operator<<(std::ostream& out, const Placement& p) {
     if (p.quad) {
         const Corners& q = *p.quad;

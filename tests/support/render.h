@@ -71,6 +71,10 @@ class Canvas {
 
     zembra_tools::GrayImage finish(const Finish& finish = Finish()) const;
 
+    // Prints a page over the whole canvas, as the ground a camera sees around a label: lines of
+    // text-like strokes and a few stains. Symbols placed afterwards cover it. Deterministic for a seed.
+    void printTexture(unsigned seed);
+
     int width() const { return width_; }
     int height() const { return height_; }
 
@@ -94,6 +98,9 @@ struct Rendered {
 };
 Rendered renderAlone(const ModuleMatrix& matrix, Placement placement, const Finish& finish = Finish(),
                      int margin = 0);
+
+// Every pixel an independent uniform gray level: the worst case for edge-driven searches.
+zembra_tools::GrayImage noiseImage(int width, int height, unsigned seed);
 
 // An image of one gray level throughout, for what a reader must find nothing in.
 zembra_tools::GrayImage uniformImage(int width, int height, uint8_t gray);
