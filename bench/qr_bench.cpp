@@ -1,5 +1,6 @@
 // Decode time of the QR family per image (QR Code versions 1, 10 and 40, Micro QR M4 and an image with
-// no symbol, at several image sizes), with zxing-cpp timed on the same images in the same run.
+// no symbol, at several image sizes; pages of 1 to 20 symbols), with zxing-cpp timed on the same images
+// in the same run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -76,7 +77,66 @@ void zxingRead(benchmark::State& state, const Subject& s, zembra_tools::GrayImag
     state.counters["read"] = read;
 }
 
+// A 1920 x 1080 page of `count` version 4 symbols in a block of five columns, each turned a little, a
+// quiet zone apart: neighbouring symbols' finders make many false triples.
+zembra_tools::GrayImage page(int count) {
+    zt::Canvas canvas(1920, 1080, 235);
+    const int rows = (count + 4) / 5;
+    for (int i = 0; i < count; ++i) {
+        zt::SymbolSpec spec;
+        spec.option2 = 4;
+        spec.data = "PAGE SYMBOL " + std::to_string(i);
+        zt::ModuleMatrix matrix;
+        if (!zt::encode(spec, matrix)) continue;
+        zt::Placement placement;
+        placement.moduleSize = 5;
+        placement.quietZone = 4;
+        placement.angle = static_cast<float>(3 * (i % 3));
+        placement.x = 960 + (i % 5 - 2) * 240.0f;
+        placement.y = 540 + (i / 5 - 0.5f * (rows - 1)) * 240.0f;
+        canvas.place(matrix, placement);
+    }
+    zt::Finish finish;
+    finish.blur = 0.6f;
+    finish.noise = 4;
+    return canvas.finish(finish);
+}
+
+// MaxSymbols is at most LimitQRCount (10): a page of 20 reports 10 records.
+void zembraPage(benchmark::State& state, int count, zembra_tools::GrayImage image) {
+    Connect_Total_Decoder();
+    void* decoder = Connect_QR_Decoder(0, 0);
+    const TQR_OptMode options = {std::min(count, 10), 1, 3, 0, 0, 0, 0, 0, 0, 0};
+    void* handle = Create_QR_Options(decoder, options);
+    std::vector<uint8_t*> rows = image.rowPointers();
+    int read = 0;
+    for (auto _ : state) {
+        DecodeQR_Bits(handle, image.height, image.width, rows.data());
+        read = GetQR_ImageInfo(handle)->Status == 0 ? GetQR_ImageInfo(handle)->SymbolCount : 0;
+        benchmark::DoNotOptimize(read);
+    }
+    state.counters["read"] = read;
+    Disconnect_QR_Decoder(decoder);
+}
+
+void zxingPage(benchmark::State& state, zembra_tools::GrayImage image) {
+    int read = 0;
+    for (auto _ : state) {
+        read = zb::zxingRead(image, ZXing::BarcodeFormat::QRCode);
+        benchmark::DoNotOptimize(read);
+    }
+    state.counters["read"] = read;
+}
+
 const bool registered = [] {
+    for (const int count : {1, 5, 10, 20}) {
+        const zembra_tools::GrayImage image = page(count);
+        const std::string suffix = "Page" + std::to_string(count) + "/1920x1080";
+        benchmark::RegisterBenchmark(("zembra/" + suffix).c_str(), zembraPage, count, image)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("zxing/" + suffix).c_str(), zxingPage, image)
+            ->Unit(benchmark::kMillisecond);
+    }
     for (const Subject& s : subjects) {
         for (const auto& size : sizes) {
             const double moduleSize = moduleSizeFor(s, size[0], size[1]);

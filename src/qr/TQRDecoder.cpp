@@ -94,6 +94,8 @@ void TQRDecoder::recordFailure(int stage) {
 }
 
 int TQRDecoder::Run() {
+    searchWork = 0;
+    searchBudget = std::max(searchWorkFloor, searchWorkPerPixel * workRows * workCols);
     poolUsed = 0;
     recordCount = 0;
     clearRecord(0);
@@ -114,8 +116,9 @@ int TQRDecoder::Run() {
         block->MaxBlockCorrections = -1;
         block->Corrected = -1;
 
-        bool empty = false;
-        for (int f = 0; f < 2 && !empty; ++f) {
+        // Both families are searched even when one finds nothing: a finder on the image border can be
+        // crossed by the lines of one pair of directions only.
+        for (int f = 0; f < 2; ++f) {
             AreaVector* family = families[f];
             family->clear();
             if ((f == 0 ? scanPlane0() : scanPlane2()) < 0) return -1;
@@ -124,9 +127,8 @@ int TQRDecoder::Run() {
             if ((f == 0 ? scanPlane1() : scanPlane3()) < 0) return -1;
             family->CompactCount();
             family->makeCoord();
-            empty = family->count == 0;
         }
-        if (empty) {
+        if (families[0]->count == 0 && families[1]->count == 0) {
             if (anotherPass) continue;
             return 2;
         }
@@ -142,7 +144,7 @@ int TQRDecoder::Run() {
         microMode = 0;
         microCount = 0;
         if (options.SymbolKinds == 0 || options.SymbolKinds == 2) {
-            const int r = runQRCodePath();
+            const int r = runQRCodePaths();
             if (r != 1) return r;
         }
         if (options.SymbolKinds == 1 || options.SymbolKinds == 2) {
@@ -153,11 +155,31 @@ int TQRDecoder::Run() {
     return 0;
 }
 
+int TQRDecoder::runQRCodePaths() {
+    if (options.GeometryMode != 0) return runQRCodePath();
+    // A dark surround close to the symbol (a frame, cloth, printed brackets) makes the outer-corner check
+    // refuse the true finders or the outline walks catch the surround. When the candidates yield no
+    // symbol, they are tried once more with the outline that crosses the fewest dark pixels.
+    std::copy(candidates, candidates + candidateSlots, retryCandidates);
+    const int listed = candidateCount, setAside = microCount;
+    const int before = decodedInPath;
+    const int r = runQRCodePath();
+    if (r != 1 || decodedInPath != before) return r;
+    std::copy(retryCandidates, retryCandidates + candidateSlots, candidates);
+    candidateCount = listed;
+    microCount = setAside;
+    options.GeometryMode = 1;
+    const int again = runQRCodePath();
+    options.GeometryMode = 0;
+    return again;
+}
+
 // 1 when the path ended and the run goes on; 0 when MaxSymbols records are filled; -1 on abort.
 int TQRDecoder::runQRCodePath() {
-    selSecond = 1;
-    selThird = 2;
+    pairsOrdered = false;
     while (selectionPretendSquare() == 0) {
+        // The outline work of the decode is spent: no further triple is tried.
+        if (searchWork > searchBudget) break;
         if (options.GeometryMode == 0 && check_OutCorners() != 0) continue;
         darkLevel = (triple[0].darkLevel + triple[1].darkLevel + triple[2].darkLevel) / 3;
         lightLevel = (triple[0].lightLevel + triple[1].lightLevel + triple[2].lightLevel) / 3;
@@ -165,6 +187,7 @@ int TQRDecoder::runQRCodePath() {
         const int stage = QRImageRun();
         if (stage < 0) return -1;
         if (stage > 0) {
+            ++leadFailures;
             recordFailure(stage);
             continue;
         }
@@ -173,6 +196,7 @@ int TQRDecoder::runQRCodePath() {
             poolUsed = 0;
         }
         status = 0;
+        ++decodedInPath;
         clearRecord(recordCount);
         if (AppendQRInfo(block->Corrected) < 0) return -1;
         if (recordCount >= options.MaxSymbols) return 0;
@@ -180,8 +204,7 @@ int TQRDecoder::runQRCodePath() {
         removeCandidate(tripleIndex[1]);
         removeCandidate(tripleIndex[0]);
         if (candidateCount < 3) break;
-        selSecond = 1;
-        selThird = 2;
+        pairsOrdered = false;
     }
     return 1;
 }
@@ -201,21 +224,15 @@ int TQRDecoder::runMicroPath() {
             }
             const int created = MicroImageCreate(finder);
             if (created < 0) return -1;
-            if (created != 0) continue;
-            runBorder();
-            const cr_item_float* c = geom.outerCorners;
-            proector.init(c[1].col, c[1].row, c[2].col, c[2].row, c[0].col, c[0].row, c[3].col, c[3].row);
-            if (makeProection(0, 0) < 0) return -1;
-            makeStandardMicro();
-            buildMaskPatternsMicro();
-            const int stage = getStreamData();
+            if (created != 0) {
+                // A finder was there: the diagnosis says how far it got, not that nothing was found.
+                recordFailure(microGridStage);
+                continue;
+            }
+            const int stage = readMicro(m);
             if (stage < 0) return -1;
             if (stage > 0) {
                 recordFailure(stage);
-                continue;
-            }
-            if (decodeData() != 0) {
-                if (recordCount >= options.MaxSymbols) return 0;
                 continue;
             }
             if (status != 0) {
@@ -223,8 +240,6 @@ int TQRDecoder::runMicroPath() {
                 poolUsed = 0;
             }
             status = 0;
-            block->Mirrored = m == 1 ? 1 : 0;
-            block->TextUnits[block->TextLength] = 0;
             clearRecord(recordCount);
             if (AppendQRInfo(block->Corrected) < 0) return -1;
             if (recordCount >= options.MaxSymbols) return 0;
@@ -233,6 +248,43 @@ int TQRDecoder::runMicroPath() {
         }
     }
     return 1;
+}
+
+int TQRDecoder::readMicroOutline(int m) {
+    const cr_item_float* c = geom.outerCorners;
+    proector.init(c[1].col, c[1].row, c[2].col, c[2].row, c[0].col, c[0].row, c[3].col, c[3].row);
+    if (makeProection(0, 0) < 0) return -1;
+    makeStandardMicro();
+    buildMaskPatternsMicro();
+    const int stage = getStreamData();
+    if (stage != 0) return stage;
+    if (decodeData() != 0) return microDataStage;
+    block->Mirrored = m == 1 ? 1 : 0;
+    block->TextUnits[block->TextLength] = 0;
+    return 0;
+}
+
+int TQRDecoder::readMicro(int m) {
+    // The outline walks refine the corners extrapolated from the finder; with modules of two or three
+    // pixels their integer border points can move a side by a pixel, and the grid then slips where the
+    // extrapolated outline held. Such a symbol is read on the extrapolated outline instead.
+    cr_item_float extrapolated[4];
+    std::memcpy(extrapolated, geom.outerCorners, sizeof extrapolated);
+    runBorder();
+    float moved = 0;
+    for (int k = 0; k < 4; ++k)
+        moved = std::max(moved, Eu_norm(geom.outerCorners[k].col - extrapolated[k].col,
+                                        geom.outerCorners[k].row - extrapolated[k].row));
+    const int refined = readMicroOutline(m);
+    if (refined <= 0 || !(moved > microOutlineSlack * geom.moduleSize)) return refined;
+    cr_item_float walked[4];
+    std::memcpy(walked, geom.outerCorners, sizeof walked);
+    std::memcpy(geom.outerCorners, extrapolated, sizeof extrapolated);
+    const int second = readMicroOutline(m);
+    if (second <= 0 || second >= refined) return second;
+    // The walked outline got further: read it again so that the diagnosis describes that attempt.
+    std::memcpy(geom.outerCorners, walked, sizeof walked);
+    return readMicroOutline(m);
 }
 
 void TQRDecoder::getCorners() {

@@ -20,6 +20,32 @@ constexpr int maxDim = 8000;
 constexpr int maxCandidates = 42;
 constexpr int candidateSlots = 44;
 constexpr int microListSize = 43;
+// Pairs of further candidates that can join candidate 0 in a triple.
+constexpr int maxPairs = maxCandidates * (maxCandidates - 1) / 2;
+// A candidate is given up after this many of its triples failed to decode: on a page of many symbols a
+// finder belongs to one of the first few triples tried (the smallest), and the false triples that span
+// several symbols each cost an outline walk over all of them.
+constexpr int maxLeadFailures = 4;
+// Diagnosis stages of the Micro QR path: a finder whose grid could not be built (outline, orientation or
+// format information) and a data stream that did not parse.
+constexpr int microGridStage = 3;
+constexpr int microDataStage = 5;
+// The walked outline of a Micro QR symbol is second-guessed when a corner moved more than this many
+// modules from where the finder put it: less and both outlines sample the same grid.
+constexpr float microOutlineSlack = 0.25f;
+// Work bounds of the symbol search. One side's vote scores every pair of clusters against every
+// cluster: past this many checks only the largest clusters make lines (100 clusters or fewer are never
+// bounded; a symbol's side rarely holds more than half its modules in clusters).
+constexpr long long maxVoteChecks = 1000000;
+// The outline work of one decode (pixels walked, clusters checked by the votes) is bounded by this many
+// units per pixel of the working area, and by the floor on small images. A symbol's outline walks about
+// twice its area and its votes cost about as much again, so pages of real symbols, large ones included,
+// stay below half the bound, while images of stripes or noise, whose finder candidates make many large
+// false triples, stop trying triples once it is spent.
+constexpr long long searchWorkPerPixel = 24;
+constexpr long long searchWorkFloor = 4000000;
+// A cluster checked against a line (up to 36 points) costs as much as this many pixels walked.
+constexpr long long clusterCheckWork = 4;
 // Clusters of the outline line fit.
 constexpr int lengthBorderitems = 180;
 // Text pool of the records of one image, each text followed by a 0 unit; a record whose text no longer
@@ -83,6 +109,8 @@ class TQRDecoder {
     int makeHist(int bins, int pixels, int* histogram, int& mid, int& light, int& dark);
     void getSpotCorners(Area* a);
     int selectionPretendSquare();
+    // The pairs that may make a triple with candidate 0, smallest triples first.
+    void orderPairs();
     void defineOrientation(Area* t);
     bool checkCorrect(Area* t);
     int check_OutCorners();
@@ -96,6 +124,8 @@ class TQRDecoder {
     int runBorder();
     int defineBorderImage(int k);
     int initBorderLine(int k);
+    // Which clusters may make the lines of the side vote (all of them unless the vote would be too long).
+    void markVoters(bool* voter) const;
     bool checkCorrectBorder() const;
     int scanLine(int x0, int y0, int x1, int y1, cr_item* out);
     static void getCoeff(float x1, float y1, float x2, float y2, float* line);
@@ -164,8 +194,11 @@ class TQRDecoder {
     Area triple[3];
     Area exchange;
     int candidateCount = 0;
-    int selSecond = 1;
-    int selThird = 2;
+    int16_t pairs[maxPairs][2]; // second and third members of the triples of candidate 0, in trying order
+    int pairCount = 0;
+    int nextPair = 0;          // the next pair to try
+    bool pairsOrdered = false; // false: the pairs are ordered for candidate 0 before the next triple
+    int leadFailures = 0;      // triples of candidate 0 that failed to decode
     int darkLevel = 0;
     int lightLevel = 0;
     int16_t edges[maxDim];
@@ -182,7 +215,9 @@ class TQRDecoder {
     int pathBCount = 0;
     BorderItem clusters[lengthBorderitems];
     int clusterCount = 0;
-    float lines[4][3]; // left, top, right, bottom: a col + b row + c = 0
+    long long searchWork = 0;   // outline work of the current decode
+    long long searchBudget = 0; // its bound
+    float lines[4][3];          // left, top, right, bottom: a col + b row + c = 0
     Proector proector;
     Proection* block;
     int filterHist[3][257];
@@ -207,7 +242,15 @@ class TQRDecoder {
     // A failed candidate becomes the diagnosis record when it got further than the one kept so far.
     void recordFailure(int stage);
     int runQRCodePath();
+    // The QR Code path, and again with GeometryMode 1 when GeometryMode 0 decoded nothing.
+    int runQRCodePaths();
     int runMicroPath();
+    // One Micro QR candidate in mirror state m, from its outline to its text: 0 read, a failure stage, or
+    // -1 on abort.
+    int readMicro(int m);
+    int readMicroOutline(int m);
 
-    int tripleIndex[3] = {0, 1, 2}; // list positions of the triple being tried
+    int tripleIndex[3] = {0, 1, 2};       // list positions of the triple being tried
+    int decodedInPath = 0;                // symbols the QR Code path decoded, counted over the decoder's life
+    Area retryCandidates[candidateSlots]; // the candidate list as the QR Code path found it
 };

@@ -90,7 +90,16 @@ int walkEdges(const uint8_t* s, int n, int threshold, int16_t* edges, int& contr
         step(i, s[i]);
         ++i;
     }
-    if (count & 1) edges[count++] = static_cast<int16_t>(indexMask - (riseKey & indexMask));
+    // A line that ends inside a dark run (a symbol on the image border) closes it one past its last
+    // sample. After a falling edge the run reaches the end when the grey range never passed the threshold
+    // since; otherwise the light at the end rose at the steepest rise. Before one, a fall that passed the
+    // threshold but that no later sample confirmed opens the run when the line ends below mid-range.
+    if (count & 1) {
+        edges[count++] = static_cast<int16_t>(high - low > threshold ? indexMask - (riseKey & indexMask) : n);
+    } else if (n >= 2 && high - low > threshold && 2 * s[n - 1] < low + high) {
+        edges[count++] = static_cast<int16_t>(fallKey & indexMask);
+        edges[count++] = static_cast<int16_t>(n);
+    }
     return count;
 }
 
@@ -404,6 +413,11 @@ int TQRDecoder::mergeDirections() {
         }
         if (checkTimeOutTerminated(stageMerge, 1, 16) != 0) return -1;
     }
+    // A candidate that only the other family saw is kept when as many lines crossed it as a listed
+    // candidate needs (runs at least its size): a finder on the image border is crossed along one pair
+    // of directions only.
+    for (int i = 0; i < f1.count && f0.count < AreaVector::Capacity - 1; ++i)
+        if (f1.slots[i].runs >= f1.slots[i].size) f0.slots[f0.count++] = f1.slots[i];
     if (f0.count == 0) return 2;
 
     qSort(0, f0.slots, static_cast<short>(f0.count - 1));

@@ -5,6 +5,7 @@
 #include "qr/bch.h"
 #include "qr/qr_tables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -56,25 +57,119 @@ struct View {
     }
 };
 
-// Walks from start in steps of d (coordinates truncated) with a parallel probe shifted by e and answers
-// the first step where either probe turns from dark to light.
-bool findOuterEdge(const View& v, Pt start, Pt d, Pt e, int steps, int contrast, int t, Pt& edge) {
-    int prev = -1, prevShifted = -1;
+// Walks from start in steps of d (coordinates truncated) and answers where the first dark-to-light step
+// crosses the threshold, between the centres of the two pixels (a pixel's centre lies at its integer
+// coordinates).
+bool findOuterEdge(const View& v, Pt start, Pt d, int steps, int contrast, int t, Pt& edge) {
+    int prev = -1;
+    Pt prevAt{};
     for (int k = 0; k < steps; ++k) {
         const Pt p = start + static_cast<float>(k) * d;
         if (!(std::fabs(p.row) < 1e6f && std::fabs(p.col) < 1e6f)) return false;
         const int r = static_cast<int>(p.row), c = static_cast<int>(p.col);
-        const int rs = r + static_cast<int>(e.row), cs = c + static_cast<int>(e.col);
-        if (!v.inside(r, c) || !v.inside(rs, cs)) return false;
-        const int g = v.at(r, c), gs = v.at(rs, cs);
-        if (k >= 1 && (prev + contrast < g || prevShifted + contrast < gs) && (t < g || t < gs)) {
-            edge = {static_cast<float>(r), static_cast<float>(c)};
+        if (!v.inside(r, c)) return false;
+        const int g = v.at(r, c);
+        const Pt at = {static_cast<float>(r), static_cast<float>(c)};
+        if (k >= 1 && prev + contrast < g && t < g) {
+            const float f = prev < t ? static_cast<float>(t - prev) / static_cast<float>(g - prev) : 0.0f;
+            edge = prevAt + f * (at - prevAt);
             return true;
         }
         prev = g;
-        prevShifted = gs;
+        prevAt = at;
     }
     return false;
+}
+
+// A point in the middle of the dark ring beyond spot corner q, away from its neighbour corner p. The spot's
+// corners are its outermost dark pixels, so its side measures up to two pixels short of three modules
+// when modules are small: half the measured side plus one pixel reaches the ring's middle, a module and a
+// half beyond the spot, where a fixed fraction of the side would stop short in the light ring.
+Pt ringStart(Pt q, Pt p) {
+    const Pt side = q - p;
+    const float length = std::sqrt(side.row * side.row + side.col * side.col);
+    if (!(length >= 1)) return q + side / 2.5f;
+    return q + side / 2.0f + side / length;
+}
+
+// Light pixels among the 20 beside each half of a tilted side: at least this many in both halves means
+// the side lies in the light beyond the finder, at most tiltAllDark in both that it lies on the ring.
+constexpr int tiltAllLight = 17;
+constexpr int tiltAllDark = 9;
+// A tilted side replaces the fitted one only when it balances the halves this many times better: the
+// fitted side already runs through the whole edge, and with small modules the counts of a side that
+// lies on the edge differ by pixel rounding alone.
+constexpr int tiltGain = 2;
+
+// Spread of the side's start points along the spot's side: the spot's corners are 0 and 1, and the
+// finder's ring runs two modules (two thirds of the spot) beyond each; the walks stay a third of a
+// module short of the ring's ends, where the neighbouring side would be found instead.
+constexpr float sideReach = 0.55f;
+// Edge points further than this from the first fit (in pixels, at least) are left out of the second:
+// a walk that crossed a scratch or ended on a neighbouring dark module.
+constexpr float sideOutlier = 1.0f;
+// Fewest edge points a side is fitted through.
+constexpr int sideFewest = 4;
+
+// The least-squares line through points[0..n) that are not rejected, as its centroid and unit direction
+// (the principal axis of their scatter).
+bool fitLine(const Pt* points, const bool* rejected, int n, Pt& centre, Pt& direction) {
+    double sr = 0, sc = 0;
+    int m = 0;
+    for (int i = 0; i < n; ++i)
+        if (!rejected[i]) {
+            sr += points[i].row;
+            sc += points[i].col;
+            ++m;
+        }
+    if (m < sideFewest) return false;
+    const double mr = sr / m, mc = sc / m;
+    double rr = 0, cc = 0, rc = 0;
+    for (int i = 0; i < n; ++i)
+        if (!rejected[i]) {
+            const double dr = points[i].row - mr, dc = points[i].col - mc;
+            rr += dr * dr;
+            cc += dc * dc;
+            rc += dr * dc;
+        }
+    const double angle = 0.5 * std::atan2(2 * rc, cc - rr); // direction's angle from the column axis
+    centre = {static_cast<float>(mr), static_cast<float>(mc)};
+    direction = {static_cast<float>(std::sin(angle)), static_cast<float>(std::cos(angle))};
+    return std::isfinite(direction.row) && std::isfinite(direction.col);
+}
+
+// The outer edge of the finder's dark ring along one side, fitted through the edge points of walks
+// started at every pixel or so along the side: from a and b, the starts at the spot's two corners,
+// outward in steps of d. Answers two points of the line, level with a and b.
+bool fitRingSide(const View& v, Pt a, Pt b, Pt d, int steps, int contrast, int t, cr_item_float* segment) {
+    constexpr int maxWalks = 256;
+    Pt points[maxWalks];
+    bool rejected[maxWalks] = {};
+    const Pt ab = b - a;
+    const float length = std::sqrt(ab.row * ab.row + ab.col * ab.col);
+    if (!(length >= 1 && length < 1e4f)) return false;
+    const int walks = std::min(maxWalks, static_cast<int>((1 + 2 * sideReach) * length) + 2);
+    int n = 0;
+    for (int w = 0; w < walks; ++w) {
+        const float u = -sideReach + (1 + 2 * sideReach) * static_cast<float>(w) / (walks - 1);
+        if (findOuterEdge(v, a + u * ab, d, steps, contrast, t, points[n])) ++n;
+    }
+    Pt centre, direction;
+    if (!fitLine(points, rejected, n, centre, direction)) return false;
+    for (int i = 0; i < n; ++i) {
+        const Pt o = points[i] - centre;
+        rejected[i] = std::fabs(o.row * direction.col - o.col * direction.row) > sideOutlier;
+    }
+    if (!fitLine(points, rejected, n, centre, direction)) return false;
+    // Level with a and b: their projections on the line.
+    const Pt ends[2] = {a, b};
+    for (int e = 0; e < 2; ++e) {
+        const Pt o = ends[e] - centre;
+        const float along = o.row * direction.row + o.col * direction.col;
+        const Pt p = centre + along * direction;
+        segment[e] = {p.col, p.row};
+    }
+    return true;
 }
 
 } // namespace
@@ -115,20 +210,9 @@ int TQRDecoder::MicroImageCreate(Area* finder) {
     for (int i = 0; i < 4; ++i) {
         const Pt d = ((Q(i) + Q(i + 1)) - (Q(i - 1) + Q(i + 2))) / (2.0f * s);
         if (d.row * d.row + d.col * d.col < 0.1f) return 2;
-        const cr_item& a0 = finder->corners[i % 4];
-        const cr_item& a1 = finder->corners[(i + 3) % 4];
-        const cr_item& b0 = finder->corners[(i + 1) % 4];
-        const cr_item& b1 = finder->corners[(i + 2) % 4];
-        const Pt e = {static_cast<float>((a0.row + a1.row - b0.row - b1.row) / 8),
-                      static_cast<float>((a0.col + a1.col - b0.col - b1.col) / 8)};
-        const Pt start1 = Q(i) + (Q(i) - Q(i - 1)) / 2.5f;
-        const Pt start2 = Q(i + 1) + (Q(i + 1) - Q(i + 2)) / 2.5f;
-        Pt e1, e2;
-        if (!findOuterEdge(v, start1, d, e, s, contrast, t, e1) ||
-            !findOuterEdge(v, start2, d, -1.0f * e, s, contrast, t, e2))
-            return 2;
-        segments[i][0] = {e1.col, e1.row};
-        segments[i][1] = {e2.col, e2.row};
+        const Pt start1 = ringStart(Q(i), Q(i - 1));
+        const Pt start2 = ringStart(Q(i + 1), Q(i + 2));
+        if (!fitRingSide(v, start1, start2, d, s, contrast, t, segments[i])) return 2;
     }
 
     Pt x[4];
@@ -148,38 +232,55 @@ int TQRDecoder::MicroImageCreate(Area* finder) {
     for (Pt& p : x)
         p = v.clamp(p);
 
-    // Tilt each side about its middle until as many light pixels lie beside each half.
+    // Tilt each side about its middle until as many light pixels lie beside each half. Tilts of both signs
+    // are tried in every round, and a tilt replaces a smaller one only when it balances the halves better,
+    // so a side that lies along the light separator is not traded for a tilted one that balances as well.
     cr_item_float refined[4][2];
     for (int i = 0; i < 4; ++i) {
         const Pt a = X(i) - X(i - 1), b = X(i + 1) - X(i + 2);
         float la = std::max(std::fabs(a.row), std::fabs(a.col)),
               lb = std::max(std::fabs(b.row), std::fabs(b.col));
         if (!(la >= 1 && lb >= 1)) return 2;
-        int best = 25600, m = 0;
+        int best = 25600, bestTilt = 0, level = 0, m = 0;
         refined[i][0] = {X(i).col, X(i).row};
         refined[i][1] = {X(i + 1).col, X(i + 1).row};
-        for (int round = 0; round < 3; ++round) {
-            int c1 = 0, c2 = 0;
-            for (int o = -1; o <= 1; ++o) {
-                const float tilt = static_cast<float>(m + o);
-                const Pt p = X(i) + (tilt / la) * a;
-                const Pt qq = X(i + 1) - (tilt / lb) * b;
-                c1 = c2 = 0;
-                for (int j = 0; j < 20; ++j) {
-                    const Pt u = v.clamp(((40.0f - j) * p + static_cast<float>(j) * qq) / 40.0f);
-                    const Pt w = v.clamp(((40.0f - j) * qq + static_cast<float>(j) * p) / 40.0f);
-                    c1 += v.at(static_cast<int>(u.row), static_cast<int>(u.col)) > t;
-                    c2 += v.at(static_cast<int>(w.row), static_cast<int>(w.col)) > t;
-                }
-                if (std::abs(c1 - c2) <= best) {
-                    best = std::abs(c1 - c2);
-                    refined[i][0] = {p.col, p.row};
-                    refined[i][1] = {qq.col, qq.row};
-                }
+        // Light pixels beside each half of the side tilted by `tilt`.
+        auto balance = [&](int tilt, int& c1, int& c2) {
+            const Pt p = X(i) + (static_cast<float>(tilt) / la) * a;
+            const Pt qq = X(i + 1) - (static_cast<float>(tilt) / lb) * b;
+            c1 = c2 = 0;
+            for (int j = 0; j < 20; ++j) {
+                const Pt u = v.clamp(((40.0f - j) * p + static_cast<float>(j) * qq) / 40.0f);
+                const Pt w = v.clamp(((40.0f - j) * qq + static_cast<float>(j) * p) / 40.0f);
+                c1 += v.at(static_cast<int>(u.row), static_cast<int>(u.col)) > t;
+                c2 += v.at(static_cast<int>(w.row), static_cast<int>(w.col)) > t;
             }
-            if (std::min(c1, c2) >= 17)
+            // Halves that are both nearly all light (or all dark) balance trivially: such a side lies off
+            // the edge, beside the finder, and tells nothing about its direction.
+            const bool onEdge = std::min(c1, c2) < tiltAllLight && std::max(c1, c2) > tiltAllDark;
+            const int score = std::abs(c1 - c2);
+            if (tilt == 0) level = score;
+            if ((tilt == 0 || (onEdge && tiltGain * score <= level)) &&
+                (score < best || (score == best && std::abs(tilt) < std::abs(bestTilt)))) {
+                best = score;
+                bestTilt = tilt;
+                refined[i][0] = {p.col, p.row};
+                refined[i][1] = {qq.col, qq.row};
+            }
+        };
+        int c1 = 0, c2 = 0;
+        balance(0, c1, c2);
+        for (int round = 0; round < 3; ++round) {
+            for (int o = -1; o <= 1; ++o) {
+                const int tilt = m + o;
+                if (tilt != 0) balance(tilt, c1, c2);
+                if (-tilt != 0 && -tilt != m - 1 && -tilt != m && -tilt != m + 1) balance(-tilt, c1, c2);
+            }
+            // The counts of the last tilt tried on the side of m.
+            balance(m + 1, c1, c2);
+            if (std::min(c1, c2) >= tiltAllLight)
                 --m;
-            else if (std::max(c1, c2) <= 9)
+            else if (std::max(c1, c2) <= tiltAllDark)
                 ++m;
             else
                 break;
@@ -209,7 +310,8 @@ int TQRDecoder::MicroImageCreate(Area* finder) {
     for (int i = 0; i < 4 && k < 0; ++i) {
         t1 = Y(i - 1) + (Y(i - 1) - Y(i)) / 3.0f;
         t2 = Y(i + 1) + (Y(i + 1) - Y(i)) / 3.0f;
-        if (!v.within(t1) || !v.within(t2)) return 2;
+        // A probe outside the image rules out this corner only: the symbol's corner may still follow.
+        if (!v.within(t1) || !v.within(t2)) continue;
         if (v.nearest(t1) < t && v.nearest(t2) < t) k = i;
     }
     if (k < 0) return 2;

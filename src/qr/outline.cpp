@@ -264,10 +264,15 @@ int TQRDecoder::defineBorderImage(int k) {
         int low = q, high = q;
         int rise = 0, fall = 0;
         cr_item risePos = {ac, ar}, fallPos = {ac, ar}, prev = {ac, ar};
-        bool dark = false;
-        bool haveA = false;
+        auto onBorder = [this](int col, int row) {
+            return col <= 0 || row <= 0 || col >= workCols - 1 || row >= workRows - 1;
+        };
+        // A walk that starts dark on the image border starts inside a symbol that touches the border:
+        // the border is its side.
+        bool dark = onBorder(ac, ar) && 2 * q < darkLevel + lightLevel;
+        bool haveA = dark;
         cr_item sideA = {ac, ar}, sideB = pathB[found];
-        int transitions = 0;
+        int transitions = dark ? 1 : 0;
         int met = 1;
         for (int step = 1; n > 0; ++step) {
             if (step > n && (!dark || x <= 0 || y <= 0 || x >= workCols - 1 || y >= workRows - 1)) break;
@@ -317,7 +322,12 @@ int TQRDecoder::defineBorderImage(int k) {
             q = p;
             prev = here;
         }
-        if (dark && high - low > threshold) sideB = risePos;
+        // A walk that ends dark on the image border ends inside the symbol: the border is its side.
+        if (dark && onBorder(prev.col, prev.row))
+            sideB = prev;
+        else if (dark && high - low > threshold)
+            sideB = risePos;
+        searchWork += met;
         if (haveA) {
             pathA[found] = sideA;
             pathB[found] = sideB;
@@ -366,6 +376,8 @@ int TQRDecoder::initBorderLine(int k) {
             clusters[cur].addPoint(p);
         }
         clusterCount = clusters[cur].count >= half ? cur + 1 : cur;
+        // Every point discarded: no cluster can lead a line (and none may be read before the first).
+        if (clusterCount == 0) return 2;
 
         int largest = 0;
         for (int i = 0; i < clusterCount; ++i) {
@@ -384,21 +396,29 @@ int TQRDecoder::initBorderLine(int k) {
         int bestScore = 0, bestI = -1, bestJ = -1;
         bool bestWithin = false;
         const int spread = clusterCount / 3 - 1;
+        // Each pair of clusters scores against every cluster. A side broken into very many clusters
+        // (noise, stripes) lets only its largest clusters make lines, so that the vote stays bounded;
+        // below the bound every cluster takes part.
+        bool voter[lengthBorderitems];
+        markVoters(voter);
         auto vote = [&](int firstLead, int endLead) {
             for (int i = firstLead; i < endLead; ++i) {
                 if (clusters[i].count < clusters[largest].count / 4) continue;
+                if (!voter[i] && endLead - firstLead > 1) continue;
                 for (int j = 0; j < clusterCount; ++j) {
-                    if (j == i || std::abs(j - i) <= spread) continue;
+                    if (j == i || std::abs(j - i) <= spread || !voter[j]) continue;
                     float line[3];
                     getCoeff(clusters[i].centreCol, clusters[i].centreRow, clusters[j].centreCol,
                              clusters[j].centreRow, line);
                     if (std::fabs(line[2]) < 5) continue;
                     int beyond = 0, on = 0, near = 0;
                     bool stopped = false;
-                    for (int c = clusterCount - 1; c >= 0 && !stopped; --c) {
+                    int c = clusterCount - 1;
+                    for (; c >= 0 && !stopped; --c) {
                         clusters[c].makeLineBorder(line, tolerance, reach, beyond, on, near);
                         stopped = beyond > mostBeyond && beyond > on;
                     }
+                    searchWork += clusterCheckWork * (clusterCount - 1 - c);
                     const int score = on - beyond;
                     const bool within = !stopped && near <= mostBeyond;
                     if (bestI < 0 || (within && !bestWithin) || (within == bestWithin && score > bestScore)) {
@@ -421,6 +441,29 @@ int TQRDecoder::initBorderLine(int k) {
                  clusters[bestJ].centreRow, lines[k + 2 * s]);
     }
     return 0;
+}
+
+void TQRDecoder::markVoters(bool* voter) const {
+    // Nor may one vote spend more than what is left of the decode's outline work.
+    const long long limit =
+        std::min(maxVoteChecks, std::max(0LL, (searchBudget - searchWork) / clusterCheckWork));
+    const long long pairs = static_cast<long long>(clusterCount) * clusterCount * clusterCount;
+    if (pairs <= limit) {
+        std::fill(voter, voter + clusterCount, true);
+        return;
+    }
+    // The most clusters whose pairs, each scored against every cluster, stay within the bound; the
+    // largest clusters, the first of equal ones, are kept.
+    const int kept = std::max(2, static_cast<int>(std::sqrt(static_cast<double>(limit) / clusterCount)));
+    int order[lengthBorderitems];
+    for (int i = 0; i < clusterCount; ++i)
+        order[i] = i;
+    std::sort(order, order + clusterCount, [this](int a, int b) {
+        return clusters[a].count > clusters[b].count || (clusters[a].count == clusters[b].count && a < b);
+    });
+    std::fill(voter, voter + clusterCount, false);
+    for (int i = 0; i < kept && i < clusterCount; ++i)
+        voter[order[i]] = true;
 }
 
 bool TQRDecoder::checkCorrectBorder() const {

@@ -145,27 +145,64 @@ void TQRDecoder::getSpotCorners(Area* a) {
     }
 }
 
+void TQRDecoder::orderPairs() {
+    // Every pair of further candidates whose sizes fit candidate 0, the smallest triples first: a
+    // symbol's own finders lie closer together than finders of neighbouring symbols, so on a page of
+    // many symbols the true triple comes before the false ones that span several symbols. Equal
+    // triples keep the order of the list.
+    const Area& a = candidates[0];
+    auto d2 = [](const Area& p, const Area& q) {
+        const long long dr = p.row - q.row, dc = p.column - q.column;
+        return dr * dr + dc * dc;
+    };
+    long long extent[maxPairs];
+    pairCount = 0;
+    for (int j = 1; j < candidateCount - 1; ++j) {
+        if (!compatible(a.size, candidates[j].size)) continue;
+        for (int k = j + 1; k < candidateCount; ++k) {
+            if (!compatible(a.size, candidates[k].size) ||
+                !compatible(candidates[j].size, candidates[k].size))
+                continue;
+            extent[pairCount] =
+                d2(a, candidates[j]) + d2(a, candidates[k]) + d2(candidates[j], candidates[k]);
+            pairs[pairCount][0] = static_cast<int16_t>(j);
+            pairs[pairCount][1] = static_cast<int16_t>(k);
+            ++pairCount;
+        }
+    }
+    int order[maxPairs];
+    for (int i = 0; i < pairCount; ++i)
+        order[i] = i;
+    std::sort(order, order + pairCount,
+              [&extent](int x, int y) { return extent[x] < extent[y] || (extent[x] == extent[y] && x < y); });
+    int16_t sorted[maxPairs][2];
+    for (int i = 0; i < pairCount; ++i) {
+        sorted[i][0] = pairs[order[i]][0];
+        sorted[i][1] = pairs[order[i]][1];
+    }
+    std::memcpy(pairs, sorted, sizeof(sorted[0]) * pairCount);
+    nextPair = 0;
+    leadFailures = 0;
+    pairsOrdered = true;
+}
+
 int TQRDecoder::selectionPretendSquare() {
     while (candidateCount >= 3) {
-        const int s0 = candidates[0].size;
-        for (; selSecond < candidateCount - 1; ++selSecond, selThird = selSecond + 1) {
+        if (!pairsOrdered) orderPairs();
+        // A candidate whose triples kept failing is given up after maxLeadFailures of them.
+        while (nextPair < pairCount && leadFailures < maxLeadFailures) {
             if (checkTimeOutTerminated(stageTriple, 1, 64) != 0) return -1;
-            const int j = selSecond;
-            if (!compatible(s0, candidates[j].size)) continue;
-            while (selThird < candidateCount) {
-                const int k = selThird++;
-                triple[0] = candidates[0];
-                triple[1] = candidates[j];
-                triple[2] = candidates[k];
-                tripleIndex[0] = 0;
-                tripleIndex[1] = j;
-                tripleIndex[2] = k;
-                if (!compatible(s0, candidates[k].size) ||
-                    !compatible(candidates[j].size, candidates[k].size))
-                    continue;
-                defineOrientation(triple);
-                if (checkCorrect(triple)) return 0;
-            }
+            const int j = pairs[nextPair][0];
+            const int k = pairs[nextPair][1];
+            ++nextPair;
+            triple[0] = candidates[0];
+            triple[1] = candidates[j];
+            triple[2] = candidates[k];
+            tripleIndex[0] = 0;
+            tripleIndex[1] = j;
+            tripleIndex[2] = k;
+            defineOrientation(triple);
+            if (checkCorrect(triple)) return 0;
         }
         // Candidate 0 makes no triple: it is set aside for the Micro QR path.
         const int slot = candidateSlots - 1 - microCount;
@@ -174,8 +211,7 @@ int TQRDecoder::selectionPretendSquare() {
             microList[microCount++] = &candidates[slot];
         }
         removeCandidate(0);
-        selSecond = 1;
-        selThird = 2;
+        pairsOrdered = false;
     }
     return 2;
 }

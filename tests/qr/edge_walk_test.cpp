@@ -58,7 +58,15 @@ Walk plainWalk(const std::vector<uint8_t>& s, int threshold) {
             high = q;
         q = p;
     }
-    if (falling) w.edges.push_back(static_cast<int16_t>(riseAt));
+    // A dark run that reaches the end of the line ends one past its last sample; a fall that no sample
+    // confirmed opens it when the line ends below mid-range.
+    const int n = static_cast<int>(s.size());
+    if (falling) {
+        w.edges.push_back(static_cast<int16_t>(high - low > threshold ? riseAt : n));
+    } else if (n >= 2 && high - low > threshold && 2 * s[n - 1] < low + high) {
+        w.edges.push_back(static_cast<int16_t>(fallAt));
+        w.edges.push_back(static_cast<int16_t>(n));
+    }
     return w;
 }
 
@@ -117,17 +125,22 @@ TEST_P(EdgeWalk, SameEdgesAsThePlainRules) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, EdgeWalk,
-    testing::Values(LineCase{"FlatNoise", 2000, 12, [](int, std::mt19937& r) { return noise(4, r); }},
-                    LineCase{"StrongNoise", 2000, 48, [](int, std::mt19937& r) { return noise(40, r); }},
-                    // Steps of one height: every slope ties with the steepest one met before it.
-                    LineCase{"EqualSteps", 600, 14,
-                             [](int i, std::mt19937&) {
-                                 return static_cast<uint8_t>((i / 5) % 2 != 0 ? 40 : 200);
-                             }},
-                    LineCase{"StartsOnDark", 400, 12,
-                             [](int i, std::mt19937& r) { return clampGrey((i < 20 ? 20 : 200) + r() % 9); }},
-                    // The longest line a scan may hand over: indices up to the top of the slope keys.
-                    LineCase{"LongestLine", maxDim - 1, 12, modules}, LineCase{"Modules", 3000, 30, modules}),
+    testing::Values(
+        LineCase{"FlatNoise", 2000, 12, [](int, std::mt19937& r) { return noise(4, r); }},
+        LineCase{"StrongNoise", 2000, 48, [](int, std::mt19937& r) { return noise(40, r); }},
+        // Steps of one height: every slope ties with the steepest one met before it.
+        LineCase{"EqualSteps", 600, 14,
+                 [](int i, std::mt19937&) { return static_cast<uint8_t>((i / 5) % 2 != 0 ? 40 : 200); }},
+        LineCase{"StartsOnDark", 400, 12,
+                 [](int i, std::mt19937& r) { return clampGrey((i < 20 ? 20 : 200) + r() % 9); }},
+        LineCase{"EndsOnDark", 400, 12,
+                 [](int i, std::mt19937& r) { return clampGrey((i < 380 ? 200 : 20) + r() % 9); }},
+        LineCase{"EndsOnDarkAfterARise", 400, 12,
+                 [](int i, std::mt19937& r) {
+                     return clampGrey((i < 300 || (i >= 340 && i < 380) ? 20 : 200) + r() % 9);
+                 }},
+        // The longest line a scan may hand over: indices up to the top of the slope keys.
+        LineCase{"LongestLine", maxDim - 1, 12, modules}, LineCase{"Modules", 3000, 30, modules}),
     [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
 } // namespace

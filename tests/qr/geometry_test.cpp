@@ -128,3 +128,46 @@ TEST(QrGeometry, PreliminaryCornersBeyondTheFinders) {
 }
 
 } // namespace
+
+namespace {
+
+// Border points so scattered that every one is discarded while clustering (none continues the one
+// before, and a cluster of one point is too small to keep): the side has no cluster at all, and the
+// vote must answer that no line was found rather than read before the first cluster.
+TEST(QrGeometry, SideWithoutClustersHasNoLine) {
+    auto d = engine();
+    d->geom.moduleSize = 10;
+    d->geom.meanSize = 30;
+    d->geom.centre = {200, 200};
+    d->pathACount = d->pathBCount = 12;
+    for (int i = 0; i < 12; ++i) {
+        d->pathA[i] = {static_cast<int16_t>(20 * i), static_cast<int16_t>(20 * i)};
+        d->pathB[i] = {static_cast<int16_t>(400 - 20 * i), static_cast<int16_t>(20 * i)};
+    }
+    EXPECT_EQ(d->initBorderLine(0), 2);
+}
+
+// A side broken into as many clusters as the fit holds still gets its line from a bounded vote.
+TEST(QrGeometry, SideOfManyClustersStillVotes) {
+    auto d = engine();
+    d->geom.moduleSize = 2;
+    d->geom.meanSize = 6;
+    d->geom.centre = {200, 200};
+    d->searchBudget = 1LL << 40;
+    // Clusters of two points along column 20, each a few pixels below the last: a straight side.
+    const int n = 2 * (lengthBorderitems - 1);
+    d->pathACount = d->pathBCount = n;
+    for (int i = 0; i < n; ++i) {
+        const int16_t row = static_cast<int16_t>(10 + (i / 2) * 5 + i % 2);
+        d->pathA[i] = {20, row};
+        d->pathB[i] = {380, row};
+    }
+    ASSERT_EQ(d->initBorderLine(0), 0);
+    EXPECT_GT(d->clusterCount, 100);
+    // Both lines are the columns 20 and 380: a x column + c = 0 with b = 0.
+    EXPECT_NEAR(std::fabs(d->lines[0][0]), 1, 1e-3);
+    EXPECT_NEAR(d->lines[0][2] / d->lines[0][0], -20, 0.5);
+    EXPECT_NEAR(d->lines[2][2] / d->lines[2][0], -380, 0.5);
+}
+
+} // namespace

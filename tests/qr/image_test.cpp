@@ -1,6 +1,7 @@
 // What a decode does to and with the caller's image: images beyond the working area or cut through a
 // symbol, the inversion of the second polarity pass and the sharpening pre-filter.
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "qr_image_read.h"
@@ -58,7 +59,14 @@ TEST(QrImage, SymbolCutAtTheBorder) {
         cut.pixels.resize(static_cast<size_t>(cut.width) * cut.height);
         const zt::QrRun run = zt::runQr(cut, qrt::options(2, 3, 3, 1, 2));
         EXPECT_EQ(run.returned, 1);
-        EXPECT_NE(run.image.Status, 0);
+        // At 0.85 only the quiet zone and one pixel row of the last module row are gone: the symbol may
+        // be read against the border, and then only as it is.
+        if (keep < 0.8f) {
+            EXPECT_NE(run.image.Status, 0) << keep;
+        } else if (run.image.Status == 0) {
+            ASSERT_EQ(run.records.size(), 1u);
+            EXPECT_EQ(qrt::text(run.records[0]), "CUT THROUGH THE MIDDLE");
+        }
     }
 }
 
@@ -114,5 +122,41 @@ TEST(QrPrefilter, SharpensASoftImageInPlace) {
         EXPECT_NEAR(info->Corners[i][1], plain.records[0].info.Corners[i][1] - 2, 1);
     }
 }
+
+} // namespace
+
+namespace {
+
+// Pages of symbols in a block, a quiet zone apart: neighbouring symbols' finders make many false
+// triples, which must neither hide a symbol nor be tried for every finder of the page.
+class QrPage : public testing::TestWithParam<int> {};
+
+TEST_P(QrPage, ReadsEverySymbol) {
+    const int count = GetParam();
+    zt::Canvas canvas(1920, 1080, 235);
+    std::vector<std::string> expected;
+    for (int i = 0; i < count; ++i) {
+        zt::SymbolSpec spec;
+        spec.option2 = 10;
+        spec.data = "PAGE SYMBOL " + std::to_string(i);
+        expected.push_back(spec.data);
+        zt::Placement p;
+        p.moduleSize = 5;
+        p.quietZone = 4;
+        p.x = 960 + (i % 5 - 2) * 360.0f;
+        p.y = 540 + (i / 5 - 0.5f * ((count - 1) / 5)) * 360.0f;
+        canvas.place(zt::encodeOrFail(spec), p);
+    }
+    const zt::QrRun run = zt::runQr(canvas.finish(), qrt::options(count));
+    ASSERT_EQ(run.image.Status, 0);
+    std::vector<std::string> read;
+    for (const zt::QrRecord& r : run.records)
+        read.push_back(qrt::text(r));
+    std::sort(read.begin(), read.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(read, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Symbols, QrPage, testing::Values(5, 6, 10));
 
 } // namespace

@@ -206,3 +206,99 @@ TEST(MicroNoise, SymbolCutAtTheBorder) {
 }
 
 } // namespace
+
+namespace {
+
+// Micro QR printed with the narrow quiet zone its standard allows, small modules, in every quarter turn
+// and mirrored: the corner probes and the side tilt must not depend on which way up the symbol lies.
+struct NarrowCase {
+    int version;
+    int quietZone;
+    float moduleSize;
+};
+
+void PrintTo(const NarrowCase& c, std::ostream* os) {
+    *os << "M" << c.version << " qz " << c.quietZone << " at " << c.moduleSize << " px";
+}
+
+class MicroNarrowQuietZone : public testing::TestWithParam<NarrowCase> {};
+
+TEST_P(MicroNarrowQuietZone, ReadsInEveryOrientation) {
+    const NarrowCase& c = GetParam();
+    zt::SymbolSpec spec;
+    spec.symbology = BARCODE_MICROQR;
+    spec.option2 = c.version;
+    spec.data = c.version == 1 ? "4711" : "TURN 9";
+    const zt::ModuleMatrix m = zt::encodeOrFail(spec);
+    TQR_OptMode options = zt::qrDefaults();
+    options.SymbolKinds = 1;
+    for (int mirrored = 0; mirrored < 2; ++mirrored)
+        for (int turn = 0; turn < 4; ++turn) {
+            zt::Placement placement;
+            placement.moduleSize = c.moduleSize;
+            placement.quietZone = static_cast<float>(c.quietZone);
+            placement.angle = 90.0f * turn;
+            placement.mirror = mirrored != 0;
+            const zt::Rendered r = zt::renderAlone(m, placement);
+            const zt::QrRun run = zt::runQr(r.image, options);
+            ASSERT_EQ(run.image.Status, 0) << "turn " << turn << (mirrored ? " mirrored" : "");
+            ASSERT_EQ(run.records.size(), 1u);
+            EXPECT_EQ(run.records[0].text, widen(spec.data));
+            EXPECT_EQ(run.records[0].info.Mirrored, mirrored);
+        }
+}
+
+std::vector<NarrowCase> narrowCases() {
+    std::vector<NarrowCase> cases;
+    for (int version = 1; version <= 4; ++version)
+        for (int quietZone = 1; quietZone <= 2; ++quietZone)
+            for (float px : {2.0f, 3.0f, 4.0f})
+                cases.push_back({version, quietZone, px});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(All, MicroNarrowQuietZone, testing::ValuesIn(narrowCases()),
+                         [](const testing::TestParamInfo<NarrowCase>& info) {
+                             return "M" + std::to_string(info.param.version) + "_qz" +
+                                    std::to_string(info.param.quietZone) + "_" +
+                                    std::to_string(static_cast<int>(info.param.moduleSize)) + "px";
+                         });
+
+} // namespace
+
+namespace {
+
+// Clean Micro QR with small modules and a small rotation: a side fitted through two pixels would tilt by
+// one pixel of rounding; fitted through the whole ring edge it holds.
+class MicroSmallModules : public testing::TestWithParam<float> {};
+
+TEST_P(MicroSmallModules, ReadsTurnedSlightly) {
+    for (int version = 1; version <= 4; ++version) {
+        zt::SymbolSpec spec;
+        spec.symbology = BARCODE_MICROQR;
+        spec.option2 = version;
+        spec.data = version == 1 ? "1234" : "SMALL";
+        const zt::ModuleMatrix m = zt::encodeOrFail(spec);
+        for (float angle : {-8.0f, -3.0f, 4.0f, 9.0f, 183.0f}) {
+            zt::Placement placement;
+            placement.moduleSize = GetParam();
+            placement.quietZone = 2;
+            placement.angle = angle;
+            const zt::Rendered r = zt::renderAlone(m, placement, zt::Finish(), 4);
+            TQR_OptMode options = zt::qrDefaults();
+            options.SymbolKinds = 1;
+            const zt::QrRun run = zt::runQr(r.image, options);
+            EXPECT_EQ(run.image.Status, 0) << "M" << version << " at " << angle << " degrees";
+            if (run.records.size() == 1) {
+                EXPECT_EQ(run.records[0].text, widen(spec.data));
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PixelsPerModule, MicroSmallModules, testing::Values(2.2f, 2.5f, 2.8f, 3.2f, 3.5f),
+                         [](const testing::TestParamInfo<float>& info) {
+                             return std::to_string(static_cast<int>(info.param * 10)) + "tenths";
+                         });
+
+} // namespace

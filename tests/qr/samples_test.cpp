@@ -75,8 +75,8 @@ TEST_P(QrSamples, ReadsWithoutMisreads) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Photos, QrSamples,
-                         testing::Values(FolderCase{"qrcode-1", {8, 6, 7, 7}},
-                                         FolderCase{"qrcode-3", {11, 10, 11, 11}},
+                         testing::Values(FolderCase{"qrcode-1", {8, 7, 7, 7}},
+                                         FolderCase{"qrcode-3", {13, 12, 12, 11}},
                                          FolderCase{"qrcode-5", {9, 9, 9, 9}}),
                          [](const testing::TestParamInfo<FolderCase>& info) {
                              std::string name = info.param.folder;

@@ -162,6 +162,105 @@ TEST(QrStatus, FurthestFailureIsReported) {
     }
 }
 
+// Micro QR failures are diagnosed like QR Code ones, and the furthest stage holds across both paths.
+zt::ModuleMatrix microM3(const std::string& data) {
+    zt::SymbolSpec spec;
+    spec.symbology = BARCODE_MICROQR;
+    spec.option1 = 1;
+    spec.option2 = 3;
+    spec.data = data;
+    return zt::encodeOrFail(spec);
+}
+
+// Format information that neither reading, as printed or transposed, can correct into a codeword: the
+// finder is there, but no grid can be built.
+zt::ModuleMatrix microWithoutFormat() {
+    zt::ModuleMatrix m = microM3("NO FORMAT");
+    std::vector<int> codewords; // BCH(15,5) with generator 0x537, masked with 0x4445
+    for (int data = 0; data < 32; ++data) {
+        int r = data << 10;
+        for (int bit = 14; bit >= 10; --bit)
+            if (r & (1 << bit)) r ^= 0x537 << (bit - 10);
+        codewords.push_back(((data << 10) | r) ^ 0x4445);
+    }
+    // Module of format bit b: (b + 1, 8) for bits 0..7, (8, 15 - b) for bits 8..14.
+    auto cell = [](int bit, bool transposed) {
+        const int r = bit < 8 ? bit + 1 : 8, c = bit < 8 ? 8 : 15 - bit;
+        return transposed ? std::make_pair(c, r) : std::make_pair(r, c);
+    };
+    auto farFromEvery = [&codewords](int word) {
+        for (int c : codewords)
+            if (__builtin_popcount(word ^ c) <= 3) return false;
+        return true;
+    };
+    for (int w = 0; w < (1 << 15); ++w) {
+        for (int bit = 0; bit < 15; ++bit) {
+            const auto [r, c] = cell(bit, false);
+            m.dark[static_cast<size_t>(r) * m.cols + c] = (w >> bit) & 1;
+        }
+        int transposed = 0;
+        for (int bit = 0; bit < 15; ++bit) {
+            const auto [r, c] = cell(bit, true);
+            transposed |= m.at(r, c) << bit;
+        }
+        if (farFromEvery(w) && farFromEvery(transposed)) return m;
+    }
+    ADD_FAILURE() << "no format word far from every codeword";
+    return m;
+}
+
+// The data region below the format row inverted: far more than M3-L corrects.
+zt::ModuleMatrix microUnreadable() {
+    zt::ModuleMatrix m = microM3("BROKEN");
+    for (int r = 9; r < m.rows; ++r)
+        for (int c = 1; c < m.cols; ++c)
+            flip(m, r, c);
+    return m;
+}
+
+struct MicroFailureCase {
+    const char* name;
+    bool microFormatBroken;
+    bool microDataBroken;
+    bool qrDataBroken;
+    int kinds;
+    int status;
+    int micro; // Micro flag of the diagnosis record
+};
+
+class QrMicroStatus : public testing::TestWithParam<MicroFailureCase> {};
+
+TEST_P(QrMicroStatus, FurthestStageOfEitherPath) {
+    const MicroFailureCase& c = GetParam();
+    for (const bool microFirst : {true, false}) {
+        zt::Canvas canvas(380, 200, 235);
+        zt::Placement p = upright();
+        p.y = 100;
+        p.x = microFirst ? 90 : 280;
+        if (c.microFormatBroken) canvas.place(microWithoutFormat(), p);
+        if (c.microDataBroken) canvas.place(microUnreadable(), p);
+        p.x = microFirst ? 280 : 90;
+        if (c.qrDataBroken) canvas.place(unreadable("BROKEN"), p);
+        const zt::QrRun run = zt::runQr(canvas.finish(plain), qrt::options(2, 1, 3, 0, c.kinds));
+        EXPECT_EQ(run.returned, 1);
+        EXPECT_EQ(run.image.Status, c.status) << (microFirst ? "Micro QR left" : "Micro QR right");
+        ASSERT_EQ(run.image.SymbolCount, 1);
+        EXPECT_EQ(run.records[0].info.Micro, c.micro);
+        if (c.status == 4) {
+            EXPECT_EQ(run.records[0].info.Corrected, -13);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, QrMicroStatus,
+    testing::Values(MicroFailureCase{"MicroFormat", true, false, false, 1, 3, 0},
+                    MicroFailureCase{"MicroFormatBothKinds", true, false, false, 2, 3, 0},
+                    MicroFailureCase{"MicroReedSolomon", false, true, false, 2, 4, 1},
+                    MicroFailureCase{"QrReedSolomonBesideMicroFormat", true, false, true, 2, 4, 0},
+                    MicroFailureCase{"QrReedSolomonBesideMicroReedSolomon", false, true, true, 2, 4, 0}),
+    [](const testing::TestParamInfo<MicroFailureCase>& info) { return std::string(info.param.name); });
+
 TEST(QrStatus, NoiseReadsNothing) {
     zembra_tools::GrayImage image;
     image.width = 320;
