@@ -1,6 +1,49 @@
 #include "dm_run.h"
 
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
 namespace zt {
+
+namespace {
+
+// When ZEMBRA_DM_RECORD names a file, every run appends one line with the image's hash, the options
+// and every output field, so two builds can be compared decode by decode.
+void record(const zembra_tools::GrayImage& image, const TDM_OptMode& options, const DmRun& run) {
+    const char* path = std::getenv("ZEMBRA_DM_RECORD");
+    if (path == nullptr || *path == '\0') return;
+    std::FILE* file = std::fopen(path, "a");
+    if (file == nullptr) return;
+    uint64_t hash = 1469598103934665603ull; // FNV-1a over the pixels
+    for (uint8_t pixel : image.pixels)
+        hash = (hash ^ pixel) * 1099511628211ull;
+    std::fprintf(file, "%dx%d %016llx opt %d %d %d %d %d %d %d %d | %d st %d n %d fc %d", image.width,
+                 image.height, static_cast<unsigned long long>(hash), options.MaxSymbols, options.Polarity,
+                 options.Mirror, options.SearchEffort, options.QualityMask, options.MarkingType,
+                 options.FilterMode, options.LocateMode, run.result, run.image.Status, run.image.SymbolCount,
+                 run.image.FilterChoice);
+    for (const DmSymbol& s : run.symbols) {
+        const TDM_Info& i = s.info;
+        std::fprintf(file, " || %s [", s.identifier.c_str());
+        for (unsigned char c : s.text)
+            std::fprintf(file, "%02x", c);
+        std::fprintf(file, "] c %d %dx%d sa %d %d %d %d m %d dp %d ink %d", i.Corrected, i.SymbolRows,
+                     i.SymbolCols, i.StructTotal, i.StructPosition, i.FileId1, i.FileId2, i.Mirrored,
+                     i.DotPeen, i.InkLevel);
+        for (const TDM_Point& p : i.Corners)
+            std::fprintf(file, " %.9g,%.9g", p.Row, p.Col);
+        const TDM_Quality& q = i.Quality;
+        for (float v :
+             {q.SC, q.AN, q.GN, q.FPD, q.UEC, q.PrintGrowth0, q.PrintGrowth1, q.SC_Grade, q.AN_Grade,
+              q.GN_Grade, q.FPD_Grade, q.UEC_Grade, q.MOD_Grade, q.Decode_Grade, q.Overall_Grade})
+            std::fprintf(file, " %.9g", v);
+    }
+    std::fprintf(file, "\n");
+    std::fclose(file);
+}
+
+} // namespace
 
 TDM_OptMode dmOptions(int maxSymbols, int searchEffort, int mirror, int qualityMask, int markingType) {
     return TDM_OptMode{maxSymbols, 3, mirror, searchEffort, qualityMask, markingType, 0, 0, 0};
@@ -32,6 +75,7 @@ DmRun runDataMatrix(zembra_tools::GrayImage& image, const TDM_OptMode& options) 
     }
     Delete_DM_Options(&handle);
     Disconnect_DM_Decoder(&decoder);
+    record(image, options, run);
     return run;
 }
 
