@@ -10,8 +10,9 @@ extern "C" {
 
 /* Handles: every entry point checks its handle against the library's record of live handles, so a
    deleted, foreign or never-issued handle gets the family's invalid-handle answer and is never read.
-   Threads: separate decoders may decode at the same time on different threads; the handles of one
-   decoder share its work storage and take turns. */
+   Threads: separate Data Matrix, QR and linear decoders (width-modulated types) may decode at the same
+   time on different threads; the handles of one decoder share its work storage and take turns. PDF417
+   decoders, linear decoders reading DataBar types, Aztec and postal decodes: one thread at a time. */
 
 /* Initialises the library; call once before connecting any decoder. Returns 1. */
 ZEMBRA_API int Connect_Total_Decoder(void);
