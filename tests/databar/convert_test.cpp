@@ -83,8 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "0 1 00" + bitsOf(0, 4) + bitsOf(123, 10) + bitsOf(456, 10) + bitsOf(789, 10) +
                        bitsOf(12, 10),
                    "0000", "0101234567890128"},
-        MethodCase{"GtinDigitUnchecked", "0 1 00" + bitsOf(12, 4) + bitsOf(0, 40), "0000",
-                   "01<0000000000004"},
+        MethodCase{"GtinDigitUnchecked",
+                   "0 1 00" + bitsOf(12, 4) + bitsOf(0, 10) + bitsOf(0, 10) + bitsOf(0, 10) + bitsOf(0, 10),
+                   "0000", "01<0000000000004"},
         MethodCase{"PairOfFnc1AndZero", "0 00 00" + bitsOf(118, 7), "0000", "0"},
         MethodCase{"Alphanumeric", "0 00 00 0000" + bitsOf(32, 6) + bitsOf(5, 5) + bitsOf(62, 6), "00100",
                    "A0/"},
