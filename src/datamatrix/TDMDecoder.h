@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 // The Data Matrix engine: one per decoder handle, owning every buffer a decode needs.
 // Each pipeline stage lives in its own unit (locate, sample, correct, convert, grade);
 // this header declares the whole object so that the stages can reach its state directly.
@@ -12,13 +14,12 @@
 class TDMParser;
 class TDMDecoder;
 
-// Set when an allocation through CHECK_ALLOC failed; tested by connect and options creation. One per
-// thread: a decode failing an allocation on one thread must not fail a connect on another. Initial-exec
-// TLS reaches the flag through the thread pointer, so the library needs no more of the dynamic loader
-// than libc does.
-extern thread_local bool allocFailed __attribute__((tls_model("initial-exec")));
+// Counts the allocations through CHECK_ALLOC that failed, on every thread. Connect and options creation
+// compare it before and after their own allocations: their own failure always shows; a failure on another
+// thread at the same moment makes them refuse too, which is harmless.
+extern std::atomic<unsigned> allocFailures;
 
-// Writes "FAILED ALLOC!" and sets allocFailed when p is null; returns p.
+// Writes "FAILED ALLOC!" and counts the failure when p is null; returns p.
 void* CheckAllocation(void* p);
 template <typename T> T* CHECK_ALLOC(T* p) {
     return static_cast<T*>(CheckAllocation(p));

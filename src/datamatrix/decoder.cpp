@@ -8,12 +8,12 @@
 #include "datamatrix/TDMDecoder.h"
 #include "datamatrix/TDMParser.h"
 
-thread_local bool allocFailed __attribute__((tls_model("initial-exec"))) = false;
+std::atomic<unsigned> allocFailures{0};
 
 void* CheckAllocation(void* p) {
     if (p == nullptr) {
         std::puts("FAILED ALLOC!");
-        allocFailed = true;
+        ++allocFailures;
     }
     return p;
 }

@@ -21,7 +21,7 @@ TDMDecoder* LiveDecoder(void* handle) {
 void* CreateOptions(void* handle, TDM_OptMode requested) {
     TDMDecoder* decoder = LiveDecoder(handle);
     if (decoder == nullptr || decoder->OptionCount >= dm::maxoptQ) return nullptr;
-    allocFailed = false;
+    const unsigned failuresBefore = allocFailures.load();
     TDM_Options* options = CHECK_ALLOC(new (std::nothrow) TDM_Options());
     if (options == nullptr) return nullptr;
     options->OptMode = ClampDMOptions(requested);
@@ -36,7 +36,7 @@ void* CreateOptions(void* handle, TDM_OptMode requested) {
                                  static_cast<std::size_t>(decoder->CapacityCols()) / 4;
         options->DotBuffer = CHECK_ALLOC(new (std::nothrow) uint8_t[half > 0 ? half : 1]());
     }
-    if (allocFailed || !RegisterHandle(options, HandleKind::DmOptions)) {
+    if (allocFailures.load() != failuresBefore || !RegisterHandle(options, HandleKind::DmOptions)) {
         delete options;
         return nullptr;
     }
@@ -59,10 +59,10 @@ ZEMBRA_API void* Connect_DM_Decoder(int maxRows, int maxCols) {
     const std::size_t cols = maxCols > 0 ? static_cast<std::size_t>(maxCols) : 0;
     const std::size_t side = dm::maxImageSide;
     if (rows > side || cols > side || rows * cols > dm::maxConnectPixels) return nullptr;
-    allocFailed = false;
+    const unsigned failuresBefore = allocFailures.load();
     TDMDecoder* decoder = CHECK_ALLOC(new (std::nothrow) TDMDecoder(maxRows, maxCols));
     if (decoder == nullptr) return nullptr;
-    if (allocFailed || !RegisterHandle(decoder, HandleKind::DmDecoder)) {
+    if (allocFailures.load() != failuresBefore || !RegisterHandle(decoder, HandleKind::DmDecoder)) {
         delete decoder;
         return nullptr;
     }

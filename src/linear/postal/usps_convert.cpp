@@ -110,7 +110,11 @@ constexpr std::array<std::array<uint16_t, 256>, TBinaryData::kDigits> makeTableC
                 static_cast<uint16_t>(fcsOfByte(i, v) ^ kFcsOfZero);
     return t;
 }
-constexpr std::array<std::array<uint16_t, 256>, TBinaryData::kDigits> Table_CRC = makeTableCRC();
+// Built on first use: the whole table is beyond some compilers' limit on compile-time evaluation.
+const std::array<std::array<uint16_t, 256>, TBinaryData::kDigits>& Table_CRC() {
+    static const std::array<std::array<uint16_t, 256>, TBinaryData::kDigits> table = makeTableCRC();
+    return table;
+}
 
 // Routing codes of 5, 9 and 11 digits are stored above these offsets, so that the lengths cannot collide.
 constexpr int kRouting5 = 1;
@@ -259,7 +263,7 @@ void CodeWordsFromBase(TCodeWords& cw, const TBinaryData& b) {
 uint16_t CalcCRC(const int* digits) {
     int fcs = kFcsOfZero;
     for (int i = 0; i < TBinaryData::kDigits; ++i)
-        fcs ^= Table_CRC[static_cast<size_t>(i)][static_cast<size_t>(digits[i] & 0xFF)];
+        fcs ^= Table_CRC()[static_cast<size_t>(i)][static_cast<size_t>(digits[i] & 0xFF)];
     return static_cast<uint16_t>(fcs);
 }
 
