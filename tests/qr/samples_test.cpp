@@ -1,7 +1,6 @@
 // Regression over the real photographs: a minimum number read per folder and orientation, no misread.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 
 #include "support/qr_run.h"
@@ -39,65 +38,31 @@ bool sameText(const std::u16string& units, const std::string& expected) {
     return latin1 == expected;
 }
 
-struct FolderCase {
-    const char* folder;
-    int minimumRead[4]; // at 0, 90, 180 and 270 degrees
-};
-
-void PrintTo(const FolderCase& c, std::ostream* os) {
-    *os << c.folder;
-}
-
-class QrSamples : public testing::TestWithParam<FolderCase> {};
+class QrSamples : public testing::TestWithParam<zt::PhotoFloor> {};
 
 TEST_P(QrSamples, ReadsWithoutMisreads) {
-    const FolderCase& c = GetParam();
-    const std::vector<zt::Sample> samples = zt::loadSamples(c.folder);
-    if (samples.empty()) GTEST_SKIP() << "sample set not beside the checkout";
-    const TQR_OptMode options = {1, 3, 3, 0, 0, 0, 0, 0, 2, 0};
-    for (int turns = 0; turns < 4; ++turns) {
-        int read = 0;
-        for (const zt::Sample& sample : samples) {
-            zembra_tools::GrayImage image;
-            std::string error;
-            ASSERT_TRUE(zembra_tools::loadGray(sample.imagePath, image, error)) << error;
-            const zt::QrRun run = zt::runQr(zt::quarterTurns(image, turns), options);
-            if (run.image.Status != 0) continue;
-            for (const zt::QrRecord& record : run.records) {
-                EXPECT_TRUE(sameText(record.text, sample.expected))
-                    << sample.imagePath << " at " << 90 * turns << " degrees read \""
-                    << zt::qrUtf8(record.text) << "\"";
-                read += sameText(record.text, sample.expected) ? 1 : 0;
-            }
-        }
-        EXPECT_GE(read, c.minimumRead[turns]) << "at " << 90 * turns << " degrees of " << samples.size();
-    }
+    const bool found = zt::expectPhotoFloor(GetParam(), [](const auto& image, const zt::Sample& sample) {
+        std::vector<zt::PhotoRead> reads;
+        const zt::QrRun run = zt::runQr(image, {1, 3, 3, 0, 0, 0, 0, 0, 2, 0});
+        if (run.image.Status != 0) return reads;
+        for (const zt::QrRecord& record : run.records)
+            reads.push_back({zt::qrUtf8(record.text), sameText(record.text, sample.expected)});
+        return reads;
+    });
+    if (!found) GTEST_SKIP() << "sample set not beside the checkout";
 }
 
 INSTANTIATE_TEST_SUITE_P(Photos, QrSamples,
-                         testing::Values(FolderCase{"qrcode-1", {8, 7, 7, 7}},
-                                         FolderCase{"qrcode-3", {13, 12, 12, 11}},
-                                         FolderCase{"qrcode-5", {9, 9, 9, 9}}),
-                         [](const testing::TestParamInfo<FolderCase>& info) {
-                             std::string name = info.param.folder;
-                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
-                             return name;
-                         });
-
-} // namespace
-
-namespace {
+                         testing::Values(zt::PhotoFloor{"qrcode-1", {8, 7, 7, 7}},
+                                         zt::PhotoFloor{"qrcode-3", {13, 12, 12, 11}},
+                                         zt::PhotoFloor{"qrcode-5", {9, 9, 9, 9}}),
+                         [](const auto& info) { return zt::photoFloorName(info.param); });
 
 TEST(QrSamples, PhotosWithoutSymbolsReadNothing) {
-    const std::vector<std::string> paths = zt::sampleImages("falsepositives-1");
-    if (paths.empty()) GTEST_SKIP() << "sample set not beside the checkout";
-    for (const std::string& path : paths) {
-        zembra_tools::GrayImage image;
-        std::string error;
-        ASSERT_TRUE(zembra_tools::loadGray(path, image, error)) << error;
-        const zt::QrRun run = zt::runQr(image, {10, 3, 3, 0, 0, 0, 0, 0, 2, 0});
-        EXPECT_NE(run.image.Status, 0) << path;
-    }
+    const bool found = zt::expectNothingRead("falsepositives-1", [](const auto& image) {
+        return zt::runQr(image, {10, 3, 3, 0, 0, 0, 0, 0, 2, 0}).image.Status == 0;
+    });
+    if (!found) GTEST_SKIP() << "sample set not beside the checkout";
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
 namespace fs = std::filesystem;
 
 namespace zt {
@@ -82,6 +84,70 @@ zembra_tools::GrayImage quarterTurns(const zembra_tools::GrayImage& image, int t
         out = std::move(next);
     }
     return out;
+}
+
+std::string latin1ToUtf8(const std::string& bytes) {
+    std::string utf8;
+    for (const char c : bytes) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x80) {
+            utf8 += c;
+        } else {
+            utf8 += static_cast<char>(0xC0 | (u >> 6));
+            utf8 += static_cast<char>(0x80 | (u & 0x3F));
+        }
+    }
+    return utf8;
+}
+
+void PrintTo(const PhotoFloor& floor, std::ostream* os) {
+    *os << floor.folder;
+}
+
+std::string photoFloorName(const PhotoFloor& floor) {
+    std::string name = floor.folder;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+}
+
+bool expectPhotoFloor(const PhotoFloor& floor, const PhotoReader& read) {
+    const std::vector<Sample> samples = loadSamples(floor.folder);
+    if (samples.empty()) return false;
+    for (int turns = 0; turns < 4; ++turns) {
+        int same = 0;
+        for (const Sample& sample : samples) {
+            zembra_tools::GrayImage image;
+            std::string error;
+            if (!zembra_tools::loadGray(sample.imagePath, image, error)) {
+                ADD_FAILURE() << error;
+                continue;
+            }
+            for (const PhotoRead& decoded : read(quarterTurns(image, turns), sample)) {
+                EXPECT_TRUE(decoded.same)
+                    << sample.imagePath << " at " << 90 * turns << " degrees read \"" << decoded.text << "\"";
+                same += decoded.same ? 1 : 0;
+            }
+        }
+        EXPECT_GE(same, floor.minimumRead[turns])
+            << floor.folder << " at " << 90 * turns << " degrees of " << samples.size();
+    }
+    return true;
+}
+
+bool expectNothingRead(const std::string& folder,
+                       const std::function<bool(const zembra_tools::GrayImage& image)>& readsSomething) {
+    const std::vector<std::string> paths = sampleImages(folder);
+    if (paths.empty()) return false;
+    for (const std::string& path : paths) {
+        zembra_tools::GrayImage image;
+        std::string error;
+        if (!zembra_tools::loadGray(path, image, error)) {
+            ADD_FAILURE() << error;
+            continue;
+        }
+        EXPECT_FALSE(readsSomething(image)) << path;
+    }
+    return true;
 }
 
 } // namespace zt
