@@ -286,7 +286,8 @@ class TDMDecoder {
     // Outline correction and L-shape check.
     void AdjustRowColToArea(float& row, float& col) const;
     bool GetStartCorners();
-    int CorrectCorners(float step, float range, float density, int first);
+    // `papered`, when given, counts the sides whose outward search reached a paper line.
+    int CorrectCorners(float step, float range, float density, int first, int* papered = nullptr);
     int LocateCorner3();
     bool Check_L_shape();
     bool Check_L_shape1();
