@@ -102,14 +102,18 @@ bool TDMDecoder::FillFrame(int rows, int cols, uint8_t** rowPointers) {
     const int width = cols + 2 * F;
     for (int r = 0; r < rows + 2 * F; ++r)
         FrameRows[r] = FrameImage + static_cast<size_t>(r) * width;
-    FrameLight = 0;
-    FrameDark = 255;
+    // Plain minimum and maximum over values (not iterators), which the compiler vectorises.
+    uint8_t light = 0, dark = 255;
     for (int r = 0; r < rows; ++r) {
-        std::memcpy(FrameRows[r + F] + F, rowPointers[r], cols);
-        const auto [lo, hi] = std::minmax_element(rowPointers[r], rowPointers[r] + cols);
-        FrameDark = std::min(FrameDark, *lo);
-        FrameLight = std::max(FrameLight, *hi);
+        const uint8_t* row = rowPointers[r];
+        std::memcpy(FrameRows[r + F] + F, row, cols);
+        for (int c = 0; c < cols; ++c) {
+            dark = std::min(dark, row[c]);
+            light = std::max(light, row[c]);
+        }
     }
+    FrameLight = light;
+    FrameDark = dark;
     return true;
 }
 
