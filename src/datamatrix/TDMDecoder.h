@@ -339,9 +339,8 @@ class TDMDecoder {
     }
     uint8_t* FrameImage = nullptr; // the caller's image inside its paper frame
     uint8_t** FrameRows = nullptr;
-    int FrameWidth = 0;        // frame around the image of this decode, caller pixels (0: no frame)
-    bool EdgeSpotSeen = false; // the plain passes outlined a spot near the image edge
-    int FrameMargin = 0;       // the same in working-image pixels
+    int FrameWidth = 0;  // frame around the image of this decode, caller pixels (0: no frame)
+    int FrameMargin = 0; // the same in working-image pixels
     // False for a working-image point in the paper frame or beyond: grading takes it as off the image.
     bool InCallerImage(float row, float col) const {
         return row >= FrameMargin && col >= FrameMargin &&

@@ -41,7 +41,6 @@ int TDM_Options::DecodeBitsF(int rows, int cols, uint8_t** rowPointers) {
         for (int r = 0; r < rows; r++)
             if (rowPointers[r] == nullptr) return 0;
     d.FrameWidth = 0;
-    d.EdgeSpotSeen = false;
     // The framed copy is taken only when the edge shows a symbol may be cut there, and before the
     // passes, since the dot-peen path may write into the caller's rows.
     const EdgeEvidence edge =

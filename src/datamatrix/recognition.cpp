@@ -86,11 +86,7 @@ int TDMDecoder::RecognizeLabelByBright(int pass) {
             if (CornerCount < 3) return true;
             // Inside a paper frame only what the frame can help is looked at again: the plain passes
             // examined every spot away from the image edge already.
-            const bool nearEdge = SpotNearCallerEdge();
-            if (FrameWidth == 0)
-                EdgeSpotSeen = EdgeSpotSeen || nearEdge;
-            else if (!nearEdge)
-                return true;
+            if (FrameWidth != 0 && !SpotNearCallerEdge()) return true;
             if (!CornersToDibit(mask)) {
                 lastResult = -1;
                 return true;
