@@ -3,13 +3,22 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "../fuzz/fuzz_input.h"
 #include "bench_support.h"
+#include "support/dm_run.h"
+#include "support/samples.h"
 #include "zembra/datamatrix.h"
 
 namespace {
@@ -73,38 +82,178 @@ void ZxingScenes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(Zembra)->ArgNames({"size", "width", "height", "effort"})->Apply(Scenes);
 BENCHMARK(Zxing)->ArgNames({"size", "width", "height"})->Apply(ZxingScenes);
+// The real-use symbols and options, shared by the timed scenes and the corpus below.
+zt::SymbolSpec RealUseSymbol(int i) {
+    zt::SymbolSpec spec;
+    spec.symbology = BARCODE_DATAMATRIX;
+    spec.option2 = 4; // 16 x 16
+    spec.data = "0123456789" + std::to_string(10 + i);
+    return spec;
+}
+constexpr double kRealUseModule = 6.0;
+TDM_OptMode RealUseOptions(int effort) {
+    return TDM_OptMode{20, 3, 3, effort, 0, 3, 0, 0, 0};
+}
+
 // Real use, with the options zembra-decode uses.
 const bool realUse = [] {
-    zb::registerRealUse(
-        "dm",
-        [](int i) {
-            zt::SymbolSpec spec;
-            spec.symbology = BARCODE_DATAMATRIX;
-            spec.option2 = 4; // 16 x 16
-            spec.data = "0123456789" + std::to_string(10 + i);
-            return spec;
-        },
-        6.0, ZXing::BarcodeFormat::DataMatrix,
-        [] {
-            // Made for the largest frame; released when the last copy of the function goes.
-            struct Handles {
-                void* decoder = nullptr;
-                void* options = nullptr;
-                ~Handles() {
-                    Delete_DM_Options(&options);
-                    Disconnect_DM_Decoder(&decoder);
-                }
-            };
-            Connect_Total_Decoder();
-            auto h = std::make_shared<Handles>();
-            h->decoder = Connect_DM_Decoder(zb::kFrameSizes[2].height, zb::kFrameSizes[2].width);
-            h->options = Create_DM_Options(h->decoder, TDM_OptMode{20, 3, 3, 3, 0, 3, 0, 0, 0});
-            return zb::Decode([h](zembra_tools::GrayImage& image) {
-                std::vector<uint8_t*> rows = image.rowPointers();
-                const int found = DecodeDM_Bits(h->options, image.height, image.width, rows.data());
-                return GetDM_ImageInfo(h->options)->Status == 0 ? found : 0;
-            });
+    zb::registerRealUse("dm", RealUseSymbol, kRealUseModule, ZXing::BarcodeFormat::DataMatrix, [] {
+        // Made for the largest frame; released when the last copy of the function goes.
+        struct Handles {
+            void* decoder = nullptr;
+            void* options = nullptr;
+            ~Handles() {
+                Delete_DM_Options(&options);
+                Disconnect_DM_Decoder(&decoder);
+            }
+        };
+        Connect_Total_Decoder();
+        auto h = std::make_shared<Handles>();
+        h->decoder = Connect_DM_Decoder(zb::kFrameSizes[2].height, zb::kFrameSizes[2].width);
+        h->options = Create_DM_Options(h->decoder, RealUseOptions(3));
+        return zb::Decode([h](zembra_tools::GrayImage& image) {
+            std::vector<uint8_t*> rows = image.rowPointers();
+            const int found = DecodeDM_Bits(h->options, image.height, image.width, rows.data());
+            return GetDM_ImageInfo(h->options)->Status == 0 ? found : 0;
         });
+    });
+    return true;
+}();
+
+// The real-use scenes of registerRealUse, drawn the same way: one symbol, empty, noise, ten symbols.
+std::vector<std::pair<std::string, zembra_tools::GrayImage>> RealScenes(const zb::FrameSize& size) {
+    std::vector<std::pair<std::string, zembra_tools::GrayImage>> scenes;
+    const std::string suffix = "/" + std::to_string(size.width) + "x" + std::to_string(size.height);
+    std::vector<zt::SymbolSpec> ten;
+    for (int i = 0; i < 10; ++i)
+        ten.push_back(RealUseSymbol(i));
+    scenes.emplace_back("one" + suffix, zb::realScene(zb::Ground::Textured, {RealUseSymbol(0)}, size.width,
+                                                      size.height, kRealUseModule));
+    scenes.emplace_back("empty" + suffix,
+                        zb::realScene(zb::Ground::Textured, {}, size.width, size.height, kRealUseModule));
+    scenes.emplace_back("noise" + suffix,
+                        zb::realScene(zb::Ground::Noise, {}, size.width, size.height, kRealUseModule));
+    scenes.emplace_back("ten" + suffix,
+                        zb::realScene(zb::Ground::Textured, ten, size.width, size.height, kRealUseModule));
+    return scenes;
+}
+
+// With ZEMBRA_DM_RECORD naming a file, dm/corpus decodes once through the test bench's recorder: the
+// photos at four turns and the real-use scenes, each at several efforts, so that two builds can be
+// compared decode by decode (the DM tests add their own decodes with the same variable).
+void RecordCorpus(benchmark::State& state) {
+    int decodes = 0, read = 0;
+    for (auto _ : state) {
+        for (const char* folder : {"datamatrix-1", "datamatrix-2"})
+            for (const zt::Sample& sample : zt::loadSamples(folder)) {
+                zembra_tools::GrayImage image;
+                std::string error;
+                if (!zembra_tools::loadGray(sample.imagePath, image, error)) continue;
+                for (int turns = 0; turns < 4; ++turns)
+                    for (int effort : {0, 3, 6}) {
+                        zembra_tools::GrayImage turned = zt::quarterTurns(image, turns);
+                        read += zt::runDataMatrix(turned, RealUseOptions(effort)).image.SymbolCount;
+                        ++decodes;
+                    }
+            }
+        for (const zb::FrameSize& size : zb::kFrameSizes)
+            for (auto& [name, image] : RealScenes(size))
+                for (int effort : {0, 3, 6}) {
+                    zembra_tools::GrayImage work = image;
+                    read += zt::runDataMatrix(work, RealUseOptions(effort)).image.SymbolCount;
+                    ++decodes;
+                }
+    }
+    state.counters["decodes"] = decodes;
+    state.counters["read"] = read;
+}
+
+// Milliseconds of CPU for one decode (connect and options excluded), the best of a few runs.
+double DecodeMs(void* options, zembra_tools::GrayImage image) {
+    constexpr int kRuns = 3; // best of three keeps a busy machine's hiccups out
+    double best = 1e30;
+    for (int run = 0; run < kRuns; ++run) {
+        zembra_tools::GrayImage work = image;
+        std::vector<uint8_t*> rows = work.rowPointers();
+        const double start = zb::cpuSeconds();
+        DecodeDM_Bits(options, work.height, work.width, rows.data());
+        best = std::min(best, 1e3 * (zb::cpuSeconds() - start));
+    }
+    return best;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The worst single image against the family's median at its size: for each frame size and effort,
+// the slowest real-use scene over the median of the four; for each fuzz corpus input (its own options
+// and image), its time over the median of the four scenes drawn at its size with the same options.
+// Every line is printed; the counter `worst` is the largest of those ratios.
+void WorstOverMedian(benchmark::State& state) {
+    double worst = 0;
+    Connect_Total_Decoder();
+    auto measure = [&](int rows, int cols, const TDM_OptMode& mode,
+                       const std::vector<zembra_tools::GrayImage>& images) {
+        void* decoder = Connect_DM_Decoder(rows, cols);
+        void* options = Create_DM_Options(decoder, mode);
+        std::vector<double> ms;
+        for (const zembra_tools::GrayImage& image : images)
+            ms.push_back(options != nullptr ? DecodeMs(options, image) : 0);
+        Delete_DM_Options(&options);
+        Disconnect_DM_Decoder(&decoder);
+        return ms;
+    };
+    auto scenesAt = [](int width, int height) {
+        std::vector<zembra_tools::GrayImage> images;
+        for (auto& [name, image] : RealScenes(zb::FrameSize{width, height}))
+            images.push_back(std::move(image));
+        return images;
+    };
+    for (auto _ : state) {
+        for (const zb::FrameSize& size : zb::kFrameSizes) {
+            const std::vector<zembra_tools::GrayImage> images = scenesAt(size.width, size.height);
+            for (int effort : {0, 3, 6}) {
+                const std::vector<double> ms =
+                    measure(size.height, size.width, RealUseOptions(effort), images);
+                const double median = Median(ms), slowest = *std::max_element(ms.begin(), ms.end());
+                worst = std::max(worst, median > 0 ? slowest / median : 0);
+                std::printf("scenes %dx%d effort %d: median %.2f ms, slowest %.2f ms (%.1fx)\n", size.width,
+                            size.height, effort, median, slowest, median > 0 ? slowest / median : 0);
+            }
+        }
+        const std::filesystem::path corpus =
+            std::filesystem::path(__FILE__).parent_path().parent_path() / "fuzz/corpus/datamatrix";
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(corpus, error)) {
+            std::ifstream file(entry.path(), std::ios::binary);
+            const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+            zfuzz::Input in(bytes.data(), bytes.size());
+            const TDM_OptMode mode = in.optionRecord<TDM_OptMode>();
+            const zfuzz::Input::Image fuzzed = in.image();
+            zembra_tools::GrayImage image;
+            image.width = fuzzed.cols;
+            image.height = fuzzed.rows;
+            image.pixels = fuzzed.pixels;
+            std::vector<zembra_tools::GrayImage> images = scenesAt(image.width, image.height);
+            images.push_back(image);
+            const std::vector<double> ms = measure(image.height, image.width, mode, images);
+            const double median = Median(std::vector<double>(ms.begin(), ms.end() - 1));
+            worst = std::max(worst, median > 0 ? ms.back() / median : 0);
+            std::printf("fuzz %s %dx%d: %.3f ms, scenes' median %.3f ms (%.1fx)\n",
+                        entry.path().filename().c_str(), image.width, image.height, ms.back(), median,
+                        median > 0 ? ms.back() / median : 0);
+        }
+    }
+    state.counters["worst"] = worst;
+}
+
+const bool extras = [] {
+    const char* record = std::getenv("ZEMBRA_DM_RECORD");
+    if (record != nullptr && *record != '\0')
+        benchmark::RegisterBenchmark("dm/corpus", RecordCorpus)->Iterations(1)->Unit(benchmark::kSecond);
+    benchmark::RegisterBenchmark("dm/worst", WorstOverMedian)->Iterations(1)->Unit(benchmark::kSecond);
     return true;
 }();
 

@@ -261,6 +261,8 @@ class TDMDecoder {
     int MarkBW_33();
     int MarkBW_33_2();
     int GetSpotCorners(int cellRow, int cellCol, uint8_t bit);
+    // Whether the spot GetSpotCorners just outlined (cell units) comes near the caller's image edge.
+    bool SpotNearCallerEdge() const;
     bool CornersToDibit(uint8_t bit);
     int ClearCBitRect();
     int CollectSpotCorners();
@@ -284,7 +286,8 @@ class TDMDecoder {
     // Outline correction and L-shape check.
     void AdjustRowColToArea(float& row, float& col) const;
     bool GetStartCorners();
-    int CorrectCorners(float step, float range, float density, int first);
+    // `papered`, when given, counts the sides whose outward search reached a paper line.
+    int CorrectCorners(float step, float range, float density, int first, int* papered = nullptr);
     int LocateCorner3();
     bool Check_L_shape();
     bool Check_L_shape1();

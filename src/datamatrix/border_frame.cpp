@@ -5,20 +5,27 @@
 // (InCallerImage).
 
 #include <algorithm>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 
 #include "datamatrix/TDMDecoder.h"
 
 namespace {
 
 constexpr int leastEdgeContrast = 40; // grey levels between ink and paper on an edge line
+// Modules span two pixels or more, so runs of one pixel are rare along a symbol's edge; noise makes
+// about a third of its runs that short. A line with more than this share of one-pixel runs is not
+// taken for module texture; a stricter share would refuse symbols of under two pixels a module.
+constexpr int shortRunShareDivisor = 4; // at most 1 / 4 of the runs one pixel long
 
 // Light and dark stretches along one line of pixels next to an image edge.
 struct EdgeLine {
     int transitions = 0;
     int lightPixels = 0;
     int darkPixels = 0;
+    int shortRuns = 0; // runs of one pixel
+
+    bool moduleTexture() const { return shortRuns * shortRunShareDivisor <= transitions; }
 };
 
 template <typename Pixel> EdgeLine ScanLine(int length, Pixel pixel) {
@@ -32,14 +39,14 @@ template <typename Pixel> EdgeLine ScanLine(int length, Pixel pixel) {
     // Hysteresis round the middle grey keeps noise on paper from counting as modules.
     const int band = (hi - lo) / 6, mid = (hi + lo) / 2;
     int state = pixel(0) >= mid ? 1 : 0;
+    int lastChange = -2;
     for (int i = 0; i < length; ++i) {
         const int v = pixel(i);
-        if (state == 1 && v < mid - band) {
-            state = 0;
+        if ((state == 1 && v < mid - band) || (state == 0 && v > mid + band)) {
+            state = 1 - state;
             ++line.transitions;
-        } else if (state == 0 && v > mid + band) {
-            state = 1;
-            ++line.transitions;
+            if (i - lastChange == 1) ++line.shortRuns;
+            lastChange = i;
         }
         (state == 1 ? line.lightPixels : line.darkPixels)++;
     }
@@ -66,7 +73,7 @@ EdgeEvidence FindEdgeEvidence(int rows, int cols, uint8_t** rowPointers) {
             ScanLine(rows, [&](int i) { return rowPointers[i][depth]; }),
         };
         for (int s = 0; s < 4; ++s)
-            if (at[s].transitions > lines[s].transitions) lines[s] = at[s];
+            if (at[s].moduleTexture() && at[s].transitions > lines[s].transitions) lines[s] = at[s];
     }
     int light = 0, dark = 0;
     for (int s = 0; s < 4; ++s) {
@@ -95,14 +102,18 @@ bool TDMDecoder::FillFrame(int rows, int cols, uint8_t** rowPointers) {
     const int width = cols + 2 * F;
     for (int r = 0; r < rows + 2 * F; ++r)
         FrameRows[r] = FrameImage + static_cast<size_t>(r) * width;
-    FrameLight = 0;
-    FrameDark = 255;
+    // Plain minimum and maximum over values (not iterators), which the compiler vectorises.
+    uint8_t light = 0, dark = 255;
     for (int r = 0; r < rows; ++r) {
-        std::memcpy(FrameRows[r + F] + F, rowPointers[r], cols);
-        const auto [lo, hi] = std::minmax_element(rowPointers[r], rowPointers[r] + cols);
-        FrameDark = std::min(FrameDark, *lo);
-        FrameLight = std::max(FrameLight, *hi);
+        const uint8_t* row = rowPointers[r];
+        std::memcpy(FrameRows[r + F] + F, row, cols);
+        for (int c = 0; c < cols; ++c) {
+            dark = std::min(dark, row[c]);
+            light = std::max(light, row[c]);
+        }
     }
+    FrameLight = light;
+    FrameDark = dark;
     return true;
 }
 

@@ -33,8 +33,12 @@ int TDMDecoder::ProcessRect() {
     const float L = std::max(std::max(std::fabs(P[1].row - P[0].row), std::fabs(P[1].col - P[0].col)),
                              std::max(std::fabs(P[1].row - P[2].row), std::fabs(P[1].col - P[2].col)));
     float scale = std::max(L / 864.0f, 0.2f);
-    if (CorrectCorners(1.5f, L / 8, 1.1f * f, 0) < 1 || CorrectCorners(8 * scale, L / 4, 1.1f * f, 0) < 1 ||
-        CorrectCorners(5 * scale, 20, 1.1f * f, 0) < 1 || CorrectCorners(3 * scale, 10, 1.1f * f, 0) < 1) {
+    // A symbol's outline has paper beyond at least one side within an eighth of its size; an outline
+    // in texture or noise finds none and is dropped before the finer corrections.
+    int papered = 0;
+    if (CorrectCorners(1.5f, L / 8, 1.1f * f, 0, &papered) < 1 || papered == 0 ||
+        CorrectCorners(8 * scale, L / 4, 1.1f * f, 0) < 1 || CorrectCorners(5 * scale, 20, 1.1f * f, 0) < 1 ||
+        CorrectCorners(3 * scale, 10, 1.1f * f, 0) < 1) {
         CornerCount = 0;
         return -2;
     }

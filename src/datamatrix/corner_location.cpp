@@ -1,6 +1,7 @@
 // Corner location in the cell map: a marked spot is flooded, its extreme cells give three or
 // four corners; decoded symbols are wiped from the map, failed outlines are kept as spots.
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -279,4 +280,34 @@ int TDMDecoder::CollectSpotCorners() {
     spot.inkLevel = InkLevel;
     if (SpotCandidateCount < dm::maxspotQ) SpotCandidateCount++;
     return 0;
+}
+
+bool TDMDecoder::SpotNearCallerEdge() const {
+    // Corners of a cut symbol's spot stay within a quarter of its side of the edge that cuts it (the
+    // outline refinement moves them no further); the fixed part covers small spots.
+    constexpr float leastReach = 2.0f * dm::frameWidth;
+    constexpr float sideShare = 0.25f;
+    const TDMPoint* p = LCorners;
+    const TDMPoint fourth =
+        CornerCount == 3 ? TDMPoint{p[2].row + p[0].row - p[1].row, p[2].col + p[0].col - p[1].col} : p[3];
+    float top = fourth.row, bottom = fourth.row, left = fourth.col, right = fourth.col;
+    for (int i = 0; i < 3; i++) {
+        top = std::min(top, p[i].row);
+        bottom = std::max(bottom, p[i].row);
+        left = std::min(left, p[i].col);
+        right = std::max(right, p[i].col);
+    }
+    // Cells are 3 x 3 working pixels; the working image is halved at effort 1 and again on the
+    // dot-peen path, and the frame with it.
+    const float scale = (OptMode.SearchEffort == 1 ? 0.5f : 1.0f) * (DotPeenActive ? 0.5f : 1.0f);
+    const float margin = static_cast<float>(FrameWidth) * scale;
+    top *= 3;
+    bottom *= 3;
+    left *= 3;
+    right *= 3;
+    const float reach = std::max(leastReach * scale, sideShare * std::max(bottom - top, right - left));
+    const float height = static_cast<float>(WorkHeight), width = static_cast<float>(WorkWidth);
+    const float distance = std::min(std::min(top - margin, left - margin),
+                                    std::min(height - margin - bottom, width - margin - right));
+    return distance <= reach;
 }

@@ -63,7 +63,7 @@ bool TDMDecoder::GetStartCorners() {
     return false;
 }
 
-int TDMDecoder::CorrectCorners(float step, float range, float density, int first) {
+int TDMDecoder::CorrectCorners(float step, float range, float density, int first, int* papered) {
     int result = 1;
     PaperLevel = static_cast<uint8_t>(~InkLevel);
     const int n = CornerCount;
@@ -76,6 +76,7 @@ int TDMDecoder::CorrectCorners(float step, float range, float density, int first
         const TVector direction{midR, midC, (P[i].row + P[j].row) / 2 - midR,
                                 (P[i].col + P[j].col) / 2 - midC};
         const float r = CorrectLine(side, direction, 0.95f * density, step, range);
+        if (papered != nullptr && r > 0 && r <= range) ++*papered;
         if (!(r >= range && range > 50))
             CorrectLine(side, direction, density, -0.67f * step, range / 2 + (r > 0 ? r / 0.67f : 0.0f));
         const float t =

@@ -84,6 +84,9 @@ int TDMDecoder::RecognizeLabelByBright(int pass) {
             CornerCount = 0;
             GetSpotCorners(r, c, mask);
             if (CornerCount < 3) return true;
+            // Inside a paper frame only what the frame can help is looked at again: the plain passes
+            // examined every spot away from the image edge already.
+            if (FrameWidth != 0 && !SpotNearCallerEdge()) return true;
             if (!CornersToDibit(mask)) {
                 lastResult = -1;
                 return true;

@@ -21,6 +21,7 @@ struct BorderCase {
     float quietZone; // modules of paper between the symbol and the edge it touches
     bool inverted = false;
     int searchEffort = 0;
+    float moduleSize = 5;
 };
 
 std::string Name(const ::testing::TestParamInfo<BorderCase>& info) {
@@ -47,11 +48,11 @@ zt::Rendered Render(const zt::ModuleMatrix& m, const BorderCase& c) {
     finish.invert = c.inverted;
     finish.blur = 0.6f;
     zt::Placement p;
-    p.moduleSize = kModule;
+    p.moduleSize = c.moduleSize;
     p.quietZone = c.quietZone;
     if (c.side == Side::All) return zt::renderAlone(m, p, finish);
-    const float half = m.cols * kModule / 2;
-    const float reach = half + c.quietZone * kModule; // centre to the touched edge
+    const float half = m.cols * c.moduleSize / 2;
+    const float reach = half + c.quietZone * c.moduleSize; // centre to the touched edge
     const int width = 200, height = 180;
     p.x = width / 2.0f;
     p.y = height / 2.0f;
@@ -101,14 +102,16 @@ INSTANTIATE_TEST_SUITE_P(
                       BorderCase{Side::All, 0, false, 6}, BorderCase{Side::Bottom, 1, true, 6}),
     Name);
 
-// The framed retry runs only where the edge shows a symbol may be cut there: never on plain paper
-// or round a symbol with its quiet zone, and with the frame of the paper the symbol is printed on.
+// The framed retry runs only where the edge shows a symbol may be cut there: never on plain paper,
+// on pure noise or round a symbol with its quiet zone, and with the frame of the paper the symbol is
+// printed on.
 struct EdgeCase {
     const char* name;
     bool symbol;
     BorderCase placement;
     bool cut;
     bool lightPaper;
+    bool pureNoise = false; // every pixel random instead of paper (no symbol)
 };
 
 class DmEdgeEvidence : public ::testing::TestWithParam<EdgeCase> {};
@@ -118,6 +121,8 @@ TEST_P(DmEdgeEvidence, FollowsTheImageEdge) {
     zembra_tools::GrayImage image;
     if (c.symbol) {
         image = Render(Symbol(), c.placement).image;
+    } else if (c.pureNoise) {
+        image = zt::noiseImage(320, 240, 7);
     } else {
         zt::Finish finish;
         finish.noise = 4;
@@ -134,6 +139,9 @@ TEST_P(DmEdgeEvidence, FollowsTheImageEdge) {
 INSTANTIATE_TEST_SUITE_P(
     Edges, DmEdgeEvidence,
     ::testing::Values(EdgeCase{"NoisyPaper", false, {}, false, true},
+                      EdgeCase{"PureNoise", false, {}, false, true, true},
+                      EdgeCase{
+                          "TwoPixelModulesOnTheRightEdge", true, {Side::Right, 0, false, 0, 2}, true, true},
                       EdgeCase{"SymbolWithQuietZone", true, {Side::All, 4}, false, true},
                       EdgeCase{"SymbolFarFromTheEdge", true, {Side::Top, 6}, false, true},
                       EdgeCase{"SymbolOnTheLeftEdge", true, {Side::Left, 0}, true, true},
