@@ -1,6 +1,57 @@
 #include "support/linear_run.h"
 
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
 namespace zt {
+
+namespace {
+
+// When ZEMBRA_LINEAR_RECORD names a file, every run appends one line with the image's hash, the options
+// and every output field, so two builds can be compared decode by decode.
+void record(const zembra_tools::GrayImage& image, const TL_OptMode& o, const LinearRun& run) {
+    const char* path = std::getenv("ZEMBRA_LINEAR_RECORD");
+    if (path == nullptr || *path == '\0') return;
+    std::FILE* file = std::fopen(path, "a");
+    if (file == nullptr) return;
+    uint64_t hash = 1469598103934665603ull; // FNV-1a over the pixels
+    for (uint8_t pixel : image.pixels)
+        hash = (hash ^ pixel) * 1099511628211ull;
+    std::fprintf(file, "%dx%d %016llx opt", image.width, image.height, static_cast<unsigned long long>(hash));
+    for (int v : {o.Count, o.TypeCode, o.ParamQ, o.CheckSumI25, o.CheckSumC39, o.QuietZone, o.SmartMode,
+                  o.EC_Factor, o.PharmacodeDir, o.ScanDir, o.ScanStep, o.CheckSumCB, o.FullASCII, o.ColBeg,
+                  o.ColEnd, o.RowBeg, o.RowEnd, o.TADFNum, o.Color})
+        std::fprintf(file, " %d", v);
+    std::fprintf(file, " | %d n %d rej %d %d", run.decodeResult, run.count, run.rejReason, run.bReason);
+    for (const LinearSymbol& s : run.symbols) {
+        std::fprintf(file, " || %s %d %d [", s.ident.c_str(), s.type, s.rreason);
+        for (unsigned char c : s.text)
+            std::fprintf(file, "%02x", c);
+        std::fprintf(file, "] best %d c", s.bestLine);
+        for (int v : s.corners)
+            std::fprintf(file, " %d", v);
+        for (int j = 0; j < 10; ++j) {
+            const LINEAR_SCAN_LINE& l = s.lines[j];
+            std::fprintf(file, " L %d,%d,%d,%d,%d,%d,%d,%s", l.X1, l.Y1, l.X2, l.Y2, l.Best, l.QuietZoneOk,
+                         l.CheckSumOk, s.lineTexts[j].c_str());
+        }
+        const LINEAR_QUALITY& q = s.quality;
+        for (float v : {q.Decode, q.SC, q.Rmin, q.Rmax, q.GT, q.ECmin, q.MOD, q.Defects, q.Decodability,
+                        q.OverallGrade, q.AvgOverallGrade})
+            std::fprintf(file, " %.9g", v);
+        // The bar measurements (ints, floats and a char array of a multiple of four: no padding).
+        uint64_t postal = 1469598103934665603ull;
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&s.postal);
+        for (size_t b = 0; b < sizeof(s.postal); ++b)
+            postal = (postal ^ bytes[b]) * 1099511628211ull;
+        std::fprintf(file, " p %016llx", static_cast<unsigned long long>(postal));
+    }
+    std::fprintf(file, "\n");
+    std::fclose(file);
+}
+
+} // namespace
 
 TL_OptMode linearDefaults() {
     TL_OptMode o{};
@@ -55,6 +106,7 @@ LinearRun runLinear(zembra_tools::GrayImage& image, const TL_OptMode& options) {
     int answer = Decode_L_Bits(handle, image.height, image.width, rows.data());
     LinearRun run = readLinear(handle, answer);
     Disconnect_L_Decoder(first);
+    record(image, options, run);
     return run;
 }
 
