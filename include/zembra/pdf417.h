@@ -152,7 +152,7 @@ ZEMBRA_API TPDF417_ImageInfo* GetPDF417_ImageInfo(void* handle);
 ZEMBRA_API TPDF417_Info* GetPDF417_Info(void* handle, int index);
 /* Frees the handle (never its engine) and sets *handleRef to null. */
 ZEMBRA_API void Delete_PDF417_Options(void** handleRef);
-/* Frees the engine and the handle; the engine's other handles are refused from then on. */
+/* Frees the engine and every handle made on it; all of them are refused from then on. */
 ZEMBRA_API void Disconnect_PDF417_Decoder(void** handleRef);
 
 #ifdef __cplusplus
