@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -124,7 +125,37 @@ void BM_ZembraPostal(benchmark::State& state) {
                    ", type " + std::to_string(kTypes[state.range(1)]) + ", read " + std::to_string(read));
 }
 
+// A start search anywhere on the line (SmartMode -1) against exact element counts (0) on 256 x 256 pages
+// of noise and of a 5-pixel pattern repeated along the rows (what a short fuzz input makes), every scan
+// line read (ScanStep 1) and at the default spacing.
+void BM_ZembraSmartMode(benchmark::State& state) {
+    const bool pattern = state.range(0) == 1;
+    const int smartMode = static_cast<int>(state.range(1));
+    const int step = static_cast<int>(state.range(2));
+    zembra_tools::GrayImage img;
+    img.width = img.height = 256;
+    img.pixels.resize(256 * 256);
+    std::mt19937 rng(5);
+    const uint8_t repeated[5] = {99, 206, 239, 189, 230};
+    for (size_t i = 0; i < img.pixels.size(); ++i)
+        img.pixels[i] = pattern ? repeated[i % 5] : static_cast<uint8_t>(rng());
+    std::vector<uint8_t*> rows = img.rowPointers();
+    Connect_Total_Decoder();
+    void* first = Connect_L_Decoder(0, 0);
+    TL_OptMode o = {100, -1, 0, 1, 0, 0, -1, smartMode, 2, 0, 2, step, 0, 0, -1, -1, -1, -1, 65, 3};
+    void* handle = Create_L_Options(first, o);
+    int read = 0;
+    for (auto _ : state) {
+        read = Decode_L_Bits(handle, img.height, img.width, rows.data());
+        benchmark::DoNotOptimize(read);
+    }
+    Disconnect_L_Decoder(first);
+    state.SetLabel(std::string(pattern ? "pattern" : "noise") + " SmartMode " + std::to_string(smartMode) +
+                   " ScanStep " + std::to_string(step) + ", read " + std::to_string(read));
+}
+
 BENCHMARK(BM_Zembra)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZembraSmartMode)->ArgsProduct({{0, 1}, {0, -1}, {8, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZembraPostal)->ArgsProduct({{0, 1}, {0, 1, 2, 3}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZXing)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
 

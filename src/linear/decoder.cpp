@@ -47,6 +47,7 @@ void T_L_Decoder::InitBits(int r, int c, unsigned char** rowPointers) {
     for (int i = 2; i < rows && UniformRows; ++i)
         UniformRows = image[i] - image[i - 1] == RowStride;
     ResCount = 0;
+    SearchCredit = kSearchCreditBase;
     BReason = 0;
     RejReason = RR_NOTHING_READ;
     TADFBarCount = 0;

@@ -25,6 +25,9 @@ constexpr int kMaxEdgePos = 8000;           // edge positions of one line
 constexpr int kMarkRows = kMaxRows / 4 + 1; // one mark cell per 4 x 4 pixels
 constexpr int kMarkCols = kMaxCols / 4 + 1;
 constexpr int kMaxRegions = 90;
+// Start-search credit every decode starts with (see SearchCredit): one line of the most elements retried
+// to its end, so that a small image (a crop of a few rows holds one line) searches as without a bound.
+constexpr long long kSearchCreditBase = static_cast<long long>(kMaxEdges) * kMaxEdges / 2;
 
 // The linear decoder: one per Connect_L_Decoder, holding every buffer of a decode. Its operations are
 // spread over one file per stage of the pipeline.
@@ -322,8 +325,11 @@ struct T_L_Decoder {
     int CutTrail = 0; // so is its last element
     int LineElemCount = 0;
     uint8_t SymbolCut = 0; // the read symbol's first (1) or last (2) edge is the line's end
-    int LongestRun = 0;    // elements of the longest run the last makelin handed to the decoders
-    int QuietRun = 0;      // the same of the runs with paper beside them (symbol-like runs)
+    // Start positions the decoders may still search on weak-edge retries of a non-zero SmartMode:
+    // each line read adds its share, each retry takes its run's element count (widths.cpp).
+    long long SearchCredit = 0;
+    int LongestRun = 0; // elements of the longest run the last makelin handed to the decoders
+    int QuietRun = 0;   // the same of the runs with paper beside them (symbol-like runs)
     // Samples of the caller's quiet zone kept before and after the read symbol on the line (-1: none
     // measured): how far the inspection lines reach beyond the symbol.
     float QuietReachFirst = -1;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -54,6 +55,77 @@ TEST(LinearRobustness, OddImagesGiveAStatus) {
             }
         }
 }
+
+// A start search anywhere on the line (a non-zero SmartMode) with every other option at its most
+// costly: on noise, stripes and the repeating patterns a short fuzz input makes, nothing is read and
+// the decode answers so. The sanitizer build runs the same images.
+struct Busy {
+    const char* name;
+    int kind; // 0 uniform noise, 1 a 5-pixel pattern repeated along the rows, 2 noise around a symbol
+    int smartMode;
+};
+
+void PrintTo(const Busy& b, std::ostream* os) {
+    *os << b.name;
+}
+
+zembra_tools::GrayImage busyImage(int kind) {
+    const int side = 256;
+    std::mt19937 rng(5);
+    zembra_tools::GrayImage img;
+    if (kind == 2) {
+        // Code 128 in the lower right corner, far from the centre lines that start the search, on
+        // paper of its own; noise everywhere else.
+        zt::SymbolSpec spec;
+        spec.symbology = BARCODE_CODE128;
+        spec.data = "NOISE";
+        zt::ModuleMatrix m;
+        EXPECT_TRUE(zt::encode(spec, m));
+        zt::Canvas canvas(side, side, 235);
+        zt::Placement p;
+        p.x = 190;
+        p.y = 215;
+        p.moduleSize = 1;
+        canvas.place(m, p);
+        img = canvas.finish();
+        for (int r = 0; r < side; ++r)
+            for (int c = 0; c < side; ++c)
+                if (r < 180 || c < 115)
+                    img.pixels[static_cast<size_t>(r) * side + c] = static_cast<uint8_t>(rng());
+        return img;
+    }
+    img.width = img.height = side;
+    img.pixels.resize(side * side);
+    const uint8_t pattern[5] = {99, 206, 239, 189, 230};
+    for (size_t i = 0; i < img.pixels.size(); ++i)
+        img.pixels[i] = kind == 0 ? static_cast<uint8_t>(rng()) : pattern[i % 5];
+    return img;
+}
+
+class BusyImages : public ::testing::TestWithParam<Busy> {};
+
+TEST_P(BusyImages, SearchAnywhereReadsOnlyWhatIsThere) {
+    zembra_tools::GrayImage img = busyImage(GetParam().kind);
+    TL_OptMode o = zt::linearDefaults();
+    o.Count = 100;
+    o.ScanStep = 1;
+    o.SmartMode = GetParam().smartMode;
+    const zt::LinearRun run = zt::runLinear(img, o);
+    if (GetParam().kind == 2) {
+        ASSERT_EQ(run.count, 1);
+        EXPECT_EQ(run.symbols[0].text, "NOISE");
+        return;
+    }
+    EXPECT_EQ(run.decodeResult, 0);
+    EXPECT_EQ(run.count, 0);
+    EXPECT_TRUE(run.rejReason == 1 || run.rejReason == 2) << run.rejReason;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, BusyImages,
+                         ::testing::Values(Busy{"Noise", 0, -1}, Busy{"NoiseBounded", 0, 300},
+                                           Busy{"Pattern", 1, -1}, Busy{"PatternBounded", 1, 7},
+                                           Busy{"SymbolInNoise", 2, -1}, Busy{"SymbolInNoiseExact", 2, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A symbol pushed over each border of the image in turn, at an angle, read or not but never past it.
 TEST(LinearRobustness, SymbolsCutAtTheBorder) {
