@@ -139,7 +139,7 @@ typedef struct TPDF417_Info {
 } TPDF417_Info;
 
 /* Null before Connect_Total_Decoder or when memory runs out. a, b: largest image rows and columns
-   (5000 when not positive). Rewrites the process-wide default options. */
+   (5000 when not positive). The first connect sets the process-wide default options. */
 ZEMBRA_API void* Connect_PDF417_Decoder(int a, int b);
 /* A further handle on the same engine with its own options and results. */
 ZEMBRA_API void* Create_PDF417_Options(void* handle, TPDF417_OptMode options);
