@@ -10,9 +10,9 @@ extern "C" {
 
 /* Handles: every entry point checks its handle against the library's record of live handles, so a
    deleted, foreign or never-issued handle gets the family's invalid-handle answer and is never read.
-   Threads: separate Data Matrix, QR and linear decoders (width-modulated types) may decode at the same
-   time on different threads; the handles of one decoder share its work storage and take turns. PDF417
-   decoders, linear decoders reading DataBar types, Aztec and postal decodes: one thread at a time. */
+   Threads: separate decoders of every family (linear with its DataBar, composite and postal types,
+   Data Matrix, QR, PDF417, Aztec) may decode at the same time on different threads, while handles are
+   made and freed; the handles of one decoder share its work storage and take turns. */
 
 /* Initialises the library; call once before connecting any decoder. Returns 1. */
 ZEMBRA_API int Connect_Total_Decoder(void);

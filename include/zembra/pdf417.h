@@ -139,7 +139,7 @@ typedef struct TPDF417_Info {
 } TPDF417_Info;
 
 /* Null before Connect_Total_Decoder or when memory runs out. a, b: largest image rows and columns
-   (5000 when not positive). Rewrites the process-wide default options. */
+   (5000 when not positive). The first connect sets the process-wide default options. */
 ZEMBRA_API void* Connect_PDF417_Decoder(int a, int b);
 /* A further handle on the same engine with its own options and results. */
 ZEMBRA_API void* Create_PDF417_Options(void* handle, TPDF417_OptMode options);
@@ -152,7 +152,7 @@ ZEMBRA_API TPDF417_ImageInfo* GetPDF417_ImageInfo(void* handle);
 ZEMBRA_API TPDF417_Info* GetPDF417_Info(void* handle, int index);
 /* Frees the handle (never its engine) and sets *handleRef to null. */
 ZEMBRA_API void Delete_PDF417_Options(void** handleRef);
-/* Frees the engine and the handle; the engine's other handles are refused from then on. */
+/* Frees the engine and every handle made on it; all of them are refused from then on. */
 ZEMBRA_API void Disconnect_PDF417_Decoder(void** handleRef);
 
 #ifdef __cplusplus

@@ -11,6 +11,7 @@
 //   grade.cpp      print-quality grading and scan-line grading
 //   engine.cpp     construction, decode entry points, passes
 #include <memory>
+#include <vector>
 
 #include "PDF417/UTypesPointLines.h"
 #include "PDF417/break_reason.h"
@@ -20,10 +21,6 @@
 #include "PDF417/result.h"
 #include "PDF417/rows.h"
 #include "zembra/pdf417.h"
-
-// Largest gap, in scan lines and pixels along the line, between hits chained into one line.
-extern int DistBetweenRows;
-void SetDistBetweenRows(int v);
 
 // Edge list of one scan line and the start/stop pattern matcher.
 class TBarCols_PDF417 {
@@ -219,6 +216,12 @@ class T_Embeded_Decoder_PDF417 : public T_Rows {
     T_Embeded_Info BadResult, CurrentResult;
     TMultiCorners Candidates;
     bool CornersCopied = false;
+    // Largest gap, in scan lines and pixels along the line, between hits chained into one line; set
+    // by each decode from its scan step.
+    int DistBetweenRows = 4;
+    void SetDistBetweenRows(int v) { DistBetweenRows = v < 5 ? 4 : v; }
+    // The options handles made on this engine (the first included), freed with it.
+    std::vector<void*> Handles;
 
   private:
     void StopGrading();

@@ -5,12 +5,6 @@
 #include "PDF417/decoder.h"
 #include "PDF417/options.h"
 
-int DistBetweenRows = 4;
-
-void SetDistBetweenRows(int v) {
-    DistBetweenRows = v < 5 ? 4 : v;
-}
-
 namespace {
 
 // Scan settings (bar threshold level, sampling mode), each table ended by level 0. The coarse

@@ -38,8 +38,7 @@ void SortPoints_Row(T_POINTS& points) {
 }
 
 // Joins hits of successive scan lines that lie on one straight line into segments.
-void PointsToLines(T_POINTS& points, T_VECTORS& lines) {
-    const int gap = DistBetweenRows;
+void PointsToLines(T_POINTS& points, T_VECTORS& lines, int gap) {
     if (points.Count <= 4) return;
     SortPoints_Row(points);
     for (int i = 0; i < points.Count; ++i) {

@@ -3,17 +3,23 @@
 TPDF417_Embedded_OptMode DefaultMode = {1, 0, false, 0, 0, 0, 0, false, false, 0, 0, false, false};
 
 void InitDefaultMode() {
-    DefaultMode.MaxSymbolCount = 1;
-    DefaultMode.SpeedMode = SP_Smart;
-    DefaultMode.DirectMode = DM_All;
-    DefaultMode.CurveMode = 2;
-    DefaultMode.CorrectTMode = 5;
-    DefaultMode.Gauss = true;
-    DefaultMode.Voting = true;
-    DefaultMode.ScanStep = 2;
-    DefaultMode.PreFilter = 0;
-    DefaultMode.Compact = true;
-    DefaultMode.Binarize = false;
+    // Every connect would write the same values: the first one writes them, once, so that connects on
+    // several threads do not race on the record.
+    static const bool written = [] {
+        DefaultMode.MaxSymbolCount = 1;
+        DefaultMode.SpeedMode = SP_Smart;
+        DefaultMode.DirectMode = DM_All;
+        DefaultMode.CurveMode = 2;
+        DefaultMode.CorrectTMode = 5;
+        DefaultMode.Gauss = true;
+        DefaultMode.Voting = true;
+        DefaultMode.ScanStep = 2;
+        DefaultMode.PreFilter = 0;
+        DefaultMode.Compact = true;
+        DefaultMode.Binarize = false;
+        return true;
+    }();
+    (void)written;
 }
 
 void SetMaxSymbolCount(TPDF417_Embedded_OptMode& mode, int value) {

@@ -2,7 +2,7 @@
 
 #include "zembra/pdf417.h"
 
-// Process-wide defaults: MaxSymbolCount 1 and the rest zero at load, rewritten by every connect.
+// Process-wide defaults: MaxSymbolCount 1 and the rest zero at load, set by the first connect.
 extern TPDF417_Embedded_OptMode DefaultMode;
 
 void InitDefaultMode();

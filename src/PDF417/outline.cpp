@@ -237,8 +237,8 @@ int T_Embeded_Decoder_PDF417::PDFFindCorners() {
         PDFFindCorners_MT();
         if (stopped()) return -1;
         if (StartPoints.Count > 2 && StopPoints.Count > 2) {
-            PointsToLines(StartPoints, StartLines);
-            PointsToLines(StopPoints, StopLines);
+            PointsToLines(StartPoints, StartLines, DistBetweenRows);
+            PointsToLines(StopPoints, StopLines, DistBetweenRows);
             StartLines.SortLines_H();
             StopLines.SortLines_H();
             KeepLongest(StartLines, onlyOne);
@@ -246,7 +246,7 @@ int T_Embeded_Decoder_PDF417::PDFFindCorners() {
         }
         if (stopped()) return -1;
         if (Options.Compact && StopPoints.Count == 0 && StartPoints.Count > 4) {
-            PointsToLines(StartPoints, StartLines);
+            PointsToLines(StartPoints, StartLines, DistBetweenRows);
             StartLines.SortLines_H();
             StopLines.Clear();
             KeepLongest(StartLines, onlyOne);

@@ -2,7 +2,9 @@
 // process-wide registry first; no exception leaves an entry point.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <vector>
 
 #include "PDF417/decoder.h"
 #include "PDF417/options.h"
@@ -96,18 +98,24 @@ TPDF417_Decoder_I* Get_TPDF417_Decoder_I(void* handle) {
 }
 
 void* NewHandle(T_Embeded_Decoder_PDF417* engine) {
-    auto* h = new TPDF417_Decoder_I(engine);
-    if (!RegisterHandle(h, HandleKind::Pdf417)) {
-        delete h;
-        throw std::bad_alloc();
-    }
-    return h;
+    auto h = std::make_unique<TPDF417_Decoder_I>(engine);
+    engine->Handles.reserve(engine->Handles.size() + 1);
+    if (!RegisterHandle(h.get(), HandleKind::Pdf417)) throw std::bad_alloc();
+    engine->Handles.push_back(h.get());
+    return h.release();
 }
 
 void FreeHandle(TPDF417_Decoder_I* h) {
     UnregisterHandle(h, HandleKind::Pdf417);
     std::memset(h->Tag, 0, sizeof h->Tag);
     delete h;
+}
+
+// Frees one handle and takes it off its engine's list.
+void DeleteHandle(TPDF417_Decoder_I* h) {
+    std::vector<void*>& list = h->Engine->Handles;
+    list.erase(std::remove(list.begin(), list.end(), static_cast<void*>(h)), list.end());
+    FreeHandle(h);
 }
 
 template <typename Decode> int RunDecode(void* handle, Decode decode) {
@@ -167,7 +175,7 @@ void PDF417_Options_Delete(void** handleRef) {
     if (handleRef == nullptr) return;
     TPDF417_Decoder_I* h = Get_TPDF417_Decoder_I(*handleRef);
     if (h == nullptr) return;
-    FreeHandle(h);
+    DeleteHandle(h);
     *handleRef = nullptr;
 }
 
@@ -259,10 +267,11 @@ ZEMBRA_API void Disconnect_PDF417_Decoder(void** handleRef) {
     TPDF417_Decoder_I* h = Get_TPDF417_Decoder_I(*handleRef);
     if (h == nullptr) return;
     T_Embeded_Decoder_PDF417* engine = h->Engine;
-    // Once the engine is unregistered, its sibling handles fail the engine check and are refused.
+    // The engine and every handle made on it go together, so none is left behind unreachable.
     UnregisterHandle(engine, HandleKind::Pdf417);
+    for (void* each : engine->Handles)
+        FreeHandle(static_cast<TPDF417_Decoder_I*>(each));
     delete engine;
-    FreeHandle(h);
     *handleRef = nullptr;
 }
 }

@@ -184,6 +184,10 @@ struct T_L_Decoder {
     int ReLines[600][4];   // lines between a component's corners: start row, column, end row, column
     int ReLineCount = 0;
     float CompositeStep = 1;
+    // The row layouts of the current line, the sizes its rows fit and the rows of the line that voted last.
+    TRowType RowTypes[rtCount] = {};
+    int LineMatrixType[M_Count] = {};
+    TSav MSav[rtCount];
 
     // Shifts of a symbol's row ends between crossing lines, which turn the crossing direction.
     int NewCross[kNewCrossMax][3]; // column shift, row shift, distance from the crossing direction

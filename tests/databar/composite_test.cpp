@@ -39,18 +39,20 @@ TEST(CompositeRows, Rotations) {
 }
 
 TEST(CompositeRows, OneColumnRowVotesForTheSizesItFits) {
-    auto voteFor = [](int L, int R) {
-        RowTypeClear();
-        TRowType& row = RowTypes[rtLWR];
+    TRowType rowTypes[rtCount];
+    int lineMatrixType[M_Count];
+    auto voteFor = [&](int L, int R) {
+        RowTypeClear(rowTypes, lineMatrixType);
+        TRowType& row = rowTypes[rtLWR];
         row.first = 0;
         row.L = L;
         row.R = R;
         row.slot[0][0] = 100;
         row.slot[0][1] = (L - 1) % 3 * 3;
         std::vector<int> voted;
-        if (row.Test(1))
+        if (row.Test(1, lineMatrixType))
             for (int m = 0; m < M_Count; ++m)
-                if (LineMatrixType[m]) voted.push_back(m);
+                if (lineMatrixType[m]) voted.push_back(m);
         return voted;
     };
     EXPECT_EQ(voteFor(10, 18), (std::vector<int>{0, 4})); // M_1_11 and M_1_24
@@ -58,8 +60,10 @@ TEST(CompositeRows, OneColumnRowVotesForTheSizesItFits) {
 }
 
 TEST(CompositeRows, TwoColumnRowWithoutLeftRapGivesNoCodewords) {
-    RowTypeClear();
-    TRowType& row = RowTypes[rtLWWR];
+    TRowType rowTypes[rtCount];
+    int lineMatrixType[M_Count];
+    RowTypeClear(rowTypes, lineMatrixType);
+    TRowType& row = rowTypes[rtLWWR];
     row.first = 0;
     row.R = 19;
     row.slot[0][0] = 5, row.slot[0][1] = 0;

@@ -112,6 +112,12 @@ TEST_P(HandleMisuse, IsRefused) {
     case Misuse::OptionsOfDisconnectedDecoder:
         f.disconnect(decoder);
         decoder = nullptr;
+        if (f.optionsOutliveDecoder) {
+            // The options handle keeps its own storage and decodes on until it is deleted.
+            EXPECT_NE(f.decode(options, image), f.invalidDecode);
+            EXPECT_GE(f.symbolCount(options), 0);
+            f.deleteOptions(options);
+        }
         expectRefused(f, options);
         f.deleteOptions(options);
         f.disconnect(options);

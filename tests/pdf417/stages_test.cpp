@@ -101,13 +101,11 @@ TEST(Pdf417Sort, SortsAndStaysInsideTheArray) {
 }
 
 TEST(Pdf417Chaining, HitsOnSuccessiveLinesJoinIntoOneLine) {
-    SetDistBetweenRows(4);
-    EXPECT_EQ(DistBetweenRows, 4);
     T_POINTS points;
     for (auto [line, position] : {std::pair{100, 50}, {102, 51}, {104, 52}, {112, 54}, {300, 300}})
         ASSERT_TRUE(points.Add(static_cast<float>(line), static_cast<float>(position), 35));
     T_VECTORS lines;
-    PointsToLines(points, lines);
+    PointsToLines(points, lines, 4);
     ASSERT_EQ(lines.Count, 1);
     EXPECT_EQ(lines[0].Row, 100);
     EXPECT_EQ(lines[0].Col, 50);
@@ -120,12 +118,14 @@ TEST(Pdf417Chaining, HitsOnSuccessiveLinesJoinIntoOneLine) {
     for (int i = 0; i < 4; ++i)
         four.Add(static_cast<float>(100 + 2 * i), 50, 35);
     T_VECTORS none;
-    PointsToLines(four, none);
+    PointsToLines(four, none, 4);
     EXPECT_EQ(none.Count, 0);
-    SetDistBetweenRows(5);
-    EXPECT_EQ(DistBetweenRows, 5);
-    SetDistBetweenRows(2);
-    EXPECT_EQ(DistBetweenRows, 4);
+    // Each engine keeps its own gap, at least 4.
+    auto engine = std::make_unique<T_Embeded_Decoder_PDF417>(64, 64);
+    engine->SetDistBetweenRows(5);
+    EXPECT_EQ(engine->DistBetweenRows, 5);
+    engine->SetDistBetweenRows(2);
+    EXPECT_EQ(engine->DistBetweenRows, 4);
 }
 
 TEST(Pdf417Types, ListsAndGradeHelpers) {

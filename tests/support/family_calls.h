@@ -25,11 +25,19 @@ struct FamilyCalls {
     // Text of the first record of the last decode, as bytes.
     std::string (*firstText)(void* options);
     int invalidDecode;
-    bool decoderIsOptions; // a decoder handle is also an options handle
+    bool decoderIsOptions;      // a decoder handle is also an options handle
+    bool optionsOutliveDecoder; // options handles stay usable after their decoder is disconnected
     // A symbol of the family holding `text`, drawn at 3 pixels per module with a quiet zone.
     zembra_tools::GrayImage (*drawSymbol)(const std::string& text);
+    // The text a decode of drawSymbol(text) reads (null: `text` itself).
+    std::string (*readText)(const std::string& text);
 };
 
+// The five families, one row each.
 const std::vector<FamilyCalls>& families();
+
+// families() and the linear family's readers that keep state of their own: DataBar with a composite
+// component, and Intelligent Mail. For tests that run every reader, such as the thread test.
+const std::vector<FamilyCalls>& readers();
 
 } // namespace zt

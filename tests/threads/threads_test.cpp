@@ -25,6 +25,7 @@ struct Outcome {
 // One thread's life: connect, make and drop handles, decode, disconnect, several times over.
 void work(const FamilyCalls& f, const zembra_tools::GrayImage& symbol, const std::string& text,
           Outcome& out) {
+    const std::string read = f.readText != nullptr ? f.readText(text) : text;
     for (int round = 0; round < kRounds; ++round) {
         Connect_Total_Decoder();
         void* decoder = f.connect(symbol.height, symbol.width);
@@ -37,7 +38,7 @@ void work(const FamilyCalls& f, const zembra_tools::GrayImage& symbol, const std
         }
         f.deleteOptions(spare);
         zembra_tools::GrayImage image = symbol;
-        if (f.decode(options, image) > 0 && f.firstText(options) == text)
+        if (f.decode(options, image) > 0 && f.firstText(options) == read)
             ++out.decoded;
         else
             ++out.unexpected;
@@ -46,6 +47,10 @@ void work(const FamilyCalls& f, const zembra_tools::GrayImage& symbol, const std
         else
             ++out.unexpected;
         f.disconnect(decoder);
+        if (f.optionsOutliveDecoder) {
+            // These options handles decode on after their decoder is gone, until deleted.
+            if (f.decode(options, image) > 0 && f.firstText(options) == read) f.deleteOptions(options);
+        }
         if (f.decode(options, image) == f.invalidDecode)
             ++out.refused;
         else
@@ -78,22 +83,22 @@ void runThreads(const std::vector<const FamilyCalls*>& perThread) {
 class OneFamilyThreads : public ::testing::TestWithParam<std::tuple<size_t, int>> {};
 
 TEST_P(OneFamilyThreads, SeparateDecodersDecodeTogether) {
-    const FamilyCalls& f = zt::families()[std::get<0>(GetParam())];
+    const FamilyCalls& f = zt::readers()[std::get<0>(GetParam())];
     runThreads(std::vector<const FamilyCalls*>(std::get<1>(GetParam()), &f));
 }
 
 INSTANTIATE_TEST_SUITE_P(AllFamilies, OneFamilyThreads,
-                         ::testing::Combine(::testing::Range<size_t>(0, zt::families().size()),
+                         ::testing::Combine(::testing::Range<size_t>(0, zt::readers().size()),
                                             ::testing::Values(2, 8)),
                          [](const ::testing::TestParamInfo<OneFamilyThreads::ParamType>& info) {
-                             return std::string(zt::families()[std::get<0>(info.param)].name) + "_" +
+                             return std::string(zt::readers()[std::get<0>(info.param)].name) + "_" +
                                     std::to_string(std::get<1>(info.param)) + "threads";
                          });
 
-// Every family at once, two threads each.
+// Every reader at once, two threads each.
 TEST(MixedFamilyThreads, EveryFamilyDecodesBesideTheOthers) {
     std::vector<const FamilyCalls*> perThread;
-    for (const FamilyCalls& f : zt::families()) {
+    for (const FamilyCalls& f : zt::readers()) {
         perThread.push_back(&f);
         perThread.push_back(&f);
     }

@@ -237,7 +237,7 @@ bool T_L_Decoder::readRowBackward(int e, bool phase2) {
 int T_L_Decoder::PDF417_defineStartStop_Phase1(int s) {
     SpanLast = -1;
     if (!(s < ElemCount - 14) || DeltaWid(s, 14) < kMinPairWidth) return -1;
-    RowTypeClear();
+    RowTypeClear(RowTypes, LineMatrixType);
     bool centre;
     int number;
     if (PDF417_V_1017(s) && PDF417_RAP_10(s, centre, number)) {
@@ -265,7 +265,7 @@ int T_L_Decoder::PDF417_Test_Phase1(int& result) {
     TSav now[rtCount];
     for (int lt = 0; lt < 5; ++lt) {
         TRowType& r = RowTypes[lt];
-        if (!r.Test(columns[lt])) continue;
+        if (!r.Test(columns[lt], LineMatrixType)) continue;
         votes += r.votes;
         now[lt] = {r.first, r.L, 1};
         SpanLast = std::max(SpanLast, r.last);
@@ -358,7 +358,7 @@ bool T_L_Decoder::PDF417_defineStartStop_Phase2R(int e, float& quality) {
 }
 
 bool T_L_Decoder::PDF417_FindStartStop_Phase2(float& quality) {
-    RowTypeClear();
+    RowTypeClear(RowTypes, LineMatrixType);
     if (ElemCount < 15 || DirectionCounter == 0) return false;
     if (DirectionCounter > 0) Swap(Widths, 0, ElemCount - 1);
     float q1 = 1, q2 = 1;

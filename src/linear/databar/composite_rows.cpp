@@ -125,10 +125,6 @@ bool inRapRange(int rap, int first, int rows) {
 
 } // namespace
 
-TRowType RowTypes[rtCount];
-int LineMatrixType[M_Count];
-TSav MSav[rtCount];
-
 int PDF417_RAP(int e0, int e1, int e2, int e3, int e4, bool& centre, int& number) {
     const int e[5] = {e0, e1, e2, e3, e4};
     for (int kind = 0; kind < 2; ++kind)
@@ -158,10 +154,10 @@ int DClust(int a, int b) {
     return (b - a + 4) % 3 - 1;
 }
 
-void RowTypeClear() {
-    for (TRowType& r : RowTypes)
+void RowTypeClear(TRowType (&rowTypes)[rtCount], int (&lineMatrixType)[M_Count]) {
+    for (TRowType& r : rowTypes)
         r.Clear();
-    for (int& f : LineMatrixType)
+    for (int& f : lineMatrixType)
         f = 0;
 }
 
@@ -205,17 +201,17 @@ int TRowType::Test() {
     return 0;
 }
 
-int TRowType::Test(int columns) {
-    if (!tested && Test()) tested = Check(columns);
+int TRowType::Test(int columns, int (&lineMatrixType)[M_Count]) {
+    if (!tested && Test()) tested = Check(columns, lineMatrixType);
     return tested;
 }
 
-int TRowType::Check(int columns) {
+int TRowType::Check(int columns, int (&lineMatrixType)[M_Count]) {
     for (int m = 0; m < M_Count; ++m) {
         const int* t = Table_1[m];
         if (t[T1_COLUMNS] == columns && L >= t[T1_LEFT] && L <= t[T1_LEFT] + t[T1_ROWS] - 1 &&
             t[T1_ROTATION] == IxRot[rotIndex]) {
-            LineMatrixType[m] = 1;
+            lineMatrixType[m] = 1;
             ++votes;
         }
     }

@@ -59,9 +59,10 @@ struct TRowType {
     int work[6];      // cluster index and row implied by the left, right and centre RAP
 
     void Clear();
-    int Test(int columns);
+    // Test and Check mark the sizes the row fits in lineMatrixType.
+    int Test(int columns, int (&lineMatrixType)[M_Count]);
     int Test();
-    int Check(int columns);
+    int Check(int columns, int (&lineMatrixType)[M_Count]);
     int TestMT_and_(int m);
     int IncRow(int column, int cluster);
     int Row(int column, int cluster) { return cluster < 0 ? -1 : IncRow(column, cluster); }
@@ -82,9 +83,5 @@ struct T_ViM {
     int GetCode(int row, int column) const;
 };
 
-// The layouts of the current line, the variants its rows fit and the rows of the line that voted last.
-// Process-wide: one composite read at a time.
-extern TRowType RowTypes[rtCount];
-extern int LineMatrixType[M_Count];
-extern TSav MSav[rtCount];
-void RowTypeClear();
+// Clears the layouts of a line and the sizes they fit.
+void RowTypeClear(TRowType (&rowTypes)[rtCount], int (&lineMatrixType)[M_Count]);

@@ -37,6 +37,12 @@ const std::vector<int> kDmDeep = {2, 3, 3, 3, 15, 3, 0, 4, 1};
 const std::vector<int> kQr = {1, 1, 3, 0, 0, 0, 0, 0, 0, 0};
 const std::vector<int> kQrAll = {2, 3, 3, 0, 1, 0, 0, 0, 2, 1};
 const std::vector<int> kMicro = {1, 1, 3, 0, 0, 0, 0, 0, 1, 0};
+// PDF417: the seven-field record, then three (property, value) settings.
+const std::vector<int> kPdf417 = {1, 2, 0, 2, 0, 0, 0, 0, 1, 0, 1, 0, 1};
+const std::vector<int> kPdf417Graded = {2, 0, 1, 2, 0, 0, 2, 4, 3, 5, 4, 7, 0};
+// Aztec: the nine reserved fields, then three debug reads (property, a, b).
+const std::vector<int> kAztec = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 20, 0, 0, 60, 0, 0};
+const std::vector<int> kAztecModules = {0, 0, 0, 0, 0, 0, 0, 0, 0, 50, 3, -3, 41, 0, 0, 21, 1, 2};
 
 } // namespace
 
@@ -55,6 +61,11 @@ int main(int argc, char** argv) {
         {"qr", symbol(BARCODE_QRCODE, "ZEMBRA"), 4, 0, kQr},
         {"qr", symbol(BARCODE_QRCODE, "Zembra 0123456789", 2), 3, 20, kQrAll},
         {"qr", symbol(BARCODE_MICROQR, "12345"), 4, 0, kMicro},
+        {"pdf417", symbol(BARCODE_PDF417, "ZEMBRA"), 2, 0, kPdf417},
+        {"pdf417", symbol(BARCODE_PDF417, "Zembra 0123456789"), 1.5f, 8, kPdf417Graded},
+        {"aztec", symbol(BARCODE_AZTEC, "ZEMBRA"), 4, 0, kAztec},
+        {"aztec", symbol(BARCODE_AZTEC, "Zembra 0123456789"), 3, 30, kAztecModules},
+        {"aztec", symbol(BARCODE_AZTEC, "12345"), 3, 180, kAztec},
     };
     int index = 0;
     for (const Seed& seed : seeds) {
