@@ -1,8 +1,8 @@
-#include <cstdio>
 // The DataBar driver: each candidate region is crossed by a series of parallel scan lines; every line is
 // read in stacked-row mode so that its row votes into the symbol's records, and the symbol is checked
 // and decoded when the lines leave it.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -24,10 +24,30 @@ constexpr int kLargeImage = 1088; // from this size on the largest gap inside a 
 constexpr int kLargeImageGap = 135;
 constexpr int kWindowSlack = 8; // samples the edge window may move per line
 constexpr int kMaxNewCrossDistance = kNewCrossMax + 1;
-constexpr int kNewCrossShare = 80; // percent of the row-end shifts that decide the new direction
-// Lines of one pass: a pass ends at the first line without edges, which the image border brings
-// within rows + cols lines; the cap only guards against a direction that would never leave it.
+constexpr float kSeparatorGapModules = 2; // edgeless stretch a component walk crosses; wider ends it
+constexpr int kNewCrossShare = 80;        // percent of the row-end shifts that decide the new direction
+// Lines of one pass: a pass ends at the first line without edges (a component walk at the first few
+// in a row), which the image border brings within rows + cols lines; the cap only guards against a
+// direction that would never leave it.
 constexpr int kMaxPassLines = kMaxRows + kMaxCols;
+
+// Every row of the symbol crossed by a single line leaves no row-end shifts to turn the crossing
+// direction by. The outline of each row has two sides running along its bars from end to end: they
+// stand in for the shifts, turned the way the crossing lines moved (column A, row -B).
+void addOutlineSides(T_L_Decoder& d, int A, int B) {
+    const TStackedCorners& sc = d.StackedCorners;
+    for (int k = 0; k < sc.rowCount; ++k) {
+        const AbsPos* c = sc.corners[k];
+        for (const auto& side : {std::make_pair(c[0], c[1]), std::make_pair(c[3], c[2])}) {
+            int dc = side.second.col - side.first.col, dr = side.second.row - side.first.row;
+            if (dc * A - dr * B < 0) {
+                dc = -dc;
+                dr = -dr;
+            }
+            if ((dc != 0 || dr != 0) && !d.AddForNewCross(dc, dr)) return;
+        }
+    }
+}
 
 } // namespace
 
@@ -192,6 +212,7 @@ int T_L_Decoder::RecognizeRSS_ES_Cross(TScanlineInfo region, int) {
     int q = 0;
     int lo = 0, hi = 0;
     float step = 1;
+    int allowedGap = 0; // edgeless lines a walk steps over: none across the DataBar rows
     for (;;) {
         // 1. The shift between crossing lines of this pass.
         const int A = copy.DirRow, B = copy.DirCol;
@@ -212,11 +233,18 @@ int T_L_Decoder::RecognizeRSS_ES_Cross(TScanlineInfo region, int) {
         }
         // 2. Pass start.
         int phase = 0, counter = 0;
+        int gapLines = 0, gapStart = 0;
         bool haveLast = false, needCorners = false;
         AbsPos last1{0, 0}, last2{0, 0};
         std::memset(RSSVotes, 0, sizeof(RSSVotes));
         std::fill(RSSRowKeys, RSSRowKeys + kRssKeys, -2);
         if (CompositeState == 0) ClearForNewCross();
+        if (CompositeState > 0) {
+            // The window that the last line of the pass before left holds that line's run, not the
+            // run where this pass starts.
+            WinFirst = 0;
+            WinLast = kMaxSamples;
+        }
         if (CompositeState == 2 && lo < hi) {
             counter = lo;
             phase = 2;
@@ -249,12 +277,15 @@ int T_L_Decoder::RecognizeRSS_ES_Cross(TScanlineInfo region, int) {
                     level > 0 && searchborders(level * extent * 10, extent) && SelectBordersOnScanline(0, 0);
             }
             if (!edges) {
+                if (gapLines == 0) gapStart = t;
+                if (++gapLines <= allowedGap) continue;
+                gapLines = 0;
                 if (phase == 0) {
                     phase = 1;
                     counter = 0;
                 } else if (phase == 1) {
                     phase = 2;
-                    counter = t + 1;
+                    counter = gapStart + 1;
                     if (CompositeState == 0) {
                         StackedCorners.Clear();
                         ClearForNewCross();
@@ -264,6 +295,7 @@ int T_L_Decoder::RecognizeRSS_ES_Cross(TScanlineInfo region, int) {
                 }
                 continue;
             }
+            gapLines = 0;
             if (phase != 2) continue;
 
             StackedMode = 1;
@@ -381,7 +413,11 @@ int T_L_Decoder::RecognizeRSS_ES_Cross(TScanlineInfo region, int) {
             return -1;
         }
         RejReason = RR_OK;
-        const bool turned = CalcNewCross(copy);
+        bool turned = CalcNewCross(copy);
+        if (!turned && RSSLinked && NewCrossCount == 0) {
+            addOutlineSides(*this, copy.DirRow, copy.DirCol);
+            turned = CalcNewCross(copy);
+        }
         if (turned) StackedCorners.SetCross(copy);
         if (!RSSLinked) return typeFound;
         RejReason = RR_NO_COMPOSITE;
@@ -392,8 +428,12 @@ int T_L_Decoder::RecognizeRSS_ES_Cross(TScanlineInfo region, int) {
                     copy.Row = (StackedCorners.corners[k][0].row + StackedCorners.corners[k][3].row) / 2;
                     copy.Col = (StackedCorners.corners[k][0].col + StackedCorners.corners[k][3].col) / 2;
                 }
-        step = meanModule(length) / 2;
+        const float module = meanModule(length);
+        step = module / 2;
         if (step <= 3) step = 1;
+        // A line that runs along the border of the component's separator sees bars and their complement
+        // blended into grey: the walk steps over that many lines before it takes the component as ended.
+        allowedGap = static_cast<int>(std::ceil(kSeparatorGapModules * module / step));
         std::fill(RSSRowKeys, RSSRowKeys + kRssKeys, 0);
         ClearPDFStructure();
         lo = 10000;
