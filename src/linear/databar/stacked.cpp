@@ -49,6 +49,35 @@ void addOutlineSides(T_L_Decoder& d, int A, int B) {
     }
 }
 
+// Counts values[first .. end - 1] / scale (grey levels, clamped into 0 .. 255) in the histogram. One
+// division per line: each quotient comes from the reciprocal and is set right where rounding left it
+// one off the exact floor. Neighbouring samples mostly share a level, so they are counted in four
+// interleaved histograms that do not wait on each other's counts.
+void addToHistogram(const int* values, int first, int end, int scale, int* histogram) {
+    const double reciprocal = 1.0 / scale;
+    auto level = [&](int v) {
+        int q = static_cast<int>(v * reciprocal);
+        if (q * scale > v) {
+            --q;
+        } else if ((q + 1) * scale <= v) {
+            ++q;
+        }
+        return std::min(std::max(q, 0), 255);
+    };
+    int part[4][256] = {};
+    int i = first;
+    for (; i + 3 < end; i += 4) {
+        ++part[0][level(values[i])];
+        ++part[1][level(values[i + 1])];
+        ++part[2][level(values[i + 2])];
+        ++part[3][level(values[i + 3])];
+    }
+    for (; i < end; ++i)
+        ++part[0][level(values[i])];
+    for (int k = 0; k < 256; ++k)
+        histogram[k] += part[0][k] + part[1][k] + part[2][k] + part[3][k];
+}
+
 } // namespace
 
 bool T_L_Decoder::AddForNewCross(int dc, int dr) {
@@ -263,9 +292,8 @@ int T_L_Decoder::RecognizeRSS_ES_Cross(TScanlineInfo region, int) {
                 extent = std::max(std::abs(LineEnd.col - LineBeg.col), std::abs(LineEnd.row - LineBeg.row));
                 ScanLen = getScanLine();
                 std::fill(Hist, Hist + 256, 0);
-                const int scale = std::max(5 * extent, 1);
-                for (int i = kProfileMargin; i < ScanLen - kProfileMargin - 1; ++i)
-                    ++Hist[std::min(std::max(ScanVal[i] / scale, 0), 255)];
+                addToHistogram(ScanVal, kProfileMargin, ScanLen - kProfileMargin - 1, std::max(5 * extent, 1),
+                               Hist);
                 // A contrast level of a few grey levels is paper noise: such a line has no bars and ends
                 // the walk. Bars covering less than a quarter of a long line (a small symbol crossed
                 // diagonally) leave no contrast between the quartiles: the levels are then taken further
