@@ -2,6 +2,7 @@
 // symbols drawn by libzint read through the C interface.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -138,8 +139,20 @@ TEST_P(DataBarComposites, DataBarDataBarAndComponent) {
 TEST_P(DataBarComposites, ComponentPaintedOverLeavesTheDataBarWithItsReason) {
     const CompositeCase& c = GetParam();
     zt::ModuleMatrix m = composite(c);
-    // The component stands above the linear part: paint over its top rows.
-    for (int row = 0; row < m.rows / 4; ++row)
+    // The component stands above the linear part, each of its rows two modules high; the first row of a
+    // single module is the separator. Paint over all of the component but its last row, more than its
+    // error correction restores.
+    auto sameRows = [&m](int a, int b) {
+        return std::equal(m.dark.begin() + static_cast<long>(a) * m.cols,
+                          m.dark.begin() + static_cast<long>(a + 1) * m.cols,
+                          m.dark.begin() + static_cast<long>(b) * m.cols);
+    };
+    int separator = 0;
+    while (separator + 1 < m.rows &&
+           ((separator > 0 && sameRows(separator, separator - 1)) || sameRows(separator, separator + 1)))
+        ++separator;
+    ASSERT_GT(separator, 2);
+    for (int row = 0; row < separator - 2; ++row)
         for (int col = 0; col < m.cols; ++col)
             m.dark[static_cast<size_t>(row) * m.cols + col] = 0;
     zt::Placement p;

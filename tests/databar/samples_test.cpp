@@ -81,7 +81,7 @@ TEST_P(DataBarSamples, ReadsWithoutMisreads) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, DataBarSamples,
-                         ::testing::Values(Folder{"rss14-1", 14}, Folder{"rssexpanded-1", 16},
+                         ::testing::Values(Folder{"rss14-1", 18}, Folder{"rssexpanded-1", 54},
                                            Folder{"rssexpandedstacked-2", 2}),
                          [](const auto& info) {
                              std::string n = info.param.name;

@@ -24,6 +24,8 @@ constexpr int kLargeImage = 1088; // from this size on the largest gap inside a 
 constexpr int kLargeImageGap = 135;
 constexpr int kWindowSlack = 8; // samples the edge window may move per line
 constexpr int kMaxNewCrossDistance = kNewCrossMax + 1;
+constexpr int kBorderPaper = 6;  // samples of paper laid beyond each end of a crossing line's profile
+constexpr int kBorderReach = 12; // samples added at each end: the pixels up to the border, then paper
 constexpr float kSeparatorGapModules = 2; // edgeless stretch a component walk crosses; wider ends it
 constexpr int kNewCrossShare = 80;        // percent of the row-end shifts that decide the new direction
 // Lines of one pass: a pass ends at the first line without edges (a component walk at the first few
@@ -76,6 +78,68 @@ void addToHistogram(const int* values, int first, int end, int scale, int* histo
         ++part[0][level(values[i])];
     for (int k = 0; k < 256; ++k)
         histogram[k] += part[0][k] + part[1][k] + part[2][k] + part[3][k];
+}
+
+// A crossing line runs from d.image border to d.image border, but its profile stops a few pixels short of
+// the border. A symbol cropped at the border (a photo cut through its quiet zone, a scan that ends at the
+// outer guard bar) then loses its outer bar, or the edge after it. The profile is carried on to the
+// border with the pixels the line crosses there, and paper laid beyond both ends gives a bar that runs
+// into the border the edge it would have on paper.
+void padWithPaper(T_L_Decoder& d) {
+    const int dc = d.LineEnd.col - d.LineBeg.col, dr = d.LineEnd.row - d.LineBeg.row;
+    const int L = std::max(std::abs(dc), std::abs(dr));
+    if (d.ScanLen < 2 || L < 1 || L >= kMaxSamples / 2 || d.ScanLen + 2 * kBorderReach > kMaxSamples) return;
+    const int scale = 5 * L;
+    // Pixels past the end sample `from` in steps of `sign` along the line, up to the border.
+    int head[kBorderReach][2], tail[kBorderReach][2];
+    auto walk = [&](int from, int sign, int(*out)[2]) {
+        int n = 0;
+        for (int k = 1; n < kBorderReach - kBorderPaper; ++k) {
+            const int row =
+                d.ScanRow[from] + sign * static_cast<int>(std::lround(static_cast<double>(k) * dr / L));
+            const int col =
+                d.ScanCol[from] + sign * static_cast<int>(std::lround(static_cast<double>(k) * dc / L));
+            if (row < 0 || row >= d.rows || col < 0 || col >= d.cols) break;
+            out[n][0] = row;
+            out[n][1] = col;
+            ++n;
+        }
+        return n;
+    };
+    const int nHead = walk(0, -1, head), nTail = walk(d.ScanLen - 1, 1, tail);
+    int paper = *std::max_element(d.ScanVal, d.ScanVal + d.ScanLen);
+    for (int k = 0; k < nHead; ++k)
+        paper = std::max(paper, d.image[head[k][0]][head[k][1]] * scale);
+    for (int k = 0; k < nTail; ++k)
+        paper = std::max(paper, d.image[tail[k][0]][tail[k][1]] * scale);
+    const int lead = nHead + kBorderPaper;
+    for (int* a : {d.ScanVal, d.ScanRow, d.ScanCol})
+        std::memmove(a + lead, a, sizeof(int) * static_cast<size_t>(d.ScanLen));
+    for (int k = 0; k < nHead; ++k) {
+        const int at = lead - 1 - k;
+        d.ScanRow[at] = head[k][0];
+        d.ScanCol[at] = head[k][1];
+        d.ScanVal[at] = d.image[head[k][0]][head[k][1]] * scale;
+    }
+    for (int at = kBorderPaper - 1; at >= 0; --at) {
+        d.ScanRow[at] = d.ScanRow[at + 1];
+        d.ScanCol[at] = d.ScanCol[at + 1];
+        d.ScanVal[at] = paper;
+    }
+    int last = d.ScanLen + lead - 1;
+    for (int k = 0; k < nTail; ++k) {
+        ++last;
+        d.ScanRow[last] = tail[k][0];
+        d.ScanCol[last] = tail[k][1];
+        d.ScanVal[last] = d.image[tail[k][0]][tail[k][1]] * scale;
+    }
+    for (int k = 0; k < kBorderPaper; ++k) {
+        ++last;
+        d.ScanRow[last] = d.ScanRow[last - 1];
+        d.ScanCol[last] = d.ScanCol[last - 1];
+        d.ScanVal[last] = paper;
+    }
+    d.ScanLen = last + 1;
 }
 
 } // namespace
@@ -301,6 +365,7 @@ int T_L_Decoder::RecognizeRSS_ES_Cross(TScanlineInfo region, int) {
                 if (!WmakeHist(Hist, kHistogramDivisor, level) &&
                     !WmakeHist(Hist, kSparseHistogramDivisor, level))
                     level = 0;
+                if (level > 0) padWithPaper(*this);
                 edges =
                     level > 0 && searchborders(level * extent * 10, extent) && SelectBordersOnScanline(0, 0);
             }
