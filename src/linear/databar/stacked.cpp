@@ -80,7 +80,7 @@ void addToHistogram(const int* values, int first, int end, int scale, int* histo
         histogram[k] += part[0][k] + part[1][k] + part[2][k] + part[3][k];
 }
 
-// A crossing line runs from d.image border to d.image border, but its profile stops a few pixels short of
+// A crossing line runs from image border to image border, but its profile stops a few pixels short of
 // the border. A symbol cropped at the border (a photo cut through its quiet zone, a scan that ends at the
 // outer guard bar) then loses its outer bar, or the edge after it. The profile is carried on to the
 // border with the pixels the line crosses there, and paper laid beyond both ends gives a bar that runs
