@@ -2,6 +2,7 @@
 // symbols drawn by libzint read through the C interface.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -142,8 +143,20 @@ TEST_P(DataBarComposites, DataBarDataBarAndComponent) {
 TEST_P(DataBarComposites, ComponentPaintedOverLeavesTheDataBarWithItsReason) {
     const CompositeCase& c = GetParam();
     zt::ModuleMatrix m = composite(c);
-    // The component stands above the linear part: paint over its top rows.
-    for (int row = 0; row < m.rows / 4; ++row)
+    // The component stands above the linear part, each of its rows two modules high; the first row of a
+    // single module is the separator. Paint over all of the component but its last row, more than its
+    // error correction restores.
+    auto sameRows = [&m](int a, int b) {
+        return std::equal(m.dark.begin() + static_cast<long>(a) * m.cols,
+                          m.dark.begin() + static_cast<long>(a + 1) * m.cols,
+                          m.dark.begin() + static_cast<long>(b) * m.cols);
+    };
+    int separator = 0;
+    while (separator + 1 < m.rows &&
+           ((separator > 0 && sameRows(separator, separator - 1)) || sameRows(separator, separator + 1)))
+        ++separator;
+    ASSERT_GT(separator, 2);
+    for (int row = 0; row < separator - 2; ++row)
         for (int col = 0; col < m.cols; ++col)
             m.dark[static_cast<size_t>(row) * m.cols + col] = 0;
     zt::Placement p;
@@ -156,6 +169,25 @@ TEST_P(DataBarComposites, ComponentPaintedOverLeavesTheDataBarWithItsReason) {
     EXPECT_EQ(run.symbols[0].rreason, RR_NO_COMPOSITE);
 }
 
+// Every turn the component's crossing direction can take: the quarter turns and small tilts off them.
+TEST_P(DataBarComposites, ReadsAtQuarterTurnsAndTilts) {
+    const CompositeCase& c = GetParam();
+    const zt::ModuleMatrix m = composite(c);
+    for (float angle : {0.0f, 90.0f, 180.0f, 270.0f, 4.0f, 93.0f, 176.0f, 266.0f}) {
+        SCOPED_TRACE(angle);
+        zt::Placement p;
+        p.moduleSize = 3;
+        p.quietZone = 12;
+        p.angle = angle;
+        zt::Rendered r = zt::renderAlone(m, p, zt::Finish(), 6);
+        const zt::LinearRun run = zt::runLinear(r.image, dataBarOptions());
+        ASSERT_EQ(run.count, 1);
+        EXPECT_EQ(run.symbols[0].type, c.type);
+        EXPECT_EQ(run.symbols[0].text, c.text + "|" + kComponentText);
+        EXPECT_EQ(run.symbols[0].rreason, RR_OK);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Forms, DataBarComposites,
     ::testing::Values(
@@ -163,14 +195,21 @@ INSTANTIATE_TEST_SUITE_P(
         CompositeCase{"OmniCCB", BARCODE_DBAR_OMN_CC, "1234567890123", 2, 0, LT_RSS14, "0112345678901231"},
         CompositeCase{"LimitedCCA", BARCODE_DBAR_LTD_CC, "1234567890123", 1, 0, LT_RSS_LIMITED,
                       "0112345678901231"},
+        CompositeCase{"LimitedCCB", BARCODE_DBAR_LTD_CC, "1234567890123", 2, 0, LT_RSS_LIMITED,
+                      "0112345678901231"},
         CompositeCase{"ExpandedCCA", BARCODE_DBAR_EXP_CC, "[01]12345678901231", 1, 0, LT_RSS_EXPANDED,
                       "0112345678901231"},
         CompositeCase{"ExpandedCCB", BARCODE_DBAR_EXP_CC, "[01]12345678901231", 2, 0, LT_RSS_EXPANDED,
                       "0112345678901231"},
         CompositeCase{"StackedCCA", BARCODE_DBAR_STK_CC, "1234567890123", 1, 0, LT_RSS14, "0112345678901231"},
+        CompositeCase{"StackedCCB", BARCODE_DBAR_STK_CC, "1234567890123", 2, 0, LT_RSS14, "0112345678901231"},
+        CompositeCase{"StackedOmniCCA", BARCODE_DBAR_OMNSTK_CC, "1234567890123", 1, 0, LT_RSS14,
+                      "0112345678901231"},
         CompositeCase{"StackedOmniCCB", BARCODE_DBAR_OMNSTK_CC, "1234567890123", 2, 0, LT_RSS14,
                       "0112345678901231"},
         CompositeCase{"ExpandedStackedCCA", BARCODE_DBAR_EXPSTK_CC, "[01]12345678901231", 1, 2,
+                      LT_RSS_EXPANDED, "0112345678901231"},
+        CompositeCase{"ExpandedStackedCCB", BARCODE_DBAR_EXPSTK_CC, "[01]12345678901231", 2, 2,
                       LT_RSS_EXPANDED, "0112345678901231"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -89,6 +89,16 @@ INSTANTIATE_TEST_SUITE_P(
         MethodCase{"PairOfFnc1AndZero", "0 00 00" + bitsOf(118, 7), "0000", "0"},
         MethodCase{"Alphanumeric", "0 00 00 0000" + bitsOf(32, 6) + bitsOf(5, 5) + bitsOf(62, 6), "00100",
                    "A0/"},
+        // FNC1 in alphanumeric mode latches to numeric; a printer that latches again with 000 before
+        // the next field's digits is read the same.
+        MethodCase{"Fnc1AfterLetterThenDigits",
+                   "0 00 00" + bitsOf(1 * 11 + 2 + 8, 7) + "0000" + bitsOf(32, 6) + bitsOf(15, 5) +
+                       bitsOf(4 * 11 + 2 + 8, 7) + bitsOf(2 * 11 + 1 + 8, 7),
+                   "0000", "12A4221"},
+        MethodCase{"Fnc1AfterLetterLatchedAgain",
+                   "0 00 00" + bitsOf(1 * 11 + 2 + 8, 7) + "0000" + bitsOf(32, 6) + bitsOf(15, 5) + "000" +
+                       bitsOf(4 * 11 + 2 + 8, 7) + bitsOf(2 * 11 + 1 + 8, 7),
+                   "0000", "12A4221"},
         MethodCase{"Iso646", "0 00 00 0000 00100" + bitsOf(89, 7) + bitsOf(90, 7) + bitsOf(233, 8), "00100",
                    "Za\""}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -159,6 +159,24 @@ TEST(DataBarImages, PerspectiveView) {
     }
 }
 
+// A scan or photo cropped at the symbol's outer bars: no quiet zone, the first or last bar running
+// into the image border or a module of paper after it. Read both ways round.
+TEST(DataBarImages, CroppedAtTheGuardBars) {
+    for (const FormCase& c : {kForms[0], kForms[4], kForms[5], kForms[6]}) {
+        SCOPED_TRACE(c.name);
+        for (float angle : {0.0f, 180.0f}) {
+            SCOPED_TRACE(angle);
+            zt::Placement p;
+            p.moduleSize = 2;
+            p.angle = angle;
+            zt::Rendered r = zt::renderAlone(formSymbol(c), p, finishWith(0.4f, 2, 20, 235), 0);
+            const zt::LinearRun run = zt::runLinear(r.image, dataBarOptions());
+            ASSERT_EQ(run.count, 1);
+            EXPECT_EQ(run.symbols[0].text, c.text);
+        }
+    }
+}
+
 TEST(DataBarImages, SmallSymbolOnNoisyPage) {
     // A symbol of 2-pixel modules covers a small part of each crossing line; the paper around it shows
     // only noise, which must not count as bars.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <ostream>
 #include <string>
@@ -30,6 +32,23 @@ void PrintTo(const Folder& f, std::ostream* os) {
     *os << f.name;
 }
 
+// ZEMBRA_DATABAR_RECORD names a file to which every photo decode appends what it gave (image, turn,
+// result count, reject reason and each symbol's type, reason, corners and text), so that two builds can
+// be compared decode by decode.
+void record(const std::string& path, int turn, const zt::LinearRun& run) {
+    const char* file = std::getenv("ZEMBRA_DATABAR_RECORD");
+    if (file == nullptr) return;
+    std::ofstream out(file, std::ios::app);
+    out << path << ' ' << turn << ' ' << run.count << ' ' << run.rejReason;
+    for (const zt::LinearSymbol& sym : run.symbols) {
+        out << " | " << sym.type << ' ' << sym.rreason;
+        for (int c : sym.corners)
+            out << ' ' << c;
+        out << ' ' << sym.text;
+    }
+    out << '\n';
+}
+
 class DataBarSamples : public ::testing::TestWithParam<Folder> {};
 
 TEST_P(DataBarSamples, ReadsWithoutMisreads) {
@@ -46,6 +65,7 @@ TEST_P(DataBarSamples, ReadsWithoutMisreads) {
         for (int turn = 0; turn < 2; ++turn) {
             if (turn == 1) std::reverse(image.pixels.begin(), image.pixels.end());
             const zt::LinearRun run = zt::runLinear(image, dataBarOptions());
+            record(s.imagePath, turn, run);
             for (const zt::LinearSymbol& sym : run.symbols) {
                 EXPECT_EQ(sym.text, expected) << s.imagePath << (turn ? " at 180 degrees" : "");
                 if (sym.text == expected) ++reads;
@@ -61,7 +81,7 @@ TEST_P(DataBarSamples, ReadsWithoutMisreads) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, DataBarSamples,
-                         ::testing::Values(Folder{"rss14-1", 14}, Folder{"rssexpanded-1", 16},
+                         ::testing::Values(Folder{"rss14-1", 18}, Folder{"rssexpanded-1", 54},
                                            Folder{"rssexpandedstacked-2", 2}),
                          [](const auto& info) {
                              std::string n = info.param.name;
@@ -78,7 +98,9 @@ TEST(DataBarSamples, ImagesWithoutSymbolReadNothing) {
         ASSERT_TRUE(zembra_tools::loadGray(path, image, error)) << error;
         for (int turn = 0; turn < 2; ++turn) {
             if (turn == 1) std::reverse(image.pixels.begin(), image.pixels.end());
-            EXPECT_EQ(zt::runLinear(image, dataBarOptions()).count, 0) << path;
+            const zt::LinearRun run = zt::runLinear(image, dataBarOptions());
+            record(path, turn, run);
+            EXPECT_EQ(run.count, 0) << path;
         }
     }
 }

@@ -168,6 +168,7 @@ const std::vector<std::string> kExpandedData = {
     "[10]ABC[21]XYZ789",
     "[90]*,-./ABCZ0129",
     "[01]98898765432106[15]991231[3103]001750[10]12A[422]123[21]123456[423]012345678901",
+    "[15]991231[3103]001750[10]12A[422]123[21]123456[423]0123456789012",
 };
 
 class ExpandedWidths : public ::testing::TestWithParam<std::string> {};

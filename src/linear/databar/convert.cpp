@@ -158,10 +158,24 @@ void T_L_Decoder::decodation_RSS_Date(int date) {
 void T_L_Decoder::decode_generalpurpose(const int* data, int dataCount, int, int& cursor) {
     const int size = 12 * dataCount;
     GpMode mode = GpMode::Numeric;
+    bool afterAlphaFnc1 = false;
     for (;;) {
         int v;
         int peek = cursor;
         if (mode == GpMode::Numeric) {
+            // FNC1 in alphanumeric mode latches to numeric. Some printers keep alphanumeric mode after
+            // it and latch to numeric with 000 before the next field's digits. Read as numeric, that is
+            // 0000 and a latch back to alphanumeric, which no printer writes there: the next field
+            // starts with its application identifier, digits that numeric mode holds. So 0000 right
+            // after that FNC1, with a digit pair behind it, is the 000 latch.
+            const bool redundantLatch =
+                afterAlphaFnc1 && cursor + 3 + 7 <= size && bitsToInt(data, dataCount, peek, 4, v) && v == 0;
+            afterAlphaFnc1 = false;
+            if (redundantLatch) {
+                cursor += 3;
+                continue;
+            }
+            peek = cursor;
             if (cursor + 7 > size) {
                 // Fewer than 7 bits left: a last odd digit d is packed in 4 bits as d + 1.
                 if (!bitsToInt(data, dataCount, cursor, 4, v)) return;
@@ -197,12 +211,14 @@ void T_L_Decoder::decode_generalpurpose(const int* data, int dataCount, int, int
                 continue;
             }
             if (!bitsToInt(data, dataCount, cursor, 5, v)) return;
-            if (v == 4)
+            if (v == 4) {
                 mode = GpMode::Iso646;
-            else if (v == 15)
+            } else if (v == 15) {
                 mode = GpMode::Numeric;
-            else
+                afterAlphaFnc1 = true;
+            } else {
                 appendChar(static_cast<char>(v + 43));
+            }
             continue;
         }
         if (bitsToInt(data, dataCount, peek, 3, v) && v == 0) {

@@ -1,8 +1,8 @@
-#include <cstdio>
 // The DataBar driver: each candidate region is crossed by a series of parallel scan lines; every line is
 // read in stacked-row mode so that its row votes into the symbol's records, and the symbol is checked
 // and decoded when the lines leave it.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -24,10 +24,123 @@ constexpr int kLargeImage = 1088; // from this size on the largest gap inside a 
 constexpr int kLargeImageGap = 135;
 constexpr int kWindowSlack = 8; // samples the edge window may move per line
 constexpr int kMaxNewCrossDistance = kNewCrossMax + 1;
-constexpr int kNewCrossShare = 80; // percent of the row-end shifts that decide the new direction
-// Lines of one pass: a pass ends at the first line without edges, which the image border brings
-// within rows + cols lines; the cap only guards against a direction that would never leave it.
+constexpr int kBorderPaper = 6;  // samples of paper laid beyond each end of a crossing line's profile
+constexpr int kBorderReach = 12; // samples added at each end: the pixels up to the border, then paper
+constexpr float kSeparatorGapModules = 2; // edgeless stretch a component walk crosses; wider ends it
+constexpr int kNewCrossShare = 80;        // percent of the row-end shifts that decide the new direction
+// Lines of one pass: a pass ends at the first line without edges (a component walk at the first few
+// in a row), which the image border brings within rows + cols lines; the cap only guards against a
+// direction that would never leave it.
 constexpr int kMaxPassLines = kMaxRows + kMaxCols;
+
+// Every row of the symbol crossed by a single line leaves no row-end shifts to turn the crossing
+// direction by. The outline of each row has two sides running along its bars from end to end: they
+// stand in for the shifts, turned the way the crossing lines moved (column A, row -B).
+void addOutlineSides(T_L_Decoder& d, int A, int B) {
+    const TStackedCorners& sc = d.StackedCorners;
+    for (int k = 0; k < sc.rowCount; ++k) {
+        const AbsPos* c = sc.corners[k];
+        for (const auto& side : {std::make_pair(c[0], c[1]), std::make_pair(c[3], c[2])}) {
+            int dc = side.second.col - side.first.col, dr = side.second.row - side.first.row;
+            if (dc * A - dr * B < 0) {
+                dc = -dc;
+                dr = -dr;
+            }
+            if ((dc != 0 || dr != 0) && !d.AddForNewCross(dc, dr)) return;
+        }
+    }
+}
+
+// Counts values[first .. end - 1] / scale (grey levels, clamped into 0 .. 255) in the histogram. One
+// division per line: each quotient comes from the reciprocal and is set right where rounding left it
+// one off the exact floor. Neighbouring samples mostly share a level, so they are counted in four
+// interleaved histograms that do not wait on each other's counts.
+void addToHistogram(const int* values, int first, int end, int scale, int* histogram) {
+    const double reciprocal = 1.0 / scale;
+    auto level = [&](int v) {
+        int q = static_cast<int>(v * reciprocal);
+        if (q * scale > v) {
+            --q;
+        } else if ((q + 1) * scale <= v) {
+            ++q;
+        }
+        return std::min(std::max(q, 0), 255);
+    };
+    int part[4][256] = {};
+    int i = first;
+    for (; i + 3 < end; i += 4) {
+        ++part[0][level(values[i])];
+        ++part[1][level(values[i + 1])];
+        ++part[2][level(values[i + 2])];
+        ++part[3][level(values[i + 3])];
+    }
+    for (; i < end; ++i)
+        ++part[0][level(values[i])];
+    for (int k = 0; k < 256; ++k)
+        histogram[k] += part[0][k] + part[1][k] + part[2][k] + part[3][k];
+}
+
+// A crossing line runs from image border to image border, but its profile stops a few pixels short of
+// the border. A symbol cropped at the border (a photo cut through its quiet zone, a scan that ends at the
+// outer guard bar) then loses its outer bar, or the edge after it. The profile is carried on to the
+// border with the pixels the line crosses there, and paper laid beyond both ends gives a bar that runs
+// into the border the edge it would have on paper.
+void padWithPaper(T_L_Decoder& d) {
+    const int dc = d.LineEnd.col - d.LineBeg.col, dr = d.LineEnd.row - d.LineBeg.row;
+    const int L = std::max(std::abs(dc), std::abs(dr));
+    if (d.ScanLen < 2 || L < 1 || L >= kMaxSamples / 2 || d.ScanLen + 2 * kBorderReach > kMaxSamples) return;
+    const int scale = 5 * L;
+    // Pixels past the end sample `from` in steps of `sign` along the line, up to the border.
+    int head[kBorderReach][2], tail[kBorderReach][2];
+    auto walk = [&](int from, int sign, int(*out)[2]) {
+        int n = 0;
+        for (int k = 1; n < kBorderReach - kBorderPaper; ++k) {
+            const int row =
+                d.ScanRow[from] + sign * static_cast<int>(std::lround(static_cast<double>(k) * dr / L));
+            const int col =
+                d.ScanCol[from] + sign * static_cast<int>(std::lround(static_cast<double>(k) * dc / L));
+            if (row < 0 || row >= d.rows || col < 0 || col >= d.cols) break;
+            out[n][0] = row;
+            out[n][1] = col;
+            ++n;
+        }
+        return n;
+    };
+    const int nHead = walk(0, -1, head), nTail = walk(d.ScanLen - 1, 1, tail);
+    int paper = *std::max_element(d.ScanVal, d.ScanVal + d.ScanLen);
+    for (int k = 0; k < nHead; ++k)
+        paper = std::max(paper, d.image[head[k][0]][head[k][1]] * scale);
+    for (int k = 0; k < nTail; ++k)
+        paper = std::max(paper, d.image[tail[k][0]][tail[k][1]] * scale);
+    const int lead = nHead + kBorderPaper;
+    for (int* a : {d.ScanVal, d.ScanRow, d.ScanCol})
+        std::memmove(a + lead, a, sizeof(int) * static_cast<size_t>(d.ScanLen));
+    for (int k = 0; k < nHead; ++k) {
+        const int at = lead - 1 - k;
+        d.ScanRow[at] = head[k][0];
+        d.ScanCol[at] = head[k][1];
+        d.ScanVal[at] = d.image[head[k][0]][head[k][1]] * scale;
+    }
+    for (int at = kBorderPaper - 1; at >= 0; --at) {
+        d.ScanRow[at] = d.ScanRow[at + 1];
+        d.ScanCol[at] = d.ScanCol[at + 1];
+        d.ScanVal[at] = paper;
+    }
+    int last = d.ScanLen + lead - 1;
+    for (int k = 0; k < nTail; ++k) {
+        ++last;
+        d.ScanRow[last] = tail[k][0];
+        d.ScanCol[last] = tail[k][1];
+        d.ScanVal[last] = d.image[tail[k][0]][tail[k][1]] * scale;
+    }
+    for (int k = 0; k < kBorderPaper; ++k) {
+        ++last;
+        d.ScanRow[last] = d.ScanRow[last - 1];
+        d.ScanCol[last] = d.ScanCol[last - 1];
+        d.ScanVal[last] = paper;
+    }
+    d.ScanLen = last + 1;
+}
 
 } // namespace
 
@@ -192,6 +305,7 @@ int T_L_Decoder::RecognizeRSS_ES_Cross(TScanlineInfo region, int) {
     int q = 0;
     int lo = 0, hi = 0;
     float step = 1;
+    int allowedGap = 0; // edgeless lines a walk steps over: none across the DataBar rows
     for (;;) {
         // 1. The shift between crossing lines of this pass.
         const int A = copy.DirRow, B = copy.DirCol;
@@ -212,11 +326,18 @@ int T_L_Decoder::RecognizeRSS_ES_Cross(TScanlineInfo region, int) {
         }
         // 2. Pass start.
         int phase = 0, counter = 0;
+        int gapLines = 0, gapStart = 0;
         bool haveLast = false, needCorners = false;
         AbsPos last1{0, 0}, last2{0, 0};
         std::memset(RSSVotes, 0, sizeof(RSSVotes));
         std::fill(RSSRowKeys, RSSRowKeys + kRssKeys, -2);
         if (CompositeState == 0) ClearForNewCross();
+        if (CompositeState > 0) {
+            // The window that the last line of the pass before left holds that line's run, not the
+            // run where this pass starts.
+            WinFirst = 0;
+            WinLast = kMaxSamples;
+        }
         if (CompositeState == 2 && lo < hi) {
             counter = lo;
             phase = 2;
@@ -235,9 +356,8 @@ int T_L_Decoder::RecognizeRSS_ES_Cross(TScanlineInfo region, int) {
                 extent = std::max(std::abs(LineEnd.col - LineBeg.col), std::abs(LineEnd.row - LineBeg.row));
                 ScanLen = getScanLine();
                 std::fill(Hist, Hist + 256, 0);
-                const int scale = std::max(5 * extent, 1);
-                for (int i = kProfileMargin; i < ScanLen - kProfileMargin - 1; ++i)
-                    ++Hist[std::min(std::max(ScanVal[i] / scale, 0), 255)];
+                addToHistogram(ScanVal, kProfileMargin, ScanLen - kProfileMargin - 1, std::max(5 * extent, 1),
+                               Hist);
                 // A contrast level of a few grey levels is paper noise: such a line has no bars and ends
                 // the walk. Bars covering less than a quarter of a long line (a small symbol crossed
                 // diagonally) leave no contrast between the quartiles: the levels are then taken further
@@ -245,16 +365,20 @@ int T_L_Decoder::RecognizeRSS_ES_Cross(TScanlineInfo region, int) {
                 if (!WmakeHist(Hist, kHistogramDivisor, level) &&
                     !WmakeHist(Hist, kSparseHistogramDivisor, level))
                     level = 0;
+                if (level > 0) padWithPaper(*this);
                 edges =
                     level > 0 && searchborders(level * extent * 10, extent) && SelectBordersOnScanline(0, 0);
             }
             if (!edges) {
+                if (gapLines == 0) gapStart = t;
+                if (++gapLines <= allowedGap) continue;
+                gapLines = 0;
                 if (phase == 0) {
                     phase = 1;
                     counter = 0;
                 } else if (phase == 1) {
                     phase = 2;
-                    counter = t + 1;
+                    counter = gapStart + 1;
                     if (CompositeState == 0) {
                         StackedCorners.Clear();
                         ClearForNewCross();
@@ -264,6 +388,7 @@ int T_L_Decoder::RecognizeRSS_ES_Cross(TScanlineInfo region, int) {
                 }
                 continue;
             }
+            gapLines = 0;
             if (phase != 2) continue;
 
             StackedMode = 1;
@@ -381,7 +506,11 @@ int T_L_Decoder::RecognizeRSS_ES_Cross(TScanlineInfo region, int) {
             return -1;
         }
         RejReason = RR_OK;
-        const bool turned = CalcNewCross(copy);
+        bool turned = CalcNewCross(copy);
+        if (!turned && RSSLinked && NewCrossCount == 0) {
+            addOutlineSides(*this, copy.DirRow, copy.DirCol);
+            turned = CalcNewCross(copy);
+        }
         if (turned) StackedCorners.SetCross(copy);
         if (!RSSLinked) return typeFound;
         RejReason = RR_NO_COMPOSITE;
@@ -392,8 +521,12 @@ int T_L_Decoder::RecognizeRSS_ES_Cross(TScanlineInfo region, int) {
                     copy.Row = (StackedCorners.corners[k][0].row + StackedCorners.corners[k][3].row) / 2;
                     copy.Col = (StackedCorners.corners[k][0].col + StackedCorners.corners[k][3].col) / 2;
                 }
-        step = meanModule(length) / 2;
+        const float module = meanModule(length);
+        step = module / 2;
         if (step <= 3) step = 1;
+        // A line that runs along the border of the component's separator sees bars and their complement
+        // blended into grey: the walk steps over that many lines before it takes the component as ended.
+        allowedGap = static_cast<int>(std::ceil(kSeparatorGapModules * module / step));
         std::fill(RSSRowKeys, RSSRowKeys + kRssKeys, 0);
         ClearPDFStructure();
         lo = 10000;
