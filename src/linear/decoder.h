@@ -105,6 +105,9 @@ struct T_L_Decoder {
     IndexPair CurRun[kMaxItems];
 
     uint8_t GradientLine; // the bar direction came from pixel gradients
+    // A gradient search's other axis, tried when a line along the first reads nothing.
+    TLine SecondBar;
+    uint8_t HasSecondBar = 0;
     // Inspection points (column, row): line k joins point k and point k + 10.
     int InspPoints[20][2];
 

@@ -154,10 +154,22 @@ bool T_L_Decoder::scanSegments(int line, bool horiz, int start, int end, int seg
         if (TypeCode > 0 && isCrossCornsTemp(foreign, A, B)) continue;
         const TLine bar = searchbar(a, b, line, horiz, thr);
         if (bar.dx == static_cast<float>(rows + cols)) continue;
+        const bool second = HasSecondBar;
+        const TLine secondBar = SecondBar;
         ExtMinRow = ExtMinCol = 10000;
         ExtMaxRow = ExtMaxCol = 0;
+        QuietRun = 0;
+        bool read = false;
         for (;;) {
             const int r = readBar(bar, thr, savedMask, foreign);
+            if (r < 0) break;
+            if (r > 0) return true;
+            read = true;
+        }
+        // Only a line that crossed a symbol-like run is read again along the gradients' other axis.
+        if (read || !second || QuietRun < kSymbolLikeRun) continue;
+        for (;;) {
+            const int r = readBar(secondBar, thr, savedMask, foreign);
             if (r < 0) break;
             if (r > 0) return true;
         }
