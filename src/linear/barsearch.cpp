@@ -225,6 +225,8 @@ TLine T_L_Decoder::searchbar(int beg, int end, int line, bool alongRow, int thr)
         t.dy = static_cast<float>(sumY[best]) / static_cast<float>(count[best]);
         t.x = alongRow ? mid : line;
         t.y = alongRow ? line : mid;
+        // Gradients spread over the classes (noise, texture) have no axis to improve on.
+        if (2 * count[best] < count[0] + count[1] + count[2] + count[3]) return t;
         const float sx = static_cast<float>(alongRow ? along : across);
         const float sy = static_cast<float>(alongRow ? across : along);
         const float norm = std::hypot(sx, sy);

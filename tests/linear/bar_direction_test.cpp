@@ -78,3 +78,49 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return name(info.param); });
 
 } // namespace
+
+namespace {
+
+// Slanted crisp symbols read whole: the line along a direction 20 degrees off leaves the bars before it
+// has crossed them.
+struct CrispCase {
+    int symbology;
+    const char* data;
+    const char* text;
+    float module;
+    float angle;
+};
+
+class CrispSlant : public ::testing::TestWithParam<CrispCase> {};
+
+TEST_P(CrispSlant, Reads) {
+    const CrispCase& c = GetParam();
+    zt::Placement p;
+    p.moduleSize = c.module;
+    p.quietZone = 10;
+    p.angle = c.angle;
+    zt::Finish f;
+    zt::Rendered r = zt::renderAlone(lt::symbol(c.symbology, c.data), p, f, 4);
+    for (uint8_t& v : r.image.pixels)
+        v = v < 128 ? f.ink : f.paper;
+    const zt::LinearRun run = zt::runLinear(r.image);
+    ASSERT_EQ(run.symbols.size(), 1u);
+    EXPECT_EQ(run.symbols[0].text, c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Symbols, CrispSlant,
+                         ::testing::Values(CrispCase{BARCODE_CODE128, "CRISP-0123", "CRISP-0123", 1.5f, 15},
+                                           CrispCase{BARCODE_CODE128, "CRISP-0123", "CRISP-0123", 1.5f, 20},
+                                           CrispCase{BARCODE_CODE128, "CRISP-0123", "CRISP-0123", 2, 20},
+                                           CrispCase{BARCODE_CODE128, "CRISP-0123", "CRISP-0123", 2, 160},
+                                           CrispCase{BARCODE_EANX, "501234567890", "5012345678900", 1.5f, 20},
+                                           CrispCase{BARCODE_EANX, "501234567890", "5012345678900", 2, 15},
+                                           CrispCase{BARCODE_EANX, "501234567890", "5012345678900", 2, 25}),
+                         [](const auto& info) {
+                             return std::string(info.param.symbology == BARCODE_CODE128 ? "Code128"
+                                                                                        : "Ean13") +
+                                    "M" + std::to_string(static_cast<int>(info.param.module * 10)) + "A" +
+                                    std::to_string(static_cast<int>(info.param.angle));
+                         });
+
+} // namespace
