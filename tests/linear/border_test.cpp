@@ -66,6 +66,9 @@ TEST_P(CutAtTheEdge, Reads) {
 INSTANTIATE_TEST_SUITE_P(Symbols, CutAtTheEdge,
                          ::testing::Values(Cut{"Code39", BARCODE_CODE39, "EDGE-39", "EDGE-39"},
                                            Cut{"Code39Long", BARCODE_CODE39, "CUT AT THE EDGE 0123456789",
+                                               "CUT AT THE EDGE 0123456789"},
+                                           Cut{"Code128", BARCODE_CODE128, "EDGE-128", "EDGE-128"},
+                                           Cut{"Code128Long", BARCODE_CODE128, "CUT AT THE EDGE 0123456789",
                                                "CUT AT THE EDGE 0123456789"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
