@@ -69,7 +69,10 @@ INSTANTIATE_TEST_SUITE_P(Symbols, CutAtTheEdge,
                                                "CUT AT THE EDGE 0123456789"},
                                            Cut{"Code128", BARCODE_CODE128, "EDGE-128", "EDGE-128"},
                                            Cut{"Code128Long", BARCODE_CODE128, "CUT AT THE EDGE 0123456789",
-                                               "CUT AT THE EDGE 0123456789"}),
+                                               "CUT AT THE EDGE 0123456789"},
+                                           Cut{"Itf", BARCODE_C25INTER, "01234567", "01234567"},
+                                           Cut{"ItfLong", BARCODE_C25INTER, "0123456789012345",
+                                               "0123456789012345"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A band of a few rows through the middle of a symbol: read from a dozen rows up; a single row or a few
