@@ -352,6 +352,8 @@ struct T_L_Decoder {
     bool isCrossBarcodeBarcode(const int* corners) const;
     bool isUniteBarcodeBarcode(const int* corners) const;
     static int checkCorners(int type, const AbsPos* corners);
+    // The segment runs from one image border to the opposite one (a side of a crop a few rows high).
+    bool crossesImage(AbsPos a, AbsPos b) const;
     int defInspectBand(AbsPos a, AbsPos b, const AbsPos* corners, bool first, int n, int& line);
     void MarkRect(const int* corners);
 

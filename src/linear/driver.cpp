@@ -247,7 +247,11 @@ int T_L_Decoder::readBar(const TLine& bar, int thr, int savedMask, int& foreign)
     gradeLine(4, decodability, best, length);
     PQ.fill_SCAN(best, quietZoneOk, checkOk, p1.col, p1.row, p2.col, p2.row, Text, TextLen);
     if (scanLine(thr, best, firstW, lastW) != 1) return 0;
-    const int flags = PQ.confirmdecode(result, checkMode, cornersInt, half);
+    const bool crop = crossesImage(corners[0], corners[1]);
+    const int reach =
+        crop ? std::max(std::abs(corners[1].row - corners[0].row), std::abs(corners[1].col - corners[0].col))
+             : -1;
+    const int flags = PQ.confirmdecode(result, checkMode, cornersInt, half, reach);
     if (flags < 0) return 0;
 
     if (flags == 0)

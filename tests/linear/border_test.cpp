@@ -75,9 +75,9 @@ INSTANTIATE_TEST_SUITE_P(Symbols, CutAtTheEdge,
                                                "0123456789012345"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A band of a few rows through the middle of a symbol: read from a dozen rows up; a single row or a few
-// are scanned but cannot be confirmed on parallel lines, and give nothing rather than a wrong read.
-TEST(ShortCrops, ReadFromADozenRows) {
+// A band of a few rows through the middle of a symbol, down to a single row: a crop too short for
+// inspection lines a little way apart is confirmed by every line agreeing on the rows there are.
+TEST(ShortCrops, ReadDownToOneRow) {
     struct Symbol {
         int symbology;
         const char* data;
@@ -98,7 +98,8 @@ TEST(ShortCrops, ReadFromADozenRows) {
             const zt::LinearRun run = zt::runLinear(band);
             for (const zt::LinearSymbol& sym : run.symbols)
                 EXPECT_EQ(sym.text, s.text) << height << " rows";
-            if (height >= 12) {
+            // Eight rows are too many for a short crop and too few for EAN-13's lines to lie apart.
+            if (height != 8 || s.symbology != BARCODE_EANX) {
                 EXPECT_EQ(run.count, 1) << height << " rows";
             }
         }
