@@ -106,6 +106,24 @@ TEST(ShortCrops, ReadDownToOneRow) {
     }
 }
 
+// Crops of noise and of text-like print a few rows high, confirmed without lines apart, read nothing.
+TEST(ShortCrops, NoiseAndPrintReadNothing) {
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        zt::Canvas canvas(640, 40, 235);
+        canvas.printTexture(seed);
+        const zembra_tools::GrayImage images[2] = {zt::noiseImage(640, 40, seed), canvas.finish()};
+        for (const zembra_tools::GrayImage& image : images)
+            for (int height : {1, 2, 3, 4, 6}) {
+                for (int top = 0; top + height <= image.height; top += 7) {
+                    zembra_tools::GrayImage band = crop(image, 0, top, image.width, height);
+                    const zt::LinearRun run = zt::runLinear(band);
+                    EXPECT_EQ(run.count, 0) << "seed " << seed << ", " << height << " rows from " << top
+                                            << ": " << (run.symbols.empty() ? "" : run.symbols[0].text);
+                }
+            }
+    }
+}
+
 // Bars slanted 20 to 30 degrees in a band only a few dozen pixels high (a sheared label): the line square
 // to the bars leaves the band before it has crossed the symbol; the row through the same point reads it.
 TEST(SlantedBars, ShortBandReadsAlongTheRow) {
