@@ -1,9 +1,18 @@
 // Bar search: does a bar pattern cross this stretch of a row or column, and which way do its bars run?
 // Sparse edges are matched with those of a parallel line; dense edges are oriented from pixel gradients.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "linear/decoder.h"
+
+namespace {
+
+// Sine of the least angle (about 3 degrees) between the two axes of a gradient search for the second to
+// be tried when the first fails: closer, the lines cross the same bars, and each try costs a line read.
+constexpr float kSecondAxisSine = 0.05f;
+
+} // namespace
 
 int T_L_Decoder::binpos(bool& firstRising, int beg, int end, int line, It_Pos_Wid* items, int thr,
                         bool alongRow) {
@@ -110,6 +119,7 @@ int T_L_Decoder::getItems(bool fa, int na, bool fb, int nb) {
 }
 
 TLine T_L_Decoder::searchbar(int beg, int end, int line, bool alongRow, int thr) {
+    HasSecondBar = 0;
     TLine none{0, 0, static_cast<float>(rows + cols), 0};
     const int lineLimit = alongRow ? rows : cols;
     const int stretchLimit = alongRow ? cols : rows;
@@ -137,7 +147,14 @@ TLine T_L_Decoder::searchbar(int beg, int end, int line, bool alongRow, int thr)
     if (ItemsA[n - 1].Pos - ItemsA[0].Pos < 4 * n) {
         GradientLine = 1;
         long count[4] = {}, sumX[4] = {}, sumY[4] = {};
+        // Gradients summed over each edge's whole transition along the line, turned so that their
+        // component along the line is positive: the rising and the falling edge of a bar then add up on
+        // one axis, and the sum across the line is the edge's shift between the lines either side of it,
+        // which a staircase of crisp pixels gives right where the gradient at one pixel is mostly a step
+        // along the row.
+        long along = 0, across = 0, span = 0, windows = 0;
         int lastCount = n;
+        auto pixel = [&](int a, int l) -> int { return alongRow ? image[l][a] : image[a][l]; };
         for (int o : {0, -1, 1}) {
             const int l = line + o;
             int m = n;
@@ -150,8 +167,9 @@ TLine T_L_Decoder::searchbar(int beg, int end, int line, bool alongRow, int thr)
             }
             for (int k = 0; k < m; ++k) {
                 // Line and stretch lie one pixel inside the image: every neighbour read is in it.
-                const int r = alongRow ? l : ItemsA[k].Pos;
-                const int c = alongRow ? ItemsA[k].Pos : l;
+                const int pos = ItemsA[k].Pos;
+                const int r = alongRow ? l : pos;
+                const int c = alongRow ? pos : l;
                 const uint8_t* above = image[r - 1];
                 const uint8_t* here = image[r];
                 const uint8_t* below = image[r + 1];
@@ -176,6 +194,25 @@ TLine T_L_Decoder::searchbar(int beg, int end, int line, bool alongRow, int thr)
                 ++count[cls];
                 sumX[cls] += gx;
                 sumY[cls] += gy;
+
+                // The transition reaches halfway to the neighbouring edges (two pixels at the ends).
+                const int from =
+                    k > 0 ? std::max(beg, (ItemsA[k - 1].Pos + pos) / 2) : std::max(beg, pos - 2);
+                const int to =
+                    k + 1 < m ? std::min(end, (pos + ItemsA[k + 1].Pos - 1) / 2) : std::min(end, pos + 1);
+                int ga = 0, gc = 0;
+                for (int j = from; j <= to; ++j) {
+                    ga += pixel(j + 1, l) - pixel(j - 1, l);
+                    gc += pixel(j, l + 1) - pixel(j, l - 1);
+                }
+                if (ga < 0 || (ga == 0 && gc < 0)) {
+                    ga = -ga;
+                    gc = -gc;
+                }
+                along += ga;
+                across += gc;
+                span += to - from + 1;
+                ++windows;
             }
         }
         int best = 0;
@@ -188,7 +225,34 @@ TLine T_L_Decoder::searchbar(int beg, int end, int line, bool alongRow, int thr)
         t.dy = static_cast<float>(sumY[best]) / static_cast<float>(count[best]);
         t.x = alongRow ? mid : line;
         t.y = alongRow ? line : mid;
-        return t;
+        // Gradients spread over the classes (noise, texture) have no axis to improve on.
+        if (2 * count[best] < count[0] + count[1] + count[2] + count[3]) return t;
+        const float sx = static_cast<float>(alongRow ? along : across);
+        const float sy = static_cast<float>(alongRow ? across : along);
+        const float norm = std::hypot(sx, sy);
+        if (norm == 0) return t;
+        // The strongest class's mean stays the second axis tried: on blurred edges and dense texture
+        // the two agree, and where they part a line that fails along the first may read along it.
+        // Scaled to that mean's length, so that a nearly square line still counts as square.
+        const float scale = std::hypot(t.dx, t.dy) / norm;
+        TLine summed = t;
+        summed.dx = sx * scale;
+        summed.dy = sy * scale;
+        const float length = std::hypot(t.dx, t.dy);
+        const float sine = std::fabs(summed.dx * t.dy - summed.dy * t.dx) / (length * length);
+        HasSecondBar = sine > kSecondAxisSine;
+        // An edge's shift between the lines either side of it (twice its slope, as the strongest class
+        // sees it) must fit in the transitions summed: on edges denser than that the sums see only part
+        // of the shift and the strongest class gives the better axis.
+        const float meanAlong = std::fabs(alongRow ? t.dx : t.dy),
+                    meanAcross = std::fabs(alongRow ? t.dy : t.dx);
+        const float shift = meanAlong > 0 ? 2.0f * meanAcross / meanAlong : 2.0f;
+        if (static_cast<float>(span) < (shift + 1.5f) * static_cast<float>(windows)) {
+            SecondBar = summed;
+            return t;
+        }
+        SecondBar = t;
+        return summed;
     }
 
     GradientLine = 0;

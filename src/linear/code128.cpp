@@ -90,6 +90,19 @@ int T_L_Decoder::decodeSymbCode128(int index, int slot, bool reversed) {
 int T_L_Decoder::decodeStartStopSymbCode128(int index, int slot, bool reversed, bool isStart) {
     Measure m;
     if (!measure128(index, reversed, &m.S, &m.barSum, m.e)) return -1;
+    // The start's first bar and the stop's last bar are two modules wide, the other five elements nine.
+    // Either may be the run's outer element cut by the image edge: narrower than printed, it is taken at
+    // the width the other five give it.
+    if (index == (reversed ? ElemCount - 1 : 0)) {
+        const float outer = Widths[index];
+        const float printed = 2.0f * (m.S - outer) / 9.0f;
+        if (outer < printed) {
+            const float added = printed - outer;
+            m.S += added;
+            m.barSum += added;
+            m.e[0] += added;
+        }
+    }
     // Class of each distance as (modules, lower limit, upper limit) in elevenths of S.
     struct Class {
         int modules;

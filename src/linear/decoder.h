@@ -108,6 +108,9 @@ struct T_L_Decoder {
     IndexPair CurRun[kMaxItems];
 
     uint8_t GradientLine; // the bar direction came from pixel gradients
+    // A gradient search's other axis, tried when a line along the first reads nothing.
+    TLine SecondBar;
+    uint8_t HasSecondBar = 0;
     // Inspection points (column, row): line k joins point k and point k + 10.
     int InspPoints[20][2];
 
@@ -359,6 +362,8 @@ struct T_L_Decoder {
     bool isCrossBarcodeBarcode(const int* corners) const;
     bool isUniteBarcodeBarcode(const int* corners) const;
     static int checkCorners(int type, const AbsPos* corners);
+    // The segment runs from one image border to the opposite one (a side of a crop a few rows high).
+    bool crossesImage(AbsPos a, AbsPos b) const;
     int defInspectBand(AbsPos a, AbsPos b, const AbsPos* corners, bool first, int n, int& line);
     void MarkRect(const int* corners);
 

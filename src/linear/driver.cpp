@@ -154,10 +154,22 @@ bool T_L_Decoder::scanSegments(int line, bool horiz, int start, int end, int seg
         if (TypeCode > 0 && isCrossCornsTemp(foreign, A, B)) continue;
         const TLine bar = searchbar(a, b, line, horiz, thr);
         if (bar.dx == static_cast<float>(rows + cols)) continue;
+        const bool second = HasSecondBar;
+        const TLine secondBar = SecondBar;
         ExtMinRow = ExtMinCol = 10000;
         ExtMaxRow = ExtMaxCol = 0;
+        QuietRun = 0;
+        bool read = false;
         for (;;) {
             const int r = readBar(bar, thr, savedMask, foreign);
+            if (r < 0) break;
+            if (r > 0) return true;
+            read = true;
+        }
+        // Only a line that crossed a symbol-like run is read again along the gradients' other axis.
+        if (read || !second || QuietRun < kSymbolLikeRun) continue;
+        for (;;) {
+            const int r = readBar(secondBar, thr, savedMask, foreign);
             if (r < 0) break;
             if (r > 0) return true;
         }
@@ -235,7 +247,11 @@ int T_L_Decoder::readBar(const TLine& bar, int thr, int savedMask, int& foreign)
     gradeLine(4, decodability, best, length);
     PQ.fill_SCAN(best, quietZoneOk, checkOk, p1.col, p1.row, p2.col, p2.row, Text, TextLen);
     if (scanLine(thr, best, firstW, lastW) != 1) return 0;
-    const int flags = PQ.confirmdecode(result, checkMode, cornersInt, half);
+    const bool crop = crossesImage(corners[0], corners[1]);
+    const int reach =
+        crop ? std::max(std::abs(corners[1].row - corners[0].row), std::abs(corners[1].col - corners[0].col))
+             : -1;
+    const int flags = PQ.confirmdecode(result, checkMode, cornersInt, half, reach);
     if (flags < 0) return 0;
 
     if (flags == 0)

@@ -9,6 +9,10 @@
 
 namespace {
 
+// Squared length (pixels) up to which a side of a symbol's outline is too short to lay inspection lines
+// along: shorter sides come of outlines collapsed onto the read line.
+constexpr int kShortestSide = 15;
+
 AbsPos corner(const int* c, int k) {
     return {c[2 * (k & 3)], c[2 * (k & 3) + 1]};
 }
@@ -81,6 +85,11 @@ int T_L_Decoder::checkCorners(int type, const AbsPos* c) {
     return m2 <= 1024 * m1 ? 1 : -1;
 }
 
+bool T_L_Decoder::crossesImage(AbsPos a, AbsPos b) const {
+    return (std::min(a.row, b.row) <= 0 && std::max(a.row, b.row) >= rows - 1) ||
+           (std::min(a.col, b.col) <= 0 && std::max(a.col, b.col) >= cols - 1);
+}
+
 int T_L_Decoder::defInspectBand(AbsPos a, AbsPos b, const AbsPos* corners, bool first, int n, int& line) {
     const AbsPos sA0 = first ? corners[0] : corners[3], sA1 = first ? corners[1] : corners[2];
     const AbsPos sB0 = first ? corners[3] : corners[0], sB1 = first ? corners[2] : corners[1];
@@ -88,7 +97,9 @@ int T_L_Decoder::defInspectBand(AbsPos a, AbsPos b, const AbsPos* corners, bool 
     const float dAr = static_cast<float>(sA1.row - sA0.row), dAc = static_cast<float>(sA1.col - sA0.col);
     const float oAr = static_cast<float>(anchorA.row - sA0.row),
                 oAc = static_cast<float>(anchorA.col - sA0.col);
-    if (dAr * dAr + dAc * dAc <= 15 || n <= 0) {
+    // A side under four pixels is too short for lines apart from each other, unless the side crosses
+    // the whole image (a crop a few rows high): its lines then read the rows there are.
+    if ((dAr * dAr + dAc * dAc <= kShortestSide && !crossesImage(sA0, sA1)) || n <= 0) {
         line = -1;
         return -1;
     }

@@ -90,7 +90,7 @@ void ParamQuality::average() {
         a[m] = sums[m] / static_cast<float>(n);
 }
 
-int ParamQuality::confirmdecode(int type, int checkMode, const int* corners, int bars) {
+int ParamQuality::confirmdecode(int type, int checkMode, const int* corners, int bars, int reach) {
     const int ref = BestLine[Current];
     if (ref < 0 || ref >= kInspectLines) return -1;
     const SCAN_LINE& r = ScanLines[Current][ref];
@@ -111,8 +111,12 @@ int ParamQuality::confirmdecode(int type, int checkMode, const int* corners, int
         if (far < 0 || std::abs(j - ref) > std::abs(far - ref)) far = j;
     }
     if (agree == 0) return -1;
-    // At least one confirming line must lie a little way along the bars from the first one.
-    if (bars <= 0 || static_cast<double>(span) / (2.0 * bars) > maxDev) return -1;
+    // At least one confirming line must lie a little way along the bars from the first one, unless the
+    // image is a crop too few rows high for that from a first line in its middle: there every line
+    // must agree on the rows there are.
+    const double apart = static_cast<double>(span) / (2.0 * bars);
+    const bool shortCrop = reach >= 0 && reach < 2 * apart;
+    if (bars <= 0 || (apart > maxDev && !shortCrop)) return -1;
     int flags = 0;
     if (qz == 0) {
         flags |= NOT_QUIET_ZONE;

@@ -77,7 +77,8 @@ struct ParamQuality {
     void fill_QUAL(int decode, float decodability, int line);
     void fill_QUAL_PN(int decode, float decodability, int line);
     void average();
-    int confirmdecode(int type, int checkMode, const int* corners, int bars);
+    // `reach`: the most the inspection lines can lie apart in a crop a few rows high, or -1.
+    int confirmdecode(int type, int checkMode, const int* corners, int bars, int reach = -1);
 
     int make_ECmin(int& high, int& low) const;
     int make_ERNmax() const;

@@ -144,17 +144,22 @@ int T_L_Decoder::plainSample(AbsPos beg, AbsPos end, bool segment) {
         if (inZone(row, col)) break;
     }
 
-    // Interior, continuing the start walk.
+    // Interior, continuing the start walk. Both walks step before they sample, so the start walk runs
+    // a step ahead and the end walk a step behind: where they meet the interior holds at the end
+    // walk's first sample instead of stepping past it and back, which read a bar there twice (a bar cut
+    // by the image edge at the end of a line became two).
+    const int lastCol = endLowest <= L ? ScanCol[endLowest] : end.col;
+    const int lastRow = endLowest <= L ? ScanRow[endLowest] : end.row;
     for (; i < endLowest; ++i) {
         ct += a;
         if (ct > L) {
             ct -= L;
-            col += sc;
+            if (col != lastCol) col += sc;
         }
         rt += b;
         if (rt > L) {
             rt -= L;
-            row += sr;
+            if (row != lastRow) row += sr;
         }
         storeSample(i, row, col, scale);
     }

@@ -20,11 +20,13 @@ struct DirectionCase {
     float module; // pixels per module: below about 2 the edges are dense and gradients orient them
     float angle;  // degrees, counter-clockwise on screen
     float blur;
+    bool crisp = false; // every pixel ink or paper, as a scanner set to black and white gives them
 };
 
 std::string name(const DirectionCase& c) {
     return "M" + std::to_string(static_cast<int>(c.module * 10)) + "A" +
-           std::to_string(static_cast<int>(c.angle)) + "B" + std::to_string(static_cast<int>(c.blur * 10));
+           std::to_string(static_cast<int>(c.angle)) + "B" + std::to_string(static_cast<int>(c.blur * 10)) +
+           (c.crisp ? "Crisp" : "");
 }
 
 class BarDirection : public ::testing::TestWithParam<DirectionCase> {};
@@ -39,6 +41,9 @@ TEST_P(BarDirection, FollowsTheSlant) {
     f.blur = c.blur;
     f.noise = 0;
     zt::Rendered r = zt::renderAlone(lt::symbol(BARCODE_CODE128, "BAR-DIRECTION-0123456789"), p, f, 4);
+    if (c.crisp)
+        for (uint8_t& v : r.image.pixels)
+            v = v < 128 ? f.ink : f.paper;
     std::vector<uint8_t*> rows = r.image.rowPointers();
     auto d = std::make_unique<T_L_Decoder>();
     d->setTypeCode(0);
@@ -62,7 +67,60 @@ INSTANTIATE_TEST_SUITE_P(
                       DirectionCase{2, 0, 0}, DirectionCase{2, 10, 0}, DirectionCase{2, 20, 0},
                       DirectionCase{2, 30, 0}, DirectionCase{2, 45, 0}, DirectionCase{2, 160, 0},
                       DirectionCase{1.5f, 20, 0.6f}, DirectionCase{3, 0, 0}, DirectionCase{3, 20, 0},
-                      DirectionCase{3, 160, 0.6f}),
+                      DirectionCase{3, 160, 0.6f},
+                      // Crisp staircases, whose gradient at one pixel is mostly a step along the row: read
+                      // there, the direction came out 16-21 degrees off.
+                      DirectionCase{1.3f, 20, 0, true}, DirectionCase{1.5f, 10, 0, true},
+                      DirectionCase{1.5f, 15, 0, true}, DirectionCase{1.5f, 20, 0, true},
+                      DirectionCase{1.5f, 25, 0, true}, DirectionCase{1.5f, 160, 0, true},
+                      DirectionCase{2, 10, 0, true}, DirectionCase{2, 15, 0, true},
+                      DirectionCase{2, 20, 0, true}, DirectionCase{2, 25, 0, true}),
     [](const auto& info) { return name(info.param); });
+
+} // namespace
+
+namespace {
+
+// Slanted crisp symbols read whole: the line along a direction 20 degrees off leaves the bars before it
+// has crossed them.
+struct CrispCase {
+    int symbology;
+    const char* data;
+    const char* text;
+    float module;
+    float angle;
+};
+
+class CrispSlant : public ::testing::TestWithParam<CrispCase> {};
+
+TEST_P(CrispSlant, Reads) {
+    const CrispCase& c = GetParam();
+    zt::Placement p;
+    p.moduleSize = c.module;
+    p.quietZone = 10;
+    p.angle = c.angle;
+    zt::Finish f;
+    zt::Rendered r = zt::renderAlone(lt::symbol(c.symbology, c.data), p, f, 4);
+    for (uint8_t& v : r.image.pixels)
+        v = v < 128 ? f.ink : f.paper;
+    const zt::LinearRun run = zt::runLinear(r.image);
+    ASSERT_EQ(run.symbols.size(), 1u);
+    EXPECT_EQ(run.symbols[0].text, c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Symbols, CrispSlant,
+                         ::testing::Values(CrispCase{BARCODE_CODE128, "CRISP-0123", "CRISP-0123", 1.5f, 15},
+                                           CrispCase{BARCODE_CODE128, "CRISP-0123", "CRISP-0123", 1.5f, 20},
+                                           CrispCase{BARCODE_CODE128, "CRISP-0123", "CRISP-0123", 2, 20},
+                                           CrispCase{BARCODE_CODE128, "CRISP-0123", "CRISP-0123", 2, 160},
+                                           CrispCase{BARCODE_EANX, "501234567890", "5012345678900", 1.5f, 20},
+                                           CrispCase{BARCODE_EANX, "501234567890", "5012345678900", 2, 15},
+                                           CrispCase{BARCODE_EANX, "501234567890", "5012345678900", 2, 25}),
+                         [](const auto& info) {
+                             return std::string(info.param.symbology == BARCODE_CODE128 ? "Code128"
+                                                                                        : "Ean13") +
+                                    "M" + std::to_string(static_cast<int>(info.param.module * 10)) + "A" +
+                                    std::to_string(static_cast<int>(info.param.angle));
+                         });
 
 } // namespace

@@ -66,12 +66,18 @@ TEST_P(CutAtTheEdge, Reads) {
 INSTANTIATE_TEST_SUITE_P(Symbols, CutAtTheEdge,
                          ::testing::Values(Cut{"Code39", BARCODE_CODE39, "EDGE-39", "EDGE-39"},
                                            Cut{"Code39Long", BARCODE_CODE39, "CUT AT THE EDGE 0123456789",
-                                               "CUT AT THE EDGE 0123456789"}),
+                                               "CUT AT THE EDGE 0123456789"},
+                                           Cut{"Code128", BARCODE_CODE128, "EDGE-128", "EDGE-128"},
+                                           Cut{"Code128Long", BARCODE_CODE128, "CUT AT THE EDGE 0123456789",
+                                               "CUT AT THE EDGE 0123456789"},
+                                           Cut{"Itf", BARCODE_C25INTER, "01234567", "01234567"},
+                                           Cut{"ItfLong", BARCODE_C25INTER, "0123456789012345",
+                                               "0123456789012345"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A band of a few rows through the middle of a symbol: read from a dozen rows up; a single row or a few
-// are scanned but cannot be confirmed on parallel lines, and give nothing rather than a wrong read.
-TEST(ShortCrops, ReadFromADozenRows) {
+// A band of a few rows through the middle of a symbol, down to a single row: a crop too short for
+// inspection lines a little way apart is confirmed by every line agreeing on the rows there are.
+TEST(ShortCrops, ReadDownToOneRow) {
     struct Symbol {
         int symbology;
         const char* data;
@@ -92,10 +98,29 @@ TEST(ShortCrops, ReadFromADozenRows) {
             const zt::LinearRun run = zt::runLinear(band);
             for (const zt::LinearSymbol& sym : run.symbols)
                 EXPECT_EQ(sym.text, s.text) << height << " rows";
-            if (height >= 12) {
+            // Eight rows are too many for a short crop and too few for EAN-13's lines to lie apart.
+            if (height != 8 || s.symbology != BARCODE_EANX) {
                 EXPECT_EQ(run.count, 1) << height << " rows";
             }
         }
+    }
+}
+
+// Crops of noise and of text-like print a few rows high, confirmed without lines apart, read nothing.
+TEST(ShortCrops, NoiseAndPrintReadNothing) {
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        zt::Canvas canvas(640, 40, 235);
+        canvas.printTexture(seed);
+        const zembra_tools::GrayImage images[2] = {zt::noiseImage(640, 40, seed), canvas.finish()};
+        for (const zembra_tools::GrayImage& image : images)
+            for (int height : {1, 2, 3, 4, 6}) {
+                for (int top = 0; top + height <= image.height; top += 7) {
+                    zembra_tools::GrayImage band = crop(image, 0, top, image.width, height);
+                    const zt::LinearRun run = zt::runLinear(band);
+                    EXPECT_EQ(run.count, 0) << "seed " << seed << ", " << height << " rows from " << top
+                                            << ": " << (run.symbols.empty() ? "" : run.symbols[0].text);
+                }
+            }
     }
 }
 

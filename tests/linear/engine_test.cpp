@@ -2,6 +2,7 @@
 // element widths, acceptance geometry.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -113,6 +114,21 @@ TEST(LinearSampling, SegmentExtension) {
     EXPECT_EQ(b.d->getScanLine(2, 50, 97, 50, 9, 9, len), 100);
     EXPECT_EQ(b.d->ScanCol[0], 1);
     EXPECT_EQ(b.d->ScanCol[99], 98);
+}
+
+// A segment running to the image edge, either way: its samples never step back, so a bar cut by the edge
+// is read once.
+TEST(LinearSampling, SegmentToTheEdgeNeverStepsBack) {
+    Bench b(100, 100);
+    int len = 0;
+    const std::array<int, 2> lines[2] = {{10, 97}, {90, 2}};
+    for (const std::array<int, 2>& ends : lines) {
+        const int n = b.d->getScanLine(ends[0], 50, ends[1], 50, 2, 2, len);
+        ASSERT_GT(n, 1);
+        const int dir = ends[1] > ends[0] ? 1 : -1;
+        for (int k = 1; k < n; ++k)
+            EXPECT_GE(dir * (b.d->ScanCol[k] - b.d->ScanCol[k - 1]), 0) << k;
+    }
 }
 
 // Band sampling near the borders in every direction reads only pixels of the image (checked by the

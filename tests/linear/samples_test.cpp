@@ -82,7 +82,7 @@ TEST_P(LinearSamples, ReadsWithoutMisreads) {
 INSTANTIATE_TEST_SUITE_P(Folders, LinearSamples,
                          ::testing::Values(Folder{"code128-1", 12}, Folder{"code128-3", 4},
                                            Folder{"code39-1", 8}, Folder{"codabar-1", 22},
-                                           Folder{"itf-1", 21}, Folder{"ean13-1", 24}, Folder{"ean13-3", 16},
+                                           Folder{"itf-1", 26}, Folder{"ean13-1", 24}, Folder{"ean13-3", 16},
                                            Folder{"upca-1", 10}, Folder{"upca-3", 12}, Folder{"upce-1", 6}),
                          [](const auto& info) {
                              std::string n = info.param.name;
