@@ -1,6 +1,9 @@
 // Binarisation with one threshold per 32 x 32 block, a clean-up pass against isolated pixels, and the
 // ring-depth map in which the bullseye centre is the deepest place.
 
+#include <cstring>
+#include <utility>
+
 #include "aztec/T_AZ_Options.h"
 
 namespace az {
@@ -23,8 +26,6 @@ constexpr int minLikeNeighbours = 3;
 constexpr int maxDepth = 199;
 
 constexpr unsigned char grey = 128;
-constexpr unsigned char darkSpeck = 127;
-constexpr unsigned char lightSpeck = 129;
 
 } // namespace
 
@@ -38,7 +39,7 @@ int T_AZ_Options::FlatCalcThreshold0(int col, int row, int size) {
     int hist[256] = {};
     int n = 0;
     for (int r = row; r < rowEnd; ++r) {
-        const unsigned char* line = Source.Get(r);
+        const unsigned char* line = SourceLines[r];
         if (line == nullptr) return -1;
         for (int c = col; c < colEnd; ++c)
             ++hist[line[c]];
@@ -64,7 +65,7 @@ void T_AZ_Options::FlatBlackWhite(int col, int row, int size, int t) {
     const int colEnd = col + size < ImageCols ? col + size : ImageCols;
     const int rowEnd = row + size < ImageRows ? row + size : ImageRows;
     for (int r = row; r < rowEnd; ++r) {
-        const unsigned char* src = Source[r];
+        const unsigned char* src = SourceLines[r];
         unsigned char* dst = BW[r];
         for (int c = col; c < colEnd; ++c) {
             const int p = src[c];
@@ -74,41 +75,52 @@ void T_AZ_Options::FlatBlackWhite(int col, int row, int size, int t) {
 }
 
 void T_AZ_Options::ReGray() {
-    GrayCopy.SetRowCol(ImageRows, ImageCols);
-    GrayCopy.Assign(BW);
     // Before this pass the image holds only 0, 128 and 255, so a neighbour is "like" when it equals the
     // pixel. The like neighbours are counted one neighbour at a time over a whole row, in loops simple
-    // enough to vectorise.
+    // enough to vectorise. Rows are rewritten in place: the row above and the row itself are read
+    // from copies taken before they were rewritten, the row below is still untouched. Grey pixels and
+    // specks (fewer like neighbours than the minimum) end light; border pixels are only told apart
+    // from grey.
+    const int cols = ImageCols;
+    if (ImageRows <= 0 || cols <= 0) return;
+    unsigned char* above = RowCopies.data();
+    unsigned char* middle = above + cols;
+    std::memcpy(above, BW[0], static_cast<size_t>(cols));
+    auto lightenGrey = [](unsigned char* line, int from, int to) {
+        for (int c = from; c < to; ++c)
+            if (line[c] == grey) line[c] = 255;
+    };
+    lightenGrey(BW[0], 0, cols);
     unsigned char* like = LikeCount.data();
-    const int inner = ImageCols - 2;
-    for (int r = 1; r < ImageRows - 1 && inner > 0; ++r) {
-        const unsigned char* mid = GrayCopy[r] + 1;
-        for (int c = 0; c < inner; ++c)
-            like[c] = 0;
-        for (int dr = -1; dr <= 1; ++dr) {
-            const unsigned char* row = GrayCopy[r + dr] + 1;
-            for (int dc = -1; dc <= 1; ++dc) {
-                if (dr == 0 && dc == 0) continue;
-                const unsigned char* n = row + dc;
-                for (int c = 0; c < inner; ++c)
-                    like[c] = static_cast<unsigned char>(like[c] + (n[c] == mid[c]));
+    const int inner = cols - 2;
+    for (int r = 1; r < ImageRows - 1; ++r) {
+        unsigned char* out = BW[r];
+        std::memcpy(middle, out, static_cast<size_t>(cols));
+        if (inner > 0) {
+            const unsigned char* rows[3] = {above + 1, middle + 1, BW[r + 1] + 1};
+            const unsigned char* mid = rows[1];
+            for (int c = 0; c < inner; ++c)
+                like[c] = 0;
+            for (int dr = 0; dr < 3; ++dr) {
+                for (int dc = -1; dc <= 1; ++dc) {
+                    if (dr == 1 && dc == 0) continue;
+                    const unsigned char* n = rows[dr] + dc;
+                    for (int c = 0; c < inner; ++c)
+                        like[c] = static_cast<unsigned char>(like[c] + (n[c] == mid[c]));
+                }
             }
+            for (int c = 0; c < inner; ++c) {
+                const unsigned char v = mid[c];
+                out[c + 1] = (v == grey || like[c] < minLikeNeighbours) ? 255 : v;
+            }
+            lightenGrey(out, 0, 1);
+            lightenGrey(out, cols - 1, cols);
+        } else {
+            lightenGrey(out, 0, cols);
         }
-        unsigned char* out = BW[r] + 1;
-        for (int c = 0; c < inner; ++c) {
-            const unsigned char v = mid[c];
-            const unsigned char mark = v == 0 ? darkSpeck : lightSpeck;
-            out[c] = (v != grey && like[c] < minLikeNeighbours) ? mark : v;
-        }
+        std::swap(above, middle);
     }
-}
-
-void T_AZ_Options::ReGray(int value) {
-    for (int r = 0; r < ImageRows; ++r) {
-        unsigned char* line = BW[r];
-        for (int c = 0; c < ImageCols; ++c)
-            if (line[c] >= darkSpeck && line[c] <= lightSpeck) line[c] = static_cast<unsigned char>(value);
-    }
+    if (ImageRows > 1) lightenGrey(BW[ImageRows - 1], 0, cols);
 }
 
 namespace {
