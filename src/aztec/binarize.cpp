@@ -1,6 +1,7 @@
 // Binarisation with one threshold per 32 x 32 block, a clean-up pass against isolated pixels, and the
 // ring-depth map in which the bullseye centre is the deepest place.
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -130,31 +131,46 @@ namespace {
 // colour throughout (light odd, dark even). Returns whether anything changed.
 bool RelaxRow(unsigned char* d, const unsigned char* bw, const unsigned char* from,
               const unsigned char* bwFrom, int cols) {
-    int lo = cols;
-    int hi = -1;
-    for (int c = 0; c < cols; ++c) {
-        const unsigned char v = static_cast<unsigned char>(from[c] + (bw[c] != bwFrom[c] ? 1 : 0));
-        if (v < d[c]) {
-            d[c] = v;
-            if (lo == cols) lo = c;
-            hi = c;
+    auto below = [&](int c) { return static_cast<unsigned char>(from[c] + (bw[c] != bwFrom[c] ? 1 : 0)); };
+    // The first and the last pixel lowered, found from each end; between them the lowering is one
+    // loop without branches.
+    int lo = 0;
+    while (lo < cols && below(lo) >= d[lo])
+        ++lo;
+    if (lo == cols) return false; // the row was already level along itself
+    int hi = cols - 1;
+    while (below(hi) >= d[hi])
+        --hi;
+    for (int c = lo; c <= hi; ++c)
+        d[c] = std::min(d[c], below(c));
+    // Only pixels right of the first and left of the last lowered one can change, and a pass ends
+    // once it is past them and has stopped changing anything. The depth just written is carried in
+    // a local, not read back through memory that the colour rows might alias.
+    int end = hi;
+    unsigned char previous = d[lo];
+    for (int c = lo + 1; c < cols; ++c) {
+        if (d[c] > previous + 1) {
+            previous = static_cast<unsigned char>(previous + (bw[c] != bw[c - 1] ? 1 : 0));
+            d[c] = previous;
+            end = c;
+        } else if (c > hi) {
+            break;
+        } else {
+            previous = d[c];
         }
     }
-    if (hi < 0) return false; // the row was already level along itself
-    // Only pixels right of the first and left of the last lowered one can change, and a pass ends
-    // once it is past them and has stopped changing anything.
-    int end = hi;
-    for (int c = lo + 1; c < cols; ++c) {
-        if (d[c] > d[c - 1] + 1)
-            d[c] = static_cast<unsigned char>(d[c - 1] + (bw[c] != bw[c - 1] ? 1 : 0)), end = c;
-        else if (c > hi)
-            break;
-    }
-    for (int c = end - 1; c >= 0; --c) {
-        if (d[c] > d[c + 1] + 1)
-            d[c] = static_cast<unsigned char>(d[c + 1] + (bw[c] != bw[c + 1] ? 1 : 0));
-        else if (c < lo)
-            break;
+    if (end >= 1) {
+        unsigned char next = d[end];
+        for (int c = end - 1; c >= 0; --c) {
+            if (d[c] > next + 1) {
+                next = static_cast<unsigned char>(next + (bw[c] != bw[c + 1] ? 1 : 0));
+                d[c] = next;
+            } else if (c < lo) {
+                break;
+            } else {
+                next = d[c];
+            }
+        }
     }
     return true;
 }
@@ -187,14 +203,21 @@ void T_AZ_Options::CalcColors() {
         // Taking 2 away until a depth is at most its neighbour's plus one gives the neighbour's depth
         // plus one where the colours differ and the same depth where they agree (depths keep the
         // parity of their colour); at the border, 0 or 1.
+        // The depth just written is carried in a local, not read back through memory that the colour
+        // rows might alias.
         d[0] = static_cast<unsigned char>(d[0] & 1);
-        for (int c = 1; c < cols; ++c)
-            if (d[c] > d[c - 1] + 1)
-                d[c] = static_cast<unsigned char>(d[c - 1] + (bw[c] != bw[c - 1] ? 1 : 0));
+        unsigned char previous = d[0];
+        for (int c = 1; c < cols; ++c) {
+            if (d[c] > previous + 1)
+                d[c] = static_cast<unsigned char>(previous + (bw[c] != bw[c - 1] ? 1 : 0));
+            previous = d[c];
+        }
         d[cols - 1] = static_cast<unsigned char>(d[cols - 1] & 1);
-        for (int c = cols - 2; c >= 0; --c)
-            if (d[c] > d[c + 1] + 1)
-                d[c] = static_cast<unsigned char>(d[c + 1] + (bw[c] != bw[c + 1] ? 1 : 0));
+        unsigned char next = d[cols - 1];
+        for (int c = cols - 2; c >= 0; --c) {
+            if (d[c] > next + 1) d[c] = static_cast<unsigned char>(next + (bw[c] != bw[c + 1] ? 1 : 0));
+            next = d[c];
+        }
     }
     // The downward sweep alone lets any region open only toward the bottom look deep: in a large
     // symbol the pockets of the lower data layers then outrank the bullseye. Upward and further
@@ -216,11 +239,14 @@ void T_AZ_Options::CalcColors() {
         }
         if (!changed && sweep > 0) break;
     }
+    // The deepest place, kept in a local so that the loop vectorises.
+    unsigned char deepest = 0;
     for (int r = 1; r < ImageRows; ++r) {
         const unsigned char* d = Depth[r];
         for (int c = 0; c < cols - 1; ++c)
-            if (d[c] > FMaxx) FMaxx = d[c];
+            deepest = std::max(deepest, d[c]);
     }
+    FMaxx = deepest;
 }
 
 } // namespace az
