@@ -1,9 +1,11 @@
 // Aztec decode time per image: a compact, a mid-size and a 32-layer full-range symbol on several image
-// sizes, and an image with no symbol; zxing-cpp reads the same images in the same run.
+// sizes, an image with no symbol, and the real-use scenes (textured page with one symbol, empty, noise,
+// ten symbols) at three sizes; zxing-cpp reads the same images in the same run.
 
 #include <benchmark/benchmark.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -63,5 +65,38 @@ void Scenes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(Zembra)->ArgNames({"version", "width", "height"})->Apply(Scenes);
 BENCHMARK(Zxing)->ArgNames({"version", "width", "height"})->Apply(Scenes);
+
+// Real use, with the options zembra-decode uses (the defaults; one symbol per image).
+const bool realUse = [] {
+    zb::registerRealUse(
+        "aztec",
+        [](int i) {
+            zt::SymbolSpec spec;
+            spec.symbology = BARCODE_AZTEC;
+            spec.data = "BENCHMARK PAGE SYMBOL " + std::to_string(10 + i);
+            return spec;
+        },
+        4.0, ZXing::BarcodeFormat::Aztec,
+        [] {
+            // Made for the largest frame; released when the last copy of the function goes.
+            struct Handles {
+                void* decoder = nullptr;
+                void* options = nullptr;
+                ~Handles() {
+                    Delete_AZ_Options(options);
+                    Disconnect_AZ_Decoder(&decoder);
+                }
+            };
+            Connect_Total_Decoder();
+            auto h = std::make_shared<Handles>();
+            h->decoder = Connect_AZ_Decoder(zb::kFrameSizes[2].height, zb::kFrameSizes[2].width);
+            h->options = Create_AZ_Options(h->decoder, TAZ_OptMode{});
+            return zb::Decode([h](zembra_tools::GrayImage& image) {
+                std::vector<uint8_t*> rows = image.rowPointers();
+                return Decode_AZ_Bits(h->options, image.height, image.width, rows.data()) == 1 ? 1 : 0;
+            });
+        });
+    return true;
+}();
 
 } // namespace

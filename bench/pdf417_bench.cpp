@@ -1,7 +1,9 @@
 // Decode time of the PDF417 family on a photo, a 1920x1080 frame with one symbol and an empty frame,
+// and the real-use scenes (textured page with one symbol, empty, noise, ten symbols) at three sizes,
 // with zxing-cpp timed on the same images in the same run.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,42 @@ const bool registered = [] {
     add("Frame/1920x1080", zb::scene(spec, 1920, 1080, 3.0));
     spec.data.clear();
     add("Empty/1920x1080", zb::scene(spec, 1920, 1080, 3.0));
+    return true;
+}();
+
+// Real use, with the options zembra-decode uses (up to ten symbols, no grading).
+const bool realUse = [] {
+    zb::registerRealUse(
+        "pdf417",
+        [](int i) {
+            zt::SymbolSpec spec;
+            spec.symbology = BARCODE_PDF417;
+            spec.option1 = 3;
+            spec.option2 = 3;
+            spec.data = "BENCHMARK PAGE SYMBOL " + std::to_string(10 + i);
+            return spec;
+        },
+        3.0, ZXing::BarcodeFormat::PDF417,
+        [] {
+            Connect_Total_Decoder();
+            // One pixel more than the largest frame in each direction: the engine holds images of up to
+            // its size minus one.
+            std::shared_ptr<void> handle(
+                Connect_PDF417_Decoder(zb::kFrameSizes[2].height + 1, zb::kFrameSizes[2].width + 1),
+                [](void* h) { Disconnect_PDF417_Decoder(&h); });
+            PDF417_SetOptions(handle.get(), PDF417_Property_MaxSymbolCount, 10);
+            PDF417_SetOptions(handle.get(), PDF417_Property_CalcGrade, 0);
+            return zb::Decode([handle](zembra_tools::GrayImage& image) {
+                std::vector<uint8_t*> rows = image.rowPointers();
+                const int count = Decode_PDF417_Bits(handle.get(), image.height, image.width, rows.data());
+                int read = 0;
+                for (int i = 0; i < count; ++i) {
+                    const TPDF417_Info* symbol = GetPDF417_Info(handle.get(), i);
+                    if (symbol && symbol->ErrorCode == PDF417_OK) ++read;
+                }
+                return read;
+            });
+        });
     return true;
 }();
 

@@ -26,7 +26,7 @@
 class TBarCols_PDF417 {
   public:
     explicit TBarCols_PDF417(int size);
-    void SetLevel(int v) { Level = EdgeLevel = v; }
+    void SetLevel(int v) { Level = v; }
     int GetLevel() const { return Level; }
     int MaxWidth() const { return MaxBarWidth; }
     void Clear();
@@ -34,7 +34,7 @@ class TBarCols_PDF417 {
     int Find_Start_Bars_E(int from);
     int Find_Stop_Bars_E(int from);
 
-    int Level = 0, EdgeLevel = 0;
+    int Level = 0; // contrast a bar edge needs
     int EdgeCount = 0;
     int MaxBarWidth = 0;
     float StartPos = 0, StopPos = 0;

@@ -106,46 +106,66 @@ int SteepestSlope(const int* s, int from, int to, int sign, int fallback) {
 
 void TBarCols_PDF417::GetAlternedBarsY(const int* s, int n) {
     if (n <= 0) return;
+    const int level = Level;
     int mn = s[0], mx = s[0], iMin = 0, iMax = 0;
-    int state = 0;
-    int segment = 1; // first sample since the last recorded edge
-    int riseAt = 0, fallAt = 0;
-    const int limit = Capacity - 4;
-    for (int i = 1; i < n && EdgeCount < limit; ++i) {
+    int i = 1;
+    // Until the samples span more than the level no edge can be placed: only the extremes move.
+    for (; i < n && mn >= mx - level; ++i) {
         const int v = s[i];
-        if (mn < mx - Level) {
-            if (state == 1 && v < mx - EdgeLevel) {
-                const int mid = (s[iMax] + s[iMin] + 1) / 2;
-                int pos = -1;
-                for (int j = iMax; j >= iMin && j >= 0; --j)
-                    if (s[j] < mid) {
-                        pos = j;
-                        break;
-                    }
-                if (pos < 0) pos = riseAt = SteepestSlope(s, segment, i, 1, riseAt);
-                if (EdgeCount > 0) MaxBarWidth = std::max(MaxBarWidth, pos - Edges[EdgeCount - 1]);
-                AppendEdge(pos);
-                mn = mx, iMin = i, state = 0;
-                segment = i;
-            } else if (state == 0 && v > mn + EdgeLevel) {
-                const int mid = (s[iMax] + s[iMin] + 1) / 2;
-                int pos = -1;
-                for (int j = iMin; j >= iMax && j >= 0; --j)
-                    if (s[j] > mid) {
-                        pos = j + 1;
-                        break;
-                    }
-                if (pos < 0) pos = fallAt = SteepestSlope(s, segment, i, -1, fallAt);
-                AppendEdge(pos);
-                mx = mn, iMax = i, state = 1;
-                segment = i;
-            }
-        }
         if (v < mn) {
             mn = v, iMin = i;
         } else if (v > mx) {
             mx = v, iMax = i;
         }
+    }
+    // From here on the span stays above the level: past a rising edge the maximum is the current
+    // sample and the minimum lies a level below it, past a falling edge the other way round. So each
+    // state only waits for its edge while moving its own extreme, in a loop of one or two comparisons
+    // per sample.
+    int segment = 1; // first sample since the last recorded edge
+    int riseAt = 0, fallAt = 0;
+    bool rising = false; // the last edge was a rise: waiting for a fall
+    const int limit = Capacity - 4;
+    while (i < n && EdgeCount < limit) {
+        if (rising) {
+            for (; i < n; ++i) {
+                const int v = s[i];
+                if (v < mx - level) break;
+                if (v > mx) mx = v, iMax = i;
+            }
+            if (i == n) break;
+            const int mid = (s[iMax] + s[iMin] + 1) / 2;
+            int pos = -1;
+            for (int j = iMax; j >= iMin && j >= 0; --j)
+                if (s[j] < mid) {
+                    pos = j;
+                    break;
+                }
+            if (pos < 0) pos = riseAt = SteepestSlope(s, segment, i, 1, riseAt);
+            if (EdgeCount > 0) MaxBarWidth = std::max(MaxBarWidth, pos - Edges[EdgeCount - 1]);
+            AppendEdge(pos);
+            mn = s[i], iMin = i;
+        } else {
+            for (; i < n; ++i) {
+                const int v = s[i];
+                if (v > mn + level) break;
+                if (v < mn) mn = v, iMin = i;
+            }
+            if (i == n) break;
+            const int mid = (s[iMax] + s[iMin] + 1) / 2;
+            int pos = -1;
+            for (int j = iMin; j >= iMax && j >= 0; --j)
+                if (s[j] > mid) {
+                    pos = j + 1;
+                    break;
+                }
+            if (pos < 0) pos = fallAt = SteepestSlope(s, segment, i, -1, fallAt);
+            AppendEdge(pos);
+            mx = s[i], iMax = i;
+        }
+        rising = !rising;
+        segment = i;
+        ++i;
     }
     Edges[EdgeCount] = n;
     Edges[EdgeCount + 1] = n;

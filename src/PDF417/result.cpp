@@ -94,6 +94,9 @@ void T_Embeded_Info::Clear() {
     Info.ErrorText = PDF417_Errors(-1);
     std::memset(Info.SymbolCorners, 0, sizeof Info.SymbolCorners);
     std::memset(FloatCorners, 0, sizeof FloatCorners);
+    // A cleared attempt measured nothing: no quality values of an earlier decode (or of whatever the
+    // memory held) may reach a failure record that no attempt of this decode replaced.
+    std::memset(&Info.Quality, 0, sizeof Info.Quality);
 }
 
 void TMultiInfo::Clear(size_t n) {

@@ -2,7 +2,7 @@
 
 // The Aztec decoder: the decoder handle's object and the options object, which is the whole work area
 // of one decode. Stage by stage:
-//   decoder.cpp       construction, image copy and the decode driver (Run)
+//   decoder.cpp       construction and the decode driver (Run)
 //   binarize.cpp      block thresholds, clean-up pass and the ring-depth map
 //   locate.cpp        bullseye centres (flood fills of the deepest regions)
 //   rings.cpp         rings, ring corners, side lines, the two bullseye maps and their orientation
@@ -88,12 +88,12 @@ class T_AZ_Options {
     int ImageCols = 0;
     int MaxRows = 0;
     int MaxCols = 0;
-    ovByteArray2D Source;
-    ovByteArray2D GrayCopy;
+    unsigned char* const* SourceLines = nullptr; // the caller's rows, during a decode only
     ovByteArray2D BW;
     ovByteArray2D Depth;
     ovByteArray2D BlockThreshold;
     std::vector<unsigned char> LikeCount; // one image row of neighbour counts for the clean-up pass
+    std::vector<unsigned char> RowCopies; // two image rows as they were before the clean-up pass
     int FMaxx = 0;
     int Scale = 1;
     int64_t SumRow = 0;
@@ -136,7 +136,6 @@ class T_AZ_Options {
     int FlatCalcThreshold0(int col, int row, int size);
     void FlatBlackWhite(int col, int row, int size, int t);
     void ReGray();
-    void ReGray(int value);
     void CalcColors();
 
     // Bullseye centres.

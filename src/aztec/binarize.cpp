@@ -1,6 +1,10 @@
 // Binarisation with one threshold per 32 x 32 block, a clean-up pass against isolated pixels, and the
 // ring-depth map in which the bullseye centre is the deepest place.
 
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
 #include "aztec/T_AZ_Options.h"
 
 namespace az {
@@ -23,8 +27,6 @@ constexpr int minLikeNeighbours = 3;
 constexpr int maxDepth = 199;
 
 constexpr unsigned char grey = 128;
-constexpr unsigned char darkSpeck = 127;
-constexpr unsigned char lightSpeck = 129;
 
 } // namespace
 
@@ -38,7 +40,7 @@ int T_AZ_Options::FlatCalcThreshold0(int col, int row, int size) {
     int hist[256] = {};
     int n = 0;
     for (int r = row; r < rowEnd; ++r) {
-        const unsigned char* line = Source.Get(r);
+        const unsigned char* line = SourceLines[r];
         if (line == nullptr) return -1;
         for (int c = col; c < colEnd; ++c)
             ++hist[line[c]];
@@ -64,7 +66,7 @@ void T_AZ_Options::FlatBlackWhite(int col, int row, int size, int t) {
     const int colEnd = col + size < ImageCols ? col + size : ImageCols;
     const int rowEnd = row + size < ImageRows ? row + size : ImageRows;
     for (int r = row; r < rowEnd; ++r) {
-        const unsigned char* src = Source[r];
+        const unsigned char* src = SourceLines[r];
         unsigned char* dst = BW[r];
         for (int c = col; c < colEnd; ++c) {
             const int p = src[c];
@@ -74,41 +76,52 @@ void T_AZ_Options::FlatBlackWhite(int col, int row, int size, int t) {
 }
 
 void T_AZ_Options::ReGray() {
-    GrayCopy.SetRowCol(ImageRows, ImageCols);
-    GrayCopy.Assign(BW);
     // Before this pass the image holds only 0, 128 and 255, so a neighbour is "like" when it equals the
     // pixel. The like neighbours are counted one neighbour at a time over a whole row, in loops simple
-    // enough to vectorise.
+    // enough to vectorise. Rows are rewritten in place: the row above and the row itself are read
+    // from copies taken before they were rewritten, the row below is still untouched. Grey pixels and
+    // specks (fewer like neighbours than the minimum) end light; border pixels are only told apart
+    // from grey.
+    const int cols = ImageCols;
+    if (ImageRows <= 0 || cols <= 0) return;
+    unsigned char* above = RowCopies.data();
+    unsigned char* middle = above + cols;
+    std::memcpy(above, BW[0], static_cast<size_t>(cols));
+    auto lightenGrey = [](unsigned char* line, int from, int to) {
+        for (int c = from; c < to; ++c)
+            if (line[c] == grey) line[c] = 255;
+    };
+    lightenGrey(BW[0], 0, cols);
     unsigned char* like = LikeCount.data();
-    const int inner = ImageCols - 2;
-    for (int r = 1; r < ImageRows - 1 && inner > 0; ++r) {
-        const unsigned char* mid = GrayCopy[r] + 1;
-        for (int c = 0; c < inner; ++c)
-            like[c] = 0;
-        for (int dr = -1; dr <= 1; ++dr) {
-            const unsigned char* row = GrayCopy[r + dr] + 1;
-            for (int dc = -1; dc <= 1; ++dc) {
-                if (dr == 0 && dc == 0) continue;
-                const unsigned char* n = row + dc;
-                for (int c = 0; c < inner; ++c)
-                    like[c] = static_cast<unsigned char>(like[c] + (n[c] == mid[c]));
+    const int inner = cols - 2;
+    for (int r = 1; r < ImageRows - 1; ++r) {
+        unsigned char* out = BW[r];
+        std::memcpy(middle, out, static_cast<size_t>(cols));
+        if (inner > 0) {
+            const unsigned char* rows[3] = {above + 1, middle + 1, BW[r + 1] + 1};
+            const unsigned char* mid = rows[1];
+            for (int c = 0; c < inner; ++c)
+                like[c] = 0;
+            for (int dr = 0; dr < 3; ++dr) {
+                for (int dc = -1; dc <= 1; ++dc) {
+                    if (dr == 1 && dc == 0) continue;
+                    const unsigned char* n = rows[dr] + dc;
+                    for (int c = 0; c < inner; ++c)
+                        like[c] = static_cast<unsigned char>(like[c] + (n[c] == mid[c]));
+                }
             }
+            for (int c = 0; c < inner; ++c) {
+                const unsigned char v = mid[c];
+                out[c + 1] = (v == grey || like[c] < minLikeNeighbours) ? 255 : v;
+            }
+            lightenGrey(out, 0, 1);
+            lightenGrey(out, cols - 1, cols);
+        } else {
+            lightenGrey(out, 0, cols);
         }
-        unsigned char* out = BW[r] + 1;
-        for (int c = 0; c < inner; ++c) {
-            const unsigned char v = mid[c];
-            const unsigned char mark = v == 0 ? darkSpeck : lightSpeck;
-            out[c] = (v != grey && like[c] < minLikeNeighbours) ? mark : v;
-        }
+        std::swap(above, middle);
     }
-}
-
-void T_AZ_Options::ReGray(int value) {
-    for (int r = 0; r < ImageRows; ++r) {
-        unsigned char* line = BW[r];
-        for (int c = 0; c < ImageCols; ++c)
-            if (line[c] >= darkSpeck && line[c] <= lightSpeck) line[c] = static_cast<unsigned char>(value);
-    }
+    if (ImageRows > 1) lightenGrey(BW[ImageRows - 1], 0, cols);
 }
 
 namespace {
@@ -118,31 +131,46 @@ namespace {
 // colour throughout (light odd, dark even). Returns whether anything changed.
 bool RelaxRow(unsigned char* d, const unsigned char* bw, const unsigned char* from,
               const unsigned char* bwFrom, int cols) {
-    int lo = cols;
-    int hi = -1;
-    for (int c = 0; c < cols; ++c) {
-        const unsigned char v = static_cast<unsigned char>(from[c] + (bw[c] != bwFrom[c] ? 1 : 0));
-        if (v < d[c]) {
-            d[c] = v;
-            if (lo == cols) lo = c;
-            hi = c;
+    auto below = [&](int c) { return static_cast<unsigned char>(from[c] + (bw[c] != bwFrom[c] ? 1 : 0)); };
+    // The first and the last pixel lowered, found from each end; between them the lowering is one
+    // loop without branches.
+    int lo = 0;
+    while (lo < cols && below(lo) >= d[lo])
+        ++lo;
+    if (lo == cols) return false; // the row was already level along itself
+    int hi = cols - 1;
+    while (below(hi) >= d[hi])
+        --hi;
+    for (int c = lo; c <= hi; ++c)
+        d[c] = std::min(d[c], below(c));
+    // Only pixels right of the first and left of the last lowered one can change, and a pass ends
+    // once it is past them and has stopped changing anything. The depth just written is carried in
+    // a local, not read back through memory that the colour rows might alias.
+    int end = hi;
+    unsigned char previous = d[lo];
+    for (int c = lo + 1; c < cols; ++c) {
+        if (d[c] > previous + 1) {
+            previous = static_cast<unsigned char>(previous + (bw[c] != bw[c - 1] ? 1 : 0));
+            d[c] = previous;
+            end = c;
+        } else if (c > hi) {
+            break;
+        } else {
+            previous = d[c];
         }
     }
-    if (hi < 0) return false; // the row was already level along itself
-    // Only pixels right of the first and left of the last lowered one can change, and a pass ends
-    // once it is past them and has stopped changing anything.
-    int end = hi;
-    for (int c = lo + 1; c < cols; ++c) {
-        if (d[c] > d[c - 1] + 1)
-            d[c] = static_cast<unsigned char>(d[c - 1] + (bw[c] != bw[c - 1] ? 1 : 0)), end = c;
-        else if (c > hi)
-            break;
-    }
-    for (int c = end - 1; c >= 0; --c) {
-        if (d[c] > d[c + 1] + 1)
-            d[c] = static_cast<unsigned char>(d[c + 1] + (bw[c] != bw[c + 1] ? 1 : 0));
-        else if (c < lo)
-            break;
+    if (end >= 1) {
+        unsigned char next = d[end];
+        for (int c = end - 1; c >= 0; --c) {
+            if (d[c] > next + 1) {
+                next = static_cast<unsigned char>(next + (bw[c] != bw[c + 1] ? 1 : 0));
+                d[c] = next;
+            } else if (c < lo) {
+                break;
+            } else {
+                next = d[c];
+            }
+        }
     }
     return true;
 }
@@ -175,14 +203,21 @@ void T_AZ_Options::CalcColors() {
         // Taking 2 away until a depth is at most its neighbour's plus one gives the neighbour's depth
         // plus one where the colours differ and the same depth where they agree (depths keep the
         // parity of their colour); at the border, 0 or 1.
+        // The depth just written is carried in a local, not read back through memory that the colour
+        // rows might alias.
         d[0] = static_cast<unsigned char>(d[0] & 1);
-        for (int c = 1; c < cols; ++c)
-            if (d[c] > d[c - 1] + 1)
-                d[c] = static_cast<unsigned char>(d[c - 1] + (bw[c] != bw[c - 1] ? 1 : 0));
+        unsigned char previous = d[0];
+        for (int c = 1; c < cols; ++c) {
+            if (d[c] > previous + 1)
+                d[c] = static_cast<unsigned char>(previous + (bw[c] != bw[c - 1] ? 1 : 0));
+            previous = d[c];
+        }
         d[cols - 1] = static_cast<unsigned char>(d[cols - 1] & 1);
-        for (int c = cols - 2; c >= 0; --c)
-            if (d[c] > d[c + 1] + 1)
-                d[c] = static_cast<unsigned char>(d[c + 1] + (bw[c] != bw[c + 1] ? 1 : 0));
+        unsigned char next = d[cols - 1];
+        for (int c = cols - 2; c >= 0; --c) {
+            if (d[c] > next + 1) d[c] = static_cast<unsigned char>(next + (bw[c] != bw[c + 1] ? 1 : 0));
+            next = d[c];
+        }
     }
     // The downward sweep alone lets any region open only toward the bottom look deep: in a large
     // symbol the pockets of the lower data layers then outrank the bullseye. Upward and further
@@ -204,11 +239,14 @@ void T_AZ_Options::CalcColors() {
         }
         if (!changed && sweep > 0) break;
     }
+    // The deepest place, kept in a local so that the loop vectorises.
+    unsigned char deepest = 0;
     for (int r = 1; r < ImageRows; ++r) {
         const unsigned char* d = Depth[r];
         for (int c = 0; c < cols - 1; ++c)
-            if (d[c] > FMaxx) FMaxx = d[c];
+            deepest = std::max(deepest, d[c]);
     }
+    FMaxx = deepest;
 }
 
 } // namespace az

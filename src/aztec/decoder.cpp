@@ -1,4 +1,4 @@
-// The options object's life and the decode driver: copy the image, binarise, find centres, and try
+// The options object's life and the decode driver: binarise the caller's image, find centres, and try
 // them one after another until a mode message is read.
 
 #include "aztec/T_AZ_Options.h"
@@ -16,10 +16,10 @@ constexpr int fullMapRing = 4;
 } // namespace
 
 T_AZ_Options::T_AZ_Options(int maxRows, int maxCols)
-    : MaxRows(maxRows), MaxCols(maxCols), Source(maxRows, maxCols), GrayCopy(maxRows, maxCols),
-      BW(maxRows, maxCols), Depth(maxRows, maxCols),
+    : MaxRows(maxRows), MaxCols(maxCols), BW(maxRows, maxCols), Depth(maxRows, maxCols),
       BlockThreshold(maxRows > 0 ? (maxRows + 31) / 32 : 0, maxCols > 0 ? (maxCols + 31) / 32 : 0),
-      LikeCount(static_cast<size_t>(maxCols > 0 ? maxCols : 0)) {
+      LikeCount(static_cast<size_t>(maxCols > 0 ? maxCols : 0)),
+      RowCopies(2 * static_cast<size_t>(maxCols > 0 ? maxCols : 0)) {
     BitStream.fill = true;
     BitStream.useH = true;
     BitStream.Init(Polinom_Aztec.word, 4);
@@ -41,7 +41,9 @@ int T_AZ_Options::Decode_Bits(int rows, int cols, unsigned char** lines) {
         return AZ_NotFound_Error;
     }
     InitBits(rows, cols, lines);
-    return Run();
+    const int result = Run();
+    SourceLines = nullptr;
+    return result;
 }
 
 void T_AZ_Options::InitBits(int rows, int cols, unsigned char** lines) {
@@ -49,9 +51,9 @@ void T_AZ_Options::InitBits(int rows, int cols, unsigned char** lines) {
     ImageRows = rows;
     ImageCols = cols;
     Scale = 1;
-    Source.Assign(lines, rows, cols);
-    Depth.SetRowCol(Source);
-    BW.SetRowCol(Source);
+    SourceLines = lines;
+    Depth.SetRowCol(rows, cols);
+    BW.SetRowCol(rows, cols);
     Init();
 }
 
@@ -80,7 +82,6 @@ int T_AZ_Options::Run() {
         }
     }
     ReGray();
-    ReGray(255);
     CalcColors();
     if (FindCenter() == 0) {
         ImageInfo.Status = AZ_NotFound_Error;

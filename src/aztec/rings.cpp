@@ -2,6 +2,7 @@
 // ring, the square test, the two bullseye maps (compact: rings 2 and 3; full-range: rings 4 and 5) and
 // the orientation marks that fix their rotation and mirroring.
 
+#include <algorithm>
 #include <cmath>
 
 #include "aztec/T_AZ_Options.h"
@@ -180,14 +181,29 @@ void T_AZ_Options::FindGPointsL(int i) {
             Corner[k][j].RayIndex = -1;
         }
         const TAztecOnly* ring = Ray[k];
+        // Rays in a row that hit the same pixel, counted once around the ring each way (twice round,
+        // so that the runs crossing ray 0 are whole): the nearest different neighbour of a ray is
+        // then one step past its run instead of a search of up to 126 rays.
+        int sameBefore[RayCount];
+        int sameAfter[RayCount];
+        for (int lap = 0, run = 0; lap < 2; ++lap)
+            for (int s = 0; s < RayCount; ++s) {
+                run = ring[Mod(s - 1, RayCount)].Point == ring[s].Point
+                          ? std::min(run + 1, neighbourSearch - 1)
+                          : 0;
+                sameBefore[s] = run;
+            }
+        for (int lap = 0, run = 0; lap < 2; ++lap)
+            for (int s = RayCount - 1; s >= 0; --s) {
+                run = ring[Mod(s + 1, RayCount)].Point == ring[s].Point
+                          ? std::min(run + 1, neighbourSearch - 1)
+                          : 0;
+                sameAfter[s] = run;
+            }
         for (int s = 0; s < RayCount + RayCount / 4; ++s) {
             const TAztecOnly& cur = ring[s % RayCount];
-            int back = 1;
-            while (back < neighbourSearch && ring[Mod(s - back, RayCount)].Point == cur.Point)
-                ++back;
-            int ahead = 1;
-            while (ahead < neighbourSearch && ring[Mod(s + ahead, RayCount)].Point == cur.Point)
-                ++ahead;
+            const int back = sameBefore[s % RayCount] + 1;
+            const int ahead = sameAfter[s % RayCount] + 1;
             const TAztecOnly& prev = ring[Mod(s - back, RayCount)];
             const TAztecOnly& next = ring[Mod(s + ahead, RayCount)];
             if (prev.Point == cur.Point && next.Point == cur.Point) continue;

@@ -191,6 +191,37 @@ TEST(Pdf417Records, FailedDecodeReportsTheFailureRecord) {
     EXPECT_EQ(PDF417_GetOptions(h.h, PDF417_Property_MaxSymbolCount), 1);
 }
 
+// A graded attempt that failed (every data cell blank) fills the failure record's quality; a later
+// decode with no attempt at all must report a cleared record, not those values again.
+TEST(Pdf417Records, FailureRecordDoesNotKeepAnEarlierDecodesQuality) {
+    zt::SymbolSpec spec;
+    spec.symbology = BARCODE_PDF417;
+    spec.data = "QUALITY OF AN EARLIER DECODE";
+    spec.option1 = 2;
+    spec.option2 = 3;
+    zt::ModuleMatrix m = zt::encodeOrFail(spec);
+    constexpr int firstDataModule = 34; // start pattern and left row indicator come first
+    for (int r = 0; r < m.rows; ++r)
+        for (int c = firstDataModule; c < firstDataModule + 17 * spec.option2; ++c)
+            m.dark[static_cast<size_t>(r) * m.cols + c] = 0;
+    zt::Placement p;
+    p.moduleSize = 3;
+    p.quietZone = 3;
+    zembra_tools::GrayImage erased = zt::renderAlone(m, p, zt::Finish(), 8).image;
+    Handle h;
+    PDF417_SetOptions(h.h, PDF417_Property_CalcGrade, 1);
+    std::vector<uint8_t*> rows = erased.rowPointers();
+    ASSERT_EQ(Decode_PDF417_Bits(h.h, erased.height, erased.width, rows.data()), 0);
+    ASSERT_GT(GetPDF417_Info(h.h, 0)->Quality.SC, 0) << "the failed attempt was not graded";
+    zembra_tools::GrayImage blank = Blank(120, 80);
+    rows = blank.rowPointers();
+    ASSERT_EQ(Decode_PDF417_Bits(h.h, blank.height, blank.width, rows.data()), 0);
+    const TPDF417_Quality& q = GetPDF417_Info(h.h, 0)->Quality;
+    EXPECT_EQ(q.SC, 0);
+    EXPECT_EQ(q.Rmax, 0);
+    EXPECT_EQ(q.OverallGrade, 0);
+}
+
 TEST(Pdf417Records, TooSmallImagesAndBadRowsReportNothing) {
     Handle h;
     for (auto [w, hgt] : {std::pair{52, 80}, std::pair{120, 5}, std::pair{0, 0}, std::pair{-5, 100}}) {

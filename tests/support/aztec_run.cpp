@@ -1,10 +1,47 @@
 #include "aztec_run.h"
 
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "zembra/zembra.h"
 
 namespace zt {
+
+namespace {
+
+// When ZEMBRA_AZTEC_RECORD names a file, every run appends one line with the image's hash and every
+// output field, so two builds can be compared decode by decode.
+void record(const zembra_tools::GrayImage& image, const AztecRun& run) {
+    const char* path = std::getenv("ZEMBRA_AZTEC_RECORD");
+    if (path == nullptr || *path == '\0') return;
+    std::FILE* file = std::fopen(path, "a");
+    if (file == nullptr) return;
+    uint64_t hash = 1469598103934665603ull; // FNV-1a over the pixels
+    for (uint8_t pixel : image.pixels)
+        hash = (hash ^ pixel) * 1099511628211ull;
+    std::fprintf(file, "%dx%d %016llx | %d f %d st %d", image.width, image.height,
+                 static_cast<unsigned long long>(hash), run.returned, run.image.Found, run.image.Status);
+    if (run.hasRecord) {
+        const AZ_Info& i = run.info;
+        std::fprintf(file, " || [");
+        for (unsigned char c : run.text)
+            std::fprintf(file, "%02x", c);
+        std::fprintf(file, "] c %d s %d t %d l %d d %d", i.Corrected, i.Size, i.Type, i.Layers,
+                     i.DataCodewords);
+        for (const auto& corner : i.Corners)
+            std::fprintf(file, " %.9g,%.9g", corner[0], corner[1]);
+    }
+    std::fprintf(file, " p %d %d %d %d m", run.layersProp, run.codewordsProp, run.codewordBitsProp,
+                 run.dataWordsProp);
+    for (int m : run.modules)
+        std::fprintf(file, "%c", m == 255 ? '1' : '0');
+    std::fprintf(file, "\n");
+    std::fclose(file);
+}
+
+} // namespace
 
 AztecRun runAztec(const zembra_tools::GrayImage& image, int maxRows, int maxCols, int moduleHalf) {
     zembra_tools::GrayImage copy = image;
@@ -32,6 +69,7 @@ AztecRun runAztec(const zembra_tools::GrayImage& image, int maxRows, int maxCols
             run.modules.push_back(Get_AZ_DebugProp(handle, 50, y, x));
     Delete_AZ_Options(handle);
     Disconnect_AZ_Decoder(&decoder);
+    record(image, run);
     return run;
 }
 

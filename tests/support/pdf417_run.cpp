@@ -1,8 +1,50 @@
 #include "pdf417_run.h"
 
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
 #include "zembra/zembra.h"
 
 namespace zt {
+
+namespace {
+
+// When ZEMBRA_PDF417_RECORD names a file, every run appends one line with the image's hash, the
+// settings and every output field, so two builds can be compared decode by decode.
+void record(const zembra_tools::GrayImage& image, const Pdf417Settings& settings, const Pdf417Run& run) {
+    const char* path = std::getenv("ZEMBRA_PDF417_RECORD");
+    if (path == nullptr || *path == '\0') return;
+    std::FILE* file = std::fopen(path, "a");
+    if (file == nullptr) return;
+    uint64_t hash = 1469598103934665603ull; // FNV-1a over the pixels
+    for (uint8_t pixel : image.pixels)
+        hash = (hash ^ pixel) * 1099511628211ull;
+    std::fprintf(file, "%dx%d %016llx opt", image.width, image.height, static_cast<unsigned long long>(hash));
+    for (const auto& [property, value] : settings)
+        std::fprintf(file, " %d=%d", property, value);
+    std::fprintf(file, " | %d n %d e %d b %d", run.returned, run.image.SymbolCount, run.image.ErrorCode,
+                 run.image.BreakReason);
+    for (const Pdf417Record& r : run.records) {
+        const TPDF417_Info& i = r.info;
+        std::fprintf(file, " || e %d [", i.ErrorCode);
+        for (unsigned char c : r.data)
+            std::fprintf(file, "%02x", c);
+        std::fprintf(file, "] k %d c %d %dx%d l %d", i.CornersKnown, i.Corrections, i.Rows, i.Columns,
+                     i.ECLevel);
+        for (int v : i.SymbolCorners)
+            std::fprintf(file, " %d", v);
+        const TPDF417_Quality& q = i.Quality;
+        for (float v : {q.SC, q.Rmin, q.Rmax, q.GlobalThreshold, q.ECmin, q.MOD, q.Defects, q.Decodability,
+                        q.ModuleRowRatio, q.UEC, q.DecodeGrade, q.SCGrade, q.RminGrade, q.ECminGrade,
+                        q.MODGrade, q.DefectsGrade, q.DecodabilityGrade, q.UECGrade, q.OverallGrade})
+            std::fprintf(file, " %.9g", v);
+    }
+    std::fprintf(file, "\n");
+    std::fclose(file);
+}
+
+} // namespace
 
 Pdf417Run runPdf417(const zembra_tools::GrayImage& image, const Pdf417Settings& settings) {
     zembra_tools::GrayImage copy = image;
@@ -25,6 +67,7 @@ Pdf417Run runPdf417(const zembra_tools::GrayImage& image, const Pdf417Settings& 
         run.records.push_back(record);
     }
     Disconnect_PDF417_Decoder(&handle);
+    record(image, settings, run);
     return run;
 }
 
