@@ -1,5 +1,7 @@
 // Finder-pattern search: 1:1:3:1:1 run sequences along four scan directions, gathered into two families
 // of candidates and merged into one short list ordered by how many lines crossed each candidate.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -130,18 +132,61 @@ AreaVector::AreaVector() {
     std::memset(slots, 0, sizeof slots);
 }
 
+// A run sequence joins slot a when d2 <= length^2 and min(length, a.size)^2 > 4 d2, d2 being the squared
+// distance of the two centres with each coordinate difference taken as 16 bits. Eight slots are tested at
+// once; on noise a family holds thousands of slots and this search is most of the finder's time.
+int AreaVector::lastJoinable(int row, int col, int length) const {
+    const __m128i rows = _mm_set1_epi16(static_cast<int16_t>(row));
+    const __m128i cols = _mm_set1_epi16(static_cast<int16_t>(col));
+    const __m128i lengths = _mm_set1_epi16(static_cast<int16_t>(length));
+    const __m128i lengthSquared = _mm_set1_epi32(length * length);
+    const __m128i zero = _mm_setzero_si128();
+    const auto test = [](int r, int c, int size, int row0, int col0, int len) {
+        const int16_t dr = static_cast<int16_t>(r - row0);
+        const int16_t dc = static_cast<int16_t>(c - col0);
+        const int d2 = squared(dr) + squared(dc);
+        const int smaller = len < size ? len : size;
+        return !(d2 > len * len || squared(smaller) <= 4 * d2);
+    };
+    int i = count - 1;
+    // The slots past the last whole group of eight, one at a time.
+    for (; i >= 0 && (i + 1) % 8 != 0; --i)
+        if (test(keyRows[i], keyColumns[i], keySizes[i], row, col, length)) return i;
+    for (; i >= 7; i -= 8) {
+        const int base = i - 7;
+        const __m128i dr =
+            _mm_sub_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(keyRows + base)), rows);
+        const __m128i dc =
+            _mm_sub_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(keyColumns + base)), cols);
+        const __m128i smaller =
+            _mm_min_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(keySizes + base)), lengths);
+        // dr^2 + dc^2 and smaller^2 as 32-bit lanes, slots base..base+3 then base+4..base+7.
+        const __m128i lowPairs = _mm_unpacklo_epi16(dr, dc);
+        const __m128i highPairs = _mm_unpackhi_epi16(dr, dc);
+        const __m128i d2Low = _mm_madd_epi16(lowPairs, lowPairs);
+        const __m128i d2High = _mm_madd_epi16(highPairs, highPairs);
+        const __m128i sLow = _mm_unpacklo_epi16(smaller, zero);
+        const __m128i sHigh = _mm_unpackhi_epi16(smaller, zero);
+        const __m128i s2Low = _mm_madd_epi16(sLow, sLow);
+        const __m128i s2High = _mm_madd_epi16(sHigh, sHigh);
+        const __m128i joinLow = _mm_andnot_si128(_mm_cmpgt_epi32(d2Low, lengthSquared),
+                                                 _mm_cmpgt_epi32(s2Low, _mm_slli_epi32(d2Low, 2)));
+        const __m128i joinHigh = _mm_andnot_si128(_mm_cmpgt_epi32(d2High, lengthSquared),
+                                                  _mm_cmpgt_epi32(s2High, _mm_slli_epi32(d2High, 2)));
+        const int mask = _mm_movemask_epi8(_mm_packs_epi32(joinLow, joinHigh));
+        if (mask != 0) return base + (31 - __builtin_clz(static_cast<unsigned>(mask))) / 2;
+    }
+    return -1;
+}
+
 void AreaVector::collectPattern(const pattern* p) {
     if (count > Capacity - 2) return;
     const int length = direct == 0 ? p->cols[2] - p->cols[1] + 1 : p->rows[2] - p->rows[1] + 1;
     const int row = (p->rows[0] + p->rows[3]) / 2;
     const int col = (p->cols[0] + p->cols[3]) / 2;
-    for (int i = count - 1; i >= 0; --i) {
+    const int i = lastJoinable(row, col, length);
+    if (i >= 0) {
         Area& a = slots[i];
-        const int16_t dr = static_cast<int16_t>(a.row - row);
-        const int16_t dc = static_cast<int16_t>(a.column - col);
-        const int d2 = squared(dr) + squared(dc);
-        const int smaller = length < a.size ? length : a.size;
-        if (d2 > length * length || squared(smaller) <= 4 * d2) continue;
         ++a.runs;
         a.rowSum += row;
         a.columnSum += col;
@@ -149,8 +194,14 @@ void AreaVector::collectPattern(const pattern* p) {
         a.row = static_cast<int16_t>(a.rowSum / a.runs);
         a.column = static_cast<int16_t>(a.columnSum / a.runs);
         a.size = static_cast<int16_t>(a.sizeSum / a.runs);
+        keyRows[i] = a.row;
+        keyColumns[i] = a.column;
+        keySizes[i] = a.size;
         return;
     }
+    keyRows[count] = static_cast<int16_t>(row);
+    keyColumns[count] = static_cast<int16_t>(col);
+    keySizes[count] = static_cast<int16_t>(length);
     Area& a = slots[count++];
     a.ClearArea();
     a.runs = 1;
@@ -162,12 +213,21 @@ void AreaVector::collectPattern(const pattern* p) {
     a.sizeSum = length;
 }
 
+void AreaVector::rebuildKeys() {
+    for (int i = 0; i < count; ++i) {
+        keyRows[i] = slots[i].row;
+        keyColumns[i] = slots[i].column;
+        keySizes[i] = slots[i].size;
+    }
+}
+
 bool AreaVector::CompactCount() {
     int kept = 0;
     for (int i = 0; i < count; ++i)
         if (slots[i].runs != 1) slots[kept++] = slots[i];
     const bool changed = kept != count;
     count = kept;
+    rebuildKeys();
     return changed;
 }
 
@@ -178,6 +238,7 @@ void AreaVector::makeCoord() {
         a.row = static_cast<int16_t>(a.rowSum / a.runs);
         a.column = static_cast<int16_t>(a.columnSum / a.runs);
     }
+    rebuildKeys();
 }
 
 int AreaVector::compare(int difference, int half) {

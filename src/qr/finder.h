@@ -72,6 +72,19 @@ class AreaVector {
     Area slots[Capacity];
     int count = 0;
     int direct = 0;
+
+  private:
+    // The latest slot whose centre is near enough to join a run sequence centred at (row, col) with
+    // centre-run length `length`; -1 when none is.
+    int lastJoinable(int row, int col, int length) const;
+    // Copies the centres and sizes of slots 0..count-1 into the search keys below.
+    void rebuildKeys();
+
+    // Centre row, column and size of each slot, side by side, so that the search for a slot to join
+    // reads a few kilobytes instead of every slot's whole record.
+    alignas(16) int16_t keyRows[Capacity];
+    alignas(16) int16_t keyColumns[Capacity];
+    alignas(16) int16_t keySizes[Capacity];
 };
 
 // The edge walk of one scan line of n samples (n < 8192): alternating falling and rising edges, the first
