@@ -31,6 +31,8 @@ static_assert(maxDim <= indexMask + 1, "sample indices must fit the slope keys")
 
 } // namespace
 
+namespace {
+
 // Noise makes the slope and level updates unpredictable, so they are written as max and min without
 // branches; the steepest rise stays >= 0 >= the steepest fall and low <= high, so at most one of each pair
 // applies, as in a chain of else-ifs. The only branch left is the edge test, which fails on nearly every
@@ -38,14 +40,21 @@ static_assert(maxDim <= indexMask + 1, "sample indices must fit the slope keys")
 // edge before the grey range since the last one passes the threshold, and low and high only spread until
 // the edge, so each state runs in two phases: the range test alone, then the slope test alone. The
 // steepest slopes are never negative in size, so their quarters are shifts.
-int walkEdges(const uint8_t* s, int n, int threshold, int16_t* edges, int& contrast) {
-    int q = s[0];
+// Samples are read inverted (255 - s) when Inverted is set. After each edge, onEdge(count, i, state,
+// range) is told the walk's state before sample i; when it answers true the walk stops there. Returns the
+// edge count without the edges the line's end adds; `state` is the walk's state when it stopped.
+template <bool Inverted, typename OnEdge>
+int walkLine(const uint8_t* s, int n, int threshold, int16_t* edges, int& contrast, EdgeWalkState& state,
+             bool& stopped, OnEdge onEdge) {
+    const auto at = [s](int i) { return Inverted ? 255 - s[i] : static_cast<int>(s[i]); };
+    int q = at(0);
     int low = q;
     int high = q;
     int riseKey = indexMask; // rise 0 at index 0
     int fallKey = 0;         // fall 0 at index 0
     int count = 0;
     contrast = 0;
+    stopped = false;
     const auto step = [&](int i, int p) {
         const int d = p - q;
         riseKey = std::max(riseKey, d * (indexMask + 1) + indexMask - i);
@@ -65,44 +74,126 @@ int walkEdges(const uint8_t* s, int n, int threshold, int16_t* edges, int& contr
         // A falling edge is confirmed once a sample climbs more than a quarter of the steepest fall above
         // low.
         for (; i < n && high - low <= threshold; ++i)
-            step(i, s[i]);
+            step(i, at(i));
         for (; i < n; ++i) {
-            const int p = s[i];
+            const int p = at(i);
             if (p - low > (-(fallKey >> indexBits) >> 2)) break;
             step(i, p);
         }
         if (i == n) break;
         edges[count++] = static_cast<int16_t>(fallKey & indexMask);
+        int range = high - low;
         restart();
         high = low;
-        step(i, s[i]);
+        step(i, at(i));
         ++i;
+        if (onEdge(count, i, EdgeWalkState{q, low, high, riseKey, fallKey}, range)) {
+            stopped = true;
+            break;
+        }
         // A rising edge is confirmed once a sample drops more than a quarter of the steepest rise below high.
         for (; i < n && high - low <= threshold; ++i)
-            step(i, s[i]);
+            step(i, at(i));
         for (; i < n; ++i) {
-            const int p = s[i];
+            const int p = at(i);
             if (high - p > (riseKey >> indexBits) >> 2) break;
             step(i, p);
         }
         if (i == n) break;
         edges[count++] = static_cast<int16_t>(indexMask - (riseKey & indexMask));
+        range = high - low;
         restart();
         low = high;
-        step(i, s[i]);
+        step(i, at(i));
         ++i;
+        if (onEdge(count, i, EdgeWalkState{q, low, high, riseKey, fallKey}, range)) {
+            stopped = true;
+            break;
+        }
     }
-    // A line that ends inside a dark run (a symbol on the image border) closes it one past its last
-    // sample. After a falling edge the run reaches the end when the grey range never passed the threshold
-    // since; otherwise the light at the end rose at the steepest rise. Before one, a fall that passed the
-    // threshold but that no later sample confirmed opens the run when the line ends below mid-range.
+    state = {q, low, high, riseKey, fallKey};
+    return count;
+}
+
+// The edges the line's end adds to `count` edges, `last` being the line's last sample as walked. A line
+// that ends inside a dark run (a symbol on the image border) closes it one past its last sample. After a
+// falling edge the run reaches the end when the grey range never passed the threshold since; otherwise
+// the light at the end rose at the steepest rise. Before one, a fall that passed the threshold but that
+// no later sample confirmed opens the run when the line ends below mid-range.
+int closeLine(const EdgeWalkState& w, int last, int n, int threshold, int16_t* edges, int count) {
     if (count & 1) {
-        edges[count++] = static_cast<int16_t>(high - low > threshold ? indexMask - (riseKey & indexMask) : n);
-    } else if (n >= 2 && high - low > threshold && 2 * s[n - 1] < low + high) {
-        edges[count++] = static_cast<int16_t>(fallKey & indexMask);
+        edges[count++] =
+            static_cast<int16_t>(w.high - w.low > threshold ? indexMask - (w.riseKey & indexMask) : n);
+    } else if (n >= 2 && w.high - w.low > threshold && 2 * last < w.low + w.high) {
+        edges[count++] = static_cast<int16_t>(w.fallKey & indexMask);
         edges[count++] = static_cast<int16_t>(n);
     }
     return count;
+}
+
+// The state of the inverted walk that mirrors w: levels, slopes and their order swap.
+EdgeWalkState mirrored(const EdgeWalkState& w) {
+    return {255 - w.q, 255 - w.high, 255 - w.low, indexMask - w.fallKey, indexMask - w.riseKey};
+}
+
+} // namespace
+
+int walkEdges(const uint8_t* s, int n, int threshold, int16_t* edges, int& contrast) {
+    EdgeWalkState end{};
+    bool stopped = false;
+    const int count = walkLine<false>(s, n, threshold, edges, contrast, end, stopped,
+                                      [](int, int, const EdgeWalkState&, int) { return false; });
+    return closeLine(end, s[n - 1], n, threshold, edges, count);
+}
+
+int SharedEdgeWalk::walk(const uint8_t* s, int n, int walkThreshold, int16_t* out, int& contrast) {
+    stateCount = 0;
+    bool stopped = false;
+    const int count =
+        walkLine<false>(s, n, walkThreshold, out, contrast, end, stopped,
+                        [this](int, int i, const EdgeWalkState& w, int range) {
+                            states[stateCount++] = {i, w.low, w.high, w.riseKey, w.fallKey, range};
+                            return false;
+                        });
+    threshold = walkThreshold;
+    length = n;
+    edges = out;
+    baseCount = count;
+    return closeLine(end, s[n - 1], n, walkThreshold, out, count);
+}
+
+int SharedEdgeWalk::walkInverted(const uint8_t* s, int n, int walkThreshold, int16_t* out,
+                                 int& contrast) const {
+    const bool shared = walkThreshold == threshold && n == length && edges != nullptr;
+    // The edge of the base walk where the inverted one caught up with it.
+    int joined = -1;
+    int next = 0;
+    EdgeWalkState stop{};
+    bool stopped = false;
+    int count = walkLine<true>(
+        s, n, walkThreshold, out, contrast, stop, stopped,
+        [&](int edgeCount, int i, const EdgeWalkState& w, int) {
+            if (!shared) return false;
+            while (next < stateCount && states[next].index < i)
+                ++next;
+            if (next == stateCount || states[next].index != i) return false;
+            // The base walk then looks for the other kind of edge than this one
+            // in its own terms, which is the same kind in grey levels.
+            if (((edgeCount - 1) & 1) == (next & 1)) return false;
+            const State& b = states[next];
+            const EdgeWalkState m = mirrored({w.q, b.low, b.high, b.riseKey, b.fallKey});
+            if (m.low != w.low || m.high != w.high || m.riseKey != w.riseKey || m.fallKey != w.fallKey)
+                return false;
+            joined = next;
+            return true;
+        });
+    if (!stopped) return closeLine(stop, 255 - s[n - 1], n, walkThreshold, out, count);
+    for (int k = joined + 1; k < stateCount; ++k)
+        contrast = std::max(contrast, states[k].range);
+    // The base walk's edges after the join, without those the line's end added.
+    for (int k = joined + 1; k < baseCount; ++k)
+        out[count++] = edges[k];
+    return closeLine(mirrored(end), 255 - s[n - 1], n, walkThreshold, out, count);
 }
 
 void Area::ClearArea() {
@@ -284,43 +375,49 @@ void AreaVector::remove(int i) {
 }
 
 int TQRDecoder::scanPlane0() {
-    int threshold = 12;
+    int threshold = 12, invertedThreshold = 12;
     for (int y = rowBeg + 1; y < workRows; y += 2)
-        if (scanLineImage(1, 0, colBeg, y, 1, 0, colEnd - colBeg, threshold) < 0) return -1;
+        if (scanLines(1, 0, colBeg, y, 1, 0, colEnd - colBeg, threshold, invertedThreshold, true,
+                      scanInverted) < 0)
+            return -1;
     return 0;
 }
 
 int TQRDecoder::scanPlane2() {
-    int threshold = 12;
+    int threshold = 12, invertedThreshold = 12;
     for (int x = colBeg + 1; x < workCols; x += 2)
-        if (scanLineImage(1, 2, x, rowBeg, 0, 1, rowEnd - rowBeg, threshold) < 0) return -1;
+        if (scanLines(1, 2, x, rowBeg, 0, 1, rowEnd - rowBeg, threshold, invertedThreshold, true,
+                      scanInverted) < 0)
+            return -1;
     return 0;
 }
 
 // Diagonals (column - row constant), from the top-right corner of the working area to its bottom-left.
 int TQRDecoder::scanPlane1() {
-    int threshold = 12;
+    int threshold = 12, invertedThreshold = 12;
     const int R = workRows;
     const int C = workCols;
     for (int k = 20; k < R + C - 21; k += 2) {
         const int x = C - 1 - k >= 0 ? C - 1 - k : 0;
         const int y = C - 1 - k >= 0 ? 0 : k - (C - 1);
         const int n = std::min(C - 1 - x, R - 1 - y);
-        if (n > 19 && scanLineImage(1, 1, x, y, 1, 1, n, threshold) < 0) return -1;
+        if (n > 19 && scanLines(1, 1, x, y, 1, 1, n, threshold, invertedThreshold, true, scanInverted) < 0)
+            return -1;
     }
     return 0;
 }
 
 // Anti-diagonals (column + row constant), from the top-left corner of the working area to its bottom-right.
 int TQRDecoder::scanPlane3() {
-    int threshold = 12;
+    int threshold = 12, invertedThreshold = 12;
     const int R = workRows;
     const int C = workCols;
     for (int k = 20; k < R + C - 21; k += 2) {
         const int x = k <= C - 1 ? k : C - 1;
         const int y = k <= C - 1 ? 0 : k - (C - 1);
         const int n = std::min(x, R - 1 - y);
-        if (n > 19 && scanLineImage(1, 3, x, y, -1, 1, n, threshold) < 0) return -1;
+        if (n > 19 && scanLines(1, 3, x, y, -1, 1, n, threshold, invertedThreshold, true, scanInverted) < 0)
+            return -1;
     }
     return 0;
 }
@@ -335,15 +432,12 @@ const uint8_t* TQRDecoder::lineSamples(int x, int y, int dx, int dy, int n) {
 
 int TQRDecoder::scanLineImage(int depth, short direction, int x, int y, int dx, int dy, int n,
                               int& threshold) {
-    const long long xe = x + static_cast<long long>(n) * dx;
-    const long long ye = y + static_cast<long long>(n) * dy;
-    if (n <= 0 || n > maxDim - 1 || x < 0 || y < 0 || xe < 0 || ye < 0 || x >= workCols || xe >= workCols ||
-        y >= workRows || ye >= workRows)
-        return 0;
-    if (checkTimeOutTerminated(stageLine, 1, 4096) != 0) return -1;
+    int unused = threshold;
+    return scanLines(depth, direction, x, y, dx, dy, n, threshold, unused, true, false);
+}
 
-    int contrast = 0;
-    const int count = walkEdges(lineSamples(x, y, dx, dy, n), n, threshold, edges, contrast);
+int TQRDecoder::linePatterns(const int16_t* e0, int count, int contrast, int& threshold, short direction,
+                             int x, int y, AreaVector& family) {
     if (count < 3) return 0;
     const int t = std::clamp(contrast * 6 / 16, 14, 48);
     threshold = (15 * threshold + t) / 16;
@@ -352,7 +446,7 @@ int TQRDecoder::scanLineImage(int depth, short direction, int x, int y, int dx, 
     static constexpr int weights[5] = {1, 1, 3, 1, 1};
     bool productive = false;
     for (int k = 0; k < count - 5; k += 2) {
-        const int16_t* e = &edges[k];
+        const int16_t* e = &e0[k];
         // Every test is evaluated and the results combined without short cuts: on noise the first failing
         // test is a coin toss, and a branch on each would mispredict.
         const int W = e[5] - e[0];
@@ -370,13 +464,46 @@ int TQRDecoder::scanLineImage(int depth, short direction, int x, int y, int dx, 
             p.cols[j] = static_cast<int16_t>(direction == 2 ? x : direction == 3 ? x - along : x + along);
             p.rows[j] = static_cast<int16_t>(direction == 0 ? y : y + along);
         }
-        families[direction < 2 ? 0 : 1]->collectPattern(&p);
+        family.collectPattern(&p);
         productive = true;
     }
-    if (!productive || depth <= 0) return 0;
+    return productive ? 1 : 0;
+}
+
+int TQRDecoder::scanLines(int depth, short direction, int x, int y, int dx, int dy, int n, int& threshold,
+                          int& invertedThreshold, bool normal, bool inverted) {
+    const long long xe = x + static_cast<long long>(n) * dx;
+    const long long ye = y + static_cast<long long>(n) * dy;
+    if (n <= 0 || n > maxDim - 1 || x < 0 || y < 0 || xe < 0 || ye < 0 || x >= workCols || xe >= workCols ||
+        y >= workRows || ye >= workRows)
+        return 0;
+    if (checkTimeOutTerminated(stageLine, 1, 4096) != 0) return -1;
+
+    const uint8_t* samples = lineSamples(x, y, dx, dy, n);
+    const int f = direction < 2 ? 0 : 1;
+    int productive = 0, invertedProductive = 0;
+    if (normal) {
+        int contrast = 0;
+        const int count = lineWalk.walk(samples, n, threshold, edges, contrast);
+        productive = linePatterns(edges, count, contrast, threshold, direction, x, y, *families[f]);
+        if (productive < 0) return -1;
+    } else {
+        lineWalk.forget();
+    }
+    if (inverted) {
+        int contrast = 0;
+        const int count = lineWalk.walkInverted(samples, n, invertedThreshold, invertedEdges, contrast);
+        invertedProductive = linePatterns(invertedEdges, count, contrast, invertedThreshold, direction, x, y,
+                                          *invertedFamilies[f]);
+        if (invertedProductive < 0) return -1;
+    }
+    if ((productive == 0 && invertedProductive == 0) || depth <= 0) return 0;
     const int nx = direction == 1 ? x + 1 : direction >= 2 ? x - 1 : x;
     const int ny = direction == 0 ? y - 1 : y;
-    return scanLineImage(depth - 1, direction, nx, ny, dx, dy, n - 1, threshold) < 0 ? -1 : 0;
+    return scanLines(depth - 1, direction, nx, ny, dx, dy, n - 1, threshold, invertedThreshold,
+                     productive != 0, invertedProductive != 0) < 0
+               ? -1
+               : 0;
 }
 
 void TQRDecoder::bubblesort(Area* first, short last) {
