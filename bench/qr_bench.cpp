@@ -10,6 +10,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../fuzz/fuzz_input.h"
@@ -186,8 +187,9 @@ const bool realUse = [] {
     return true;
 }();
 
-// The committed fuzz seeds, each with its own options and image (at most 256 x 256): the worst image of the
-// corpus set beside the small scenes.
+// The committed fuzz seeds, each with its own options and image (at most 256 x 256), beside real-use
+// scenes of that size (one symbol, the empty page, noise) read with the real-use options: the worst
+// image of the corpus against the median of its size.
 std::vector<uint8_t> readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -215,6 +217,28 @@ const bool fuzzSeeds = [] {
             for (auto _ : state)
                 decodeFuzzInput(bytes, decoder.get());
         })->Unit(benchmark::kMicrosecond);
+    }
+    const std::pair<const char*, zb::Ground> kinds[] = {
+        {"one", zb::Ground::Textured}, {"empty", zb::Ground::Textured}, {"noise", zb::Ground::Noise}};
+    for (const auto& kind : kinds) {
+        const std::vector<zt::SymbolSpec> specs = std::string(kind.first) == "one"
+                                                      ? std::vector<zt::SymbolSpec>{realUseSymbol(0)}
+                                                      : std::vector<zt::SymbolSpec>{};
+        const zembra_tools::GrayImage image = zb::realScene(kind.second, specs, 256, 256, realUseModuleSize);
+        benchmark::RegisterBenchmark((std::string("qr/fuzzsize/") + kind.first + "/256x256").c_str(),
+                                     [image](benchmark::State& state) {
+                                         Connect_Total_Decoder();
+                                         std::shared_ptr<void> decoder(Connect_QR_Decoder(0, 0),
+                                                                       Disconnect_QR_Decoder);
+                                         void* handle = Create_QR_Options(decoder.get(), realUseOptions);
+                                         zembra_tools::GrayImage work;
+                                         for (auto _ : state) {
+                                             work = image;
+                                             std::vector<uint8_t*> rows = work.rowPointers();
+                                             DecodeQR_Bits(handle, work.height, work.width, rows.data());
+                                         }
+                                     })
+            ->Unit(benchmark::kMicrosecond);
     }
     return true;
 }();
