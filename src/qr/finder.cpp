@@ -33,56 +33,6 @@ static_assert(maxDim <= indexMask + 1, "sample indices must fit the slope keys")
 
 namespace {
 
-// Sixteen steps of the walk at once, from sample i, when the grey range since the last edge stays within
-// the threshold over all of them (so that no step could have confirmed an edge): false, with nothing
-// changed, when it does not. The steepest slopes of the block are its largest and smallest difference,
-// the earliest of equal ones, which is what sixteen single steps keep. Needs 1 <= i and i + 16 <= n.
-template <bool Inverted>
-bool flatBlock(const uint8_t* s, int i, int threshold, int& q, int& low, int& high, int& riseKey,
-               int& fallKey) {
-    const __m128i flip = _mm_set1_epi8(Inverted ? -1 : 0);
-    const __m128i previous =
-        _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i - 1)), flip);
-    const __m128i current = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), flip);
-    // Levels take in the samples i-1 .. i+14, the q of each step.
-    __m128i lo = _mm_min_epu8(previous, _mm_srli_si128(previous, 8));
-    __m128i hi = _mm_max_epu8(previous, _mm_srli_si128(previous, 8));
-    lo = _mm_min_epu8(lo, _mm_srli_si128(lo, 4));
-    hi = _mm_max_epu8(hi, _mm_srli_si128(hi, 4));
-    lo = _mm_min_epu8(lo, _mm_srli_si128(lo, 2));
-    hi = _mm_max_epu8(hi, _mm_srli_si128(hi, 2));
-    lo = _mm_min_epu8(lo, _mm_srli_si128(lo, 1));
-    hi = _mm_max_epu8(hi, _mm_srli_si128(hi, 1));
-    const int blockLow = std::min(low, _mm_cvtsi128_si32(lo) & 0xFF);
-    const int blockHigh = std::max(high, _mm_cvtsi128_si32(hi) & 0xFF);
-    if (blockHigh - blockLow > threshold) return false;
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i d0 = _mm_sub_epi16(_mm_unpacklo_epi8(current, zero), _mm_unpacklo_epi8(previous, zero));
-    const __m128i d1 = _mm_sub_epi16(_mm_unpackhi_epi8(current, zero), _mm_unpackhi_epi8(previous, zero));
-    __m128i mx = _mm_max_epi16(d0, d1);
-    __m128i mn = _mm_min_epi16(d0, d1);
-    mx = _mm_max_epi16(mx, _mm_shuffle_epi32(mx, 0x4E));
-    mn = _mm_min_epi16(mn, _mm_shuffle_epi32(mn, 0x4E));
-    mx = _mm_max_epi16(mx, _mm_shuffle_epi32(mx, 0xB1));
-    mn = _mm_min_epi16(mn, _mm_shuffle_epi32(mn, 0xB1));
-    mx = _mm_max_epi16(mx, _mm_shufflelo_epi16(mx, 0xB1));
-    mn = _mm_min_epi16(mn, _mm_shufflelo_epi16(mn, 0xB1));
-    const int16_t most = static_cast<int16_t>(_mm_cvtsi128_si32(mx));
-    const int16_t least = static_cast<int16_t>(_mm_cvtsi128_si32(mn));
-    const __m128i mostLanes = _mm_set1_epi16(most);
-    const __m128i leastLanes = _mm_set1_epi16(least);
-    const int mostAt = __builtin_ctz(static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(d0, mostLanes), _mm_cmpeq_epi16(d1, mostLanes)))));
-    const int leastAt = __builtin_ctz(static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_packs_epi16(_mm_cmpeq_epi16(d0, leastLanes), _mm_cmpeq_epi16(d1, leastLanes)))));
-    riseKey = std::max(riseKey, most * (indexMask + 1) + indexMask - (i + mostAt));
-    fallKey = std::min(fallKey, least * (indexMask + 1) + i + leastAt);
-    low = blockLow;
-    high = blockHigh;
-    q = Inverted ? 255 - s[i + 15] : s[i + 15];
-    return true;
-}
-
 // Noise makes the slope and level updates unpredictable, so they are written as max and min without
 // branches; the steepest rise stays >= 0 >= the steepest fall and low <= high, so at most one of each pair
 // applies, as in a chain of else-ifs. The only branch left is the edge test, which fails on nearly every
@@ -119,24 +69,12 @@ int walkLine(const uint8_t* s, int n, int threshold, int16_t* edges, int& contra
         riseKey &= indexMask;
         fallKey &= indexMask;
     };
-    // The range test alone, sixteen samples at a time where the range stays within the threshold over
-    // all of them (flat ground, most of a page).
-    const auto flat = [&](int& i) {
-        while (i < n && high - low <= threshold) {
-            if (i + 16 <= n && flatBlock<Inverted>(s, i, threshold, q, low, high, riseKey, fallKey)) {
-                i += 16;
-                continue;
-            }
-            const int stop = std::min(n, i + 16);
-            for (; i < stop && high - low <= threshold; ++i)
-                step(i, at(i));
-        }
-    };
     int i = 1;
     while (i < n) {
         // A falling edge is confirmed once a sample climbs more than a quarter of the steepest fall above
         // low.
-        flat(i);
+        for (; i < n && high - low <= threshold; ++i)
+            step(i, at(i));
         for (; i < n; ++i) {
             const int p = at(i);
             if (p - low > (-(fallKey >> indexBits) >> 2)) break;
@@ -154,7 +92,8 @@ int walkLine(const uint8_t* s, int n, int threshold, int16_t* edges, int& contra
             break;
         }
         // A rising edge is confirmed once a sample drops more than a quarter of the steepest rise below high.
-        flat(i);
+        for (; i < n && high - low <= threshold; ++i)
+            step(i, at(i));
         for (; i < n; ++i) {
             const int p = at(i);
             if (high - p > (riseKey >> indexBits) >> 2) break;
