@@ -5,11 +5,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "../fuzz/fuzz_input.h"
 #include "bench_support.h"
+#include "support/qr_run.h"
 #include "zembra/zembra.h"
 
 namespace {
@@ -154,29 +160,114 @@ const bool registered = [] {
 }();
 
 // Real use, with the options zembra-decode uses (both polarities, both mirror states, QR and Micro QR).
+const TQR_OptMode realUseOptions = {20, 3, 3, 0, 0, 0, 0, 0, 2, 0};
+constexpr double realUseModuleSize = 4.0;
+
+zt::SymbolSpec realUseSymbol(int i) {
+    zt::SymbolSpec spec;
+    spec.symbology = BARCODE_QRCODE;
+    spec.option2 = 3;
+    spec.data = "BENCHMARK PAGE SYMBOL " + std::to_string(10 + i);
+    return spec;
+}
+
 const bool realUse = [] {
-    zb::registerRealUse(
-        "qr",
-        [](int i) {
-            zt::SymbolSpec spec;
-            spec.symbology = BARCODE_QRCODE;
-            spec.option2 = 3;
-            spec.data = "BENCHMARK PAGE SYMBOL " + std::to_string(10 + i);
-            return spec;
-        },
-        4.0, ZXing::BarcodeFormat::QRCode | ZXing::BarcodeFormat::MicroQRCode,
-        [] {
+    zb::registerRealUse("qr", realUseSymbol, realUseModuleSize,
+                        ZXing::BarcodeFormat::QRCode | ZXing::BarcodeFormat::MicroQRCode, [] {
+                            Connect_Total_Decoder();
+                            std::shared_ptr<void> decoder(Connect_QR_Decoder(0, 0), Disconnect_QR_Decoder);
+                            void* handle = Create_QR_Options(decoder.get(), realUseOptions);
+                            return zb::Decode([decoder, handle](zembra_tools::GrayImage& image) {
+                                std::vector<uint8_t*> rows = image.rowPointers();
+                                DecodeQR_Bits(handle, image.height, image.width, rows.data());
+                                const TQR_ImageInfo* info = GetQR_ImageInfo(handle);
+                                return info->Status == 0 ? info->SymbolCount : 0;
+                            });
+                        });
+    return true;
+}();
+
+// The committed fuzz seeds, each with its own options and image (at most 256 x 256), beside real-use
+// scenes of that size (one symbol, the empty page, noise) read with the real-use options: the worst
+// image of the corpus against the median of its size.
+std::vector<uint8_t> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void decodeFuzzInput(const std::vector<uint8_t>& bytes, void* decoder) {
+    zfuzz::Input in(bytes.data(), bytes.size());
+    const TQR_OptMode o = in.optionRecord<TQR_OptMode>();
+    zfuzz::Input::Image image = in.image();
+    void* options = Create_QR_Options(decoder, o);
+    DecodeQR_Bits(options, image.rows, image.cols, image.rowPointers.data());
+    benchmark::DoNotOptimize(GetQR_ImageInfo(options));
+    Delete_QR_Options(options);
+}
+
+const bool fuzzSeeds = [] {
+    for (const char* seed : {"seed-6", "seed-7", "seed-8"}) {
+        std::string path = __FILE__;
+        path = path.substr(0, path.find_last_of('/')) + "/../fuzz/corpus/qr/" + seed;
+        benchmark::RegisterBenchmark((std::string("qr/fuzz/") + seed).c_str(), [path](
+                                                                                   benchmark::State& state) {
+            const std::vector<uint8_t> bytes = readFile(path);
             Connect_Total_Decoder();
             std::shared_ptr<void> decoder(Connect_QR_Decoder(0, 0), Disconnect_QR_Decoder);
-            const TQR_OptMode options = {20, 3, 3, 0, 0, 0, 0, 0, 2, 0};
-            void* handle = Create_QR_Options(decoder.get(), options);
-            return zb::Decode([decoder, handle](zembra_tools::GrayImage& image) {
-                std::vector<uint8_t*> rows = image.rowPointers();
-                DecodeQR_Bits(handle, image.height, image.width, rows.data());
-                const TQR_ImageInfo* info = GetQR_ImageInfo(handle);
-                return info->Status == 0 ? info->SymbolCount : 0;
-            });
-        });
+            for (auto _ : state)
+                decodeFuzzInput(bytes, decoder.get());
+        })->Unit(benchmark::kMicrosecond);
+    }
+    const std::pair<const char*, zb::Ground> kinds[] = {
+        {"one", zb::Ground::Textured}, {"empty", zb::Ground::Textured}, {"noise", zb::Ground::Noise}};
+    for (const auto& kind : kinds) {
+        const std::vector<zt::SymbolSpec> specs = std::string(kind.first) == "one"
+                                                      ? std::vector<zt::SymbolSpec>{realUseSymbol(0)}
+                                                      : std::vector<zt::SymbolSpec>{};
+        const zembra_tools::GrayImage image = zb::realScene(kind.second, specs, 256, 256, realUseModuleSize);
+        benchmark::RegisterBenchmark((std::string("qr/fuzzsize/") + kind.first + "/256x256").c_str(),
+                                     [image](benchmark::State& state) {
+                                         Connect_Total_Decoder();
+                                         std::shared_ptr<void> decoder(Connect_QR_Decoder(0, 0),
+                                                                       Disconnect_QR_Decoder);
+                                         void* handle = Create_QR_Options(decoder.get(), realUseOptions);
+                                         zembra_tools::GrayImage work;
+                                         for (auto _ : state) {
+                                             work = image;
+                                             std::vector<uint8_t*> rows = work.rowPointers();
+                                             DecodeQR_Bits(handle, work.height, work.width, rows.data());
+                                         }
+                                     })
+            ->Unit(benchmark::kMicrosecond);
+    }
+    return true;
+}();
+
+// With ZEMBRA_QR_RECORD set, every scene above is decoded once through the test bench's recorder before
+// the benchmarks run, so that two builds can be compared decode by decode.
+const bool recorded = [] {
+    if (std::getenv("ZEMBRA_QR_RECORD") == nullptr) return false;
+    for (const zb::FrameSize& size : zb::kFrameSizes) {
+        std::vector<zt::SymbolSpec> ten;
+        for (int i = 0; i < 10; ++i)
+            ten.push_back(realUseSymbol(i));
+        const zb::Ground grounds[] = {zb::Ground::Textured, zb::Ground::Textured, zb::Ground::Noise,
+                                      zb::Ground::Textured};
+        const std::vector<zt::SymbolSpec> specs[] = {{realUseSymbol(0)}, {}, {}, ten};
+        for (int k = 0; k < 4; ++k)
+            zt::runQr(zb::realScene(grounds[k], specs[k], size.width, size.height, realUseModuleSize),
+                      realUseOptions);
+    }
+    for (const int count : {1, 5, 10, 20})
+        zt::runQr(page(count), {std::min(count, 10), 1, 3, 0, 0, 0, 0, 0, 0, 0});
+    for (const Subject& s : subjects) {
+        for (const auto& size : sizes) {
+            const double moduleSize = moduleSizeFor(s, size[0], size[1]);
+            const TQR_OptMode options = {1, 1, 3, 0, 0, 0, 0, 0, s.symbology == BARCODE_MICROQR ? 1 : 0, 0};
+            zt::runQr(makeScene(s, canvasSide(s, size[0], moduleSize), canvasSide(s, size[1], moduleSize)),
+                      options);
+        }
+    }
     return true;
 }();
 

@@ -7,19 +7,27 @@
 
 #include "qr/TQR_Options.h"
 
-TQRDecoder::TQRDecoder(int, int) : timer(new T642QRTimer()), families{nullptr, nullptr}, block(nullptr) {
+TQRDecoder::TQRDecoder(int, int)
+    : timer(new T642QRTimer()), families{nullptr, nullptr}, invertedFamilies{nullptr, nullptr},
+      block(nullptr) {
     try {
         block = new Proection();
         families[0] = new AreaVector();
         families[1] = new AreaVector();
+        invertedFamilies[0] = new AreaVector();
+        invertedFamilies[1] = new AreaVector();
     } catch (...) {
+        delete invertedFamilies[0];
+        delete families[1];
         delete families[0];
         delete block;
         delete timer;
         throw;
     }
-    families[0]->setDirect(0);
-    families[1]->setDirect(2);
+    for (AreaVector** set : {families, invertedFamilies}) {
+        set[0]->setDirect(0);
+        set[1]->setDirect(2);
+    }
     std::memset(&geom, 0, sizeof geom);
     std::memset(&quality, 0, sizeof quality);
     std::memset(&options, 0, sizeof options);
@@ -32,6 +40,8 @@ TQRDecoder::~TQRDecoder() {
     while (optionCount > 0)
         delete optionHandles[optionCount - 1];
     delete block;
+    delete invertedFamilies[1];
+    delete invertedFamilies[0];
     delete families[1];
     delete families[0];
     delete timer;
@@ -117,17 +127,31 @@ int TQRDecoder::Run() {
         block->Corrected = -1;
 
         // Both families are searched even when one finds nothing: a finder on the image border can be
-        // crossed by the lines of one pair of directions only.
-        for (int f = 0; f < 2; ++f) {
-            AreaVector* family = families[f];
-            family->clear();
-            if ((f == 0 ? scanPlane0() : scanPlane2()) < 0) return -1;
-            family->CompactCount();
-            family->makeCoord();
-            if ((f == 0 ? scanPlane1() : scanPlane3()) < 0) return -1;
-            family->CompactCount();
-            family->makeCoord();
+        // crossed by the lines of one pair of directions only. The inverted image's families were
+        // gathered by the first pass when both polarities are searched.
+        scanInverted = p == 1 && options.Polarity == 3;
+        if (p == 2 && options.Polarity == 3) {
+            std::swap(families[0], invertedFamilies[0]);
+            std::swap(families[1], invertedFamilies[1]);
         }
+        for (int f = 0; f < 2 && !(p == 2 && options.Polarity == 3); ++f) {
+            AreaVector* gathered[2] = {families[f], scanInverted ? invertedFamilies[f] : nullptr};
+            for (AreaVector* family : gathered)
+                if (family != nullptr) family->clear();
+            if ((f == 0 ? scanPlane0() : scanPlane2()) < 0) return -1;
+            for (AreaVector* family : gathered) {
+                if (family == nullptr) continue;
+                family->CompactCount();
+                family->makeCoord();
+            }
+            if ((f == 0 ? scanPlane1() : scanPlane3()) < 0) return -1;
+            for (AreaVector* family : gathered) {
+                if (family == nullptr) continue;
+                family->CompactCount();
+                family->makeCoord();
+            }
+        }
+        scanInverted = false;
         if (families[0]->count == 0 && families[1]->count == 0) {
             if (anotherPass) continue;
             return 2;

@@ -96,6 +96,14 @@ class TQRDecoder {
     int scanPlane2();
     int scanPlane3();
     int scanLineImage(int depth, short direction, int x, int y, int dx, int dy, int samples, int& threshold);
+    // One scan line for the dark-on-light search (normal), the light-on-dark one (inverted) or both, each
+    // with its own adaptive threshold; a line where a search found run sequences has its neighbour
+    // scanned by that search when depth > 0.
+    int scanLines(int depth, short direction, int x, int y, int dx, int dy, int samples, int& threshold,
+                  int& invertedThreshold, bool normal, bool inverted);
+    // The 1:1:3:1:1 run sequences among `count` edges into the family; 1 when there was one, -1 on abort.
+    int linePatterns(const int16_t* edges, int count, int contrast, int& threshold, short direction, int x,
+                     int y, AreaVector& family);
     // The n samples of a scan line as consecutive bytes.
     const uint8_t* lineSamples(int x, int y, int dx, int dy, int n);
     void quicksortCol(unsigned char depth, Area* first, short last);
@@ -190,6 +198,12 @@ class TQRDecoder {
     float resultCorners[4][2] = {}; // (row, column) in record order
     int colBeg = 0, colEnd = 0, rowBeg = 0, rowEnd = 0;
     AreaVector* families[2];
+    // With both polarities, the first pass's scan also gathers the candidates of the inverted image here,
+    // from the same lines and edges, and the second pass takes them instead of scanning again.
+    AreaVector* invertedFamilies[2];
+    bool scanInverted = false;
+    SharedEdgeWalk lineWalk;
+    int16_t invertedEdges[maxDim];
     Area candidates[candidateSlots];
     Area triple[3];
     Area exchange;

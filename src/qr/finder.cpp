@@ -1,5 +1,7 @@
 // Finder-pattern search: 1:1:3:1:1 run sequences along four scan directions, gathered into two families
 // of candidates and merged into one short list ordered by how many lines crossed each candidate.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +31,8 @@ static_assert(maxDim <= indexMask + 1, "sample indices must fit the slope keys")
 
 } // namespace
 
+namespace {
+
 // Noise makes the slope and level updates unpredictable, so they are written as max and min without
 // branches; the steepest rise stays >= 0 >= the steepest fall and low <= high, so at most one of each pair
 // applies, as in a chain of else-ifs. The only branch left is the edge test, which fails on nearly every
@@ -36,14 +40,21 @@ static_assert(maxDim <= indexMask + 1, "sample indices must fit the slope keys")
 // edge before the grey range since the last one passes the threshold, and low and high only spread until
 // the edge, so each state runs in two phases: the range test alone, then the slope test alone. The
 // steepest slopes are never negative in size, so their quarters are shifts.
-int walkEdges(const uint8_t* s, int n, int threshold, int16_t* edges, int& contrast) {
-    int q = s[0];
+// Samples are read inverted (255 - s) when Inverted is set. After each edge, onEdge(count, i, state,
+// range) is told the walk's state before sample i; when it answers true the walk stops there. Returns the
+// edge count without the edges the line's end adds; `state` is the walk's state when it stopped.
+template <bool Inverted, typename OnEdge>
+int walkLine(const uint8_t* s, int n, int threshold, int16_t* edges, int& contrast, EdgeWalkState& state,
+             bool& stopped, OnEdge onEdge) {
+    const auto at = [s](int i) { return Inverted ? 255 - s[i] : static_cast<int>(s[i]); };
+    int q = at(0);
     int low = q;
     int high = q;
     int riseKey = indexMask; // rise 0 at index 0
     int fallKey = 0;         // fall 0 at index 0
     int count = 0;
     contrast = 0;
+    stopped = false;
     const auto step = [&](int i, int p) {
         const int d = p - q;
         riseKey = std::max(riseKey, d * (indexMask + 1) + indexMask - i);
@@ -63,44 +74,126 @@ int walkEdges(const uint8_t* s, int n, int threshold, int16_t* edges, int& contr
         // A falling edge is confirmed once a sample climbs more than a quarter of the steepest fall above
         // low.
         for (; i < n && high - low <= threshold; ++i)
-            step(i, s[i]);
+            step(i, at(i));
         for (; i < n; ++i) {
-            const int p = s[i];
+            const int p = at(i);
             if (p - low > (-(fallKey >> indexBits) >> 2)) break;
             step(i, p);
         }
         if (i == n) break;
         edges[count++] = static_cast<int16_t>(fallKey & indexMask);
+        int range = high - low;
         restart();
         high = low;
-        step(i, s[i]);
+        step(i, at(i));
         ++i;
+        if (onEdge(count, i, EdgeWalkState{q, low, high, riseKey, fallKey}, range)) {
+            stopped = true;
+            break;
+        }
         // A rising edge is confirmed once a sample drops more than a quarter of the steepest rise below high.
         for (; i < n && high - low <= threshold; ++i)
-            step(i, s[i]);
+            step(i, at(i));
         for (; i < n; ++i) {
-            const int p = s[i];
+            const int p = at(i);
             if (high - p > (riseKey >> indexBits) >> 2) break;
             step(i, p);
         }
         if (i == n) break;
         edges[count++] = static_cast<int16_t>(indexMask - (riseKey & indexMask));
+        range = high - low;
         restart();
         low = high;
-        step(i, s[i]);
+        step(i, at(i));
         ++i;
+        if (onEdge(count, i, EdgeWalkState{q, low, high, riseKey, fallKey}, range)) {
+            stopped = true;
+            break;
+        }
     }
-    // A line that ends inside a dark run (a symbol on the image border) closes it one past its last
-    // sample. After a falling edge the run reaches the end when the grey range never passed the threshold
-    // since; otherwise the light at the end rose at the steepest rise. Before one, a fall that passed the
-    // threshold but that no later sample confirmed opens the run when the line ends below mid-range.
+    state = {q, low, high, riseKey, fallKey};
+    return count;
+}
+
+// The edges the line's end adds to `count` edges, `last` being the line's last sample as walked. A line
+// that ends inside a dark run (a symbol on the image border) closes it one past its last sample. After a
+// falling edge the run reaches the end when the grey range never passed the threshold since; otherwise
+// the light at the end rose at the steepest rise. Before one, a fall that passed the threshold but that
+// no later sample confirmed opens the run when the line ends below mid-range.
+int closeLine(const EdgeWalkState& w, int last, int n, int threshold, int16_t* edges, int count) {
     if (count & 1) {
-        edges[count++] = static_cast<int16_t>(high - low > threshold ? indexMask - (riseKey & indexMask) : n);
-    } else if (n >= 2 && high - low > threshold && 2 * s[n - 1] < low + high) {
-        edges[count++] = static_cast<int16_t>(fallKey & indexMask);
+        edges[count++] =
+            static_cast<int16_t>(w.high - w.low > threshold ? indexMask - (w.riseKey & indexMask) : n);
+    } else if (n >= 2 && w.high - w.low > threshold && 2 * last < w.low + w.high) {
+        edges[count++] = static_cast<int16_t>(w.fallKey & indexMask);
         edges[count++] = static_cast<int16_t>(n);
     }
     return count;
+}
+
+// The state of the inverted walk that mirrors w: levels, slopes and their order swap.
+EdgeWalkState mirrored(const EdgeWalkState& w) {
+    return {255 - w.q, 255 - w.high, 255 - w.low, indexMask - w.fallKey, indexMask - w.riseKey};
+}
+
+} // namespace
+
+int walkEdges(const uint8_t* s, int n, int threshold, int16_t* edges, int& contrast) {
+    EdgeWalkState end{};
+    bool stopped = false;
+    const int count = walkLine<false>(s, n, threshold, edges, contrast, end, stopped,
+                                      [](int, int, const EdgeWalkState&, int) { return false; });
+    return closeLine(end, s[n - 1], n, threshold, edges, count);
+}
+
+int SharedEdgeWalk::walk(const uint8_t* s, int n, int walkThreshold, int16_t* out, int& contrast) {
+    stateCount = 0;
+    bool stopped = false;
+    const int count =
+        walkLine<false>(s, n, walkThreshold, out, contrast, end, stopped,
+                        [this](int, int i, const EdgeWalkState& w, int range) {
+                            states[stateCount++] = {i, w.low, w.high, w.riseKey, w.fallKey, range};
+                            return false;
+                        });
+    threshold = walkThreshold;
+    length = n;
+    edges = out;
+    baseCount = count;
+    return closeLine(end, s[n - 1], n, walkThreshold, out, count);
+}
+
+int SharedEdgeWalk::walkInverted(const uint8_t* s, int n, int walkThreshold, int16_t* out,
+                                 int& contrast) const {
+    const bool shared = walkThreshold == threshold && n == length && edges != nullptr;
+    // The edge of the base walk where the inverted one caught up with it.
+    int joined = -1;
+    int next = 0;
+    EdgeWalkState stop{};
+    bool stopped = false;
+    int count = walkLine<true>(
+        s, n, walkThreshold, out, contrast, stop, stopped,
+        [&](int edgeCount, int i, const EdgeWalkState& w, int) {
+            if (!shared) return false;
+            while (next < stateCount && states[next].index < i)
+                ++next;
+            if (next == stateCount || states[next].index != i) return false;
+            // The base walk then looks for the other kind of edge than this one
+            // in its own terms, which is the same kind in grey levels.
+            if (((edgeCount - 1) & 1) == (next & 1)) return false;
+            const State& b = states[next];
+            const EdgeWalkState m = mirrored({w.q, b.low, b.high, b.riseKey, b.fallKey});
+            if (m.low != w.low || m.high != w.high || m.riseKey != w.riseKey || m.fallKey != w.fallKey)
+                return false;
+            joined = next;
+            return true;
+        });
+    if (!stopped) return closeLine(stop, 255 - s[n - 1], n, walkThreshold, out, count);
+    for (int k = joined + 1; k < stateCount; ++k)
+        contrast = std::max(contrast, states[k].range);
+    // The base walk's edges after the join, without those the line's end added.
+    for (int k = joined + 1; k < baseCount; ++k)
+        out[count++] = edges[k];
+    return closeLine(mirrored(end), 255 - s[n - 1], n, walkThreshold, out, count);
 }
 
 void Area::ClearArea() {
@@ -130,18 +223,61 @@ AreaVector::AreaVector() {
     std::memset(slots, 0, sizeof slots);
 }
 
+// A run sequence joins slot a when d2 <= length^2 and min(length, a.size)^2 > 4 d2, d2 being the squared
+// distance of the two centres with each coordinate difference taken as 16 bits. Eight slots are tested at
+// once; on noise a family holds thousands of slots and this search is most of the finder's time.
+int AreaVector::lastJoinable(int row, int col, int length) const {
+    const __m128i rows = _mm_set1_epi16(static_cast<int16_t>(row));
+    const __m128i cols = _mm_set1_epi16(static_cast<int16_t>(col));
+    const __m128i lengths = _mm_set1_epi16(static_cast<int16_t>(length));
+    const __m128i lengthSquared = _mm_set1_epi32(length * length);
+    const __m128i zero = _mm_setzero_si128();
+    const auto test = [](int r, int c, int size, int row0, int col0, int len) {
+        const int16_t dr = static_cast<int16_t>(r - row0);
+        const int16_t dc = static_cast<int16_t>(c - col0);
+        const int d2 = squared(dr) + squared(dc);
+        const int smaller = len < size ? len : size;
+        return !(d2 > len * len || squared(smaller) <= 4 * d2);
+    };
+    int i = count - 1;
+    // The slots past the last whole group of eight, one at a time.
+    for (; i >= 0 && (i + 1) % 8 != 0; --i)
+        if (test(keyRows[i], keyColumns[i], keySizes[i], row, col, length)) return i;
+    for (; i >= 7; i -= 8) {
+        const int base = i - 7;
+        const __m128i dr =
+            _mm_sub_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(keyRows + base)), rows);
+        const __m128i dc =
+            _mm_sub_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(keyColumns + base)), cols);
+        const __m128i smaller =
+            _mm_min_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(keySizes + base)), lengths);
+        // dr^2 + dc^2 and smaller^2 as 32-bit lanes, slots base..base+3 then base+4..base+7.
+        const __m128i lowPairs = _mm_unpacklo_epi16(dr, dc);
+        const __m128i highPairs = _mm_unpackhi_epi16(dr, dc);
+        const __m128i d2Low = _mm_madd_epi16(lowPairs, lowPairs);
+        const __m128i d2High = _mm_madd_epi16(highPairs, highPairs);
+        const __m128i sLow = _mm_unpacklo_epi16(smaller, zero);
+        const __m128i sHigh = _mm_unpackhi_epi16(smaller, zero);
+        const __m128i s2Low = _mm_madd_epi16(sLow, sLow);
+        const __m128i s2High = _mm_madd_epi16(sHigh, sHigh);
+        const __m128i joinLow = _mm_andnot_si128(_mm_cmpgt_epi32(d2Low, lengthSquared),
+                                                 _mm_cmpgt_epi32(s2Low, _mm_slli_epi32(d2Low, 2)));
+        const __m128i joinHigh = _mm_andnot_si128(_mm_cmpgt_epi32(d2High, lengthSquared),
+                                                  _mm_cmpgt_epi32(s2High, _mm_slli_epi32(d2High, 2)));
+        const int mask = _mm_movemask_epi8(_mm_packs_epi32(joinLow, joinHigh));
+        if (mask != 0) return base + (31 - __builtin_clz(static_cast<unsigned>(mask))) / 2;
+    }
+    return -1;
+}
+
 void AreaVector::collectPattern(const pattern* p) {
     if (count > Capacity - 2) return;
     const int length = direct == 0 ? p->cols[2] - p->cols[1] + 1 : p->rows[2] - p->rows[1] + 1;
     const int row = (p->rows[0] + p->rows[3]) / 2;
     const int col = (p->cols[0] + p->cols[3]) / 2;
-    for (int i = count - 1; i >= 0; --i) {
+    const int i = lastJoinable(row, col, length);
+    if (i >= 0) {
         Area& a = slots[i];
-        const int16_t dr = static_cast<int16_t>(a.row - row);
-        const int16_t dc = static_cast<int16_t>(a.column - col);
-        const int d2 = squared(dr) + squared(dc);
-        const int smaller = length < a.size ? length : a.size;
-        if (d2 > length * length || squared(smaller) <= 4 * d2) continue;
         ++a.runs;
         a.rowSum += row;
         a.columnSum += col;
@@ -149,8 +285,14 @@ void AreaVector::collectPattern(const pattern* p) {
         a.row = static_cast<int16_t>(a.rowSum / a.runs);
         a.column = static_cast<int16_t>(a.columnSum / a.runs);
         a.size = static_cast<int16_t>(a.sizeSum / a.runs);
+        keyRows[i] = a.row;
+        keyColumns[i] = a.column;
+        keySizes[i] = a.size;
         return;
     }
+    keyRows[count] = static_cast<int16_t>(row);
+    keyColumns[count] = static_cast<int16_t>(col);
+    keySizes[count] = static_cast<int16_t>(length);
     Area& a = slots[count++];
     a.ClearArea();
     a.runs = 1;
@@ -162,12 +304,21 @@ void AreaVector::collectPattern(const pattern* p) {
     a.sizeSum = length;
 }
 
+void AreaVector::rebuildKeys() {
+    for (int i = 0; i < count; ++i) {
+        keyRows[i] = slots[i].row;
+        keyColumns[i] = slots[i].column;
+        keySizes[i] = slots[i].size;
+    }
+}
+
 bool AreaVector::CompactCount() {
     int kept = 0;
     for (int i = 0; i < count; ++i)
         if (slots[i].runs != 1) slots[kept++] = slots[i];
     const bool changed = kept != count;
     count = kept;
+    rebuildKeys();
     return changed;
 }
 
@@ -178,6 +329,7 @@ void AreaVector::makeCoord() {
         a.row = static_cast<int16_t>(a.rowSum / a.runs);
         a.column = static_cast<int16_t>(a.columnSum / a.runs);
     }
+    rebuildKeys();
 }
 
 int AreaVector::compare(int difference, int half) {
@@ -223,43 +375,49 @@ void AreaVector::remove(int i) {
 }
 
 int TQRDecoder::scanPlane0() {
-    int threshold = 12;
+    int threshold = 12, invertedThreshold = 12;
     for (int y = rowBeg + 1; y < workRows; y += 2)
-        if (scanLineImage(1, 0, colBeg, y, 1, 0, colEnd - colBeg, threshold) < 0) return -1;
+        if (scanLines(1, 0, colBeg, y, 1, 0, colEnd - colBeg, threshold, invertedThreshold, true,
+                      scanInverted) < 0)
+            return -1;
     return 0;
 }
 
 int TQRDecoder::scanPlane2() {
-    int threshold = 12;
+    int threshold = 12, invertedThreshold = 12;
     for (int x = colBeg + 1; x < workCols; x += 2)
-        if (scanLineImage(1, 2, x, rowBeg, 0, 1, rowEnd - rowBeg, threshold) < 0) return -1;
+        if (scanLines(1, 2, x, rowBeg, 0, 1, rowEnd - rowBeg, threshold, invertedThreshold, true,
+                      scanInverted) < 0)
+            return -1;
     return 0;
 }
 
 // Diagonals (column - row constant), from the top-right corner of the working area to its bottom-left.
 int TQRDecoder::scanPlane1() {
-    int threshold = 12;
+    int threshold = 12, invertedThreshold = 12;
     const int R = workRows;
     const int C = workCols;
     for (int k = 20; k < R + C - 21; k += 2) {
         const int x = C - 1 - k >= 0 ? C - 1 - k : 0;
         const int y = C - 1 - k >= 0 ? 0 : k - (C - 1);
         const int n = std::min(C - 1 - x, R - 1 - y);
-        if (n > 19 && scanLineImage(1, 1, x, y, 1, 1, n, threshold) < 0) return -1;
+        if (n > 19 && scanLines(1, 1, x, y, 1, 1, n, threshold, invertedThreshold, true, scanInverted) < 0)
+            return -1;
     }
     return 0;
 }
 
 // Anti-diagonals (column + row constant), from the top-left corner of the working area to its bottom-right.
 int TQRDecoder::scanPlane3() {
-    int threshold = 12;
+    int threshold = 12, invertedThreshold = 12;
     const int R = workRows;
     const int C = workCols;
     for (int k = 20; k < R + C - 21; k += 2) {
         const int x = k <= C - 1 ? k : C - 1;
         const int y = k <= C - 1 ? 0 : k - (C - 1);
         const int n = std::min(x, R - 1 - y);
-        if (n > 19 && scanLineImage(1, 3, x, y, -1, 1, n, threshold) < 0) return -1;
+        if (n > 19 && scanLines(1, 3, x, y, -1, 1, n, threshold, invertedThreshold, true, scanInverted) < 0)
+            return -1;
     }
     return 0;
 }
@@ -274,15 +432,12 @@ const uint8_t* TQRDecoder::lineSamples(int x, int y, int dx, int dy, int n) {
 
 int TQRDecoder::scanLineImage(int depth, short direction, int x, int y, int dx, int dy, int n,
                               int& threshold) {
-    const long long xe = x + static_cast<long long>(n) * dx;
-    const long long ye = y + static_cast<long long>(n) * dy;
-    if (n <= 0 || n > maxDim - 1 || x < 0 || y < 0 || xe < 0 || ye < 0 || x >= workCols || xe >= workCols ||
-        y >= workRows || ye >= workRows)
-        return 0;
-    if (checkTimeOutTerminated(stageLine, 1, 4096) != 0) return -1;
+    int unused = threshold;
+    return scanLines(depth, direction, x, y, dx, dy, n, threshold, unused, true, false);
+}
 
-    int contrast = 0;
-    const int count = walkEdges(lineSamples(x, y, dx, dy, n), n, threshold, edges, contrast);
+int TQRDecoder::linePatterns(const int16_t* e0, int count, int contrast, int& threshold, short direction,
+                             int x, int y, AreaVector& family) {
     if (count < 3) return 0;
     const int t = std::clamp(contrast * 6 / 16, 14, 48);
     threshold = (15 * threshold + t) / 16;
@@ -291,7 +446,7 @@ int TQRDecoder::scanLineImage(int depth, short direction, int x, int y, int dx, 
     static constexpr int weights[5] = {1, 1, 3, 1, 1};
     bool productive = false;
     for (int k = 0; k < count - 5; k += 2) {
-        const int16_t* e = &edges[k];
+        const int16_t* e = &e0[k];
         // Every test is evaluated and the results combined without short cuts: on noise the first failing
         // test is a coin toss, and a branch on each would mispredict.
         const int W = e[5] - e[0];
@@ -309,13 +464,46 @@ int TQRDecoder::scanLineImage(int depth, short direction, int x, int y, int dx, 
             p.cols[j] = static_cast<int16_t>(direction == 2 ? x : direction == 3 ? x - along : x + along);
             p.rows[j] = static_cast<int16_t>(direction == 0 ? y : y + along);
         }
-        families[direction < 2 ? 0 : 1]->collectPattern(&p);
+        family.collectPattern(&p);
         productive = true;
     }
-    if (!productive || depth <= 0) return 0;
+    return productive ? 1 : 0;
+}
+
+int TQRDecoder::scanLines(int depth, short direction, int x, int y, int dx, int dy, int n, int& threshold,
+                          int& invertedThreshold, bool normal, bool inverted) {
+    const long long xe = x + static_cast<long long>(n) * dx;
+    const long long ye = y + static_cast<long long>(n) * dy;
+    if (n <= 0 || n > maxDim - 1 || x < 0 || y < 0 || xe < 0 || ye < 0 || x >= workCols || xe >= workCols ||
+        y >= workRows || ye >= workRows)
+        return 0;
+    if (checkTimeOutTerminated(stageLine, 1, 4096) != 0) return -1;
+
+    const uint8_t* samples = lineSamples(x, y, dx, dy, n);
+    const int f = direction < 2 ? 0 : 1;
+    int productive = 0, invertedProductive = 0;
+    if (normal) {
+        int contrast = 0;
+        const int count = lineWalk.walk(samples, n, threshold, edges, contrast);
+        productive = linePatterns(edges, count, contrast, threshold, direction, x, y, *families[f]);
+        if (productive < 0) return -1;
+    } else {
+        lineWalk.forget();
+    }
+    if (inverted) {
+        int contrast = 0;
+        const int count = lineWalk.walkInverted(samples, n, invertedThreshold, invertedEdges, contrast);
+        invertedProductive = linePatterns(invertedEdges, count, contrast, invertedThreshold, direction, x, y,
+                                          *invertedFamilies[f]);
+        if (invertedProductive < 0) return -1;
+    }
+    if ((productive == 0 && invertedProductive == 0) || depth <= 0) return 0;
     const int nx = direction == 1 ? x + 1 : direction >= 2 ? x - 1 : x;
     const int ny = direction == 0 ? y - 1 : y;
-    return scanLineImage(depth - 1, direction, nx, ny, dx, dy, n - 1, threshold) < 0 ? -1 : 0;
+    return scanLines(depth - 1, direction, nx, ny, dx, dy, n - 1, threshold, invertedThreshold,
+                     productive != 0, invertedProductive != 0) < 0
+               ? -1
+               : 0;
 }
 
 void TQRDecoder::bubblesort(Area* first, short last) {

@@ -72,9 +72,67 @@ class AreaVector {
     Area slots[Capacity];
     int count = 0;
     int direct = 0;
+
+  private:
+    // The latest slot whose centre is near enough to join a run sequence centred at (row, col) with
+    // centre-run length `length`; -1 when none is.
+    int lastJoinable(int row, int col, int length) const;
+    // Copies the centres and sizes of slots 0..count-1 into the search keys below.
+    void rebuildKeys();
+
+    // Centre row, column and size of each slot, side by side, so that the search for a slot to join
+    // reads a few kilobytes instead of every slot's whole record.
+    alignas(16) int16_t keyRows[Capacity];
+    alignas(16) int16_t keyColumns[Capacity];
+    alignas(16) int16_t keySizes[Capacity];
 };
 
 // The edge walk of one scan line of n samples (n < 8192): alternating falling and rising edges, the first
 // one falling, written to edges as sample indices. Returns the edge count (a trailing rise included) and
 // sets contrast to the largest grey range met at an edge.
 int walkEdges(const uint8_t* samples, int n, int threshold, int16_t* edges, int& contrast);
+
+// The state of an edge walk: the sample before the next one, levels and slope keys since the last edge.
+struct EdgeWalkState {
+    int q;
+    int low;
+    int high;
+    int riseKey;
+    int fallKey;
+};
+
+// The edge walk of one line, kept so that the walk of the same line with every sample inverted (the
+// light-on-dark search) can take over its edges: the inverted walk is the same rules on mirrored grey
+// levels, so once both walks stand at the same sample in mirrored states, every later edge is the same.
+// Usually that happens within the first few edges, and the inverted search costs little more than its
+// run tests.
+class SharedEdgeWalk {
+  public:
+    // As walkEdges, remembering the walk.
+    int walk(const uint8_t* samples, int n, int threshold, int16_t* edges, int& contrast);
+    // As walkEdges on the inverted samples (255 - s), for the samples of the last walk; edges of that walk
+    // must still be where it wrote them.
+    int walkInverted(const uint8_t* samples, int n, int threshold, int16_t* edges, int& contrast) const;
+    // The next inverted walk has no base walk to take over.
+    void forget() { edges = nullptr; }
+
+  private:
+    // The walk right after an edge and the restart of its levels and slopes.
+    struct State {
+        int index; // the next sample
+        int low;
+        int high;
+        int riseKey;
+        int fallKey;
+        int range; // the grey range the edge closed
+    };
+    static constexpr int maxStates = 8192;
+
+    State states[maxStates];
+    int stateCount = 0;
+    EdgeWalkState end{}; // the walk when the samples ran out
+    int threshold = -1;
+    int length = 0;
+    const int16_t* edges = nullptr; // the base walk's edges
+    int baseCount = 0;              // of which the line's end added none
+};

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -120,6 +121,39 @@ TEST_P(EdgeWalk, SameEdgesAsThePlainRules) {
         edges.resize(count);
         ASSERT_EQ(edges, expected.edges) << "seed " << seed;
         ASSERT_EQ(contrast, expected.contrast) << "seed " << seed;
+    }
+}
+
+// The light-on-dark walk taken over from the walk of the same line must be the walk of the inverted
+// samples, whether the two thresholds agree (the edges are shared) or not (the walk runs alone).
+TEST_P(EdgeWalk, SharedInvertedWalkIsTheWalkOfTheInvertedLine) {
+    const LineCase& c = GetParam();
+    auto shared = std::make_unique<SharedEdgeWalk>();
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        std::mt19937 random(seed);
+        std::vector<uint8_t> line(c.length), inverted(c.length);
+        for (int i = 0; i < c.length; ++i) {
+            line[i] = c.sample(i, random);
+            inverted[i] = static_cast<uint8_t>(255 - line[i]);
+        }
+        for (const int invertedThreshold : {c.threshold, c.threshold + 3}) {
+            std::vector<int16_t> edges(maxDim), expected(maxDim), got(maxDim);
+            int contrast = -1, expectedContrast = -1, gotContrast = -1;
+            const int baseCount = shared->walk(line.data(), c.length, c.threshold, edges.data(), contrast);
+            const int expectedCount =
+                walkEdges(inverted.data(), c.length, invertedThreshold, expected.data(), expectedContrast);
+            const int count =
+                shared->walkInverted(line.data(), c.length, invertedThreshold, got.data(), gotContrast);
+            expected.resize(expectedCount);
+            got.resize(count);
+            ASSERT_EQ(got, expected) << "seed " << seed << " threshold " << invertedThreshold;
+            ASSERT_EQ(gotContrast, expectedContrast) << "seed " << seed;
+            // The base walk's own answer is walkEdges'.
+            std::vector<int16_t> plain(maxDim);
+            int plainContrast = -1;
+            ASSERT_EQ(baseCount, walkEdges(line.data(), c.length, c.threshold, plain.data(), plainContrast));
+            ASSERT_EQ(contrast, plainContrast);
+        }
     }
 }
 

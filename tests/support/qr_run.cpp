@@ -1,8 +1,69 @@
 #include "qr_run.h"
 
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
 #include "zembra/zembra.h"
 
 namespace zt {
+
+namespace {
+
+uint64_t pixelHash(const zembra_tools::GrayImage& image) {
+    uint64_t hash = 1469598103934665603ull; // FNV-1a over the pixels
+    for (uint8_t pixel : image.pixels)
+        hash = (hash ^ pixel) * 1099511628211ull;
+    return hash;
+}
+
+void recordInfo(std::FILE* file, const TQR_Info& i) {
+    std::fprintf(file, " c %d mod %d v %d ec %d mask %d micro %d pol %d mir %d", i.Corrected, i.Modules,
+                 i.Version, i.ECLevel, i.Mask, i.Micro, i.Polarity, i.Mirrored);
+    for (const auto& corner : i.Corners)
+        std::fprintf(file, " %.9g,%.9g", corner[0], corner[1]);
+    const TQR_Quality& q = i.Quality;
+    for (float v : {q.SymbolContrast, q.AxialNonUniformity, q.GridNonUniformity, q.UnusedErrorCorrection,
+                    q.SymbolContrastGrade, q.AxialNonUniformityGrade, q.GridNonUniformityGrade,
+                    q.UnusedErrorCorrectionGrade, q.ModulationGrade, q.FixedPatternDamageGrade,
+                    q.FormatInfoGrade, q.VersionInfoGrade, q.DecodeGrade, q.OverallGrade})
+        std::fprintf(file, " %.9g", v);
+}
+
+// When ZEMBRA_QR_RECORD names a file, every run appends one line with the image's hash before and after
+// the decode (some options write into the image), the options and every output field, the diagnosis
+// record of a failed decode included, so two builds can be compared decode by decode.
+void record(const zembra_tools::GrayImage& image, const zembra_tools::GrayImage& after,
+            const TQR_OptMode& options, const QrRun& run, const TQR_Info& diagnosis) {
+    const char* path = std::getenv("ZEMBRA_QR_RECORD");
+    if (path == nullptr || *path == '\0') return;
+    std::FILE* file = std::fopen(path, "a");
+    if (file == nullptr) return;
+    std::fprintf(file, "%dx%d %016llx opt %d %d %d %d %d %d %d %d %d %d | %d st %d n %d after %016llx",
+                 image.width, image.height, static_cast<unsigned long long>(pixelHash(image)),
+                 options.MaxSymbols, options.Polarity, options.Mirror, options.Reserved1, options.QualityMask,
+                 options.Reserved2, options.TimeOut, options.AutoFilter, options.SymbolKinds,
+                 options.GeometryMode, run.returned, run.image.Status, run.image.SymbolCount,
+                 static_cast<unsigned long long>(pixelHash(after)));
+    for (const QrRecord& r : run.records) {
+        std::fprintf(file, " || ");
+        for (char16_t u : r.identifier)
+            std::fprintf(file, "%c", static_cast<char>(u));
+        std::fprintf(file, " [");
+        for (char16_t u : r.text)
+            std::fprintf(file, "%04x", static_cast<unsigned>(u));
+        std::fprintf(file, "] len %d", r.info.Length);
+        recordInfo(file, r.info);
+    }
+    if (run.records.empty()) {
+        std::fprintf(file, " || diagnosis");
+        recordInfo(file, diagnosis);
+    }
+    std::fprintf(file, "\n");
+    std::fclose(file);
+}
+
+} // namespace
 
 TQR_OptMode qrDefaults() {
     return {1, 1, 3, 0, 0, 0, 0, 0, 0, 0};
@@ -33,6 +94,7 @@ QrRun runQr(const zembra_tools::GrayImage& image, const TQR_OptMode& options) {
         }
         run.records.push_back(record);
     }
+    if (std::getenv("ZEMBRA_QR_RECORD") != nullptr) record(image, copy, options, run, *GetQR_Info(handle, 0));
     Delete_QR_Options(handle);
     Disconnect_QR_Decoder(decoder);
     return run;
