@@ -547,6 +547,22 @@ struct T_L_Decoder {
     // 1 when the component was read and its text appended to Text (and `corners` take it in); 0 when
     // the band above the host holds no component; -1 when it holds one that did not decode.
     int readHostComponent(int type, int elements, AbsPos first, AbsPos last, int* corners, int thr);
+    // CC-C rows (databar/composite_ccc.cpp): votes by row and column (0 and the last for the indicators),
+    // and the votes of the row indicators for (rows - 1) / 3, the level with (rows - 1) mod 3, and
+    // columns - 1.
+    static constexpr int kCccRows = 90;
+    static constexpr int kCccColumns = 32;
+    int CccCode[kCccRows][kCccColumns];
+    int CccCount[kCccRows][kCccColumns];
+    int CccRowsVotes[30], CccEcVotes[30], CccColumnVotes[30];
+    int CccLines = 0;    // lines that read a CC-C row
+    uint8_t HostCCC = 0; // the band above a GS1-128 symbol may hold a CC-C component
+    bool matchModules(int first, const int* modules, int count, int total) const;
+    void ClearCCC();
+    // One line across a CC-C row: 32 when it voted, else -1.
+    int decodeCCC_();
+    // 32 when the votes decode and the component's text follows "|" in Text; -1 otherwise.
+    int decodeCCCMatrix();
     // The same along one upward direction (nc, nr) of the band.
     int readComponentAlong(float nc, float nr, AbsPos first, AbsPos last, float module, int* corners,
                            int thr);

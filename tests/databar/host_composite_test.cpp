@@ -16,7 +16,7 @@ struct HostCase {
     int symbology; // the composite symbology
     int plain;     // the same linear symbol without a component
     std::string primary;
-    int cc;        // 1 CC-A, 2 CC-B
+    int cc;        // 1 CC-A, 2 CC-B, 3 CC-C
     int separator; // module rows between the component and the linear symbol
     int type;
     std::string ident;
@@ -160,6 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
         HostCase{"Gs1128CCA", BARCODE_GS1_128_CC, BARCODE_GS1_128, "[01]12345678901231", 1, 1, LT_CODE128,
                  "]C1", "0112345678901231"},
         HostCase{"Gs1128CCB", BARCODE_GS1_128_CC, BARCODE_GS1_128, "[01]12345678901231", 2, 1, LT_CODE128,
+                 "]C1", "0112345678901231"},
+        HostCase{"Gs1128CCC", BARCODE_GS1_128_CC, BARCODE_GS1_128, "[01]12345678901231", 3, 1, LT_CODE128,
                  "]C1", "0112345678901231"}),
     [](const auto& info) { return std::string(info.param.name); });
 

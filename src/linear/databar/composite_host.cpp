@@ -32,14 +32,18 @@ constexpr float kBorder = 3;
 // while they miss the bars), find how the bars slant: rows of the component run square to the bars.
 constexpr float kBarProbe = 16;
 constexpr float kMinBarProbe = 2;
-constexpr float kEdgeSearchReach = 6; // modules of quiet zone those lines start and end in
-constexpr float kMaxSlant = 0.5f;     // tangent of the largest slant of the bars to the reading line
+constexpr float kEdgeSearchReach = 6;  // modules of quiet zone those lines start and end in
+constexpr float kMaxSlant = 0.5f;      // tangent of the largest slant of the bars to the reading line
+constexpr float kSpanTolerance = 1.5f; // modules by which such a line may cross the bars longer or shorter
 // Cosine of the angle within which the line that read the host counts as square to its bars: the bar
 // direction measured from edges a few modules apart is good to a degree or two only.
 constexpr float kSquareCosine = 0.9976f; // 4 degrees
 constexpr float kOneDirection = 0.9998f; // 1 degree: two directions this close are one
 // Modules by which the upper corners of the host may stand too high.
 constexpr float kCornerDoubt = 8;
+// Offsets, in line steps, of the gatherings over the rows found: each adds the votes of lines between
+// those before it until the component decodes.
+constexpr float kGatherings[] = {0.0f, 0.5f};
 constexpr float kMinLineLength = 20; // pixels: a shorter clipped line crosses no component row
 
 // Modules from the first to the last edge of a host symbol of `elements` elements.
@@ -128,7 +132,11 @@ bool T_L_Decoder::hostBarDirection(AbsPos first, AbsPos last, float module, int 
                                            static_cast<float>(f.row - first.row) * ur)) +
                                 std::fabs((static_cast<float>(l.col - last.col) * uc +
                                            static_cast<float>(l.row - last.row) * ur));
-            if (moved > kMaxSlant * 2 * h) continue;
+            // Lines parallel to the one that read the host cross its bars over the same length: a line
+            // that also crossed the separator or the component is longer.
+            const float probeSpan =
+                Norma(static_cast<float>(l.col - f.col), static_cast<float>(l.row - f.row));
+            if (moved > kMaxSlant * 2 * h || std::fabs(probeSpan - span) > kSpanTolerance * module) continue;
             if (side < 0 && h > lowAt) {
                 low[0] = f, low[1] = l, lowAt = h;
             } else if (side > 0 && h > highAt) {
@@ -190,6 +198,7 @@ int T_L_Decoder::readHostComponent(int type, int elements, AbsPos first, AbsPos 
     }
     const int savedMask = TypeMask;
     const int savedLen = TextLen;
+    HostCCC = type == LT_GS1_128;
     char saved[256];
     std::memcpy(saved, Text, sizeof(saved));
     // Only the component reader reads these lines.
@@ -207,6 +216,7 @@ int T_L_Decoder::readHostComponent(int type, int elements, AbsPos first, AbsPos 
         TextLen = savedLen;
     }
     CompositeState = 0;
+    HostCCC = 0;
     TypeMask = savedMask;
     return outcome;
 }
@@ -240,6 +250,8 @@ int T_L_Decoder::readComponentAlong(float nc, float nr, AbsPos first, AbsPos las
     const float step = std::max(module / 2, 1.0f);
 
     ClearPDFStructure();
+    ClearCCC();
+    CccLines = 0;
     int lo = 0, hi = -1, rowLines = 0;
     auto distance = [&](float k) { return base + step * k; };
     const int lines = static_cast<int>(kMaxComponentHeight * module / step);
@@ -266,23 +278,42 @@ int T_L_Decoder::readComponentAlong(float nc, float nr, AbsPos first, AbsPos las
             }
         }
     int outcome = 0;
+    auto takeIn = [&] {
+        // The outline takes in the component: its upper corners move up to the last row.
+        const float top = distance(static_cast<float>(hi + 1)) - above;
+        for (int k : {a, b}) {
+            corners[2 * k] += Trunc(band.nr * top);
+            corners[2 * k + 1] += Trunc(band.nc * top);
+        }
+    };
+    if (CccLines >= kMinRowLines) {
+        // Rows of PDF417 structure: a CC-C component, whose lines voted as they were read.
+        const int savedLen = TextLen;
+        for (float between : kGatherings) {
+            if (between > 0)
+                for (int k = lo; k <= hi; ++k)
+                    readComponentLine(band, distance(static_cast<float>(k) + between), thr);
+            if (decodeCCCMatrix() == 32) {
+                takeIn();
+                return 1;
+            }
+            TextLen = savedLen;
+            Text[TextLen] = 0;
+        }
+        return -1;
+    }
     if (rowLines >= kMinRowLines) {
         outcome = -1;
         if (PDF417_CheckMatrixType() >= 0) {
             CompositeState = 2;
             const int savedLen = TextLen;
             // Codewords from the lines of the first walk, then from lines between them.
-            for (float between : {0.0f, 0.5f}) {
+            for (float between : kGatherings) {
                 for (int k = lo; k <= hi; ++k)
                     readComponentLine(band, distance(static_cast<float>(k) + between), thr);
                 if (PDF417_Decode_Matrix() == 32) {
                     outcome = 1;
-                    // The outline takes in the component: its upper corners move up to the last row.
-                    const float top = distance(static_cast<float>(hi + 1)) - above;
-                    for (int k : {a, b}) {
-                        corners[2 * k] += Trunc(band.nr * top);
-                        corners[2 * k + 1] += Trunc(band.nc * top);
-                    }
+                    takeIn();
                     break;
                 }
                 TextLen = savedLen;
