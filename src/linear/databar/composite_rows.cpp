@@ -125,9 +125,9 @@ bool inRapRange(int rap, int first, int rows) {
 
 } // namespace
 
-thread_local TRowType RowTypes[rtCount];
-thread_local int LineMatrixType[M_Count];
-thread_local TSav MSav[rtCount];
+TRowType RowTypes[rtCount];
+int LineMatrixType[M_Count];
+TSav MSav[rtCount];
 
 int PDF417_RAP(int e0, int e1, int e2, int e3, int e4, bool& centre, int& number) {
     const int e[5] = {e0, e1, e2, e3, e4};

@@ -83,9 +83,8 @@ struct T_ViM {
 };
 
 // The layouts of the current line, the variants its rows fit and the rows of the line that voted last.
-// One set per thread: the ordinary scan reads components above EAN/UPC and GS1-128 symbols, and linear
-// decoders of those types may decode on several threads at once.
-extern thread_local TRowType RowTypes[rtCount];
-extern thread_local int LineMatrixType[M_Count];
-extern thread_local TSav MSav[rtCount];
+// Process-wide: one composite read at a time.
+extern TRowType RowTypes[rtCount];
+extern int LineMatrixType[M_Count];
+extern TSav MSav[rtCount];
 void RowTypeClear();
