@@ -545,6 +545,43 @@ struct T_L_Decoder {
     // A right RAP closed by a one-module bar ending at element `last`, given to every layout.
     bool readRowBackward(int last, bool phase2);
 
+    // Component above an EAN/UPC or GS1-128 symbol (databar/composite_host.cpp).
+    struct HostBand {
+        float x1, y1, x2, y2; // the line along the host's upper edge, reaching beyond its ends
+        float nc, nr;         // unit step upwards, column and row
+    };
+    static bool isCompositeHost(int type);
+    // The first and last strong edge on the segment (x1, y1)-(x2, y2).
+    bool hostEdges(float x1, float y1, float x2, float y2, int thr, AbsPos& firstEdge, AbsPos& lastEdge);
+    // The unit direction along the host's bars from lines beside the one that read it, pointing to the
+    // side of the line the reading direction's left lies on.
+    bool hostBarDirection(AbsPos first, AbsPos last, float module, int thr, float& bc, float& br);
+    // The decoded line at `distance` pixels above the host: a type code, 32 or 33 for a component row,
+    // -3 when the line has left the image.
+    int readComponentLine(const HostBand& band, float distance, int thr);
+    // 1 when the component was read and its text appended to Text (and `corners` take it in); 0 when
+    // the band above the host holds no component; -1 when it holds one that did not decode.
+    int readHostComponent(int type, int elements, AbsPos first, AbsPos last, int* corners, int thr);
+    // CC-C rows (databar/composite_ccc.cpp): votes by row and column (0 and the last for the indicators),
+    // and the votes of the row indicators for (rows - 1) / 3, the level with (rows - 1) mod 3, and
+    // columns - 1.
+    static constexpr int kCccRows = 90;
+    static constexpr int kCccColumns = 32;
+    int CccCode[kCccRows][kCccColumns];
+    int CccCount[kCccRows][kCccColumns];
+    int CccRowsVotes[30], CccEcVotes[30], CccColumnVotes[30];
+    int CccLines = 0;    // lines that read a CC-C row
+    uint8_t HostCCC = 0; // the band above a GS1-128 symbol may hold a CC-C component
+    bool matchModules(int first, const int* modules, int count, int total) const;
+    void ClearCCC();
+    // One line across a CC-C row: 32 when it voted, else -1.
+    int decodeCCC_();
+    // 32 when the votes decode and the component's text follows "|" in Text; -1 otherwise.
+    int decodeCCCMatrix();
+    // The same along one upward direction (nc, nr) of the band.
+    int readComponentAlong(float nc, float nr, AbsPos first, AbsPos last, float module, int* corners,
+                           int thr);
+
     // Composite matrix decode (databar/composite_matrix.cpp).
     void ClearPDFStructure();
     int PDF417_CheckMatrixType();

@@ -202,6 +202,7 @@ int T_L_Decoder::readBar(const TLine& bar, int thr, int savedMask, int& foreign)
     if (result < 1) return -1;
 
     const int half = (ElemCount + 1) / 2;
+    const int hostElements = EdgePosCount - 3;
     AbsPos p1, p2;
     defBorder(p1, p2);
     if (isCrossBarcodeLine(p1, p2)) return 0;
@@ -262,6 +263,13 @@ int T_L_Decoder::readBar(const TLine& bar, int thr, int savedMask, int& foreign)
         RejReason = RR_NOT_CONFIRMED;
     else
         setRejReason(RR_NO_QUIET_ZONE);
+    if (isCompositeHost(result)) {
+        std::memcpy(Text, res.Text, sizeof(Text));
+        TextLen = res.Length;
+        const int linked = readHostComponent(result, hostElements, p1, p2, cornersInt, thr);
+        if (linked > 0) res.setPChar(Text, TextLen);
+        if (linked < 0 && RejReason == RR_OK) RejReason = RR_NO_COMPOSITE;
+    }
     res.RReason = (flags & NOT_QUIET_ZONE) ? RR_NO_QUIET_ZONE : RejReason;
     res.setBtype(result);
     res.setRects(cornersInt);

@@ -103,6 +103,11 @@ int T_L_Decoder::dispatch(int limit, float& decodability, bool& checkOk) {
     tryDecoder(typeBit(LT_IMB), [&] { return decodeIMB(decodability, checkOk, limit); });
     tryDecoder(typeBit(LT_FOURSTATE), [&] { return decodeTADF(decodability, checkOk, limit); });
     tryDecoder(typeBit(LT_PHARMA), [&] { return decodePHARMA(decodability, checkOk); });
+    // The band above an EAN/UPC or GS1-128 symbol: its component reader reads alone.
+    if (result == -1 && CompositeState > 0 && !(TypeMask & kDataBarMask)) {
+        if (HostCCC && decodeCCC_() == 32) return 32;
+        return decodePDF417_(decodability);
+    }
     if (result == -1 && (TypeMask & kDataBarMask)) {
         savelinewid();
         if (CompositeState > 0) {
