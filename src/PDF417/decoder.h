@@ -221,7 +221,7 @@ class T_Embeded_Decoder_PDF417 : public T_Rows {
     int DistBetweenRows = 4;
     void SetDistBetweenRows(int v) { DistBetweenRows = v < 5 ? 4 : v; }
     // The options handles made on this engine (the first included), freed with it.
-    std::vector<void*> Handles;
+    std::vector<struct TPDF417_Decoder_I*> Handles;
 
   private:
     void StopGrading();

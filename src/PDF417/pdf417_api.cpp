@@ -113,8 +113,8 @@ void FreeHandle(TPDF417_Decoder_I* h) {
 
 // Frees one handle and takes it off its engine's list.
 void DeleteHandle(TPDF417_Decoder_I* h) {
-    std::vector<void*>& list = h->Engine->Handles;
-    list.erase(std::remove(list.begin(), list.end(), static_cast<void*>(h)), list.end());
+    std::vector<TPDF417_Decoder_I*>& list = h->Engine->Handles;
+    list.erase(std::remove(list.begin(), list.end(), h), list.end());
     FreeHandle(h);
 }
 
@@ -269,8 +269,8 @@ ZEMBRA_API void Disconnect_PDF417_Decoder(void** handleRef) {
     T_Embeded_Decoder_PDF417* engine = h->Engine;
     // The engine and every handle made on it go together, so none is left behind unreachable.
     UnregisterHandle(engine, HandleKind::Pdf417);
-    for (void* each : engine->Handles)
-        FreeHandle(static_cast<TPDF417_Decoder_I*>(each));
+    for (TPDF417_Decoder_I* each : engine->Handles)
+        FreeHandle(each);
     delete engine;
     *handleRef = nullptr;
 }
