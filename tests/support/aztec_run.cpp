@@ -1,5 +1,7 @@
 #include "aztec_run.h"
 
+#include "support/decode_record.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,15 +16,10 @@ namespace {
 // When ZEMBRA_AZTEC_RECORD names a file, every run appends one line with the image's hash and every
 // output field, so two builds can be compared decode by decode.
 void record(const zembra_tools::GrayImage& image, const AztecRun& run) {
-    const char* path = std::getenv("ZEMBRA_AZTEC_RECORD");
-    if (path == nullptr || *path == '\0') return;
-    std::FILE* file = std::fopen(path, "a");
-    if (file == nullptr) return;
-    uint64_t hash = 1469598103934665603ull; // FNV-1a over the pixels
-    for (uint8_t pixel : image.pixels)
-        hash = (hash ^ pixel) * 1099511628211ull;
-    std::fprintf(file, "%dx%d %016llx | %d f %d st %d", image.width, image.height,
-                 static_cast<unsigned long long>(hash), run.returned, run.image.Found, run.image.Status);
+    const RecordFile record = openDecodeRecord("ZEMBRA_AZTEC_RECORD", image);
+    if (!record) return;
+    std::FILE* file = record.get();
+    std::fprintf(file, " | %d f %d st %d", run.returned, run.image.Found, run.image.Status);
     if (run.hasRecord) {
         const AZ_Info& i = run.info;
         std::fprintf(file, " || [");
@@ -38,7 +35,6 @@ void record(const zembra_tools::GrayImage& image, const AztecRun& run) {
     for (int m : run.modules)
         std::fprintf(file, "%c", m == 255 ? '1' : '0');
     std::fprintf(file, "\n");
-    std::fclose(file);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "dm_run.h"
 
+#include "support/decode_record.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,18 +13,13 @@ namespace {
 // When ZEMBRA_DM_RECORD names a file, every run appends one line with the image's hash, the options
 // and every output field, so two builds can be compared decode by decode.
 void record(const zembra_tools::GrayImage& image, const TDM_OptMode& options, const DmRun& run) {
-    const char* path = std::getenv("ZEMBRA_DM_RECORD");
-    if (path == nullptr || *path == '\0') return;
-    std::FILE* file = std::fopen(path, "a");
-    if (file == nullptr) return;
-    uint64_t hash = 1469598103934665603ull; // FNV-1a over the pixels
-    for (uint8_t pixel : image.pixels)
-        hash = (hash ^ pixel) * 1099511628211ull;
-    std::fprintf(file, "%dx%d %016llx opt %d %d %d %d %d %d %d %d | %d st %d n %d fc %d", image.width,
-                 image.height, static_cast<unsigned long long>(hash), options.MaxSymbols, options.Polarity,
-                 options.Mirror, options.SearchEffort, options.QualityMask, options.MarkingType,
-                 options.FilterMode, options.LocateMode, run.result, run.image.Status, run.image.SymbolCount,
-                 run.image.FilterChoice);
+    const RecordFile record = openDecodeRecord("ZEMBRA_DM_RECORD", image);
+    if (!record) return;
+    std::FILE* file = record.get();
+    std::fprintf(file, " opt %d %d %d %d %d %d %d %d | %d st %d n %d fc %d", options.MaxSymbols,
+                 options.Polarity, options.Mirror, options.SearchEffort, options.QualityMask,
+                 options.MarkingType, options.FilterMode, options.LocateMode, run.result, run.image.Status,
+                 run.image.SymbolCount, run.image.FilterChoice);
     for (const DmSymbol& s : run.symbols) {
         const TDM_Info& i = s.info;
         std::fprintf(file, " || %s [", s.identifier.c_str());
@@ -40,7 +37,6 @@ void record(const zembra_tools::GrayImage& image, const TDM_OptMode& options, co
             std::fprintf(file, " %.9g", v);
     }
     std::fprintf(file, "\n");
-    std::fclose(file);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "support/linear_run.h"
 
+#include "support/decode_record.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,14 +13,10 @@ namespace {
 // When ZEMBRA_LINEAR_RECORD names a file, every run appends one line with the image's hash, the options
 // and every output field, so two builds can be compared decode by decode.
 void record(const zembra_tools::GrayImage& image, const TL_OptMode& o, const LinearRun& run) {
-    const char* path = std::getenv("ZEMBRA_LINEAR_RECORD");
-    if (path == nullptr || *path == '\0') return;
-    std::FILE* file = std::fopen(path, "a");
-    if (file == nullptr) return;
-    uint64_t hash = 1469598103934665603ull; // FNV-1a over the pixels
-    for (uint8_t pixel : image.pixels)
-        hash = (hash ^ pixel) * 1099511628211ull;
-    std::fprintf(file, "%dx%d %016llx opt", image.width, image.height, static_cast<unsigned long long>(hash));
+    const RecordFile record = openDecodeRecord("ZEMBRA_LINEAR_RECORD", image);
+    if (!record) return;
+    std::FILE* file = record.get();
+    std::fprintf(file, " opt");
     for (int v : {o.Count, o.TypeCode, o.ParamQ, o.CheckSumI25, o.CheckSumC39, o.QuietZone, o.SmartMode,
                   o.EC_Factor, o.PharmacodeDir, o.ScanDir, o.ScanStep, o.CheckSumCB, o.FullASCII, o.ColBeg,
                   o.ColEnd, o.RowBeg, o.RowEnd, o.TADFNum, o.Color})
@@ -48,7 +46,6 @@ void record(const zembra_tools::GrayImage& image, const TL_OptMode& o, const Lin
         std::fprintf(file, " p %016llx", static_cast<unsigned long long>(postal));
     }
     std::fprintf(file, "\n");
-    std::fclose(file);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "pdf417_run.h"
 
+#include "support/decode_record.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,14 +15,10 @@ namespace {
 // When ZEMBRA_PDF417_RECORD names a file, every run appends one line with the image's hash, the
 // settings and every output field, so two builds can be compared decode by decode.
 void record(const zembra_tools::GrayImage& image, const Pdf417Settings& settings, const Pdf417Run& run) {
-    const char* path = std::getenv("ZEMBRA_PDF417_RECORD");
-    if (path == nullptr || *path == '\0') return;
-    std::FILE* file = std::fopen(path, "a");
-    if (file == nullptr) return;
-    uint64_t hash = 1469598103934665603ull; // FNV-1a over the pixels
-    for (uint8_t pixel : image.pixels)
-        hash = (hash ^ pixel) * 1099511628211ull;
-    std::fprintf(file, "%dx%d %016llx opt", image.width, image.height, static_cast<unsigned long long>(hash));
+    const RecordFile record = openDecodeRecord("ZEMBRA_PDF417_RECORD", image);
+    if (!record) return;
+    std::FILE* file = record.get();
+    std::fprintf(file, " opt");
     for (const auto& [property, value] : settings)
         std::fprintf(file, " %d=%d", property, value);
     std::fprintf(file, " | %d n %d e %d b %d", run.returned, run.image.SymbolCount, run.image.ErrorCode,
@@ -41,7 +39,6 @@ void record(const zembra_tools::GrayImage& image, const Pdf417Settings& settings
             std::fprintf(file, " %.9g", v);
     }
     std::fprintf(file, "\n");
-    std::fclose(file);
 }
 
 } // namespace

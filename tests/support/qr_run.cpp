@@ -1,5 +1,7 @@
 #include "qr_run.h"
 
+#include "support/decode_record.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,13 +11,6 @@
 namespace zt {
 
 namespace {
-
-uint64_t pixelHash(const zembra_tools::GrayImage& image) {
-    uint64_t hash = 1469598103934665603ull; // FNV-1a over the pixels
-    for (uint8_t pixel : image.pixels)
-        hash = (hash ^ pixel) * 1099511628211ull;
-    return hash;
-}
 
 void recordInfo(std::FILE* file, const TQR_Info& i) {
     std::fprintf(file, " c %d mod %d v %d ec %d mask %d micro %d pol %d mir %d", i.Corrected, i.Modules,
@@ -35,16 +30,13 @@ void recordInfo(std::FILE* file, const TQR_Info& i) {
 // record of a failed decode included, so two builds can be compared decode by decode.
 void record(const zembra_tools::GrayImage& image, const zembra_tools::GrayImage& after,
             const TQR_OptMode& options, const QrRun& run, const TQR_Info& diagnosis) {
-    const char* path = std::getenv("ZEMBRA_QR_RECORD");
-    if (path == nullptr || *path == '\0') return;
-    std::FILE* file = std::fopen(path, "a");
-    if (file == nullptr) return;
-    std::fprintf(file, "%dx%d %016llx opt %d %d %d %d %d %d %d %d %d %d | %d st %d n %d after %016llx",
-                 image.width, image.height, static_cast<unsigned long long>(pixelHash(image)),
-                 options.MaxSymbols, options.Polarity, options.Mirror, options.Reserved1, options.QualityMask,
-                 options.Reserved2, options.TimeOut, options.AutoFilter, options.SymbolKinds,
-                 options.GeometryMode, run.returned, run.image.Status, run.image.SymbolCount,
-                 static_cast<unsigned long long>(pixelHash(after)));
+    const RecordFile record = openDecodeRecord("ZEMBRA_QR_RECORD", image);
+    if (!record) return;
+    std::FILE* file = record.get();
+    std::fprintf(file, " opt %d %d %d %d %d %d %d %d %d %d | %d st %d n %d after %016llx", options.MaxSymbols,
+                 options.Polarity, options.Mirror, options.Reserved1, options.QualityMask, options.Reserved2,
+                 options.TimeOut, options.AutoFilter, options.SymbolKinds, options.GeometryMode, run.returned,
+                 run.image.Status, run.image.SymbolCount, static_cast<unsigned long long>(pixelHash(after)));
     for (const QrRecord& r : run.records) {
         std::fprintf(file, " || ");
         for (char16_t u : r.identifier)
@@ -60,7 +52,6 @@ void record(const zembra_tools::GrayImage& image, const zembra_tools::GrayImage&
         recordInfo(file, diagnosis);
     }
     std::fprintf(file, "\n");
-    std::fclose(file);
 }
 
 } // namespace
