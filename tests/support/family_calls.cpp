@@ -70,6 +70,20 @@ std::string dataBarRead(const std::string& text) {
     return "0112345678901231|10" + text;
 }
 
+// Linear with its default types, reading an EAN-13 symbol with a CC-A component above it.
+zembra_tools::GrayImage eanCompositeDraw(const std::string& text) {
+    SymbolSpec spec;
+    spec.symbology = BARCODE_EANX_CC;
+    spec.primary = "331234567890";
+    spec.data = "[10]" + text;
+    spec.inputMode = GS1_MODE;
+    spec.option1 = 1;
+    return draw(spec);
+}
+std::string eanCompositeRead(const std::string& text) {
+    return "3312345678903|10" + text;
+}
+
 // Linear with only Intelligent Mail: the tracking code carries five digits drawn from the text.
 void* imbCreate(void* decoder) {
     TL_OptMode o = linearDefaults();
@@ -212,6 +226,9 @@ const std::vector<FamilyCalls>& readers() {
         std::vector<FamilyCalls> t = families();
         t.push_back({"databar", linearConnect, dataBarCreate, Delete_L_Options, Disconnect_L_Decoder,
                      linearDecode, linearCount, linearText, -1, true, false, dataBarDraw, dataBarRead});
+        t.push_back({"ean13cc", linearConnect, linearCreate, Delete_L_Options, Disconnect_L_Decoder,
+                     linearDecode, linearCount, linearText, -1, true, false, eanCompositeDraw,
+                     eanCompositeRead});
         t.push_back({"imb", linearConnect, imbCreate, Delete_L_Options, Disconnect_L_Decoder, linearDecode,
                      linearCount, linearText, -1, true, false, imbDraw, imbRead});
         return t;
