@@ -215,7 +215,9 @@ int TBarCols_PDF417::Find_Stop_Bars_E(int from) {
 
 void T_Embeded_Decoder_PDF417::PDFFindCorners_MT() {
     const int H = WorkHeight, mid = H / 2;
-    const int step = std::max(Options.ScanStep, 1);
+    // A step past the image height scans the middle row alone, as the image height itself does; bounding
+    // it keeps the row arithmetic below from overflowing.
+    const int step = std::clamp(Options.ScanStep, 1, std::max(H, 1));
     StartPoints.Clear();
     StopPoints.Clear();
     SetDistBetweenRows(2 * step);

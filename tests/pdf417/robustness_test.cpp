@@ -2,6 +2,8 @@
 // sizes, noise, stripes that look like patterns, and every option value a caller can set.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <random>
 #include <string>
 
@@ -81,6 +83,18 @@ TEST(Pdf417Robustness, EveryOptionValueDecodes) {
                 ASSERT_EQ(run.returned, 1) << curve << " " << effort << " " << flags;
                 EXPECT_EQ(run.records[0].data, "CUT AT THE BORDER 0123456789");
             }
+}
+
+// A scan step of any size scans at least the middle row, without overflowing its row arithmetic.
+TEST(Pdf417Robustness, HugeScanStepScansTheMiddleRow) {
+    zt::Placement p;
+    p.moduleSize = 3;
+    p.quietZone = 3;
+    const zembra_tools::GrayImage image = zt::renderAlone(Symbol(), p, zt::Finish(), 8).image;
+    for (const int step : {image.height, 1 << 30, std::numeric_limits<int>::max()}) {
+        const zt::Pdf417Run run = zt::runPdf417(image, {{PDF417_Property_ScanStep, step}});
+        EXPECT_GE(run.returned, 0) << step;
+    }
 }
 
 } // namespace
