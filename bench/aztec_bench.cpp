@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "support/aztec_run.h"
 #include "zembra/aztec.h"
 
 namespace {
@@ -66,36 +68,62 @@ void Scenes(benchmark::internal::Benchmark* b) {
 BENCHMARK(Zembra)->ArgNames({"version", "width", "height"})->Apply(Scenes);
 BENCHMARK(Zxing)->ArgNames({"version", "width", "height"})->Apply(Scenes);
 
+zt::SymbolSpec RealUseSymbol(int i) {
+    zt::SymbolSpec spec;
+    spec.symbology = BARCODE_AZTEC;
+    spec.data = "BENCHMARK PAGE SYMBOL " + std::to_string(10 + i);
+    return spec;
+}
+
+// With ZEMBRA_AZTEC_RECORD set, `aztec/record` passes every scene above once through the test bench's
+// recording run, with a few more page seeds at the two smaller sizes, so that two builds can be
+// compared decode by decode on what the benchmark times.
+const bool recordScenes = [] {
+    if (std::getenv("ZEMBRA_AZTEC_RECORD") == nullptr) return false;
+    benchmark::RegisterBenchmark("aztec/record", [](benchmark::State& state) {
+        for (auto _ : state) {
+            for (int version : {3, 14, 36, 0})
+                for (auto [w, h] : {std::pair{640, 480}, std::pair{1920, 1080}, std::pair{4000, 3000}})
+                    if (version != 36 || w > 640) zt::runAztec(Scene(version, w, h));
+            for (const zb::FrameSize& size : zb::kFrameSizes) {
+                const unsigned lastSeed = size.width > 2000 ? 7 : 12;
+                for (unsigned seed = 7; seed <= lastSeed; ++seed) {
+                    for (int symbols : {0, 1, 10}) {
+                        std::vector<zt::SymbolSpec> specs;
+                        for (int i = 0; i < symbols; ++i)
+                            specs.push_back(RealUseSymbol(i));
+                        zt::runAztec(
+                            zb::realScene(zb::Ground::Textured, specs, size.width, size.height, 4.0, seed));
+                    }
+                    zt::runAztec(zb::realScene(zb::Ground::Noise, {}, size.width, size.height, 4.0, seed));
+                }
+            }
+        }
+    })->Iterations(1);
+    return true;
+}();
+
 // Real use, with the options zembra-decode uses (the defaults; one symbol per image).
 const bool realUse = [] {
-    zb::registerRealUse(
-        "aztec",
-        [](int i) {
-            zt::SymbolSpec spec;
-            spec.symbology = BARCODE_AZTEC;
-            spec.data = "BENCHMARK PAGE SYMBOL " + std::to_string(10 + i);
-            return spec;
-        },
-        4.0, ZXing::BarcodeFormat::Aztec,
-        [] {
-            // Made for the largest frame; released when the last copy of the function goes.
-            struct Handles {
-                void* decoder = nullptr;
-                void* options = nullptr;
-                ~Handles() {
-                    Delete_AZ_Options(options);
-                    Disconnect_AZ_Decoder(&decoder);
-                }
-            };
-            Connect_Total_Decoder();
-            auto h = std::make_shared<Handles>();
-            h->decoder = Connect_AZ_Decoder(zb::kFrameSizes[2].height, zb::kFrameSizes[2].width);
-            h->options = Create_AZ_Options(h->decoder, TAZ_OptMode{});
-            return zb::Decode([h](zembra_tools::GrayImage& image) {
-                std::vector<uint8_t*> rows = image.rowPointers();
-                return Decode_AZ_Bits(h->options, image.height, image.width, rows.data()) == 1 ? 1 : 0;
-            });
+    zb::registerRealUse("aztec", RealUseSymbol, 4.0, ZXing::BarcodeFormat::Aztec, [] {
+        // Made for the largest frame; released when the last copy of the function goes.
+        struct Handles {
+            void* decoder = nullptr;
+            void* options = nullptr;
+            ~Handles() {
+                Delete_AZ_Options(options);
+                Disconnect_AZ_Decoder(&decoder);
+            }
+        };
+        Connect_Total_Decoder();
+        auto h = std::make_shared<Handles>();
+        h->decoder = Connect_AZ_Decoder(zb::kFrameSizes[2].height, zb::kFrameSizes[2].width);
+        h->options = Create_AZ_Options(h->decoder, TAZ_OptMode{});
+        return zb::Decode([h](zembra_tools::GrayImage& image) {
+            std::vector<uint8_t*> rows = image.rowPointers();
+            return Decode_AZ_Bits(h->options, image.height, image.width, rows.data()) == 1 ? 1 : 0;
         });
+    });
     return true;
 }();
 

@@ -1,6 +1,8 @@
 // Binarisation with one threshold per 32 x 32 block, a clean-up pass against isolated pixels, and the
 // ring-depth map in which the bullseye centre is the deepest place.
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -126,53 +128,98 @@ void T_AZ_Options::ReGray() {
 
 namespace {
 
+// Horizontal relaxation of one depth row: each depth becomes at most its neighbour's plus one where
+// their colours differ and at most the neighbour's where they agree. Depths keep the parity of their
+// colour (light odd, dark even), so this is the same as taking 2 away until a depth is at most its
+// neighbour's plus one, and it is a running minimum: d[c] = min(d[c], d[c-1] + e[c]) left to right,
+// the mirror right to left. On noise the colour changes at nearly every pixel, where a branch per
+// pixel mispredicted half the time; sixteen pixels are taken at once instead, by a prefix minimum in
+// four doubling steps (each lane takes the minimum over the lane 1, 2, 4 and 8 before it, plus the
+// colour changes between) and then the last depth of the previous sixteen. Sums saturate at 255,
+// above every depth, so a saturated candidate never wins.
+
+constexpr int lanes = 16;
+
+inline unsigned char Relax(unsigned char d, unsigned char neighbour, bool differ) {
+    return std::min(d, static_cast<unsigned char>(neighbour + (differ ? 1 : 0)));
+}
+
+// The colour change between each pixel and its neighbour `bwNext`, 1 or 0 per lane.
+inline __m128i Changes(const unsigned char* bw, const unsigned char* bwNext) {
+    const __m128i same = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bw)),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(bwNext)));
+    return _mm_andnot_si128(same, _mm_set1_epi8(1));
+}
+
+// 255 in the lowest (ToRight) or highest bytes the doubling step shifts in, so that no lane takes a
+// depth from outside the sixteen.
+template <int shift, bool toRight> inline __m128i Fill() {
+    alignas(16) unsigned char bytes[lanes];
+    for (int i = 0; i < lanes; ++i)
+        bytes[i] = (toRight ? i < shift : i >= lanes - shift) ? 255 : 0;
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
+}
+
+template <int shift, bool toRight> inline void Step(__m128i& d, __m128i& sum, __m128i fill) {
+    const __m128i fromD = toRight ? _mm_slli_si128(d, shift) : _mm_srli_si128(d, shift);
+    const __m128i fromSum = toRight ? _mm_slli_si128(sum, shift) : _mm_srli_si128(sum, shift);
+    d = _mm_min_epu8(d, _mm_adds_epu8(_mm_or_si128(fromD, fill), sum));
+    sum = _mm_adds_epu8(sum, fromSum);
+}
+
+template <bool toRight> struct Fills {
+    __m128i f1 = Fill<1, toRight>(), f2 = Fill<2, toRight>(), f4 = Fill<4, toRight>(),
+            f8 = Fill<8, toRight>();
+};
+
+template <bool toRight>
+inline __m128i ScanBlock(__m128i d, __m128i change, unsigned char carry, const Fills<toRight>& f) {
+    __m128i sum = change;
+    Step<1, toRight>(d, sum, f.f1);
+    Step<2, toRight>(d, sum, f.f2);
+    Step<4, toRight>(d, sum, f.f4);
+    Step<8, toRight>(d, sum, f.f8);
+    return _mm_min_epu8(d, _mm_adds_epu8(_mm_set1_epi8(static_cast<char>(carry)), sum));
+}
+
+// d[c] = min(d[c], d[c-1] + (bw[c] != bw[c-1])) for c = 1 .. cols-1 in order.
+void RelaxRightward(unsigned char* d, const unsigned char* bw, int cols) {
+    const Fills<true> fills;
+    int c = 1;
+    unsigned char carry = d[0];
+    for (; c + lanes <= cols; c += lanes) {
+        __m128i* at = reinterpret_cast<__m128i*>(d + c);
+        const __m128i v = ScanBlock<true>(_mm_loadu_si128(at), Changes(bw + c, bw + c - 1), carry, fills);
+        _mm_storeu_si128(at, v);
+        carry = d[c + lanes - 1];
+    }
+    for (; c < cols; ++c)
+        d[c] = Relax(d[c], d[c - 1], bw[c] != bw[c - 1]);
+}
+
+// d[c] = min(d[c], d[c+1] + (bw[c] != bw[c+1])) for c = cols-2 down to 0.
+void RelaxLeftward(unsigned char* d, const unsigned char* bw, int cols) {
+    const Fills<false> fills;
+    int c = cols - 1 - lanes;
+    unsigned char carry = d[cols - 1];
+    for (; c >= 0; c -= lanes) {
+        __m128i* at = reinterpret_cast<__m128i*>(d + c);
+        const __m128i v = ScanBlock<false>(_mm_loadu_si128(at), Changes(bw + c, bw + c + 1), carry, fills);
+        _mm_storeu_si128(at, v);
+        carry = d[c];
+    }
+    for (c += lanes - 1; c >= 0; --c)
+        d[c] = Relax(d[c], d[c + 1], bw[c] != bw[c + 1]);
+}
+
 // Lowers each depth of row d to at most the depth of the same pixel in row `from` plus one when their
-// colours differ, then to at most a horizontal neighbour's plus one. Depths keep the parity of their
-// colour throughout (light odd, dark even). Returns whether anything changed.
-bool RelaxRow(unsigned char* d, const unsigned char* bw, const unsigned char* from,
+// colours differ, then along the row both ways.
+void RelaxRow(unsigned char* d, const unsigned char* bw, const unsigned char* from,
               const unsigned char* bwFrom, int cols) {
-    auto below = [&](int c) { return static_cast<unsigned char>(from[c] + (bw[c] != bwFrom[c] ? 1 : 0)); };
-    // The first and the last pixel lowered, found from each end; between them the lowering is one
-    // loop without branches.
-    int lo = 0;
-    while (lo < cols && below(lo) >= d[lo])
-        ++lo;
-    if (lo == cols) return false; // the row was already level along itself
-    int hi = cols - 1;
-    while (below(hi) >= d[hi])
-        --hi;
-    for (int c = lo; c <= hi; ++c)
-        d[c] = std::min(d[c], below(c));
-    // Only pixels right of the first and left of the last lowered one can change, and a pass ends
-    // once it is past them and has stopped changing anything. The depth just written is carried in
-    // a local, not read back through memory that the colour rows might alias.
-    int end = hi;
-    unsigned char previous = d[lo];
-    for (int c = lo + 1; c < cols; ++c) {
-        if (d[c] > previous + 1) {
-            previous = static_cast<unsigned char>(previous + (bw[c] != bw[c - 1] ? 1 : 0));
-            d[c] = previous;
-            end = c;
-        } else if (c > hi) {
-            break;
-        } else {
-            previous = d[c];
-        }
-    }
-    if (end >= 1) {
-        unsigned char next = d[end];
-        for (int c = end - 1; c >= 0; --c) {
-            if (d[c] > next + 1) {
-                next = static_cast<unsigned char>(next + (bw[c] != bw[c + 1] ? 1 : 0));
-                d[c] = next;
-            } else if (c < lo) {
-                break;
-            } else {
-                next = d[c];
-            }
-        }
-    }
-    return true;
+    for (int c = 0; c < cols; ++c)
+        d[c] = Relax(d[c], from[c], bw[c] != bwFrom[c]);
+    RelaxRightward(d, bw, cols);
+    RelaxLeftward(d, bw, cols);
 }
 
 // Sweeps after the first downward one: each pair lets the depth follow paths that turn once more
@@ -200,24 +247,11 @@ void T_AZ_Options::CalcColors() {
             const int v = dUp[c] + (bw[c] != bwUp[c] ? 1 : 0);
             d[c] = static_cast<unsigned char>(v > maxDepth ? v - 2 : v);
         }
-        // Taking 2 away until a depth is at most its neighbour's plus one gives the neighbour's depth
-        // plus one where the colours differ and the same depth where they agree (depths keep the
-        // parity of their colour); at the border, 0 or 1.
-        // The depth just written is carried in a local, not read back through memory that the colour
-        // rows might alias.
+        // At the border, 0 or 1.
         d[0] = static_cast<unsigned char>(d[0] & 1);
-        unsigned char previous = d[0];
-        for (int c = 1; c < cols; ++c) {
-            if (d[c] > previous + 1)
-                d[c] = static_cast<unsigned char>(previous + (bw[c] != bw[c - 1] ? 1 : 0));
-            previous = d[c];
-        }
+        RelaxRightward(d, bw, cols);
         d[cols - 1] = static_cast<unsigned char>(d[cols - 1] & 1);
-        unsigned char next = d[cols - 1];
-        for (int c = cols - 2; c >= 0; --c) {
-            if (d[c] > next + 1) d[c] = static_cast<unsigned char>(next + (bw[c] != bw[c + 1] ? 1 : 0));
-            next = d[c];
-        }
+        RelaxLeftward(d, bw, cols);
     }
     // The downward sweep alone lets any region open only toward the bottom look deep: in a large
     // symbol the pockets of the lower data layers then outrank the bullseye. Upward and further
@@ -229,15 +263,13 @@ void T_AZ_Options::CalcColors() {
             d[c] = static_cast<unsigned char>(d[c] & 1);
     }
     for (int sweep = 0; sweep < maxExtraSweeps; ++sweep) {
-        bool changed = false;
         if (sweep % 2 == 0) {
             for (int r = ImageRows - 2; r >= 0; --r)
-                changed |= RelaxRow(Depth[r], BW[r], Depth[r + 1], BW[r + 1], cols);
+                RelaxRow(Depth[r], BW[r], Depth[r + 1], BW[r + 1], cols);
         } else {
             for (int r = 1; r < ImageRows; ++r)
-                changed |= RelaxRow(Depth[r], BW[r], Depth[r - 1], BW[r - 1], cols);
+                RelaxRow(Depth[r], BW[r], Depth[r - 1], BW[r - 1], cols);
         }
-        if (!changed && sweep > 0) break;
     }
     // The deepest place, kept in a local so that the loop vectorises.
     unsigned char deepest = 0;
