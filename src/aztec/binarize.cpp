@@ -213,13 +213,36 @@ void RelaxLeftward(unsigned char* d, const unsigned char* bw, int cols) {
 }
 
 // Lowers each depth of row d to at most the depth of the same pixel in row `from` plus one when their
-// colours differ, then along the row both ways.
+// colours differ, then along the row both ways. The row was already relaxed along itself, so the
+// horizontal passes need to start only at the first and the last sixteen pixels lowered, and are
+// skipped when nothing was (most rows of a page after the first upward sweep).
 void RelaxRow(unsigned char* d, const unsigned char* bw, const unsigned char* from,
               const unsigned char* bwFrom, int cols) {
-    for (int c = 0; c < cols; ++c)
-        d[c] = Relax(d[c], from[c], bw[c] != bwFrom[c]);
-    RelaxRightward(d, bw, cols);
-    RelaxLeftward(d, bw, cols);
+    int first = cols;
+    int last = -1;
+    int c = 0;
+    for (; c + lanes <= cols; c += lanes) {
+        __m128i* at = reinterpret_cast<__m128i*>(d + c);
+        const __m128i old = _mm_loadu_si128(at);
+        const __m128i below = _mm_adds_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + c)),
+                                            Changes(bw + c, bwFrom + c));
+        const __m128i lowered = _mm_min_epu8(old, below);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(lowered, old)) == 0xFFFF) continue;
+        _mm_storeu_si128(at, lowered);
+        first = std::min(first, c);
+        last = c + lanes - 1;
+    }
+    for (; c < cols; ++c) {
+        const unsigned char lowered = Relax(d[c], from[c], bw[c] != bwFrom[c]);
+        if (lowered == d[c]) continue;
+        d[c] = lowered;
+        first = std::min(first, c);
+        last = c;
+    }
+    if (last < 0) return;
+    const int start = first > 0 ? first - 1 : 0;
+    RelaxRightward(d + start, bw + start, cols - start);
+    RelaxLeftward(d, bw, std::min(last + 2, cols));
 }
 
 // Sweeps after the first downward one: each pair lets the depth follow paths that turn once more

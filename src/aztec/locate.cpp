@@ -1,6 +1,8 @@
 // Candidate bullseye centres: the deepest regions of the depth map, each reduced to the centroid of the
 // connected region of one colour that holds it.
 
+#include <emmintrin.h>
+
 #include "aztec/T_AZ_Options.h"
 
 namespace az {
@@ -23,11 +25,29 @@ constexpr int maxCenters = 5;
 
 int T_AZ_Options::FindCenter() {
     CenterCount = 0;
+    const bool ringSeeds = FMaxx > fullRangeDepth;
+    auto visit = [&](int r, int c) {
+        // Read afresh: a fill started here may have marked pixels not yet visited.
+        if (ringSeeds && Depth[r][c] == FMaxx - 1) ExploreCenter(r, c);
+        if (Depth[r][c] == FMaxx) ExploreCenter(r, c);
+    };
+    // Nearly every pixel is shallower than the seeds: sixteen at a time are passed over when none of
+    // them is a seed at the moment the scan reaches them.
+    constexpr int lanes = 16;
+    const __m128i deepest = _mm_set1_epi8(static_cast<char>(FMaxx));
+    const __m128i ring = _mm_set1_epi8(static_cast<char>(ringSeeds ? FMaxx - 1 : FMaxx));
     for (int r = ImageRows - 1; r >= 0; --r) {
         const unsigned char* d = Depth[r];
-        for (int c = ImageCols - 1; c >= 0; --c) {
-            if (FMaxx > fullRangeDepth && d[c] == FMaxx - 1) ExploreCenter(r, c);
-            if (d[c] == FMaxx) ExploreCenter(r, c);
+        int c = ImageCols - 1;
+        for (; c >= 0 && (c + 1) % lanes != 0; --c)
+            visit(r, c);
+        for (; c >= 0; c -= lanes) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + c + 1 - lanes));
+            if (_mm_movemask_epi8(
+                    _mm_or_si128(_mm_cmpeq_epi8(block, deepest), _mm_cmpeq_epi8(block, ring))) == 0)
+                continue;
+            for (int k = c; k > c - lanes; --k)
+                visit(r, k);
         }
     }
     return CenterCount;
