@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "aztec/T_AZ_Options.h"
 
@@ -85,31 +86,50 @@ void T_AZ_Options::FindGPointsOnly(int i) {
     for (int k = 0; k < edgesPerRay; ++k)
         for (auto& entry : Ray[k])
             entry = TAztecOnly();
+    const unsigned char* bw = BW[0];
+    const ptrdiff_t stride = BW.MaxCol();
     for (int r = 0; r < RayCount; ++r) {
         int dx = 0;
         int dy = 0;
         RayDirection(r, dx, dy);
-        unsigned char colour = centreColour;
-        T_int_Point previous = c;
-        int k = 0;
-        for (int t = 0; t < maxRaySteps && k < edgesPerRay; ++t) {
-            const T_int_Point q(c.x + t * dx / raysPerOctant, c.y + t * dy / raysPerOctant);
-            if (!InRowCol(q)) break;
-            const unsigned char here = BWAt(q);
-            if (here != colour) {
-                colour = here;
-                const T_int_Point edge = here == centreColour ? q : previous;
-                TAztecOnly& entry = Ray[k][r];
-                entry.Point = edge;
-                entry.Exact = edge;
-                entry.RayIndex = r;
-                if (r > 0 && Ray[k][r - 1].Point == edge)
-                    entry.Distance = Ray[k][r - 1].Distance;
-                else
-                    entry.Distance = Norma(edge - c);
-                ++k;
+        auto at = [&](int t) {
+            return T_int_Point(c.x + t * dx / raysPerOctant, c.y + t * dy / raysPerOctant);
+        };
+        // The ray moves monotonically along both axes, so the steps inside the image are a prefix of
+        // the ray: their end is found by bisection, and the walk between edges needs no bounds test.
+        int end = 0;
+        if (InRowCol(at(0))) {
+            int inside = 0;
+            end = maxRaySteps;
+            while (end - inside > 1) {
+                const int mid = (inside + end) / 2;
+                (InRowCol(at(mid)) ? inside : end) = mid;
             }
-            previous = q;
+        }
+        unsigned char colour = centreColour;
+        int t = 0;
+        for (int k = 0; k < edgesPerRay; ++k) {
+            // Long stretches of one colour are walked with few values live, so that the step stays
+            // in registers.
+            for (; t < end; ++t) {
+                const int x = c.x + t * dx / raysPerOctant;
+                const int y = c.y + t * dy / raysPerOctant;
+                if (bw[y * stride + x] != colour) break;
+            }
+            if (t >= end) break;
+            const T_int_Point q = at(t);
+            const unsigned char here = BWAt(q);
+            colour = here;
+            const T_int_Point edge = here == centreColour ? q : (t > 0 ? at(t - 1) : c);
+            TAztecOnly& entry = Ray[k][r];
+            entry.Point = edge;
+            entry.Exact = edge;
+            entry.RayIndex = r;
+            if (r > 0 && Ray[k][r - 1].Point == edge)
+                entry.Distance = Ray[k][r - 1].Distance;
+            else
+                entry.Distance = Norma(edge - c);
+            ++t;
         }
     }
 }
