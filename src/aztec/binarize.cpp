@@ -39,24 +39,41 @@ int T_AZ_Options::FlatCalcThreshold(int col, int row, int size) {
 int T_AZ_Options::FlatCalcThreshold0(int col, int row, int size) {
     const int colEnd = col + size < ImageCols ? col + size : ImageCols;
     const int rowEnd = row + size < ImageRows ? row + size : ImageRows;
-    int hist[256] = {};
+    // Four partial histograms, summed only between the block's darkest and lightest level: on an
+    // even page most pixels of a block share one or two levels, and counting them all in one table
+    // makes every increment wait for the last.
+    int partial[4][256] = {};
     int n = 0;
+    unsigned char darkest = 255;
+    unsigned char lightest = 0;
     for (int r = row; r < rowEnd; ++r) {
         const unsigned char* line = SourceLines[r];
         if (line == nullptr) return -1;
-        for (int c = col; c < colEnd; ++c)
-            ++hist[line[c]];
+        for (int c = col; c < colEnd; ++c) {
+            darkest = std::min(darkest, line[c]);
+            lightest = std::max(lightest, line[c]);
+        }
+        int c = col;
+        for (; c + 4 <= colEnd; c += 4) {
+            ++partial[0][line[c]];
+            ++partial[1][line[c + 1]];
+            ++partial[2][line[c + 2]];
+            ++partial[3][line[c + 3]];
+        }
+        for (; c < colEnd; ++c)
+            ++partial[0][line[c]];
         n += colEnd > col ? colEnd - col : 0;
     }
+    auto count = [&](int v) { return partial[0][v] + partial[1][v] + partial[2][v] + partial[3][v]; };
     const int k = n / outlierShare;
-    int low = 0;
+    int low = darkest;
     for (int sum = 0; low < 255; ++low) {
-        sum += hist[low];
+        sum += count(low);
         if (sum > k) break;
     }
-    int high = 255;
+    int high = lightest;
     for (int sum = 0; high > 0; --high) {
-        sum += hist[high];
+        sum += count(high);
         if (sum > k) break;
     }
     int t = (low + high) / 2 + 1;
