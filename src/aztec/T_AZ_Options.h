@@ -92,7 +92,6 @@ class T_AZ_Options {
     ovByteArray2D BW;
     ovByteArray2D Depth;
     ovByteArray2D BlockThreshold;
-    std::vector<unsigned char> LikeCount; // one image row of neighbour counts for the clean-up pass
     std::vector<unsigned char> RowCopies; // two image rows as they were before the clean-up pass
     int FMaxx = 0;
     int Scale = 1;

@@ -96,11 +96,12 @@ void T_AZ_Options::FlatBlackWhite(int col, int row, int size, int t) {
 
 void T_AZ_Options::ReGray() {
     // Before this pass the image holds only 0, 128 and 255, so a neighbour is "like" when it equals the
-    // pixel. The like neighbours are counted one neighbour at a time over a whole row, in loops simple
-    // enough to vectorise. Rows are rewritten in place: the row above and the row itself are read
-    // from copies taken before they were rewritten, the row below is still untouched. Grey pixels and
-    // specks (fewer like neighbours than the minimum) end light; border pixels are only told apart
-    // from grey.
+    // pixel. Sixteen pixels at a time count their like neighbours (each equal neighbour's mask of -1
+    // taken away from the count) and keep their colour when it is not grey and three or more
+    // neighbours share it; the last few pixels of a row are counted one by one. Rows are rewritten
+    // in place: the row above and the row itself are read from copies taken before they were
+    // rewritten, the row below is still untouched. Grey pixels and specks end light; border pixels
+    // are only told apart from grey.
     const int cols = ImageCols;
     if (ImageRows <= 0 || cols <= 0) return;
     unsigned char* above = RowCopies.data();
@@ -111,27 +112,37 @@ void T_AZ_Options::ReGray() {
             if (line[c] == grey) line[c] = 255;
     };
     lightenGrey(BW[0], 0, cols);
-    unsigned char* like = LikeCount.data();
-    const int inner = cols - 2;
+    constexpr int lanes = 16;
+    const __m128i greyLanes = _mm_set1_epi8(static_cast<char>(grey));
+    const __m128i minLike = _mm_set1_epi8(minLikeNeighbours);
+    const __m128i allSet = _mm_set1_epi8(-1);
     for (int r = 1; r < ImageRows - 1; ++r) {
         unsigned char* out = BW[r];
         std::memcpy(middle, out, static_cast<size_t>(cols));
-        if (inner > 0) {
-            const unsigned char* rows[3] = {above + 1, middle + 1, BW[r + 1] + 1};
-            const unsigned char* mid = rows[1];
-            for (int c = 0; c < inner; ++c)
-                like[c] = 0;
-            for (int dr = 0; dr < 3; ++dr) {
-                for (int dc = -1; dc <= 1; ++dc) {
-                    if (dr == 1 && dc == 0) continue;
-                    const unsigned char* n = rows[dr] + dc;
-                    for (int c = 0; c < inner; ++c)
-                        like[c] = static_cast<unsigned char>(like[c] + (n[c] == mid[c]));
-                }
+        if (cols > 2) {
+            const unsigned char* rows[3] = {above, middle, BW[r + 1]};
+            int c = 1;
+            for (; c + lanes < cols; c += lanes) {
+                auto load = [&](int dr, int dc) {
+                    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[dr] + c + dc));
+                };
+                const __m128i mid = load(1, 0);
+                __m128i like = _mm_setzero_si128();
+                for (int dr = 0; dr < 3; ++dr)
+                    for (int dc = -1; dc <= 1; ++dc)
+                        if (dr != 1 || dc != 0) like = _mm_sub_epi8(like, _mm_cmpeq_epi8(load(dr, dc), mid));
+                const __m128i keep = _mm_andnot_si128(_mm_cmpeq_epi8(mid, greyLanes),
+                                                      _mm_cmpeq_epi8(_mm_max_epu8(like, minLike), like));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c),
+                                 _mm_or_si128(mid, _mm_xor_si128(keep, allSet)));
             }
-            for (int c = 0; c < inner; ++c) {
-                const unsigned char v = mid[c];
-                out[c + 1] = (v == grey || like[c] < minLikeNeighbours) ? 255 : v;
+            for (; c < cols - 1; ++c) {
+                const unsigned char v = middle[c];
+                int like = 0;
+                for (int dr = 0; dr < 3; ++dr)
+                    for (int dc = -1; dc <= 1; ++dc)
+                        if (dr != 1 || dc != 0) like += rows[dr][c + dc] == v ? 1 : 0;
+                out[c] = (v == grey || like < minLikeNeighbours) ? 255 : v;
             }
             lightenGrey(out, 0, 1);
             lightenGrey(out, cols - 1, cols);
