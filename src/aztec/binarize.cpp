@@ -84,10 +84,27 @@ int T_AZ_Options::FlatCalcThreshold0(int col, int row, int size) {
 void T_AZ_Options::FlatBlackWhite(int col, int row, int size, int t) {
     const int colEnd = col + size < ImageCols ? col + size : ImageCols;
     const int rowEnd = row + size < ImageRows ? row + size : ImageRows;
+    // Sixteen pixels at a time: a saturating difference is nonzero exactly where a pixel is above the
+    // light bound (below the dark bound); bounds past the byte range select nothing.
+    constexpr int lanes = 16;
+    const __m128i lightBound = _mm_set1_epi8(static_cast<char>(std::min(t + greyBand, 255)));
+    const __m128i darkBound = _mm_set1_epi8(static_cast<char>(std::max(t - greyBand, 0)));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i greyLanes = _mm_set1_epi8(static_cast<char>(grey));
     for (int r = row; r < rowEnd; ++r) {
         const unsigned char* src = SourceLines[r];
         unsigned char* dst = BW[r];
-        for (int c = col; c < colEnd; ++c) {
+        int c = col;
+        for (; c + lanes <= colEnd; c += lanes) {
+            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + c));
+            const __m128i notLight = _mm_cmpeq_epi8(_mm_subs_epu8(p, lightBound), zero);
+            const __m128i notDark = _mm_cmpeq_epi8(_mm_subs_epu8(darkBound, p), zero);
+            // Light: all bits set; dark: none; between: grey.
+            const __m128i light = _mm_xor_si128(notLight, _mm_set1_epi8(-1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + c),
+                             _mm_or_si128(light, _mm_and_si128(_mm_and_si128(notLight, notDark), greyLanes)));
+        }
+        for (; c < colEnd; ++c) {
             const int p = src[c];
             dst[c] = p > t + greyBand ? 255 : (p < t - greyBand ? 0 : grey);
         }
