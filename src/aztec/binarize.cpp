@@ -218,25 +218,36 @@ template <bool toRight> struct Fills {
 };
 
 template <bool toRight>
-inline __m128i ScanBlock(__m128i d, __m128i change, unsigned char carry, const Fills<toRight>& f) {
+inline __m128i ScanBlock(__m128i d, __m128i change, __m128i carry, const Fills<toRight>& f) {
     __m128i sum = change;
     Step<1, toRight>(d, sum, f.f1);
     Step<2, toRight>(d, sum, f.f2);
     Step<4, toRight>(d, sum, f.f4);
     Step<8, toRight>(d, sum, f.f8);
-    return _mm_min_epu8(d, _mm_adds_epu8(_mm_set1_epi8(static_cast<char>(carry)), sum));
+    return _mm_min_epu8(d, _mm_adds_epu8(carry, sum));
+}
+
+// The last (ToRight) or the first byte of v in every lane, kept in registers: only this and the
+// final minimum wait for the previous sixteen pixels.
+template <bool toRight> inline __m128i Spread(__m128i v) {
+    if (toRight) {
+        const __m128i high = _mm_shufflehi_epi16(_mm_unpackhi_epi8(v, v), 0xFF);
+        return _mm_unpackhi_epi64(high, high);
+    }
+    const __m128i low = _mm_shufflelo_epi16(_mm_unpacklo_epi8(v, v), 0);
+    return _mm_unpacklo_epi64(low, low);
 }
 
 // d[c] = min(d[c], d[c-1] + (bw[c] != bw[c-1])) for c = 1 .. cols-1 in order.
 void RelaxRightward(unsigned char* d, const unsigned char* bw, int cols) {
     const Fills<true> fills;
     int c = 1;
-    unsigned char carry = d[0];
+    __m128i carry = _mm_set1_epi8(static_cast<char>(d[0]));
     for (; c + lanes <= cols; c += lanes) {
         __m128i* at = reinterpret_cast<__m128i*>(d + c);
         const __m128i v = ScanBlock<true>(_mm_loadu_si128(at), Changes(bw + c, bw + c - 1), carry, fills);
         _mm_storeu_si128(at, v);
-        carry = d[c + lanes - 1];
+        carry = Spread<true>(v);
     }
     for (; c < cols; ++c)
         d[c] = Relax(d[c], d[c - 1], bw[c] != bw[c - 1]);
@@ -246,12 +257,12 @@ void RelaxRightward(unsigned char* d, const unsigned char* bw, int cols) {
 void RelaxLeftward(unsigned char* d, const unsigned char* bw, int cols) {
     const Fills<false> fills;
     int c = cols - 1 - lanes;
-    unsigned char carry = d[cols - 1];
+    __m128i carry = _mm_set1_epi8(static_cast<char>(d[cols - 1]));
     for (; c >= 0; c -= lanes) {
         __m128i* at = reinterpret_cast<__m128i*>(d + c);
         const __m128i v = ScanBlock<false>(_mm_loadu_si128(at), Changes(bw + c, bw + c + 1), carry, fills);
         _mm_storeu_si128(at, v);
-        carry = d[c];
+        carry = Spread<false>(v);
     }
     for (c += lanes - 1; c >= 0; --c)
         d[c] = Relax(d[c], d[c + 1], bw[c] != bw[c + 1]);
