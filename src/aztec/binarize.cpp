@@ -253,6 +253,34 @@ void RelaxRightward(unsigned char* d, const unsigned char* bw, int cols) {
         d[c] = Relax(d[c], d[c - 1], bw[c] != bw[c - 1]);
 }
 
+// The downward sweep's row: each depth from the one above, plus one where the colour changes (a depth
+// past the deepest kept steps back by 2, keeping its parity), the first pixel reduced to 0 or 1, then
+// relaxed rightward in the same pass over the row.
+void DescendRow(unsigned char* d, const unsigned char* bw, const unsigned char* dUp,
+                const unsigned char* bwUp, int cols) {
+    auto vertical = [&](int c) {
+        const int v = dUp[c] + (bw[c] != bwUp[c] ? 1 : 0);
+        return static_cast<unsigned char>(v > maxDepth ? v - 2 : v);
+    };
+    d[0] = static_cast<unsigned char>(vertical(0) & 1);
+    const Fills<true> fills;
+    const __m128i pastDeepest = _mm_set1_epi8(maxDepth + 1);
+    const __m128i two = _mm_set1_epi8(2);
+    int c = 1;
+    __m128i carry = _mm_set1_epi8(static_cast<char>(d[0]));
+    for (; c + lanes <= cols; c += lanes) {
+        const __m128i down = _mm_adds_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dUp + c)),
+                                           Changes(bw + c, bwUp + c));
+        const __m128i tooDeep = _mm_cmpeq_epi8(_mm_max_epu8(down, pastDeepest), down);
+        const __m128i start = _mm_sub_epi8(down, _mm_and_si128(tooDeep, two));
+        const __m128i v = ScanBlock<true>(start, Changes(bw + c, bw + c - 1), carry, fills);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + c), v);
+        carry = Spread<true>(v);
+    }
+    for (; c < cols; ++c)
+        d[c] = Relax(vertical(c), d[c - 1], bw[c] != bw[c - 1]);
+}
+
 // d[c] = min(d[c], d[c+1] + (bw[c] != bw[c+1])) for c = cols-2 down to 0.
 void RelaxLeftward(unsigned char* d, const unsigned char* bw, int cols) {
     const Fills<false> fills;
@@ -319,16 +347,9 @@ void T_AZ_Options::CalcColors() {
     }
     for (int r = 1; r < ImageRows; ++r) {
         const unsigned char* bw = BW[r];
-        const unsigned char* bwUp = BW[r - 1];
-        const unsigned char* dUp = Depth[r - 1];
         unsigned char* d = Depth[r];
-        for (int c = 0; c < cols; ++c) {
-            const int v = dUp[c] + (bw[c] != bwUp[c] ? 1 : 0);
-            d[c] = static_cast<unsigned char>(v > maxDepth ? v - 2 : v);
-        }
+        DescendRow(d, bw, Depth[r - 1], BW[r - 1], cols);
         // At the border, 0 or 1.
-        d[0] = static_cast<unsigned char>(d[0] & 1);
-        RelaxRightward(d, bw, cols);
         d[cols - 1] = static_cast<unsigned char>(d[cols - 1] & 1);
         RelaxLeftward(d, bw, cols);
     }
