@@ -71,6 +71,21 @@ int Mod(int v, int n) {
     return m < 0 ? m + n : m;
 }
 
+// The first step from t on, before `end`, at which the ray leaves pixels of `colour`: long stretches
+// of one colour are walked with few values live and the direction's signs fixed, so that the step
+// stays in registers and its division is a shift.
+template <int signX, int signY>
+int Walk(const unsigned char* centre, ptrdiff_t stride, int dx, int dy, int t, int end,
+         unsigned char colour) {
+    for (; t < end; ++t) {
+        const int x = signX * static_cast<int>(static_cast<unsigned>(t * dx) / raysPerOctant);
+        const int y = signY * static_cast<int>(static_cast<unsigned>(t * dy) / raysPerOctant);
+        if (centre[y * stride + x] != colour) break;
+    }
+    return t;
+}
+using WalkSame = int (*)(const unsigned char*, ptrdiff_t, int, int, int, int, unsigned char);
+
 } // namespace
 
 // Spike test of the ring-corner search: a ray whose neighbours agree within 10 % while it differs from
@@ -86,12 +101,14 @@ void T_AZ_Options::FindGPointsOnly(int i) {
     for (int k = 0; k < edgesPerRay; ++k)
         for (auto& entry : Ray[k])
             entry = TAztecOnly();
-    const unsigned char* bw = BW[0];
     const ptrdiff_t stride = BW.MaxCol();
+    const unsigned char* centre = BW[0] + c.y * stride + c.x;
     for (int r = 0; r < RayCount; ++r) {
         int dx = 0;
         int dy = 0;
         RayDirection(r, dx, dy);
+        const WalkSame walk =
+            dx < 0 ? (dy < 0 ? &Walk<-1, -1> : &Walk<-1, 1>) : (dy < 0 ? &Walk<1, -1> : &Walk<1, 1>);
         auto at = [&](int t) {
             return T_int_Point(c.x + t * dx / raysPerOctant, c.y + t * dy / raysPerOctant);
         };
@@ -109,13 +126,7 @@ void T_AZ_Options::FindGPointsOnly(int i) {
         unsigned char colour = centreColour;
         int t = 0;
         for (int k = 0; k < edgesPerRay; ++k) {
-            // Long stretches of one colour are walked with few values live, so that the step stays
-            // in registers.
-            for (; t < end; ++t) {
-                const int x = c.x + t * dx / raysPerOctant;
-                const int y = c.y + t * dy / raysPerOctant;
-                if (bw[y * stride + x] != colour) break;
-            }
+            t = walk(centre, stride, std::abs(dx), std::abs(dy), t, end, colour);
             if (t >= end) break;
             const T_int_Point q = at(t);
             const unsigned char here = BWAt(q);
@@ -146,12 +157,19 @@ int T_AZ_Options::FindGPoints_XX(T_int_Point&, TAztecOnly* ray, int n, TCornerOf
     for (int i = 0; i < n; ++i)
         sum += ray[i].Distance.value;
     if (!(sum > 0)) return 0;
-    for (int i = 0; i < n; ++i) {
+    // The distances once round with the window's width repeated at each end, so that the window
+    // sums (in the same order as before) read a plain array.
+    float around[RayCount + 2 * trendWindow];
+    const int rays = std::min(n, RayCount);
+    for (int i = -trendWindow; i < rays + trendWindow; ++i)
+        around[i + trendWindow] = ray[Mod(i, n)].Distance.value;
+    const float* distance = around + trendWindow;
+    for (int i = 0; i < rays; ++i) {
         float t = 0;
         for (int d = 1; d <= trendWindow; ++d)
-            t += ray[Mod(i + d, n)].Distance.value;
+            t += distance[i + d];
         for (int d = 1; d <= trendWindow; ++d)
-            t -= ray[Mod(i - d, n)].Distance.value;
+            t -= distance[i - d];
         t = t * static_cast<float>(trendScaleNum * n);
         t = t / sum;
         t = t / static_cast<float>(trendScaleDen);
@@ -204,20 +222,19 @@ void T_AZ_Options::FindGPointsL(int i) {
         // Rays in a row that hit the same pixel, counted once around the ring each way (twice round,
         // so that the runs crossing ray 0 are whole): the nearest different neighbour of a ray is
         // then one step past its run instead of a search of up to 126 rays.
+        bool sameAsNext[RayCount];
+        for (int s = 0; s < RayCount; ++s)
+            sameAsNext[s] = ring[s].Point == ring[(s + 1) % RayCount].Point;
         int sameBefore[RayCount];
         int sameAfter[RayCount];
         for (int lap = 0, run = 0; lap < 2; ++lap)
             for (int s = 0; s < RayCount; ++s) {
-                run = ring[Mod(s - 1, RayCount)].Point == ring[s].Point
-                          ? std::min(run + 1, neighbourSearch - 1)
-                          : 0;
+                run = sameAsNext[Mod(s - 1, RayCount)] ? std::min(run + 1, neighbourSearch - 1) : 0;
                 sameBefore[s] = run;
             }
         for (int lap = 0, run = 0; lap < 2; ++lap)
             for (int s = RayCount - 1; s >= 0; --s) {
-                run = ring[Mod(s + 1, RayCount)].Point == ring[s].Point
-                          ? std::min(run + 1, neighbourSearch - 1)
-                          : 0;
+                run = sameAsNext[s] ? std::min(run + 1, neighbourSearch - 1) : 0;
                 sameAfter[s] = run;
             }
         for (int s = 0; s < RayCount + RayCount / 4; ++s) {
