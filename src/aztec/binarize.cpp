@@ -238,21 +238,6 @@ template <bool toRight> inline __m128i Spread(__m128i v) {
     return _mm_unpacklo_epi64(low, low);
 }
 
-// d[c] = min(d[c], d[c-1] + (bw[c] != bw[c-1])) for c = 1 .. cols-1 in order.
-void RelaxRightward(unsigned char* d, const unsigned char* bw, int cols) {
-    const Fills<true> fills;
-    int c = 1;
-    __m128i carry = _mm_set1_epi8(static_cast<char>(d[0]));
-    for (; c + lanes <= cols; c += lanes) {
-        __m128i* at = reinterpret_cast<__m128i*>(d + c);
-        const __m128i v = ScanBlock<true>(_mm_loadu_si128(at), Changes(bw + c, bw + c - 1), carry, fills);
-        _mm_storeu_si128(at, v);
-        carry = Spread<true>(v);
-    }
-    for (; c < cols; ++c)
-        d[c] = Relax(d[c], d[c - 1], bw[c] != bw[c - 1]);
-}
-
 // The downward sweep's row: each depth from the one above, plus one where the colour changes (a depth
 // past the deepest kept steps back by 2, keeping its parity), the first pixel reduced to 0 or 1, then
 // relaxed rightward in the same pass over the row.
@@ -297,35 +282,50 @@ void RelaxLeftward(unsigned char* d, const unsigned char* bw, int cols) {
 }
 
 // Lowers each depth of row d to at most the depth of the same pixel in row `from` plus one when their
-// colours differ, then along the row both ways. The row was already relaxed along itself, so the
-// horizontal passes need to start only at the first and the last sixteen pixels lowered, and are
-// skipped when nothing was (most rows of a page after the first upward sweep).
+// colours differ, then along the row both ways. The row was already relaxed along itself, so nothing
+// left of the first sixteen pixels that the row above or below lowers can change, and a row that it
+// lowers nowhere (most rows of a page after the first upward sweep) stays as it is. From there the
+// step and the rightward relaxation are one pass, and the leftward one starts at the last pixel
+// that pass changed.
 void RelaxRow(unsigned char* d, const unsigned char* bw, const unsigned char* from,
               const unsigned char* bwFrom, int cols) {
-    int first = cols;
-    int last = -1;
+    auto loadAt = [](const unsigned char* row, int c) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c));
+    };
+    auto stepped = [&](int c) {
+        return _mm_min_epu8(loadAt(d, c), _mm_adds_epu8(loadAt(from, c), Changes(bw + c, bwFrom + c)));
+    };
+    auto steppedAt = [&](int c) { return Relax(d[c], from[c], bw[c] != bwFrom[c]); };
     int c = 0;
+    while (c + lanes <= cols && _mm_movemask_epi8(_mm_cmpeq_epi8(stepped(c), loadAt(d, c))) == 0xFFFF)
+        c += lanes;
+    if (c + lanes > cols) {
+        while (c < cols && steppedAt(c) == d[c])
+            ++c;
+        if (c == cols) return;
+    }
+    int last = -1;
+    if (c == 0) {
+        const unsigned char lowered = steppedAt(0);
+        if (lowered != d[0]) last = 0;
+        d[0] = lowered;
+        c = 1;
+    }
+    const Fills<true> fills;
+    __m128i carry = _mm_set1_epi8(static_cast<char>(d[c - 1]));
     for (; c + lanes <= cols; c += lanes) {
-        __m128i* at = reinterpret_cast<__m128i*>(d + c);
-        const __m128i old = _mm_loadu_si128(at);
-        const __m128i below = _mm_adds_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + c)),
-                                            Changes(bw + c, bwFrom + c));
-        const __m128i lowered = _mm_min_epu8(old, below);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(lowered, old)) == 0xFFFF) continue;
-        _mm_storeu_si128(at, lowered);
-        first = std::min(first, c);
-        last = c + lanes - 1;
+        const __m128i old = loadAt(d, c);
+        const __m128i v = ScanBlock<true>(stepped(c), Changes(bw + c, bw + c - 1), carry, fills);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, old)) != 0xFFFF) last = c + lanes - 1;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + c), v);
+        carry = Spread<true>(v);
     }
     for (; c < cols; ++c) {
-        const unsigned char lowered = Relax(d[c], from[c], bw[c] != bwFrom[c]);
-        if (lowered == d[c]) continue;
+        const unsigned char lowered = Relax(steppedAt(c), d[c - 1], bw[c] != bw[c - 1]);
+        if (lowered != d[c]) last = c;
         d[c] = lowered;
-        first = std::min(first, c);
-        last = c;
     }
     if (last < 0) return;
-    const int start = first > 0 ? first - 1 : 0;
-    RelaxRightward(d + start, bw + start, cols - start);
     RelaxLeftward(d, bw, std::min(last + 2, cols));
 }
 
