@@ -362,21 +362,24 @@ void T_AZ_Options::CalcColors() {
         for (int c = 0; c < cols; ++c)
             d[c] = static_cast<unsigned char>(d[c] & 1);
     }
+    // The deepest place (rows from 1, all but the last column) is taken during the last sweep, which
+    // runs downward, while each row is still in the cache; kept in a local so that the loop vectorises.
+    static_assert(maxExtraSweeps % 2 == 0, "the last sweep runs downward");
+    unsigned char deepest = 0;
     for (int sweep = 0; sweep < maxExtraSweeps; ++sweep) {
+        const bool last = sweep == maxExtraSweeps - 1;
         if (sweep % 2 == 0) {
             for (int r = ImageRows - 2; r >= 0; --r)
                 RelaxRow(Depth[r], BW[r], Depth[r + 1], BW[r + 1], cols);
         } else {
-            for (int r = 1; r < ImageRows; ++r)
-                RelaxRow(Depth[r], BW[r], Depth[r - 1], BW[r - 1], cols);
+            for (int r = 1; r < ImageRows; ++r) {
+                unsigned char* d = Depth[r];
+                RelaxRow(d, BW[r], Depth[r - 1], BW[r - 1], cols);
+                if (!last) continue;
+                for (int c = 0; c < cols - 1; ++c)
+                    deepest = std::max(deepest, d[c]);
+            }
         }
-    }
-    // The deepest place, kept in a local so that the loop vectorises.
-    unsigned char deepest = 0;
-    for (int r = 1; r < ImageRows; ++r) {
-        const unsigned char* d = Depth[r];
-        for (int c = 0; c < cols - 1; ++c)
-            deepest = std::max(deepest, d[c]);
     }
     FMaxx = deepest;
 }
