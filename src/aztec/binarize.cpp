@@ -4,6 +4,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -39,20 +40,42 @@ int T_AZ_Options::FlatCalcThreshold(int col, int row, int size) {
 int T_AZ_Options::FlatCalcThreshold0(int col, int row, int size) {
     const int colEnd = col + size < ImageCols ? col + size : ImageCols;
     const int rowEnd = row + size < ImageRows ? row + size : ImageRows;
-    // Four partial histograms, summed only between the block's darkest and lightest level: on an
-    // even page most pixels of a block share one or two levels, and counting them all in one table
-    // makes every increment wait for the last.
-    int partial[4][256] = {};
-    int n = 0;
+    // The block's darkest and lightest level first, sixteen pixels at a time.
+    constexpr int lanes = 16;
+    __m128i darkLanes = _mm_set1_epi8(-1);
+    __m128i lightLanes = _mm_setzero_si128();
     unsigned char darkest = 255;
     unsigned char lightest = 0;
     for (int r = row; r < rowEnd; ++r) {
         const unsigned char* line = SourceLines[r];
         if (line == nullptr) return -1;
-        for (int c = col; c < colEnd; ++c) {
+        int c = col;
+        for (; c + lanes <= colEnd; c += lanes) {
+            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + c));
+            darkLanes = _mm_min_epu8(darkLanes, p);
+            lightLanes = _mm_max_epu8(lightLanes, p);
+        }
+        for (; c < colEnd; ++c) {
             darkest = std::min(darkest, line[c]);
             lightest = std::max(lightest, line[c]);
         }
+    }
+    alignas(16) unsigned char lane[2][lanes];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lane[0]), darkLanes);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lane[1]), lightLanes);
+    for (int i = 0; i < lanes; ++i) {
+        darkest = std::min(darkest, lane[0][i]);
+        lightest = std::max(lightest, lane[1][i]);
+    }
+    // Four partial histograms, each set and read only between those two levels: on an even page most
+    // pixels of a block share one or two levels, and counting them all in one table makes every
+    // increment wait for the last.
+    uint16_t partial[4][256];
+    for (auto& table : partial)
+        std::fill(table + darkest, table + lightest + 1, uint16_t{0});
+    int n = 0;
+    for (int r = row; r < rowEnd; ++r) {
+        const unsigned char* line = SourceLines[r];
         int c = col;
         for (; c + 4 <= colEnd; c += 4) {
             ++partial[0][line[c]];
