@@ -272,7 +272,7 @@ void DescendRow(unsigned char* d, const unsigned char* bw, const unsigned char* 
     };
     d[0] = static_cast<unsigned char>(vertical(0) & 1);
     const Fills<true> fills;
-    const __m128i pastDeepest = _mm_set1_epi8(maxDepth + 1);
+    const __m128i pastDeepest = _mm_set1_epi8(static_cast<char>(maxDepth + 1));
     const __m128i two = _mm_set1_epi8(2);
     int c = 1;
     __m128i carry = _mm_set1_epi8(static_cast<char>(d[0]));
