@@ -149,7 +149,7 @@ bool T_Embeded_Decoder_PDF417::MarginLeft() {
         ResultCode = -1;
         return false;
     }
-    for (int i = 0; i < StartLines.Count; ++i) {
+    for (int i = 0; i < StartLines.Count && !OverBudget(); ++i) {
         TVECTOR L = StartLines[i];
         if (L.getHig() == 0) continue;
         const float width = 7 * L.getMaxWidth() / 17;
@@ -170,7 +170,7 @@ bool T_Embeded_Decoder_PDF417::MarginLeft() {
 }
 
 bool T_Embeded_Decoder_PDF417::MarginRight() {
-    for (int i = 0; i < std::min(StopLines.Count, MaxRefinedStopLines); ++i) {
+    for (int i = 0; i < std::min(StopLines.Count, MaxRefinedStopLines) && !OverBudget(); ++i) {
         TVECTOR L = StopLines[i];
         if (L.getHig() == 0) continue;
         const float width = 6 * L.getMaxWidth() / 17;
