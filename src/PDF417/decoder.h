@@ -30,18 +30,25 @@ class TBarCols_PDF417 {
     int GetLevel() const { return Level; }
     int MaxWidth() const { return MaxBarWidth; }
     void Clear();
-    void GetAlternedBarsY(const int* s, int n);
+    // Edges of n samples; the first Capacity - 4 count, all of them are kept when `whole` is set.
+    void GetAlternedBarsY(const int* s, int n, bool whole);
+    // The edge list of `forward`'s line of n samples read from its other end, shifted by `shift` samples
+    // (the pairing offset of smoothed samples): what a scan in the opposite direction sees, without a
+    // second pass over the line.
+    void ReverseOf(const TBarCols_PDF417& forward, int n, int shift);
     int Find_Start_Bars_E(int from);
     int Find_Stop_Bars_E(int from);
 
     int Level = 0; // contrast a bar edge needs
     int EdgeCount = 0;
     int MaxBarWidth = 0;
+    int FinalRise = -1; // last dark sample of the line's last bar (its rise is not in Edges), or -1
+    int WholeCount = 0; // edges found, also past EdgeCount when the whole line was kept
     float StartPos = 0, StopPos = 0;
     int StartIndex = 0, StopIndex = 0;
     float StartWidth = 0, StopWidth = 0;
     int Capacity = 0;
-    std::unique_ptr<int[]> Edges; // Capacity entries plus the two end sentinels
+    std::unique_ptr<int[]> Edges; // the edges of a whole line plus the two end sentinels
 
   private:
     float Find8Bars_E_F(const int* pairs, int factor, int& dist, float& width, int& index);
@@ -128,8 +135,8 @@ class T_Embeded_Decoder_PDF417 : public T_Rows {
     void ClearMultiResults();
 
     // locate.cpp
-    void PDFFindCorners_MT();
-    void PDFFindStartStop(int line);
+    void PDFFindCorners_MT(bool backwardToo);
+    void PDFFindStartStop(int line, bool backwardToo);
     int AverageBrF(float c1, float r1, float c2, float r2);
 
     // outline.cpp
@@ -187,6 +194,10 @@ class T_Embeded_Decoder_PDF417 : public T_Rows {
     bool Grading = false;
     int BarLevel = 0;
     std::unique_ptr<TBarCols_PDF417> BarCols;
+    // Hits of the backward orientation, found on the forward scan's edge lists read from the other end
+    // and used when that orientation's turn comes.
+    std::unique_ptr<TBarCols_PDF417> BackCols;
+    T_POINTS BackStartPoints, BackStopPoints;
     std::unique_ptr<T_Calc_Grade> GradeCalc;
     T_RS RS;
     TConvert Convert;

@@ -73,11 +73,14 @@ void PointsToLines(T_POINTS& points, T_VECTORS& lines, int gap) {
 
 TBarCols_PDF417::TBarCols_PDF417(int size) {
     Capacity = std::max(size / 4, 0);
-    Edges.reset(new int[static_cast<size_t>(Capacity) + 2]());
+    // A whole line (see GetAlternedBarsY) of up to the line buffer's 2 (size + 5) samples has at most one
+    // edge per sample.
+    Edges.reset(new int[static_cast<size_t>(std::max(Capacity, 2 * (std::max(size, 0) + 5))) + 2]());
 }
 
 void TBarCols_PDF417::Clear() {
-    EdgeCount = 0;
+    EdgeCount = WholeCount = 0;
+    FinalRise = -1;
     MaxBarWidth = 0;
     StartPos = StopPos = 0;
     StartIndex = StopIndex = 0;
@@ -104,7 +107,7 @@ int SteepestSlope(const int* s, int from, int to, int sign, int fallback) {
 
 } // namespace
 
-void TBarCols_PDF417::GetAlternedBarsY(const int* s, int n) {
+void TBarCols_PDF417::GetAlternedBarsY(const int* s, int n, bool whole) {
     if (n <= 0) return;
     const int level = Level;
     int mn = s[0], mx = s[0], iMin = 0, iMax = 0;
@@ -125,24 +128,30 @@ void TBarCols_PDF417::GetAlternedBarsY(const int* s, int n) {
     int segment = 1; // first sample since the last recorded edge
     int riseAt = 0, fallAt = 0;
     bool rising = false; // the last edge was a rise: waiting for a fall
+    // Last dark sample of the bar whose rise was seen before sample i.
+    auto risePosition = [&] {
+        const int mid = (s[iMax] + s[iMin] + 1) / 2;
+        for (int j = iMax; j >= iMin && j >= 0; --j)
+            if (s[j] < mid) return j;
+        return riseAt = SteepestSlope(s, segment, i, 1, riseAt);
+    };
     const int limit = Capacity - 4;
-    while (i < n && EdgeCount < limit) {
+    FinalRise = -1;
+    while (i < n && (whole || EdgeCount < limit)) {
         if (rising) {
             for (; i < n; ++i) {
                 const int v = s[i];
                 if (v < mx - level) break;
                 if (v > mx) mx = v, iMax = i;
             }
-            if (i == n) break;
-            const int mid = (s[iMax] + s[iMin] + 1) / 2;
-            int pos = -1;
-            for (int j = iMax; j >= iMin && j >= 0; --j)
-                if (s[j] < mid) {
-                    pos = j;
-                    break;
-                }
-            if (pos < 0) pos = riseAt = SteepestSlope(s, segment, i, 1, riseAt);
-            if (EdgeCount > 0) MaxBarWidth = std::max(MaxBarWidth, pos - Edges[EdgeCount - 1]);
+            if (i == n) {
+                // The last bar's rise is never followed by a fall; only a backward reading needs it.
+                if (EdgeCount > 0) FinalRise = risePosition();
+                break;
+            }
+            const int pos = risePosition();
+            if (EdgeCount > 0 && EdgeCount < limit)
+                MaxBarWidth = std::max(MaxBarWidth, pos - Edges[EdgeCount - 1]);
             AppendEdge(pos);
             mn = s[i], iMin = i;
         } else {
@@ -166,6 +175,30 @@ void TBarCols_PDF417::GetAlternedBarsY(const int* s, int n) {
         rising = !rising;
         segment = i;
         ++i;
+    }
+    WholeCount = EdgeCount;
+    Edges[EdgeCount] = n;
+    Edges[EdgeCount + 1] = n;
+    EdgeCount = std::min(EdgeCount, std::max(limit, 0));
+}
+
+void TBarCols_PDF417::ReverseOf(const TBarCols_PDF417& forward, int n, int shift) {
+    Clear();
+    // A dark bar runs from a fall (even index: its first dark sample) to a rise (odd index: its last dark
+    // sample); read backwards, each rise is a fall at the same sample and each fall a rise. The forward
+    // list must hold the whole line: a backward scan keeps the edges nearest the line's far end. The
+    // last bar closes with the rise kept apart.
+    const int* E = forward.Edges.get();
+    int last = forward.WholeCount / 2 * 2 - 1;
+    const int limit = std::max(Capacity - 4, 0);
+    if (last + 1 < forward.WholeCount && forward.FinalRise >= 0 && limit > 0) {
+        Edges[EdgeCount++] = n - 1 + shift - forward.FinalRise;
+        ++last;
+    }
+    for (int k = last; k >= 0 && EdgeCount < limit; --k) {
+        Edges[EdgeCount] = n - 1 + shift - E[k];
+        if (EdgeCount & 1) MaxBarWidth = std::max(MaxBarWidth, Edges[EdgeCount] - Edges[EdgeCount - 1]);
+        ++EdgeCount;
     }
     Edges[EdgeCount] = n;
     Edges[EdgeCount + 1] = n;
@@ -213,13 +246,15 @@ int TBarCols_PDF417::Find_Stop_Bars_E(int from) {
     return dist;
 }
 
-void T_Embeded_Decoder_PDF417::PDFFindCorners_MT() {
+void T_Embeded_Decoder_PDF417::PDFFindCorners_MT(bool backwardToo) {
     const int H = WorkHeight, mid = H / 2;
     // A step past the image height scans the middle row alone, as the image height itself does; bounding
     // it keeps the row arithmetic below from overflowing.
     const int step = std::clamp(Options.ScanStep, 1, std::max(H, 1));
     StartPoints.Clear();
     StopPoints.Clear();
+    BackStartPoints.Clear();
+    BackStopPoints.Clear();
     SetDistBetweenRows(2 * step);
     BarLevel = BarCols->GetLevel();
     for (int line = mid; line < H; line += step) {
@@ -227,18 +262,18 @@ void T_Embeded_Decoder_PDF417::PDFFindCorners_MT() {
             ResultCode = -1;
             return;
         }
-        PDFFindStartStop(line);
+        PDFFindStartStop(line, backwardToo);
     }
     for (int line = mid - step; line >= 0; line -= step) {
         if (CheckTerminated()) {
             ResultCode = -1;
             return;
         }
-        PDFFindStartStop(line);
+        PDFFindStartStop(line, backwardToo);
     }
 }
 
-void T_Embeded_Decoder_PDF417::PDFFindStartStop(int line) {
+void T_Embeded_Decoder_PDF417::PDFFindStartStop(int line, bool backwardToo) {
     int n = GetLineEnds(line);
     n = ScanOneRow(LineEnds[0], LineEnds[1], LineEnds[2], LineEnds[3], n, Line());
     // Sample k lies at working column k - ScanMargin forward, k + 1 - ScanMargin backward.
@@ -252,7 +287,7 @@ void T_Embeded_Decoder_PDF417::PDFFindStartStop(int line) {
         SetMaxGrade(CurrentGrade.RmaxLevel, *hi);
     }
     BarCols->Clear();
-    BarCols->GetAlternedBarsY(s, n);
+    BarCols->GetAlternedBarsY(s, n, backwardToo);
     if (BarCols->MaxWidth() < MinWidestBar) return;
     int from = 0;
     while (BarCols->Find_Start_Bars_E(from) == 0) {
@@ -263,6 +298,21 @@ void T_Embeded_Decoder_PDF417::PDFFindStartStop(int line) {
     while (BarCols->Find_Stop_Bars_E(from) == 0) {
         StopPoints.Add(static_cast<float>(line), BarCols->StopPos - offset, BarCols->StopWidth);
         from = BarCols->StopIndex + 2;
+    }
+    if (!backwardToo) return;
+    // Nearest and sharpened samples read backwards are the forward ones reversed; a smoothed sample pairs
+    // with its other neighbour, which is the forward sample one further on.
+    BackCols->ReverseOf(*BarCols, n, SampleMode == 2 ? 1 : 0);
+    const float backOffset = static_cast<float>(ScanMargin - 1);
+    from = 0;
+    while (BackCols->Find_Start_Bars_E(from) == 0) {
+        BackStartPoints.Add(static_cast<float>(line), BackCols->StartPos - backOffset, BackCols->StartWidth);
+        from = BackCols->StartIndex + 2;
+    }
+    from = 0;
+    while (BackCols->Find_Stop_Bars_E(from) == 0) {
+        BackStopPoints.Add(static_cast<float>(line), BackCols->StopPos - backOffset, BackCols->StopWidth);
+        from = BackCols->StopIndex + 2;
     }
 }
 
