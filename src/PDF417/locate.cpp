@@ -208,21 +208,28 @@ float TBarCols_PDF417::Find8Bars_E_F(const int* pairs, int factor, int& dist, fl
     dist = 1000;
     const int* E = Edges.get();
     for (int i = std::max(index, 0); i < EdgeCount - 8; i += 2) {
-        const float p0 = static_cast<float>(E[i + 2] - E[i]);
-        if (p0 + 0.5f <= pairs[0]) continue;
-        const float T = static_cast<float>(E[i + 8] - E[i]);
+        const int p0 = E[i + 2] - E[i];
+        if (2 * p0 + 1 <= 2 * pairs[0]) continue;
+        const int T = E[i + 8] - E[i];
         if (T <= 0) continue;
-        float sum = 0;
+        // Each pair's deviation (17 x pair - modules x T) in whole numbers rejects most positions before the
+        // quiet-space division is made.
+        int d[7];
         bool ok = true;
         for (int k = 0; k < 7 && ok; ++k) {
-            const float pk = static_cast<float>(E[i + k + 2] - E[i + k]);
-            const float dk = 17 * pk - pairs[k] * T;
-            if (std::fabs(dk) > PairTolerance * T) ok = false;
-            if (k == 0 && i > 0 && 17.0f * (E[i] - E[i - 1]) / (factor * T) < MinQuietModules) ok = false;
+            d[k] = 17 * (E[i + k + 2] - E[i + k]) - pairs[k] * T;
+            ok = static_cast<float>(std::abs(d[k])) <= PairTolerance * static_cast<float>(T);
+        }
+        if (!ok) continue;
+        const float Tf = static_cast<float>(T);
+        if (i > 0 && 17.0f * (E[i] - E[i - 1]) / (factor * Tf) < MinQuietModules) continue;
+        float sum = 0;
+        for (int k = 0; k < 7; ++k) {
+            const float dk = static_cast<float>(d[k]);
             sum += dk * dk;
         }
-        if (ok && sum < SquaredTolerance * T * T) {
-            width = T;
+        if (sum < SquaredTolerance * Tf * Tf) {
+            width = Tf;
             dist = 0;
             index = i;
             return static_cast<float>(E[i]);
