@@ -293,34 +293,28 @@ void T_Embeded_Decoder_PDF417::PDFFindStartStop(int line, bool backwardToo) {
         SetMinGrade(CurrentGrade.RminLevel, *lo);
         SetMaxGrade(CurrentGrade.RmaxLevel, *hi);
     }
+    // Each reading has its own widest bar: a backward reading also sees the forward one's last bar.
+    auto collect = [&](TBarCols_PDF417& bars, T_POINTS& starts, T_POINTS& stops, float at) {
+        if (bars.MaxWidth() < MinWidestBar) return;
+        int from = 0;
+        while (bars.Find_Start_Bars_E(from) == 0) {
+            starts.Add(static_cast<float>(line), bars.StartPos - at, bars.StartWidth);
+            from = bars.StartIndex + 2;
+        }
+        from = 0;
+        while (bars.Find_Stop_Bars_E(from) == 0) {
+            stops.Add(static_cast<float>(line), bars.StopPos - at, bars.StopWidth);
+            from = bars.StopIndex + 2;
+        }
+    };
     BarCols->Clear();
     BarCols->GetAlternedBarsY(s, n, backwardToo);
-    if (BarCols->MaxWidth() < MinWidestBar) return;
-    int from = 0;
-    while (BarCols->Find_Start_Bars_E(from) == 0) {
-        StartPoints.Add(static_cast<float>(line), BarCols->StartPos - offset, BarCols->StartWidth);
-        from = BarCols->StartIndex + 2;
-    }
-    from = 0;
-    while (BarCols->Find_Stop_Bars_E(from) == 0) {
-        StopPoints.Add(static_cast<float>(line), BarCols->StopPos - offset, BarCols->StopWidth);
-        from = BarCols->StopIndex + 2;
-    }
+    collect(*BarCols, StartPoints, StopPoints, offset);
     if (!backwardToo) return;
     // Nearest and sharpened samples read backwards are the forward ones reversed; a smoothed sample pairs
     // with its other neighbour, which is the forward sample one further on.
     BackCols->ReverseOf(*BarCols, n, SampleMode == 2 ? 1 : 0);
-    const float backOffset = static_cast<float>(ScanMargin - 1);
-    from = 0;
-    while (BackCols->Find_Start_Bars_E(from) == 0) {
-        BackStartPoints.Add(static_cast<float>(line), BackCols->StartPos - backOffset, BackCols->StartWidth);
-        from = BackCols->StartIndex + 2;
-    }
-    from = 0;
-    while (BackCols->Find_Stop_Bars_E(from) == 0) {
-        BackStopPoints.Add(static_cast<float>(line), BackCols->StopPos - backOffset, BackCols->StopWidth);
-        from = BackCols->StopIndex + 2;
-    }
+    collect(*BackCols, BackStartPoints, BackStopPoints, static_cast<float>(ScanMargin - 1));
 }
 
 int T_Embeded_Decoder_PDF417::AverageBrF(float c1, float r1, float c2, float r2) {
