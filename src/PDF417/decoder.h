@@ -36,22 +36,21 @@ class TBarCols_PDF417 {
     // (the pairing offset of smoothed samples): what a scan in the opposite direction sees, without a
     // second pass over the line.
     void ReverseOf(const TBarCols_PDF417& forward, int n, int shift);
-    int Find_Start_Bars_E(int from);
-    int Find_Stop_Bars_E(int from);
+    // Start and stop pattern hits of the edge list in order along the line, added to `starts` and `stops`
+    // at (line, position of the first bar - offset) with the width of the eight elements; start hits do
+    // not overlap, stop hits may.
+    void FindPatterns(float line, float offset, T_POINTS& starts, T_POINTS& stops) const;
 
     int Level = 0; // contrast a bar edge needs
     int EdgeCount = 0;
     int MaxBarWidth = 0;
     int FinalRise = -1; // last dark sample of the line's last bar (its rise is not in Edges), or -1
     int WholeCount = 0; // edges found, also past EdgeCount when the whole line was kept
-    float StartPos = 0, StopPos = 0;
-    int StartIndex = 0, StopIndex = 0;
-    float StartWidth = 0, StopWidth = 0;
     int Capacity = 0;
     std::unique_ptr<int[]> Edges; // the edges of a whole line plus the two end sentinels
 
   private:
-    float Find8Bars_E_F(const int* pairs, int factor, int& dist, float& width, int& index);
+    bool Matches(const int* pairs, int factor, int i, int width) const;
     void AppendEdge(int position);
 };
 

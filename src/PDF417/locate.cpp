@@ -82,9 +82,6 @@ void TBarCols_PDF417::Clear() {
     EdgeCount = WholeCount = 0;
     FinalRise = -1;
     MaxBarWidth = 0;
-    StartPos = StopPos = 0;
-    StartIndex = StopIndex = 0;
-    StartWidth = StopWidth = 0;
 }
 
 void TBarCols_PDF417::AppendEdge(int position) {
@@ -204,53 +201,43 @@ void TBarCols_PDF417::ReverseOf(const TBarCols_PDF417& forward, int n, int shift
     Edges[EdgeCount + 1] = n;
 }
 
-float TBarCols_PDF417::Find8Bars_E_F(const int* pairs, int factor, int& dist, float& width, int& index) {
-    dist = 1000;
+// Whether the eight elements from edge i, T samples wide, have the pair sums `pairs` and the quiet space
+// before them.
+bool TBarCols_PDF417::Matches(const int* pairs, int factor, int i, int T) const {
     const int* E = Edges.get();
-    for (int i = std::max(index, 0); i < EdgeCount - 8; i += 2) {
-        const int p0 = E[i + 2] - E[i];
-        if (2 * p0 + 1 <= 2 * pairs[0]) continue;
+    if (2 * (E[i + 2] - E[i]) + 1 <= 2 * pairs[0]) return false;
+    // Each pair's deviation (17 x pair - modules x T) in whole numbers rejects most positions before the
+    // quiet-space division is made.
+    int d[7];
+    for (int k = 0; k < 7; ++k) {
+        d[k] = 17 * (E[i + k + 2] - E[i + k]) - pairs[k] * T;
+        if (static_cast<float>(std::abs(d[k])) > PairTolerance * static_cast<float>(T)) return false;
+    }
+    const float Tf = static_cast<float>(T);
+    if (i > 0 && 17.0f * (E[i] - E[i - 1]) / (factor * Tf) < MinQuietModules) return false;
+    float sum = 0;
+    for (int k = 0; k < 7; ++k) {
+        const float dk = static_cast<float>(d[k]);
+        sum += dk * dk;
+    }
+    return sum < SquaredTolerance * Tf * Tf;
+}
+
+void TBarCols_PDF417::FindPatterns(float line, float offset, T_POINTS& starts, T_POINTS& stops) const {
+    const int* E = Edges.get();
+    int nextStart = 0; // a start hit takes its eight elements and the space after them
+    for (int i = 0; i < EdgeCount - 8; i += 2) {
+        // Both patterns open with a pair of at least eight modules: a narrower one rules out both at once.
+        if (E[i + 2] - E[i] < std::min(StartPairs[0], StopPairs[0])) continue;
         const int T = E[i + 8] - E[i];
         if (T <= 0) continue;
-        // Each pair's deviation (17 x pair - modules x T) in whole numbers rejects most positions before the
-        // quiet-space division is made.
-        int d[7];
-        bool ok = true;
-        for (int k = 0; k < 7 && ok; ++k) {
-            d[k] = 17 * (E[i + k + 2] - E[i + k]) - pairs[k] * T;
-            ok = static_cast<float>(std::abs(d[k])) <= PairTolerance * static_cast<float>(T);
+        if (i >= nextStart && Matches(StartPairs, StartQuietFactor, i, T)) {
+            starts.Add(line, static_cast<float>(E[i]) - offset, static_cast<float>(T));
+            nextStart = i + 10;
         }
-        if (!ok) continue;
-        const float Tf = static_cast<float>(T);
-        if (i > 0 && 17.0f * (E[i] - E[i - 1]) / (factor * Tf) < MinQuietModules) continue;
-        float sum = 0;
-        for (int k = 0; k < 7; ++k) {
-            const float dk = static_cast<float>(d[k]);
-            sum += dk * dk;
-        }
-        if (sum < SquaredTolerance * Tf * Tf) {
-            width = Tf;
-            dist = 0;
-            index = i;
-            return static_cast<float>(E[i]);
-        }
+        if (Matches(StopPairs, StopQuietFactor, i, T))
+            stops.Add(line, static_cast<float>(E[i]) - offset, static_cast<float>(T));
     }
-    return 0;
-}
-
-int TBarCols_PDF417::Find_Start_Bars_E(int from) {
-    StartIndex = from;
-    int dist;
-    StartPos = Find8Bars_E_F(StartPairs, StartQuietFactor, dist, StartWidth, StartIndex);
-    if (dist == 0) StartIndex += 8;
-    return dist;
-}
-
-int TBarCols_PDF417::Find_Stop_Bars_E(int from) {
-    StopIndex = from;
-    int dist;
-    StopPos = Find8Bars_E_F(StopPairs, StopQuietFactor, dist, StopWidth, StopIndex);
-    return dist;
 }
 
 void T_Embeded_Decoder_PDF417::PDFFindCorners_MT(bool backwardToo) {
@@ -295,17 +282,7 @@ void T_Embeded_Decoder_PDF417::PDFFindStartStop(int line, bool backwardToo) {
     }
     // Each reading has its own widest bar: a backward reading also sees the forward one's last bar.
     auto collect = [&](TBarCols_PDF417& bars, T_POINTS& starts, T_POINTS& stops, float at) {
-        if (bars.MaxWidth() < MinWidestBar) return;
-        int from = 0;
-        while (bars.Find_Start_Bars_E(from) == 0) {
-            starts.Add(static_cast<float>(line), bars.StartPos - at, bars.StartWidth);
-            from = bars.StartIndex + 2;
-        }
-        from = 0;
-        while (bars.Find_Stop_Bars_E(from) == 0) {
-            stops.Add(static_cast<float>(line), bars.StopPos - at, bars.StopWidth);
-            from = bars.StopIndex + 2;
-        }
+        if (bars.MaxWidth() >= MinWidestBar) bars.FindPatterns(static_cast<float>(line), at, starts, stops);
     };
     BarCols->Clear();
     BarCols->GetAlternedBarsY(s, n, backwardToo);
