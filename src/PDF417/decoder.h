@@ -229,13 +229,13 @@ class T_Embeded_Decoder_PDF417 : public T_Rows {
     // Largest gap, in scan lines and pixels along the line, between hits chained into one line; set
     // by each decode from its scan step.
     int DistBetweenRows = 4;
+    void SetDistBetweenRows(int v) { DistBetweenRows = v < 5 ? 4 : v; }
     // Pixel reads left to this decode for the work on candidates (indicator walks, line integrals,
     // codeword sampling): a share per image pixel, so that no content makes a decode much slower than the
     // finder's scan of an image of its size. Once spent, the remaining candidates are not examined.
     long long SampleBudget = 0;
     void StartSampleBudget(int rows, int cols);
     bool OverBudget() const { return SampleBudget < 0; }
-    void SetDistBetweenRows(int v) { DistBetweenRows = v < 5 ? 4 : v; }
     // The options handles made on this engine (the first included), freed with it.
     std::vector<struct TPDF417_Decoder_I*> Handles;
 
