@@ -30,21 +30,27 @@ class TBarCols_PDF417 {
     int GetLevel() const { return Level; }
     int MaxWidth() const { return MaxBarWidth; }
     void Clear();
-    void GetAlternedBarsY(const int* s, int n);
-    int Find_Start_Bars_E(int from);
-    int Find_Stop_Bars_E(int from);
+    // Edges of n samples; the first Capacity - 4 count, all of them are kept when `whole` is set.
+    void GetAlternedBarsY(const int* s, int n, bool whole);
+    // The edge list of `forward`'s line of n samples read from its other end, shifted by `shift` samples
+    // (the pairing offset of smoothed samples): what a scan in the opposite direction sees, without a
+    // second pass over the line.
+    void ReverseOf(const TBarCols_PDF417& forward, int n, int shift);
+    // Start and stop pattern hits of the edge list in order along the line, added to `starts` and `stops`
+    // at (line, position of the first bar - offset) with the width of the eight elements; start hits do
+    // not overlap, stop hits may.
+    void FindPatterns(float line, float offset, T_POINTS& starts, T_POINTS& stops) const;
 
     int Level = 0; // contrast a bar edge needs
     int EdgeCount = 0;
     int MaxBarWidth = 0;
-    float StartPos = 0, StopPos = 0;
-    int StartIndex = 0, StopIndex = 0;
-    float StartWidth = 0, StopWidth = 0;
+    int FinalRise = -1; // last dark sample of the line's last bar (its rise is not in Edges), or -1
+    int WholeCount = 0; // edges found, also past EdgeCount when the whole line was kept
     int Capacity = 0;
-    std::unique_ptr<int[]> Edges; // Capacity entries plus the two end sentinels
+    std::unique_ptr<int[]> Edges; // the edges of a whole line plus the two end sentinels
 
   private:
-    float Find8Bars_E_F(const int* pairs, int factor, int& dist, float& width, int& index);
+    bool Matches(const int* pairs, int factor, int i, int width) const;
     void AppendEdge(int position);
 };
 
@@ -128,8 +134,8 @@ class T_Embeded_Decoder_PDF417 : public T_Rows {
     void ClearMultiResults();
 
     // locate.cpp
-    void PDFFindCorners_MT();
-    void PDFFindStartStop(int line);
+    void PDFFindCorners_MT(bool backwardToo);
+    void PDFFindStartStop(int line, bool backwardToo);
     int AverageBrF(float c1, float r1, float c2, float r2);
 
     // outline.cpp
@@ -187,6 +193,10 @@ class T_Embeded_Decoder_PDF417 : public T_Rows {
     bool Grading = false;
     int BarLevel = 0;
     std::unique_ptr<TBarCols_PDF417> BarCols;
+    // Hits of the backward orientation, found on the forward scan's edge lists read from the other end
+    // and used when that orientation's turn comes.
+    std::unique_ptr<TBarCols_PDF417> BackCols;
+    T_POINTS BackStartPoints, BackStopPoints;
     std::unique_ptr<T_Calc_Grade> GradeCalc;
     T_RS RS;
     TConvert Convert;
@@ -220,6 +230,12 @@ class T_Embeded_Decoder_PDF417 : public T_Rows {
     // by each decode from its scan step.
     int DistBetweenRows = 4;
     void SetDistBetweenRows(int v) { DistBetweenRows = v < 5 ? 4 : v; }
+    // Pixel reads left to this decode for the work on candidates (indicator walks, line integrals,
+    // codeword sampling): a share per image pixel, so that no content makes a decode much slower than the
+    // finder's scan of an image of its size. Once spent, the remaining candidates are not examined.
+    long long SampleBudget = 0;
+    void StartSampleBudget(int rows, int cols);
+    bool OverBudget() const { return SampleBudget < 0; }
     // The options handles made on this engine (the first included), freed with it.
     std::vector<struct TPDF417_Decoder_I*> Handles;
 

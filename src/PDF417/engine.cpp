@@ -18,6 +18,13 @@ constexpr int InitialBarLevel = 12;
 // stop pattern and quiet zones at one pixel per module).
 constexpr int MinImageRows = 6;
 constexpr int MinImageCols = 53;
+// Pixel reads a decode may spend on candidates: this many per image pixel, and at least the floor. A
+// symbol that fills a small image takes up to about 230 reads per pixel (1.1 million in all), a large
+// image a few per pixel; noise that makes dozens of dense candidates on a small image took over 1000
+// per pixel, 35 times the median decode of its size. A higher share lets more such candidates be read
+// at the cost of a slower worst case.
+constexpr long long SampleReadsPerPixel = 100;
+constexpr long long MinSampleReads = 2000000;
 
 } // namespace
 
@@ -41,6 +48,7 @@ bool TMultiCorners::Add(const T_TM_CORNERS& line, const T_TM_CORNERS& out, bool 
 T_Embeded_Decoder_PDF417::T_Embeded_Decoder_PDF417(int a, int b) : T_Rows(a, b) {
     CopyOptions(Options, DefaultMode);
     BarCols.reset(new TBarCols_PDF417(Size));
+    BackCols.reset(new TBarCols_PDF417(Size));
     GradeCalc.reset(new T_Calc_Grade(&CurrentGrade, BarCols.get()));
     ResultCode = -1;
     SampleMode = 0;
@@ -54,6 +62,10 @@ T_Embeded_Decoder_PDF417::T_Embeded_Decoder_PDF417(int a, int b) : T_Rows(a, b) 
 }
 
 T_Embeded_Decoder_PDF417::~T_Embeded_Decoder_PDF417() = default;
+
+void T_Embeded_Decoder_PDF417::StartSampleBudget(int rows, int cols) {
+    SampleBudget = std::max(MinSampleReads, SampleReadsPerPixel * rows * cols);
+}
 
 void T_Embeded_Decoder_PDF417::ClearMultiResults() {
     const size_t wanted =
@@ -89,6 +101,7 @@ bool T_Embeded_Decoder_PDF417::DecodeBitsF(int rows, int cols, unsigned char** r
     ClearMatrix(true);
     ClearMultiResults();
     CornersCopied = false;
+    StartSampleBudget(rows, cols);
     bool found = SafePDFDecode();
     CheckTerminated();
     HandleResults = nullptr;
@@ -107,6 +120,7 @@ bool T_Embeded_Decoder_PDF417::DecodeBitsF1(int rows, int cols, const unsigned c
     ClearMatrix(true);
     ClearMultiResults();
     CornersCopied = false;
+    StartSampleBudget(rows, cols);
     bool found = SafePDFDecode();
     HandleResults = nullptr;
     return found;
@@ -158,6 +172,7 @@ int T_Embeded_Decoder_PDF417::SafePDFDecodeSIndex(const TSIndex& s) {
             LineCorners = Candidates[i].LineCorners;
             OutCorners = Candidates[i].OutCorners;
             CompactCandidate = Candidates[i].Compact;
+            if (OverBudget()) return 2;
             if (FindOutCornersInMultiResults()) continue;
             int d = PDFDecode_On_Corners();
             if (CheckTerminated()) {

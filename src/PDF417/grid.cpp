@@ -215,6 +215,8 @@ int T_Embeded_Decoder_PDF417::PDFFindCornersIXYXY_HG() {
                 CellEndRow[r][j] = b.r, CellEndColumn[r][j] = b.c;
             }
             Bv = Bn;
+            // A candidate of many columns stops once the decode's sampling budget is spent.
+            if (OverBudget()) return ResultCode = -1;
         }
         if (stopped()) return -1;
         CurrentGrade.RowsReversed = mirrored ? BU < TD : TD < BU;

@@ -74,7 +74,8 @@ bool T_Embeded_Decoder_PDF417::Find8Bars(int level, int steps, int r0, int c0, i
     const int cap = 2 * (Size + 5);
     int mx = 0, mn = 256, posMax = 0, posMin = 0, phase = 0, count = 0;
     int darks[5] = {}, lights[4] = {}, darkCount = 0, lightCount = 0, darkPos = 0, lightPos = 0;
-    for (int i = 0; i < steps && i / Sub < cap; i += Sub) {
+    int i = 0;
+    for (; i < steps && i / Sub < cap; i += Sub) {
         const int r = static_cast<int>(r0 + static_cast<long long>(i) * (r1 - r0) / steps);
         const int c = static_cast<int>(c0 + static_cast<long long>(i) * (c1 - c0) / steps);
         const int v = rowcolIn(r / Sub, c / Sub, 1) ? Pixel(r / Sub, c / Sub) : 255;
@@ -94,6 +95,7 @@ bool T_Embeded_Decoder_PDF417::Find8Bars(int level, int steps, int r0, int c0, i
         if (v < mn) mn = v, posMin = i / Sub;
         if (v > mx) mx = v, posMax = i / Sub;
     }
+    SampleBudget -= i / Sub + 1;
     if (count < 9 || darkPos <= lightPos || darkPos < 17) return false;
     const int threshold = (darks[1] + darks[2] + darks[3] + lights[0] + lights[1] + lights[2]) / 6;
     long long position = static_cast<long long>(darkPos) * Sub;
@@ -113,7 +115,8 @@ bool T_Embeded_Decoder_PDF417::Find8BarsR(int level, int steps, int r0, int c0, 
     const int cap = 2 * (Size + 5);
     int mx = 0, mn = 255, posMax = 0, posMin = 0, phase = 0, count = 0;
     int darks[5] = {}, lights[5] = {}, darkCount = 0, lightCount = 0, darkPos = 0, lightPos = 0;
-    for (int i = 0; i < steps && i / Sub < cap; i += Sub) {
+    int i = 0;
+    for (; i < steps && i / Sub < cap; i += Sub) {
         const int r = static_cast<int>(r1 - static_cast<long long>(i) * (r1 - r0) / steps);
         const int c = static_cast<int>(c1 - static_cast<long long>(i) * (c1 - c0) / steps);
         const int v = rowcolIn(r / Sub, c / Sub, 1) ? Pixel(r / Sub, c / Sub) : 255;
@@ -133,6 +136,7 @@ bool T_Embeded_Decoder_PDF417::Find8BarsR(int level, int steps, int r0, int c0, 
         if (v <= mn) mn = v, posMin = i / Sub;
         if (v >= mx) mx = v, posMax = i / Sub;
     }
+    SampleBudget -= i / Sub + 1;
     if (count < 10 || lightPos <= darkPos || darkPos < 17) return false;
     const int threshold = (darks[1] + darks[2] + darks[3] + lights[0] + lights[2]) / 5;
     long long position = static_cast<long long>(lightPos) * Sub;

@@ -73,15 +73,15 @@ void PointsToLines(T_POINTS& points, T_VECTORS& lines, int gap) {
 
 TBarCols_PDF417::TBarCols_PDF417(int size) {
     Capacity = std::max(size / 4, 0);
-    Edges.reset(new int[static_cast<size_t>(Capacity) + 2]());
+    // A whole line (see GetAlternedBarsY) of up to the line buffer's 2 (size + 5) samples has at most one
+    // edge per sample.
+    Edges.reset(new int[static_cast<size_t>(std::max(Capacity, 2 * (std::max(size, 0) + 5))) + 2]());
 }
 
 void TBarCols_PDF417::Clear() {
-    EdgeCount = 0;
+    EdgeCount = WholeCount = 0;
+    FinalRise = -1;
     MaxBarWidth = 0;
-    StartPos = StopPos = 0;
-    StartIndex = StopIndex = 0;
-    StartWidth = StopWidth = 0;
 }
 
 void TBarCols_PDF417::AppendEdge(int position) {
@@ -104,7 +104,7 @@ int SteepestSlope(const int* s, int from, int to, int sign, int fallback) {
 
 } // namespace
 
-void TBarCols_PDF417::GetAlternedBarsY(const int* s, int n) {
+void TBarCols_PDF417::GetAlternedBarsY(const int* s, int n, bool whole) {
     if (n <= 0) return;
     const int level = Level;
     int mn = s[0], mx = s[0], iMin = 0, iMax = 0;
@@ -125,24 +125,30 @@ void TBarCols_PDF417::GetAlternedBarsY(const int* s, int n) {
     int segment = 1; // first sample since the last recorded edge
     int riseAt = 0, fallAt = 0;
     bool rising = false; // the last edge was a rise: waiting for a fall
+    // Last dark sample of the bar whose rise was seen before sample i.
+    auto risePosition = [&] {
+        const int mid = (s[iMax] + s[iMin] + 1) / 2;
+        for (int j = iMax; j >= iMin && j >= 0; --j)
+            if (s[j] < mid) return j;
+        return riseAt = SteepestSlope(s, segment, i, 1, riseAt);
+    };
     const int limit = Capacity - 4;
-    while (i < n && EdgeCount < limit) {
+    FinalRise = -1;
+    while (i < n && (whole || EdgeCount < limit)) {
         if (rising) {
             for (; i < n; ++i) {
                 const int v = s[i];
                 if (v < mx - level) break;
                 if (v > mx) mx = v, iMax = i;
             }
-            if (i == n) break;
-            const int mid = (s[iMax] + s[iMin] + 1) / 2;
-            int pos = -1;
-            for (int j = iMax; j >= iMin && j >= 0; --j)
-                if (s[j] < mid) {
-                    pos = j;
-                    break;
-                }
-            if (pos < 0) pos = riseAt = SteepestSlope(s, segment, i, 1, riseAt);
-            if (EdgeCount > 0) MaxBarWidth = std::max(MaxBarWidth, pos - Edges[EdgeCount - 1]);
+            if (i == n) {
+                // The last bar's rise is never followed by a fall; only a backward reading needs it.
+                if (EdgeCount > 0) FinalRise = risePosition();
+                break;
+            }
+            const int pos = risePosition();
+            if (EdgeCount > 0 && EdgeCount < limit)
+                MaxBarWidth = std::max(MaxBarWidth, pos - Edges[EdgeCount - 1]);
             AppendEdge(pos);
             mn = s[i], iMin = i;
         } else {
@@ -167,59 +173,82 @@ void TBarCols_PDF417::GetAlternedBarsY(const int* s, int n) {
         segment = i;
         ++i;
     }
+    WholeCount = EdgeCount;
+    Edges[EdgeCount] = n;
+    Edges[EdgeCount + 1] = n;
+    EdgeCount = std::min(EdgeCount, std::max(limit, 0));
+}
+
+void TBarCols_PDF417::ReverseOf(const TBarCols_PDF417& forward, int n, int shift) {
+    Clear();
+    // A dark bar runs from a fall (even index: its first dark sample) to a rise (odd index: its last dark
+    // sample); read backwards, each rise is a fall at the same sample and each fall a rise. The forward
+    // list must hold the whole line: a backward scan keeps the edges nearest the line's far end. The
+    // last bar closes with the rise kept apart.
+    const int* E = forward.Edges.get();
+    int last = forward.WholeCount / 2 * 2 - 1;
+    const int limit = std::max(Capacity - 4, 0);
+    if (last + 1 < forward.WholeCount && forward.FinalRise >= 0 && limit > 0) {
+        Edges[EdgeCount++] = n - 1 + shift - forward.FinalRise;
+        ++last;
+    }
+    for (int k = last; k >= 0 && EdgeCount < limit; --k) {
+        Edges[EdgeCount] = n - 1 + shift - E[k];
+        if (EdgeCount & 1) MaxBarWidth = std::max(MaxBarWidth, Edges[EdgeCount] - Edges[EdgeCount - 1]);
+        ++EdgeCount;
+    }
     Edges[EdgeCount] = n;
     Edges[EdgeCount + 1] = n;
 }
 
-float TBarCols_PDF417::Find8Bars_E_F(const int* pairs, int factor, int& dist, float& width, int& index) {
-    dist = 1000;
+// Whether the eight elements from edge i, T samples wide, have the pair sums `pairs` and the quiet space
+// before them.
+bool TBarCols_PDF417::Matches(const int* pairs, int factor, int i, int T) const {
     const int* E = Edges.get();
-    for (int i = std::max(index, 0); i < EdgeCount - 8; i += 2) {
-        const float p0 = static_cast<float>(E[i + 2] - E[i]);
-        if (p0 + 0.5f <= pairs[0]) continue;
-        const float T = static_cast<float>(E[i + 8] - E[i]);
-        if (T <= 0) continue;
-        float sum = 0;
-        bool ok = true;
-        for (int k = 0; k < 7 && ok; ++k) {
-            const float pk = static_cast<float>(E[i + k + 2] - E[i + k]);
-            const float dk = 17 * pk - pairs[k] * T;
-            if (std::fabs(dk) > PairTolerance * T) ok = false;
-            if (k == 0 && i > 0 && 17.0f * (E[i] - E[i - 1]) / (factor * T) < MinQuietModules) ok = false;
-            sum += dk * dk;
-        }
-        if (ok && sum < SquaredTolerance * T * T) {
-            width = T;
-            dist = 0;
-            index = i;
-            return static_cast<float>(E[i]);
-        }
+    if (2 * (E[i + 2] - E[i]) + 1 <= 2 * pairs[0]) return false;
+    // Each pair's deviation (17 x pair - modules x T) in whole numbers rejects most positions before the
+    // quiet-space division is made.
+    int d[7];
+    for (int k = 0; k < 7; ++k) {
+        d[k] = 17 * (E[i + k + 2] - E[i + k]) - pairs[k] * T;
+        if (static_cast<float>(std::abs(d[k])) > PairTolerance * static_cast<float>(T)) return false;
     }
-    return 0;
+    const float Tf = static_cast<float>(T);
+    if (i > 0 && 17.0f * (E[i] - E[i - 1]) / (factor * Tf) < MinQuietModules) return false;
+    float sum = 0;
+    for (int k = 0; k < 7; ++k) {
+        const float dk = static_cast<float>(d[k]);
+        sum += dk * dk;
+    }
+    return sum < SquaredTolerance * Tf * Tf;
 }
 
-int TBarCols_PDF417::Find_Start_Bars_E(int from) {
-    StartIndex = from;
-    int dist;
-    StartPos = Find8Bars_E_F(StartPairs, StartQuietFactor, dist, StartWidth, StartIndex);
-    if (dist == 0) StartIndex += 8;
-    return dist;
+void TBarCols_PDF417::FindPatterns(float line, float offset, T_POINTS& starts, T_POINTS& stops) const {
+    const int* E = Edges.get();
+    int nextStart = 0; // a start hit takes its eight elements and the space after them
+    for (int i = 0; i < EdgeCount - 8; i += 2) {
+        // Both patterns open with a pair of at least eight modules: a narrower one rules out both at once.
+        if (E[i + 2] - E[i] < std::min(StartPairs[0], StopPairs[0])) continue;
+        const int T = E[i + 8] - E[i];
+        if (T <= 0) continue;
+        if (i >= nextStart && Matches(StartPairs, StartQuietFactor, i, T)) {
+            starts.Add(line, static_cast<float>(E[i]) - offset, static_cast<float>(T));
+            nextStart = i + 10;
+        }
+        if (Matches(StopPairs, StopQuietFactor, i, T))
+            stops.Add(line, static_cast<float>(E[i]) - offset, static_cast<float>(T));
+    }
 }
 
-int TBarCols_PDF417::Find_Stop_Bars_E(int from) {
-    StopIndex = from;
-    int dist;
-    StopPos = Find8Bars_E_F(StopPairs, StopQuietFactor, dist, StopWidth, StopIndex);
-    return dist;
-}
-
-void T_Embeded_Decoder_PDF417::PDFFindCorners_MT() {
+void T_Embeded_Decoder_PDF417::PDFFindCorners_MT(bool backwardToo) {
     const int H = WorkHeight, mid = H / 2;
     // A step past the image height scans the middle row alone, as the image height itself does; bounding
     // it keeps the row arithmetic below from overflowing.
     const int step = std::clamp(Options.ScanStep, 1, std::max(H, 1));
     StartPoints.Clear();
     StopPoints.Clear();
+    BackStartPoints.Clear();
+    BackStopPoints.Clear();
     SetDistBetweenRows(2 * step);
     BarLevel = BarCols->GetLevel();
     for (int line = mid; line < H; line += step) {
@@ -227,18 +256,18 @@ void T_Embeded_Decoder_PDF417::PDFFindCorners_MT() {
             ResultCode = -1;
             return;
         }
-        PDFFindStartStop(line);
+        PDFFindStartStop(line, backwardToo);
     }
     for (int line = mid - step; line >= 0; line -= step) {
         if (CheckTerminated()) {
             ResultCode = -1;
             return;
         }
-        PDFFindStartStop(line);
+        PDFFindStartStop(line, backwardToo);
     }
 }
 
-void T_Embeded_Decoder_PDF417::PDFFindStartStop(int line) {
+void T_Embeded_Decoder_PDF417::PDFFindStartStop(int line, bool backwardToo) {
     int n = GetLineEnds(line);
     n = ScanOneRow(LineEnds[0], LineEnds[1], LineEnds[2], LineEnds[3], n, Line());
     // Sample k lies at working column k - ScanMargin forward, k + 1 - ScanMargin backward.
@@ -251,19 +280,18 @@ void T_Embeded_Decoder_PDF417::PDFFindStartStop(int line) {
         SetMinGrade(CurrentGrade.RminLevel, *lo);
         SetMaxGrade(CurrentGrade.RmaxLevel, *hi);
     }
+    // Each reading has its own widest bar: a backward reading also sees the forward one's last bar.
+    auto collect = [&](TBarCols_PDF417& bars, T_POINTS& starts, T_POINTS& stops, float at) {
+        if (bars.MaxWidth() >= MinWidestBar) bars.FindPatterns(static_cast<float>(line), at, starts, stops);
+    };
     BarCols->Clear();
-    BarCols->GetAlternedBarsY(s, n);
-    if (BarCols->MaxWidth() < MinWidestBar) return;
-    int from = 0;
-    while (BarCols->Find_Start_Bars_E(from) == 0) {
-        StartPoints.Add(static_cast<float>(line), BarCols->StartPos - offset, BarCols->StartWidth);
-        from = BarCols->StartIndex + 2;
-    }
-    from = 0;
-    while (BarCols->Find_Stop_Bars_E(from) == 0) {
-        StopPoints.Add(static_cast<float>(line), BarCols->StopPos - offset, BarCols->StopWidth);
-        from = BarCols->StopIndex + 2;
-    }
+    BarCols->GetAlternedBarsY(s, n, backwardToo);
+    collect(*BarCols, StartPoints, StopPoints, offset);
+    if (!backwardToo) return;
+    // Nearest and sharpened samples read backwards are the forward ones reversed; a smoothed sample pairs
+    // with its other neighbour, which is the forward sample one further on.
+    BackCols->ReverseOf(*BarCols, n, SampleMode == 2 ? 1 : 0);
+    collect(*BackCols, BackStartPoints, BackStopPoints, static_cast<float>(ScanMargin - 1));
 }
 
 int T_Embeded_Decoder_PDF417::AverageBrF(float c1, float r1, float c2, float r2) {

@@ -149,7 +149,7 @@ bool T_Embeded_Decoder_PDF417::MarginLeft() {
         ResultCode = -1;
         return false;
     }
-    for (int i = 0; i < StartLines.Count; ++i) {
+    for (int i = 0; i < StartLines.Count && !OverBudget(); ++i) {
         TVECTOR L = StartLines[i];
         if (L.getHig() == 0) continue;
         const float width = 7 * L.getMaxWidth() / 17;
@@ -170,7 +170,7 @@ bool T_Embeded_Decoder_PDF417::MarginLeft() {
 }
 
 bool T_Embeded_Decoder_PDF417::MarginRight() {
-    for (int i = 0; i < std::min(StopLines.Count, MaxRefinedStopLines); ++i) {
+    for (int i = 0; i < std::min(StopLines.Count, MaxRefinedStopLines) && !OverBudget(); ++i) {
         TVECTOR L = StopLines[i];
         if (L.getHig() == 0) continue;
         const float width = 6 * L.getMaxWidth() / 17;
@@ -233,8 +233,16 @@ int T_Embeded_Decoder_PDF417::PDFFindCorners() {
     };
     for (int k = 1; k <= list[0]; ++k) {
         StartPoints.Clear(), StopPoints.Clear(), StartLines.Clear(), StopLines.Clear();
-        SetTransp(list[k]);
-        PDFFindCorners_MT();
+        // Orientations 0, 1 (rows) and 2, 3 (columns) are one set of lines read forward and backward: the
+        // forward scan also finds the backward hits when its partner comes next.
+        const int orientation = list[k];
+        SetTransp(orientation);
+        if ((orientation & 1) && k > 1 && list[k - 1] == orientation - 1) {
+            std::swap(StartPoints, BackStartPoints);
+            std::swap(StopPoints, BackStopPoints);
+        } else {
+            PDFFindCorners_MT(!(orientation & 1) && k < list[0] && list[k + 1] == orientation + 1);
+        }
         if (stopped()) return -1;
         if (StartPoints.Count > 2 && StopPoints.Count > 2) {
             PointsToLines(StartPoints, StartLines, DistBetweenRows);

@@ -73,6 +73,7 @@ int T_Embeded_Decoder_PDF417::GetLevs(int scale, int r1, int c1, int r2, int c2,
     const bool extra = std::abs(2 * pr) > scale;
     const int er = 3 * pr / 2, ec = 3 * pc / 2;
     int spread = 0;
+    SampleBudget -= 17 * (extra ? 11 : 9);
     for (int k = 0; k < 17; ++k) {
         const int R = ((17 - k) * r1 + k * r2 + hr) / 17, C = ((17 - k) * c1 + k * c2 + hc) / 17;
         int sum = 0, weight = 0, mn = 1000, mx = 0;
@@ -172,6 +173,7 @@ int T_Embeded_Decoder_PDF417::DecodeWord17(int cluster, float aspect, float spre
 int T_Embeded_Decoder_PDF417::Weight(float r1, float c1, float r2, float c2, float len) {
     const int N = len < MaxWeightSamples ? static_cast<int>(len) : MaxWeightSamples;
     if (N <= 0) return 0;
+    SampleBudget -= N;
     const long long R1 = Round(32 * r1), C1 = Round(32 * c1), R2 = Round(32 * r2), C2 = Round(32 * c2);
     long long sum = 0;
     for (int n = 0; n < N; ++n) {

@@ -156,6 +156,12 @@ INSTANTIATE_TEST_SUITE_P(
         ViewCase{"twoPixel", 2, 0, false, 0, 0, 20, 235}, ViewCase{"large", 8, 0, false, 0, 0, 20, 235},
         ViewCase{"blur", 4, 0, false, 1.2f, 0, 20, 235}, ViewCase{"noise", 3, 0, false, 0, 12, 20, 235},
         ViewCase{"lowContrast", 3, 0, false, 0.5f, 2, 90, 160},
+        // Turned half or three quarters round, the symbol is read backwards, on the forward scan lines'
+        // edges read from the other end; the faint ones only at the sharpened setting.
+        ViewCase{"halfTwoPixel", 2, 180, false, 0, 0, 20, 235},
+        ViewCase{"halfBlur", 4, 180, false, 1.2f, 0, 20, 235},
+        ViewCase{"halfFaint", 3, 180, false, 0.5f, 2, 110, 140},
+        ViewCase{"threeQuarterFaint", 3, 270, false, 0.5f, 2, 110, 140},
         ViewCase{"blurNoiseTilt", 4, 20, false, 1, 6, 30, 220}));
 
 TEST(Pdf417Perspective, DecodesAKeystonedSymbol) {
