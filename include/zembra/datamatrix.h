@@ -83,7 +83,8 @@ ZEMBRA_API const char* GetDMVersion(void);
 
 /* Returns null until Connect_Total_Decoder ran, beyond the limits above, or when memory runs out. */
 ZEMBRA_API void* Connect_DM_Decoder(int maxRows, int maxCols);
-/* Frees the decoder and every options handle still made on it; sets *decoder to null. */
+/* Frees the decoder and every options handle still made on it; sets *decoder to null. The handle itself
+   in place of its address is refused (Delete_DM_Options alike). */
 ZEMBRA_API void Disconnect_DM_Decoder(void** decoder);
 
 /* Null for an invalid decoder, a 33rd handle on one decoder, or when memory runs out. */

@@ -150,7 +150,8 @@ ZEMBRA_API int DecodePDF417_Bits(void* handle, int rows, int cols, unsigned char
 ZEMBRA_API TPDF417_ImageInfo* GetPDF417_ImageInfo(void* handle);
 /* index <= 0: the first record (the failure record when nothing was reported); null at or past the count. */
 ZEMBRA_API TPDF417_Info* GetPDF417_Info(void* handle, int index);
-/* Frees the handle (never its engine) and sets *handleRef to null. */
+/* Frees the handle (never its engine) and sets *handleRef to null. The handle itself in place of its
+   address is refused (Disconnect_PDF417_Decoder alike). */
 ZEMBRA_API void Delete_PDF417_Options(void** handleRef);
 /* Frees the engine and every handle made on it; all of them are refused from then on. */
 ZEMBRA_API void Disconnect_PDF417_Decoder(void** handleRef);

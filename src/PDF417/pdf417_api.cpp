@@ -1,5 +1,5 @@
-// C entry points of the PDF417 family and the handle object. Every handle is checked against the
-// process-wide registry first; no exception leaves an entry point.
+// C entry points of the PDF417 family and the handle object. Every handle is a token of the
+// process-wide registry, turned into its object there first; no exception leaves an entry point.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -87,35 +87,31 @@ struct TPDF417_Decoder_I {
 
 namespace {
 
-// A live handle of this family whose engine is still alive.
+// A live handle of this family. Its engine is alive too: disconnecting an engine takes every handle
+// made on it out of the registry before the engine is freed.
 TPDF417_Decoder_I* Get_TPDF417_Decoder_I(void* handle) {
-    if (handle == nullptr || !IsLiveHandle(handle, HandleKind::Pdf417)) return nullptr;
-    auto* h = static_cast<TPDF417_Decoder_I*>(handle);
-    if (std::memcmp(h->Tag, HandleTag, sizeof HandleTag) != 0 || h->Engine == nullptr) return nullptr;
-    // The engine is registered too: a sibling whose engine was disconnected is refused, not followed.
-    if (!IsLiveHandle(h->Engine, HandleKind::Pdf417)) return nullptr;
+    auto* h = static_cast<TPDF417_Decoder_I*>(LookupHandle(handle, HandleKind::Pdf417));
+    if (h == nullptr || std::memcmp(h->Tag, HandleTag, sizeof HandleTag) != 0 || h->Engine == nullptr)
+        return nullptr;
     return h;
 }
 
-void* NewHandle(T_Embeded_Decoder_PDF417* engine) {
+// A new handle on `engine` (with `options` when given), registered and on the engine's list; answers
+// its token. Throws std::bad_alloc.
+void* NewHandle(T_Embeded_Decoder_PDF417* engine, const TPDF417_OptMode* options = nullptr) {
     auto h = std::make_unique<TPDF417_Decoder_I>(engine);
+    if (options != nullptr) AssignLegacy(h->Options, *options);
     engine->Handles.reserve(engine->Handles.size() + 1);
-    if (!RegisterHandle(h.get(), HandleKind::Pdf417)) throw std::bad_alloc();
-    engine->Handles.push_back(h.get());
-    return h.release();
+    void* token = RegisterHandle(h.get(), HandleKind::Pdf417);
+    if (token == nullptr) throw std::bad_alloc();
+    engine->Handles.push_back(h.release());
+    return token;
 }
 
+// Frees a handle already out of the registry.
 void FreeHandle(TPDF417_Decoder_I* h) {
-    UnregisterHandle(h, HandleKind::Pdf417);
     std::memset(h->Tag, 0, sizeof h->Tag);
     delete h;
-}
-
-// Frees one handle and takes it off its engine's list.
-void DeleteHandle(TPDF417_Decoder_I* h) {
-    std::vector<TPDF417_Decoder_I*>& list = h->Engine->Handles;
-    list.erase(std::remove(list.begin(), list.end(), h), list.end());
-    FreeHandle(h);
 }
 
 template <typename Decode> int RunDecode(void* handle, Decode decode) {
@@ -143,10 +139,6 @@ bool Connect_EmbeddedPDF417_Decoder(int a, int b, T_Embeded_Decoder_PDF417** eng
     if (engineRef == nullptr) return false;
     if (*engineRef != nullptr) return true;
     auto* engine = new T_Embeded_Decoder_PDF417(a, b);
-    if (!RegisterHandle(engine, HandleKind::Pdf417)) {
-        delete engine;
-        throw std::bad_alloc();
-    }
     *engineRef = engine;
     if (handleRef == nullptr) return true;
     *handleRef = NewHandle(engine);
@@ -166,16 +158,17 @@ int PDF417_GetOptions(void* handle, int property) {
 void* PDF417_Options_Create(void* handle, TPDF417_OptMode options) {
     TPDF417_Decoder_I* h = Get_TPDF417_Decoder_I(handle);
     if (h == nullptr) return nullptr;
-    auto* created = static_cast<TPDF417_Decoder_I*>(NewHandle(h->Engine));
-    AssignLegacy(created->Options, options);
-    return created;
+    return NewHandle(h->Engine, &options);
 }
 
 void PDF417_Options_Delete(void** handleRef) {
-    if (handleRef == nullptr) return;
-    TPDF417_Decoder_I* h = Get_TPDF417_Decoder_I(*handleRef);
+    // The handle itself in place of its address is refused, not written through.
+    if (handleRef == nullptr || IsHandleToken(handleRef)) return;
+    auto* h = static_cast<TPDF417_Decoder_I*>(UnregisterHandle(*handleRef, HandleKind::Pdf417));
     if (h == nullptr) return;
-    DeleteHandle(h);
+    std::vector<TPDF417_Decoder_I*>& list = h->Engine->Handles;
+    list.erase(std::remove(list.begin(), list.end(), h), list.end());
+    FreeHandle(h);
     *handleRef = nullptr;
 }
 
@@ -226,10 +219,7 @@ ZEMBRA_API void* Connect_PDF417_Decoder(int a, int b) {
         if (!Connect_EmbeddedPDF417_Decoder(a, b, &engine, &handle)) return nullptr;
         return handle;
     } catch (const std::bad_alloc&) {
-        if (engine != nullptr) {
-            UnregisterHandle(engine, HandleKind::Pdf417);
-            delete engine;
-        }
+        delete engine; // no handle was made on it
         return nullptr;
     }
 }
@@ -263,14 +253,15 @@ ZEMBRA_API void Delete_PDF417_Options(void** handleRef) {
 }
 
 ZEMBRA_API void Disconnect_PDF417_Decoder(void** handleRef) {
-    if (handleRef == nullptr) return;
+    if (handleRef == nullptr || IsHandleToken(handleRef)) return;
     TPDF417_Decoder_I* h = Get_TPDF417_Decoder_I(*handleRef);
     if (h == nullptr) return;
     T_Embeded_Decoder_PDF417* engine = h->Engine;
     // The engine and every handle made on it go together, so none is left behind unreachable.
-    UnregisterHandle(engine, HandleKind::Pdf417);
-    for (TPDF417_Decoder_I* each : engine->Handles)
+    for (TPDF417_Decoder_I* each : engine->Handles) {
+        UnregisterObject(each, HandleKind::Pdf417);
         FreeHandle(each);
+    }
     delete engine;
     *handleRef = nullptr;
 }

@@ -1,5 +1,6 @@
-// The C entry points of the Aztec family. Every handle is looked up in the library's registry of live
-// handles before it is used, so a freed, foreign or stale pointer is refused without being read.
+// The C entry points of the Aztec family. Every handle is a token of the library's registry of live
+// handles, turned into its object there before it is used, so a freed, foreign or stale handle is
+// refused without being read.
 
 #include <cstddef>
 #include <new>
@@ -15,21 +16,22 @@ using az::T_AZ_Options;
 namespace {
 
 T_AZ_DecoderPro* Get_T_AZ_DecoderPro(const void* handle) {
-    if (!IsLiveHandle(handle, HandleKind::AztecDecoder)) return nullptr;
-    auto* d = static_cast<T_AZ_DecoderPro*>(const_cast<void*>(handle));
-    return d->Tag == az::DecoderTag ? d : nullptr;
+    auto* d = static_cast<T_AZ_DecoderPro*>(LookupHandle(handle, HandleKind::AztecDecoder));
+    return d != nullptr && d->Tag == az::DecoderTag ? d : nullptr;
 }
 
 T_AZ_Options* Get_T_AZ_Options(const void* handle) {
-    if (!IsLiveHandle(handle, HandleKind::AztecOptions)) return nullptr;
-    auto* o = static_cast<T_AZ_Options*>(const_cast<void*>(handle));
-    return o->Tag == az::OptionsTag ? o : nullptr;
+    auto* o = static_cast<T_AZ_Options*>(LookupHandle(handle, HandleKind::AztecOptions));
+    return o != nullptr && o->Tag == az::OptionsTag ? o : nullptr;
 }
 
-void FreeDecoder(T_AZ_DecoderPro* decoder) {
-    if (!UnregisterHandle(decoder, HandleKind::AztecDecoder)) return;
+// False when `handle` was not a live decoder.
+bool FreeDecoder(const void* handle) {
+    auto* decoder = static_cast<T_AZ_DecoderPro*>(UnregisterHandle(handle, HandleKind::AztecDecoder));
+    if (decoder == nullptr) return false;
     decoder->Tag = 0; // cleared before the memory goes back
     delete decoder;
+    return true;
 }
 
 } // namespace
@@ -42,25 +44,20 @@ ZEMBRA_API void* Connect_AZ_Decoder(int maxRows, int maxCols) {
     if (decoder == nullptr) return nullptr;
     decoder->MaxRows = maxRows;
     decoder->MaxCols = maxCols;
-    if (!RegisterHandle(decoder, HandleKind::AztecDecoder)) {
-        delete decoder;
-        return nullptr;
-    }
-    return decoder;
+    void* token = RegisterHandle(decoder, HandleKind::AztecDecoder);
+    if (token == nullptr) delete decoder;
+    return token;
 }
 
 ZEMBRA_API void Disconnect_AZ_Decoder(void** decoderRef) {
     if (decoderRef == nullptr) return;
-    // The decoder itself in place of the address of a variable holding it: its first word is then the
-    // tag. The registry says so before the word is read.
-    if (T_AZ_DecoderPro* self = Get_T_AZ_DecoderPro(decoderRef)) {
-        FreeDecoder(self);
+    // The handle itself in place of the address of a variable holding it: a handle is never an
+    // address, so it is told apart before anything is read through it.
+    if (IsHandleToken(decoderRef)) {
+        FreeDecoder(decoderRef);
         return;
     }
-    if (T_AZ_DecoderPro* decoder = Get_T_AZ_DecoderPro(*decoderRef)) {
-        FreeDecoder(decoder);
-        *decoderRef = nullptr;
-    }
+    if (FreeDecoder(*decoderRef)) *decoderRef = nullptr;
 }
 
 ZEMBRA_API void* Create_AZ_Options(void* decoderHandle, TAZ_OptMode options) {
@@ -73,16 +70,14 @@ ZEMBRA_API void* Create_AZ_Options(void* decoderHandle, TAZ_OptMode options) {
         return nullptr;
     }
     object->OptMode = options;
-    if (!RegisterHandle(object, HandleKind::AztecOptions)) {
-        delete object;
-        return nullptr;
-    }
-    return object;
+    void* token = RegisterHandle(object, HandleKind::AztecOptions);
+    if (token == nullptr) delete object;
+    return token;
 }
 
 ZEMBRA_API void Delete_AZ_Options(void* handle) {
-    T_AZ_Options* options = Get_T_AZ_Options(handle);
-    if (options == nullptr || !UnregisterHandle(options, HandleKind::AztecOptions)) return;
+    auto* options = static_cast<T_AZ_Options*>(UnregisterHandle(handle, HandleKind::AztecOptions));
+    if (options == nullptr) return;
     options->Tag = 0;
     delete options;
 }

@@ -1,4 +1,5 @@
-// The C entry points of the Data Matrix family.
+// The C entry points of the Data Matrix family. Every handle is a token of the registry of live handles,
+// turned into its object there first.
 
 #include <cstddef>
 #include <new>
@@ -11,11 +12,11 @@
 namespace {
 
 TDM_Options* LiveOptions(void* handle) {
-    return IsLiveHandle(handle, HandleKind::DmOptions) ? static_cast<TDM_Options*>(handle) : nullptr;
+    return static_cast<TDM_Options*>(LookupHandle(handle, HandleKind::DmOptions));
 }
 
 TDMDecoder* LiveDecoder(void* handle) {
-    return IsLiveHandle(handle, HandleKind::DmDecoder) ? static_cast<TDMDecoder*>(handle) : nullptr;
+    return static_cast<TDMDecoder*>(LookupHandle(handle, HandleKind::DmDecoder));
 }
 
 void* CreateOptions(void* handle, TDM_OptMode requested) {
@@ -36,12 +37,14 @@ void* CreateOptions(void* handle, TDM_OptMode requested) {
                                  static_cast<std::size_t>(decoder->CapacityCols()) / 4;
         options->DotBuffer = CHECK_ALLOC(new (std::nothrow) uint8_t[half > 0 ? half : 1]());
     }
-    if (allocFailures.load() != failuresBefore || !RegisterHandle(options, HandleKind::DmOptions)) {
+    void* token =
+        allocFailures.load() == failuresBefore ? RegisterHandle(options, HandleKind::DmOptions) : nullptr;
+    if (token == nullptr) {
         delete options;
         return nullptr;
     }
     decoder->AddOption(options);
-    return options;
+    return token;
 }
 
 } // namespace
@@ -62,20 +65,21 @@ ZEMBRA_API void* Connect_DM_Decoder(int maxRows, int maxCols) {
     const unsigned failuresBefore = allocFailures.load();
     TDMDecoder* decoder = CHECK_ALLOC(new (std::nothrow) TDMDecoder(maxRows, maxCols));
     if (decoder == nullptr) return nullptr;
-    if (allocFailures.load() != failuresBefore || !RegisterHandle(decoder, HandleKind::DmDecoder)) {
-        delete decoder;
-        return nullptr;
-    }
-    return decoder;
+    void* token =
+        allocFailures.load() == failuresBefore ? RegisterHandle(decoder, HandleKind::DmDecoder) : nullptr;
+    if (token == nullptr) delete decoder;
+    return token;
 }
 
 ZEMBRA_API void Disconnect_DM_Decoder(void** handle) {
-    if (handle == nullptr || *handle == nullptr) return;
-    auto* decoder = static_cast<TDMDecoder*>(*handle);
+    // The handle itself in place of its address is refused, not written through.
+    if (handle == nullptr || IsHandleToken(handle) || *handle == nullptr) return;
+    void* token = *handle;
     *handle = nullptr;
-    if (!UnregisterHandle(decoder, HandleKind::DmDecoder)) return;
+    auto* decoder = static_cast<TDMDecoder*>(UnregisterHandle(token, HandleKind::DmDecoder));
+    if (decoder == nullptr) return;
     for (int i = 0; i < decoder->OptionCount; i++)
-        UnregisterHandle(decoder->OptionList[i], HandleKind::DmOptions);
+        UnregisterObject(decoder->OptionList[i], HandleKind::DmOptions);
     delete decoder;
 }
 
@@ -91,10 +95,11 @@ ZEMBRA_API void* Create_DM_OptionsP(void* decoder, int MaxSymbols, int Polarity,
 }
 
 ZEMBRA_API void Delete_DM_Options(void** handle) {
-    if (handle == nullptr || *handle == nullptr) return;
-    auto* options = static_cast<TDM_Options*>(*handle);
+    if (handle == nullptr || IsHandleToken(handle) || *handle == nullptr) return;
+    void* token = *handle;
     *handle = nullptr;
-    if (!UnregisterHandle(options, HandleKind::DmOptions)) return;
+    auto* options = static_cast<TDM_Options*>(UnregisterHandle(token, HandleKind::DmOptions));
+    if (options == nullptr) return;
     options->Decoder->RemoveOption(options);
     delete options;
 }

@@ -13,7 +13,7 @@ ZEMBRA_API void* Connect_L_Decoder(int, int) {
     // Value-initialised: every buffer starts at zero.
     T_L_Decoder* decoder = new (std::nothrow) T_L_Decoder();
     if (decoder == nullptr) return nullptr;
-    T_L_Options* handle = NewLinearHandle(decoder, DefaultOptMode);
+    void* handle = NewLinearHandle(decoder, DefaultOptMode);
     if (handle == nullptr) delete decoder;
     return handle;
 }
@@ -46,8 +46,7 @@ ZEMBRA_API TL_Info* GetL_Info(void* handle, int index) {
 }
 
 ZEMBRA_API void Delete_L_Options(void* handle) {
-    T_L_Options* o = Get_T_L_Options(handle);
-    if (o != nullptr) DeleteLinearHandle(o);
+    DeleteLinearHandle(handle);
 }
 
 ZEMBRA_API void Disconnect_L_Decoder(void* handle) {

@@ -182,9 +182,8 @@ void T_L_Options::GetParamQual(TL_Info& info, int result) {
 }
 
 T_L_Options* Get_T_L_Options(void* handle) {
-    auto* o = static_cast<T_L_Options*>(handle);
-    if (!IsLiveHandle(o, HandleKind::LinearOptions) || o->Tag != kOptionsTag) return nullptr;
-    return o;
+    auto* o = static_cast<T_L_Options*>(LookupHandle(handle, HandleKind::LinearOptions));
+    return o != nullptr && o->Tag == kOptionsTag ? o : nullptr;
 }
 
 T_L_Decoder* Get_T_L_Decoder(void* handle) {
@@ -192,25 +191,24 @@ T_L_Decoder* Get_T_L_Decoder(void* handle) {
     return o != nullptr ? o->Decoder : nullptr;
 }
 
-T_L_Options* NewLinearHandle(T_L_Decoder* decoder, const TL_OptMode& options) {
+void* NewLinearHandle(T_L_Decoder* decoder, const TL_OptMode& options) {
     T_L_Options* o = nullptr;
     try {
         o = new T_L_Options(decoder, options);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    if (!RegisterHandle(o, HandleKind::LinearOptions)) {
-        delete o;
-        return nullptr;
-    }
-    return o;
+    void* token = RegisterHandle(o, HandleKind::LinearOptions);
+    if (token == nullptr) delete o;
+    return token;
 }
 
-void DeleteLinearHandle(T_L_Options* handle) {
-    T_L_Decoder* decoder = handle->Decoder;
+void DeleteLinearHandle(void* handle) {
     // Only the caller that takes the handle out of the registry frees it.
-    if (!UnregisterHandle(handle, HandleKind::LinearOptions)) return;
-    delete handle;
+    auto* o = static_cast<T_L_Options*>(UnregisterHandle(handle, HandleKind::LinearOptions));
+    if (o == nullptr) return;
+    T_L_Decoder* decoder = o->Decoder;
+    delete o;
     // A decoder without handles cannot be reached any more.
     if (decoder->Registry.empty()) delete decoder;
 }
@@ -218,7 +216,7 @@ void DeleteLinearHandle(T_L_Options* handle) {
 void DeleteLinearDecoder(T_L_Decoder* decoder) {
     while (!decoder->Registry.empty()) {
         T_L_Options* o = decoder->Registry.back();
-        UnregisterHandle(o, HandleKind::LinearOptions);
+        UnregisterObject(o, HandleKind::LinearOptions);
         delete o;
     }
     delete decoder;

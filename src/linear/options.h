@@ -35,11 +35,14 @@ struct T_L_Options {
 
 extern const TL_OptMode DefaultOptMode;
 
-// Handles are checked against a process-wide record of live ones, so a freed handle is refused
-// without reading its memory.
+// A handle is a token of the process-wide record of live handles, turned into its options there, so
+// a freed handle is refused without reading its memory.
 T_L_Options* Get_T_L_Options(void* handle);
 T_L_Decoder* Get_T_L_Decoder(void* handle);
-// Makes a decoder with its first handle, or another handle on a decoder; null when memory runs out.
-T_L_Options* NewLinearHandle(T_L_Decoder* decoder, const TL_OptMode& options);
-void DeleteLinearHandle(T_L_Options* handle);
+// Makes a decoder's first handle, or another handle on a decoder, and answers its token; null when
+// memory runs out.
+void* NewLinearHandle(T_L_Decoder* decoder, const TL_OptMode& options);
+// Frees the options of a live handle (and its decoder with its last handle); a handle that is not
+// live is left alone.
+void DeleteLinearHandle(void* handle);
 void DeleteLinearDecoder(T_L_Decoder* decoder);

@@ -1,6 +1,6 @@
 // C entry points of the QR family. No exception leaves them: allocation failures become null handles.
-// Every handle is looked up in the registry of live handles first: a deleted, foreign or never-issued
-// pointer gets the answer of a null one.
+// Every handle is a token of the registry of live handles, turned into its object there first: a
+// deleted, foreign or never-issued handle gets the answer of a null one.
 #include <new>
 
 #include "handle_registry.h"
@@ -12,11 +12,11 @@
 namespace {
 
 TQRDecoder* LiveDecoder(void* handle) {
-    return IsLiveHandle(handle, HandleKind::QrDecoder) ? static_cast<TQRDecoder*>(handle) : nullptr;
+    return static_cast<TQRDecoder*>(LookupHandle(handle, HandleKind::QrDecoder));
 }
 
 TQR_Options* LiveOptions(void* handle) {
-    return IsLiveHandle(handle, HandleKind::QrOptions) ? static_cast<TQR_Options*>(handle) : nullptr;
+    return static_cast<TQR_Options*>(LookupHandle(handle, HandleKind::QrOptions));
 }
 
 } // namespace
@@ -41,19 +41,17 @@ ZEMBRA_API void* Connect_QR_Decoder(int reserved1, int reserved2) {
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    if (!RegisterHandle(decoder, HandleKind::QrDecoder)) {
-        delete decoder;
-        return nullptr;
-    }
-    return decoder;
+    void* token = RegisterHandle(decoder, HandleKind::QrDecoder);
+    if (token == nullptr) delete decoder;
+    return token;
 }
 
 ZEMBRA_API void Disconnect_QR_Decoder(void* decoder) {
-    auto* owner = static_cast<TQRDecoder*>(decoder);
     // Only the caller that takes the decoder out of the registry frees it.
-    if (!UnregisterHandle(owner, HandleKind::QrDecoder)) return;
+    auto* owner = static_cast<TQRDecoder*>(UnregisterHandle(decoder, HandleKind::QrDecoder));
+    if (owner == nullptr) return;
     for (int i = 0; i < owner->optionCount; ++i)
-        UnregisterHandle(owner->optionHandles[i], HandleKind::QrOptions);
+        UnregisterObject(owner->optionHandles[i], HandleKind::QrOptions);
     delete owner;
 }
 
@@ -66,11 +64,9 @@ ZEMBRA_API void* Create_QR_Options(void* decoder, TQR_OptMode options) {
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    if (!RegisterHandle(handle, HandleKind::QrOptions)) {
-        delete handle;
-        return nullptr;
-    }
-    return handle;
+    void* token = RegisterHandle(handle, HandleKind::QrOptions);
+    if (token == nullptr) delete handle;
+    return token;
 }
 
 ZEMBRA_API void* Create_QR_OptionsP(void* decoder, int maxSymbols, int polarity, int mirror, int reserved1,
@@ -86,7 +82,7 @@ ZEMBRA_API void* Create_QR_OptionsP(void* decoder, int maxSymbols, int polarity,
 }
 
 ZEMBRA_API void Delete_QR_Options(void* options) {
-    if (UnregisterHandle(options, HandleKind::QrOptions)) delete static_cast<TQR_Options*>(options);
+    delete static_cast<TQR_Options*>(UnregisterHandle(options, HandleKind::QrOptions));
 }
 
 ZEMBRA_API int DecodeQR_Bits(void* options, int rows, int cols, unsigned char** rowPtrs) {

@@ -10,6 +10,7 @@
 #include "datamatrix/TDMDecoder.h"
 #include "datamatrix/TDMParser.h"
 #include "dm_matrix.h"
+#include "handle_registry.h"
 #include "support/dm_run.h"
 #include "support/render.h"
 #include "support/symbol.h"
@@ -347,7 +348,9 @@ TEST(DmCellProbe, CellDescriptionOfTheLastSymbol) {
     void* handle = Connect_DM_Decoder(r.image.height, r.image.width);
     void* options = Create_DM_OptionsP(handle, 1, 3, 1, 0, 8, 0, 0, 0, 0);
     ASSERT_EQ(DecodeDM_Bits(options, r.image.height, r.image.width, rows.data()), 1);
-    TDMDecoder& d = *static_cast<TDMDecoder*>(handle);
+    auto* decoder = static_cast<TDMDecoder*>(LookupHandle(handle, HandleKind::DmDecoder));
+    ASSERT_NE(decoder, nullptr);
+    TDMDecoder& d = *decoder;
     // Module (0, 0) is the vertex of the solid L: ideal ink, read as ink, at the bottom-left corner.
     const TDMCellDesc* cell = d.GetCellDesc(0, 0);
     ASSERT_NE(cell, nullptr);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "support/family_calls.h"
 #include "support/render.h"
@@ -22,6 +23,7 @@ enum class Misuse {
     DecoderAsOptions,
     OtherFamilysHandle,
     NeverIssuedPointer,
+    StaleHandleWhoseMemoryWasReused,
 };
 
 const char* name(Misuse m) {
@@ -42,11 +44,16 @@ const char* name(Misuse m) {
         return "OtherFamilysHandle";
     case Misuse::NeverIssuedPointer:
         return "NeverIssuedPointer";
+    case Misuse::StaleHandleWhoseMemoryWasReused:
+        return "StaleHandleWhoseMemoryWasReused";
     }
     return "?";
 }
 
 constexpr int kSide = 64;
+// New handles made after a delete until one takes the freed object's memory (the allocator usually
+// hands it to the very next one); below the options-per-decoder limit of every family.
+constexpr size_t kReuseTries = 16;
 
 class HandleMisuse : public ::testing::TestWithParam<std::tuple<size_t, Misuse>> {
   protected:
@@ -166,6 +173,31 @@ TEST_P(HandleMisuse, IsRefused) {
         expectDecoderWorks();
         break;
     }
+    case Misuse::StaleHandleWhoseMemoryWasReused: {
+        const void* freedObject = f.imageInfo(options);
+        ASSERT_NE(freedObject, nullptr);
+        f.deleteOptions(options);
+        std::vector<void*> made;
+        bool reused = false;
+        while (!reused && made.size() < kReuseTries) {
+            void* fresh = f.createOptions(decoder);
+            if (fresh == nullptr) break;
+            made.push_back(fresh);
+            reused = f.imageInfo(fresh) == freedObject;
+        }
+#ifndef __SANITIZE_ADDRESS__
+        // AddressSanitizer holds freed memory back from reuse; elsewhere it comes back at once.
+        EXPECT_TRUE(reused) << "no new handle took the freed object's memory";
+#endif
+        expectRefused(f, options);
+        f.deleteOptions(options);
+        for (void* fresh : made) {
+            EXPECT_NE(f.decode(fresh, image), f.invalidDecode);
+            EXPECT_EQ(f.symbolCount(fresh), 0);
+            f.deleteOptions(fresh);
+        }
+        break;
+    }
     }
 }
 
@@ -175,11 +207,61 @@ INSTANTIATE_TEST_SUITE_P(
                        ::testing::Values(Misuse::DeletedOptionsUsedAgain, Misuse::DoubleDelete,
                                          Misuse::DoubleDisconnect, Misuse::OptionsOfDisconnectedDecoder,
                                          Misuse::CreateOnDisconnectedDecoder, Misuse::DecoderAsOptions,
-                                         Misuse::OtherFamilysHandle, Misuse::NeverIssuedPointer)),
+                                         Misuse::OtherFamilysHandle, Misuse::NeverIssuedPointer,
+                                         Misuse::StaleHandleWhoseMemoryWasReused)),
     [](const ::testing::TestParamInfo<HandleMisuse::ParamType>& info) {
         return std::string(zt::families()[std::get<0>(info.param)].name) + "_" +
                name(std::get<1>(info.param));
     });
+
+// The entry points that take the address of the caller's handle, given the handle itself (C converts
+// a void* to a void** without a word). Aztec's disconnect accepts that form; the others refuse it
+// without writing through it, and the handle goes on working.
+struct HandleForItsAddress {
+    const char* name;
+    const char* family;
+    bool decoderHandle; // the decoder handle is passed, else an options handle
+    void (*call)(void** handleRef);
+    bool accepted;
+};
+
+class HandleInPlaceOfItsAddress : public ::testing::TestWithParam<HandleForItsAddress> {};
+
+TEST_P(HandleInPlaceOfItsAddress, IsTakenOrRefusedWithoutWritingThroughIt) {
+    const HandleForItsAddress& c = GetParam();
+    const FamilyCalls* found = nullptr;
+    for (const FamilyCalls& each : zt::families())
+        if (std::string(each.name) == c.family) found = &each;
+    ASSERT_NE(found, nullptr);
+    const FamilyCalls& f = *found;
+    Connect_Total_Decoder();
+    void* decoder = f.connect(kSide, kSide);
+    ASSERT_NE(decoder, nullptr);
+    void* options = f.createOptions(decoder);
+    ASSERT_NE(options, nullptr);
+    c.call(static_cast<void**>(c.decoderHandle ? decoder : options));
+    zembra_tools::GrayImage image = zt::uniformImage(kSide, kSide, 200);
+    if (c.accepted) {
+        EXPECT_EQ(f.createOptions(decoder), nullptr);
+    } else {
+        EXPECT_NE(f.decode(options, image), f.invalidDecode);
+        void* another = f.createOptions(decoder);
+        EXPECT_NE(another, nullptr);
+        f.deleteOptions(another);
+    }
+    f.deleteOptions(options);
+    f.disconnect(decoder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VoidPointerPointerEntryPoints, HandleInPlaceOfItsAddress,
+    ::testing::Values(
+        HandleForItsAddress{"DmDisconnect", "datamatrix", true, Disconnect_DM_Decoder, false},
+        HandleForItsAddress{"DmDeleteOptions", "datamatrix", false, Delete_DM_Options, false},
+        HandleForItsAddress{"Pdf417Disconnect", "pdf417", true, Disconnect_PDF417_Decoder, false},
+        HandleForItsAddress{"Pdf417DeleteOptions", "pdf417", false, Delete_PDF417_Options, false},
+        HandleForItsAddress{"AztecDisconnect", "aztec", true, Disconnect_AZ_Decoder, true}),
+    [](const ::testing::TestParamInfo<HandleForItsAddress>& info) { return std::string(info.param.name); });
 
 // A handle whose memory was freed and handed out again to another object is still refused.
 TEST(HandleReuse, FreedAddressReusedByAnotherFamilyIsRefusedAsItsOldKind) {

@@ -69,15 +69,17 @@ class OptionClamp : public ::testing::TestWithParam<ClampCase> {};
 TEST_P(OptionClamp, AppliedAtDecode) {
     const ClampCase& c = GetParam();
     Connect_Total_Decoder();
-    auto* first = static_cast<T_L_Options*>(Connect_L_Decoder(0, 0));
+    void* first = Connect_L_Decoder(0, 0);
     TL_OptMode o = zt::linearDefaults();
     o.*c.field = c.value;
-    auto* h = static_cast<T_L_Options*>(Create_L_Options(first, o));
+    void* handle = Create_L_Options(first, o);
+    T_L_Options* h = Get_T_L_Options(handle);
+    ASSERT_NE(h, nullptr);
     std::vector<uint8_t> pixels(40 * 30, 255);
     std::vector<uint8_t*> rows;
     for (int r = 0; r < 30; ++r)
         rows.push_back(pixels.data() + r * 40);
-    ASSERT_EQ(Decode_L_Bits(h, 30, 40, rows.data()), 0);
+    ASSERT_EQ(Decode_L_Bits(handle, 30, 40, rows.data()), 0);
     EXPECT_EQ(h->Decoder->*c.target, c.expected);
     EXPECT_EQ(h->Options.*c.field, c.value == 0 && c.field == &TL_OptMode::ColEnd ? -1 : c.value)
         << "the handle keeps the caller's value";
@@ -117,15 +119,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LinearOptions, TypeCode18ReadsFourStateOf69Bars) {
     Connect_Total_Decoder();
-    auto* first = static_cast<T_L_Options*>(Connect_L_Decoder(0, 0));
+    void* first = Connect_L_Decoder(0, 0);
     TL_OptMode o = zt::linearDefaults();
     o.TypeCode = 18;
-    auto* h = static_cast<T_L_Options*>(Create_L_Options(first, o));
+    void* handle = Create_L_Options(first, o);
+    T_L_Options* h = Get_T_L_Options(handle);
+    ASSERT_NE(h, nullptr);
     std::vector<uint8_t> pixels(16 * 16, 90);
     std::vector<uint8_t*> rows;
     for (int r = 0; r < 16; ++r)
         rows.push_back(pixels.data() + r * 16);
-    Decode_L_Bits(h, 16, 16, rows.data());
+    Decode_L_Bits(handle, 16, 16, rows.data());
     EXPECT_EQ(h->Options.TypeCode, 17);
     EXPECT_EQ(h->Options.TADFNum, 69);
     EXPECT_EQ(h->Decoder->TADFNum, 69);
@@ -229,8 +233,9 @@ TEST(LinearDecoder, GettersAnswerOnlyStoredResults) {
 // A handle made with Count 1 owns one record; another handle of the same decoder may report more.
 TEST(LinearOptions, RecordIndexIsBoundedByTheHandlesOwnRecords) {
     Connect_Total_Decoder();
-    auto* small = static_cast<T_L_Options*>(Connect_L_Decoder(0, 0));
-    T_L_Decoder* d = small->Decoder;
+    void* small = Connect_L_Decoder(0, 0);
+    T_L_Decoder* d = Get_T_L_Decoder(small);
+    ASSERT_NE(d, nullptr);
     for (int i = 0; i < 5; ++i) {
         d->Results[i].setPChar("X", 1);
         d->Results[i].setBtype(1);

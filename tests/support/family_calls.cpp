@@ -44,6 +44,9 @@ int linearCount(void* options) {
     const TL_ImageInfo* info = GetL_ImageInfo(options);
     return info != nullptr ? info->Count : -1;
 }
+const void* linearInfo(void* options) {
+    return GetL_ImageInfo(options);
+}
 std::string linearText(void* options) {
     GetL_ImageInfo(options); // records are handed out only up to the count it reports
     const TL_Info* info = GetL_Info(options, 0);
@@ -122,6 +125,9 @@ int dmCount(void* options) {
     const TDM_ImageInfo* info = GetDM_ImageInfo(options);
     return info != nullptr ? info->SymbolCount : -1;
 }
+const void* dmInfo(void* options) {
+    return GetDM_ImageInfo(options);
+}
 std::string dmText(void* options) {
     const TDM_Info* info = GetDM_Info(options, 0);
     return info != nullptr && info->Text != nullptr ? std::string(info->Text, info->Length) : std::string();
@@ -140,6 +146,9 @@ int qrDecode(void* options, zembra_tools::GrayImage& image) {
 int qrCount(void* options) {
     const TQR_ImageInfo* info = GetQR_ImageInfo(options);
     return info != nullptr ? info->SymbolCount : -1;
+}
+const void* qrInfo(void* options) {
+    return GetQR_ImageInfo(options);
 }
 std::string qrText(void* options) {
     const TQR_Info* info = GetQR_Info(options, 0);
@@ -170,6 +179,9 @@ int pdf417Count(void* options) {
     const TPDF417_ImageInfo* info = GetPDF417_ImageInfo(options);
     return info != nullptr ? info->SymbolCount : -1;
 }
+const void* pdf417Info(void* options) {
+    return GetPDF417_ImageInfo(options);
+}
 std::string pdf417Text(void* options) {
     const TPDF417_Info* info = GetPDF417_Info(options, 0);
     return info != nullptr && info->Data != nullptr ? std::string(info->Data, info->DataLength)
@@ -194,6 +206,9 @@ int aztecCount(void* options) {
     const TAZ_ImageInfo* info = Get_AZ_ImageInfo(options);
     return info != nullptr ? info->Found : -1;
 }
+const void* aztecInfo(void* options) {
+    return Get_AZ_ImageInfo(options);
+}
 std::string aztecText(void* options) {
     const AZ_Info* info = Get_AZ_Info(options, 0);
     return info != nullptr && info->Text != nullptr ? std::string(info->Text, info->TextLength)
@@ -205,17 +220,18 @@ std::string aztecText(void* options) {
 const std::vector<FamilyCalls>& families() {
     static const std::vector<FamilyCalls> table = {
         {"linear", linearConnect, linearCreate, Delete_L_Options, Disconnect_L_Decoder, linearDecode,
-         linearCount, linearText, -1, true, false,
+         linearCount, linearText, linearInfo, -1, true, false,
          [](const std::string& text) { return draw(BARCODE_CODE128, text, 20); }, nullptr},
-        {"datamatrix", dmConnect, dmCreate, dmDelete, dmDisconnect, dmDecode, dmCount, dmText, -1, false,
-         false, [](const std::string& text) { return draw(BARCODE_DATAMATRIX, text, 0); }, nullptr},
-        {"qr", qrConnect, qrCreate, Delete_QR_Options, Disconnect_QR_Decoder, qrDecode, qrCount, qrText, -1,
-         false, false, [](const std::string& text) { return draw(BARCODE_QRCODE, text, 0); }, nullptr},
+        {"datamatrix", dmConnect, dmCreate, dmDelete, dmDisconnect, dmDecode, dmCount, dmText, dmInfo, -1,
+         false, false, [](const std::string& text) { return draw(BARCODE_DATAMATRIX, text, 0); }, nullptr},
+        {"qr", qrConnect, qrCreate, Delete_QR_Options, Disconnect_QR_Decoder, qrDecode, qrCount, qrText,
+         qrInfo, -1, false, false, [](const std::string& text) { return draw(BARCODE_QRCODE, text, 0); },
+         nullptr},
         {"pdf417", pdf417Connect, pdf417Create, pdf417Delete, pdf417Disconnect, pdf417Decode, pdf417Count,
-         pdf417Text, PDF417_NOMEMORY, true, false,
+         pdf417Text, pdf417Info, PDF417_NOMEMORY, true, false,
          [](const std::string& text) { return draw(BARCODE_PDF417, text, 0); }, nullptr},
         {"aztec", aztecConnect, aztecCreate, Delete_AZ_Options, aztecDisconnect, aztecDecode, aztecCount,
-         aztecText, AZ_DISCONNECTED, false, true,
+         aztecText, aztecInfo, AZ_DISCONNECTED, false, true,
          [](const std::string& text) { return draw(BARCODE_AZTEC, text, 0); }, nullptr},
     };
     return table;
@@ -225,12 +241,13 @@ const std::vector<FamilyCalls>& readers() {
     static const std::vector<FamilyCalls> table = [] {
         std::vector<FamilyCalls> t = families();
         t.push_back({"databar", linearConnect, dataBarCreate, Delete_L_Options, Disconnect_L_Decoder,
-                     linearDecode, linearCount, linearText, -1, true, false, dataBarDraw, dataBarRead});
+                     linearDecode, linearCount, linearText, linearInfo, -1, true, false, dataBarDraw,
+                     dataBarRead});
         t.push_back({"ean13cc", linearConnect, linearCreate, Delete_L_Options, Disconnect_L_Decoder,
-                     linearDecode, linearCount, linearText, -1, true, false, eanCompositeDraw,
+                     linearDecode, linearCount, linearText, linearInfo, -1, true, false, eanCompositeDraw,
                      eanCompositeRead});
         t.push_back({"imb", linearConnect, imbCreate, Delete_L_Options, Disconnect_L_Decoder, linearDecode,
-                     linearCount, linearText, -1, true, false, imbDraw, imbRead});
+                     linearCount, linearText, linearInfo, -1, true, false, imbDraw, imbRead});
         return t;
     }();
     return table;

@@ -24,6 +24,10 @@ struct FamilyCalls {
     int (*symbolCount)(void* options);
     // Text of the first record of the last decode, as bytes.
     std::string (*firstText)(void* options);
+    // Where the image information of `options` lives (null when the getter refuses). The record is
+    // part of the handle's object, so two handles with the same address here had their objects at
+    // the same address.
+    const void* (*imageInfo)(void* options);
     int invalidDecode;
     bool decoderIsOptions;      // a decoder handle is also an options handle
     bool optionsOutliveDecoder; // options handles stay usable after their decoder is disconnected

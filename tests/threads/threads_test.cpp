@@ -3,7 +3,6 @@
 // is shared. Built a second time with ThreadSanitizer by test.sh.
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,43 +22,37 @@ struct Outcome {
     int unexpected = 0; // anything else
 };
 
-// A handle is its object's address: once freed, a new handle of the same kind made on another thread
-// may take that address, and the stale handle then names that thread's live object. So making and
-// freeing handles and the checks that a freed handle is refused take turns across threads; the
-// decodes with live handles, which are what must run together, do not.
-std::mutex handleChurn;
-
-// One thread's life: connect, make and drop handles, decode, disconnect, several times over.
+// One thread's life: connect, make and drop handles, decode, disconnect, several times over. Nothing
+// waits for the other threads: the memory of a handle freed here may meanwhile become another thread's
+// new handle, and the freed handle must still be refused rather than reach that thread's object.
 void work(const FamilyCalls& f, const zembra_tools::GrayImage& symbol, const std::string& text,
           Outcome& out) {
     const std::string read = f.readText != nullptr ? f.readText(text) : text;
     zembra_tools::GrayImage image = symbol;
     for (int round = 0; round < kRounds; ++round) {
-        void* decoder = nullptr;
-        void* options = nullptr;
-        {
-            const std::lock_guard<std::mutex> turn(handleChurn);
-            Connect_Total_Decoder();
-            decoder = f.connect(symbol.height, symbol.width);
-            options = decoder != nullptr ? f.createOptions(decoder) : nullptr;
-            void* spare = decoder != nullptr ? f.createOptions(decoder) : nullptr;
-            if (options == nullptr || spare == nullptr) {
-                ++out.unexpected;
-                if (decoder != nullptr) f.disconnect(decoder);
-                continue;
-            }
-            f.deleteOptions(spare);
-            if (f.decode(spare, image) == f.invalidDecode)
-                ++out.refused;
-            else
-                ++out.unexpected;
+        Connect_Total_Decoder();
+        void* decoder = f.connect(symbol.height, symbol.width);
+        void* options = decoder != nullptr ? f.createOptions(decoder) : nullptr;
+        void* spare = decoder != nullptr ? f.createOptions(decoder) : nullptr;
+        if (options == nullptr || spare == nullptr) {
+            ++out.unexpected;
+            if (decoder != nullptr) f.disconnect(decoder);
+            continue;
         }
+        f.deleteOptions(spare);
+        // Made at once on the same thread, the successor usually takes the spare's memory.
+        void* successor = f.createOptions(decoder);
         image = symbol;
         if (f.decode(options, image) > 0 && f.firstText(options) == read)
             ++out.decoded;
         else
             ++out.unexpected;
-        const std::lock_guard<std::mutex> turn(handleChurn);
+        if (f.decode(spare, image) == f.invalidDecode && f.symbolCount(spare) == -1 &&
+            f.symbolCount(successor) >= 0)
+            ++out.refused;
+        else
+            ++out.unexpected;
+        f.deleteOptions(successor);
         f.disconnect(decoder);
         if (f.optionsOutliveDecoder) {
             // These options handles decode on after their decoder is gone, until deleted.
