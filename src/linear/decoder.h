@@ -36,7 +36,7 @@ constexpr int kMaxRegions = 90;
 // symbols; lines of noise, texture or stripes spend it. Lower is faster on noise; higher lets a symbol
 // in long dense runs take more retries before the credit ends them.
 constexpr long long kSearchCreditBase = static_cast<long long>(kMaxEdges) * kMaxEdges / 2;
-constexpr long long kSearchCreditPerSample = 4;
+constexpr long long kSearchCreditPerSample = 6;
 
 // The linear decoder: one per Connect_L_Decoder, holding every buffer of a decode. Its operations are
 // spread over one file per stage of the pipeline.
