@@ -23,6 +23,20 @@ int codabarPosition(int pattern, int from, int to) {
     return -1;
 }
 
+// The wide/narrow pattern of the `count` elements from `w`, first element in the highest bit, with the
+// character reader's own sum and threshold: the start search reads every position of a run, and only a
+// position whose pattern is a start character needs the reader's evenness test and statistics.
+int quickPattern(const float* w, int count, float fraction) {
+    float S = 0;
+    for (int i = 0; i < count; ++i)
+        S += w[i];
+    const float T = fraction * S;
+    int pattern = 0;
+    for (int i = 0; i < count; ++i)
+        pattern = (pattern << 1) | (w[i] > T ? 1 : 0);
+    return pattern;
+}
+
 } // namespace
 
 void T_L_Decoder::clearClassStats() {
@@ -109,6 +123,8 @@ int T_L_Decoder::decodeCode39(float& decodability, bool& checkOk) {
     const int L = SmartMode < 0 ? n - 29 : std::min(SmartMode, n - 29);
     int first = -1, pattern = 0;
     for (int i = 0; i <= L && first < 0; ++i) {
+        const int quick = quickPattern(Widths + i, 9, kCode39Threshold);
+        if (quick != narrowwide::kCode39StartStop && quick != narrowwide::kCode39Backward) continue;
         clearClassStats();
         if (!decodeCode39CodabarSymb(LT_CODE39, i, 0, false, pattern)) continue;
         if (pattern == narrowwide::kCode39StartStop || pattern == narrowwide::kCode39Backward) {
@@ -190,6 +206,7 @@ int T_L_Decoder::decodeCodabar(float& decodability, bool& checkOk) {
     int first = -1, pattern = 0;
     TextLen = 0;
     for (int i = 0; i <= L && first < 0; ++i) {
+        if (codabarPosition(quickPattern(Widths + i, 7, kCodabarThreshold), 16, 23) < 0) continue;
         clearClassStats();
         if (!decodeCode39CodabarSymb(LT_CODABAR, i, 0, false, pattern)) continue;
         const int pos = codabarPosition(pattern, 16, 23);

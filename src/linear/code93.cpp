@@ -32,6 +32,18 @@ int check47(const uint8_t* values, int count, int maxWeight) {
     return sum % 47;
 }
 
+// Elements from `w` in the modules of the start/stop character (1 1 1 1 4 1), judged with the character
+// reader's own sum and limits: the start search reads every position of a run, and only such a
+// position needs the reader's measurements.
+bool startStopAt(const float* w) {
+    float S = 0;
+    for (int k = 0; k < 6; ++k)
+        S += w[k];
+    const float one = 0.166667f * S;
+    return w[0] < one && w[1] < one && w[2] < one && w[3] < one && w[5] < one && w[4] >= 0.388889f * S &&
+           w[4] < 0.5f * S;
+}
+
 } // namespace
 
 int T_L_Decoder::decodeCode93Symb(int, int index, int slot, bool lowBitFirst, int& pattern) {
@@ -98,7 +110,9 @@ int T_L_Decoder::subdecodeCode93(float& decodability, bool& checkOk) {
     const int L = SmartMode < 0 ? n - 31 : std::min(SmartMode, n - 31);
     int first = -1, pattern = 0;
     for (int i = 0; i <= L && first < 0; ++i)
-        if (decodeCode93Symb(LT_CODE93, i, 0, false, pattern) && pattern == kStartStop) first = i;
+        if (startStopAt(Widths + i) && decodeCode93Symb(LT_CODE93, i, 0, false, pattern) &&
+            pattern == kStartStop)
+            first = i;
     if (first < 0) return -1;
     int slot = 0, index = first, stop = -1;
     while (stop < 0) {

@@ -47,7 +47,10 @@ void T_L_Decoder::InitBits(int r, int c, unsigned char** rowPointers) {
     for (int i = 2; i < rows && UniformRows; ++i)
         UniformRows = image[i] - image[i - 1] == RowStride;
     ResCount = 0;
-    SearchCredit = kSearchCreditBase;
+    // The scan grid's samples: every ScanStep-th row and column of the directions scanned.
+    const long long gridLines = (ScanDir != 0 ? 1 : 0) + (ScanDir != 1 ? 1 : 0);
+    const long long gridSamples = gridLines * rows * cols / std::max(ScanStep, 1);
+    SearchCredit = kSearchCreditBase + kSearchCreditPerSample * gridSamples;
     BReason = 0;
     RejReason = RR_NOTHING_READ;
     TADFBarCount = 0;

@@ -25,9 +25,18 @@ constexpr int kMaxEdgePos = 8000;           // edge positions of one line
 constexpr int kMarkRows = kMaxRows / 4 + 1; // one mark cell per 4 x 4 pixels
 constexpr int kMarkCols = kMaxCols / 4 + 1;
 constexpr int kMaxRegions = 90;
-// Start-search credit every decode starts with (see SearchCredit): one line of the most elements retried
-// to its end, so that a small image (a crop of a few rows holds one line) searches as without a bound.
+// Start positions a non-zero SmartMode may search in one decode (see SearchCredit). Such a mode searches
+// every position of a run, where an exact element count checks one: on noise and stripes every line
+// and every weak-edge retry dispatches a long run, dozens of times the work of the line itself.
+// The base is one line of the most elements retried to its end, so that a small image (a crop of a few
+// rows holds one line) searches as without a bound. The scan grid adds a share per sample, fixed when
+// the decode starts: the lines read because of what an image shows (the bar directions found in each
+// segment, second readings, inspection lines of a read) add none, so the bound grows with the image
+// and the scan step and not with the content. Lines on paper leave their share to the lines with
+// symbols; lines of noise, texture or stripes spend it. Lower is faster on noise; higher lets a symbol
+// in long dense runs take more retries before the credit ends them.
 constexpr long long kSearchCreditBase = static_cast<long long>(kMaxEdges) * kMaxEdges / 2;
+constexpr long long kSearchCreditPerSample = 6;
 
 // The linear decoder: one per Connect_L_Decoder, holding every buffer of a decode. Its operations are
 // spread over one file per stage of the pipeline.
@@ -328,9 +337,11 @@ struct T_L_Decoder {
     int CutTrail = 0; // so is its last element
     int LineElemCount = 0;
     uint8_t SymbolCut = 0; // the read symbol's first (1) or last (2) edge is the line's end
-    // Start positions the decoders may still search on weak-edge retries of a non-zero SmartMode:
-    // each line read adds its share, each retry takes its run's element count (widths.cpp).
+    // Start positions the decoders may still search under a non-zero SmartMode: every run handed to
+    // the decoders takes its element count (widths.cpp). A line's first run is never refused, but once the
+    // credit is spent no weak-edge retry or second reading is read.
     long long SearchCredit = 0;
+    bool creditSpent() const { return SmartMode != 0 && SearchCredit <= 0; }
     int LongestRun = 0; // elements of the longest run the last makelin handed to the decoders
     int QuietRun = 0;   // the same of the runs with paper beside them (symbol-like runs)
     // Samples of the caller's quiet zone kept before and after the read symbol on the line (-1: none

@@ -310,7 +310,7 @@ int T_L_Decoder::decode(TLine line, int thr, float& decodability, bool& quietZon
 int T_L_Decoder::readLine(int limit, int length, float& decodability, bool& quietZoneOk, bool& checkOk) {
     const int extents[4] = {ExtMinRow, ExtMaxRow, ExtMinCol, ExtMaxCol};
     const int result = makelin(limit, length, decodability, quietZoneOk, checkOk);
-    if (result != -1 || QuietRun < kSymbolLikeRun) return result;
+    if (result != -1 || QuietRun < kSymbolLikeRun || creditSpent()) return result;
     // The first reading did not see this line's extents: the second may.
     ExtMinRow = extents[0];
     ExtMaxRow = extents[1];

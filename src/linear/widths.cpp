@@ -12,14 +12,6 @@ namespace {
 // Paper beside a run that makes it look like a symbol, in mean element widths of the run: a quiet zone
 // of 7 to 10 modules is 4 to 7 mean elements of the width-modulated symbologies.
 constexpr float kQuietMeans = 4;
-// Start positions a non-zero SmartMode may search on weak-edge retries, per sample of the lines read.
-// Such a mode searches every position of a run on every retry, where an exact element count checks
-// one: on noise and stripes that is dozens of times the work of the line itself. Lines on paper leave
-// their share to the lines with symbols; lines of noise, texture or stripes spend theirs within a few
-// retries and end. The first reading of a line's run is never refused. Lower is faster on noise;
-// higher lets a symbol in long dense runs take more retries before the credit ends them.
-constexpr long long kSearchCreditPerSample = 4;
-
 struct QuietWidths {
     int left;
     int right;
@@ -147,7 +139,6 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
     int result = -1;
     int runStart = 0;
     int o = 0;
-    if (SmartMode != 0) SearchCredit += kSearchCreditPerSample * ScanLen;
     bool dispatched = false;
 
     for (int tries = 0; tries < triesAllowed; ++tries) {
@@ -243,8 +234,8 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
         }
 
         // 4. Dispatch.
-        if (isNew && dispatched && SmartMode != 0) {
-            if (SearchCredit < ElemCount) break;
+        if (isNew && SmartMode != 0) {
+            if (dispatched && SearchCredit < ElemCount) break;
             SearchCredit -= ElemCount;
         }
         if (isNew) {
@@ -263,7 +254,9 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
             if (result != -1) break;
         }
 
-        // 5. Re-admit the strongest weak border and try again.
+        // 5. Re-admit the strongest weak border and try again; with the credit spent no retry could
+        // dispatch, and re-admitting edge after edge costs the square of the line's edges.
+        if (dispatched && creditSpent()) break;
         if (!readmitWeakBorder(length)) break;
     }
 
