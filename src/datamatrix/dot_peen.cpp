@@ -16,6 +16,30 @@ namespace {
 constexpr int dotSizeCode[dm::dpc + 1] = {0,  1,  3,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
                                           15, 16, 17, 18, 19, 20, 21, 22, 23, 23, 24, 25, 26};
 
+// Columns of a chunk of the closing, computed into a buffer before they are written back.
+constexpr int closeChunk = 256;
+
+// One row of the closing for the pixels first..last of `mid`, written one pixel up and left into
+// `above`. Every pixel a row writes has been read for the last time by then (the row below reads
+// only its own row and the two beside it), so each output depends on unwritten input alone and a
+// chunk can be computed in lanes before it is stored.
+void CloseRow(uint8_t* above, const uint8_t* mid, const uint8_t* below, int first, int last) {
+    uint8_t out[closeChunk];
+    for (int start = first; start <= last; start += closeChunk) {
+        const int n = std::min(closeChunk, last - start + 1);
+        const uint8_t* a = above + start;
+        const uint8_t* m = mid + start;
+        const uint8_t* b = below + start;
+        for (int i = 0; i < n; i++) {
+            const int m4 = std::max(std::max(a[i], b[i]), std::max(m[i - 1], m[i + 1]));
+            const int d4 = std::max(std::max(a[i - 1], a[i + 1]), std::max(b[i - 1], b[i + 1]));
+            out[i] = static_cast<uint8_t>((m[i] + (m4 + d4) / 2) / 2);
+        }
+        // The stores stop one pixel short of the first pixel of `above` the next chunk reads.
+        std::memcpy(above + start - 1, out, static_cast<size_t>(n));
+    }
+}
+
 } // namespace
 
 int TDMDecoder::DecodeDotpeenF(int pass) {
@@ -64,14 +88,7 @@ int TDMDecoder::FilterDots() {
     if (k >= 2)
         for (int round = 0; round < k / 2; round++) {
             for (int r = k + 1; r <= h - 2 - k; r++)
-                for (int c = k + 1; c <= w - 2 - k; c++) {
-                    uint8_t** p = WorkRows;
-                    const int m4 =
-                        std::max(std::max(p[r - 1][c], p[r + 1][c]), std::max(p[r][c - 1], p[r][c + 1]));
-                    const int d4 = std::max(std::max(p[r - 1][c - 1], p[r - 1][c + 1]),
-                                            std::max(p[r + 1][c - 1], p[r + 1][c + 1]));
-                    p[r - 1][c - 1] = static_cast<uint8_t>((p[r][c] + (m4 + d4) / 2) / 2);
-                }
+                CloseRow(WorkRows[r - 1], WorkRows[r], WorkRows[r + 1], k + 1, w - 2 - k);
             DotShift++;
         }
     if (DeepSearch)
