@@ -76,9 +76,11 @@ int TDMDecoder::FilterDots() {
     for (int r = 0; r <= h - 2; r++) {
         const uint8_t* a = q + static_cast<size_t>(r) * w;
         const uint8_t* b = a + w;
+        // The output row in a local: a store through a byte pointer could otherwise change the row
+        // table, which would then be read again for every pixel and keep the loop out of lanes.
+        uint8_t* out = WorkRows[r];
         for (int c = 0; c <= w - 2; c++)
-            WorkRows[r][c] =
-                static_cast<uint8_t>((std::abs(b[c] - a[c + 1]) + std::abs(a[c] - b[c + 1])) / 2);
+            out[c] = static_cast<uint8_t>((std::abs(b[c] - a[c + 1]) + std::abs(a[c] - b[c + 1])) / 2);
     }
     GetAllDots();
     DotPitch = DotsDensity();
