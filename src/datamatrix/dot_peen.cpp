@@ -115,17 +115,21 @@ void TDMDecoder::GetAllDots() {
 
 void TDMDecoder::MarkBW() {
     const int lastRow = CellBounds.lastRow, lastCol = CellBounds.lastCol;
+    const int fillCols = std::min(lastCol + 2, CellMapCols);
     for (int r = 0; r <= lastRow + 1 && r < CellMapRows; r++)
-        for (int c = 0; c <= lastCol + 1 && c < CellMapCols; c++)
-            CellRows[r][c] = dm::Examined_Flag;
-    for (int r = 1; r < lastRow; r++)
+        std::fill(CellRows[r], CellRows[r] + std::max(fillCols, 0), dm::Examined_Flag);
+    // Rows in locals: a store into the cell map could otherwise change the row tables, which would
+    // then be read again for every sample.
+    for (int r = 1; r < lastRow; r++) {
+        const uint8_t* rows[3] = {WorkRows[3 * r - 1], WorkRows[3 * r], WorkRows[3 * r + 1]};
+        uint8_t* cells = CellRows[r];
         for (int c = 1; c < lastCol; c++) {
             int light = 0;
-            for (int dr = -1; dr <= 1; dr++)
-                for (int dc = -1; dc <= 1; dc++)
-                    light += WorkRows[3 * r + dr][3 * c + dc] > 24;
-            if (light >= 4) CellRows[r][c] = dm::White_Flag;
+            for (const uint8_t* row : rows)
+                light += (row[3 * c - 1] > 24) + (row[3 * c] > 24) + (row[3 * c + 1] > 24);
+            if (light >= 4) cells[c] = dm::White_Flag;
         }
+    }
 }
 
 int TDMDecoder::GetDot(int cellRow, int cellCol) {
