@@ -329,19 +329,19 @@ void TDMDecoder::CalcLoContrast() {
                 // A block that reaches past the searched image (the half-scale search keeps the full-size
                 // grid) is walked only over its pixels inside the image.
                 if (y >= WorkHeight || x < 0 || x >= WorkWidth) return;
-                int v = WorkRows[y][x];
-                if (v < lo) {
-                    lo = v;
-                    dir = -1;
-                } else if (v > hi) {
-                    hi = v;
-                    dir = 1;
-                }
-                if (dir != lastDir && hi - lo > tolerance) {
-                    if (lastDir != 0) ++count;
-                    lo = hi = v;
-                    lastDir = dir;
-                }
+                // Masks rather than branches: on texture and noise the reversals follow no pattern
+                // a predictor learns (and the compiler turns plain selections back into branches).
+                const int v = WorkRows[y][x];
+                const int below = -static_cast<int>(v < lo);
+                const int above = -static_cast<int>(v > hi) & ~below;
+                lo += (v - lo) & below;
+                hi += (v - hi) & above;
+                dir += ((-1 - dir) & below) + ((1 - dir) & above);
+                const int reversal = -static_cast<int>((dir != lastDir) & (hi - lo > tolerance));
+                count += reversal & static_cast<int>(lastDir != 0);
+                lo += (v - lo) & reversal;
+                hi += (v - hi) & reversal;
+                lastDir += (dir - lastDir) & reversal;
             };
             for (int s = 1; s < B; ++s)
                 visit(B * r + s, B * c + s);

@@ -32,7 +32,12 @@ void thresholdRect(uint8_t** rows, int m, int w, int top, int left, int bottom, 
         for (int x = left; x <= right; ++x) {
             const int16_t v = p[x];
             const uint8_t ramp = static_cast<uint8_t>(static_cast<uint16_t>(v) * slope + base);
-            p[x] = v < low ? 0 : v > high ? 255 : ramp;
+            // Masks instead of branches, which the columns past the last full lane group would
+            // take on a random pattern on noisy images. A pixel above the ramp is at or above its
+            // start too, so the ramp value kept there is covered by the all-ones mask.
+            const uint8_t kept = static_cast<uint8_t>(-static_cast<int>(v >= low));
+            const uint8_t full = static_cast<uint8_t>(-static_cast<int>(v > high));
+            p[x] = static_cast<uint8_t>((ramp & kept) | full);
         }
     }
 }

@@ -16,6 +16,30 @@ namespace {
 constexpr int dotSizeCode[dm::dpc + 1] = {0,  1,  3,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
                                           15, 16, 17, 18, 19, 20, 21, 22, 23, 23, 24, 25, 26};
 
+// Columns of a chunk of the closing, computed into a buffer before they are written back.
+constexpr int closeChunk = 256;
+
+// One row of the closing for the pixels first..last of `mid`, written one pixel up and left into
+// `above`. Every pixel a row writes has been read for the last time by then (the row below reads
+// only its own row and the two beside it), so each output depends on unwritten input alone and a
+// chunk can be computed in lanes before it is stored.
+void CloseRow(uint8_t* above, const uint8_t* mid, const uint8_t* below, int first, int last) {
+    uint8_t out[closeChunk];
+    for (int start = first; start <= last; start += closeChunk) {
+        const int n = std::min(closeChunk, last - start + 1);
+        const uint8_t* a = above + start;
+        const uint8_t* m = mid + start;
+        const uint8_t* b = below + start;
+        for (int i = 0; i < n; i++) {
+            const int m4 = std::max(std::max(a[i], b[i]), std::max(m[i - 1], m[i + 1]));
+            const int d4 = std::max(std::max(a[i - 1], a[i + 1]), std::max(b[i - 1], b[i + 1]));
+            out[i] = static_cast<uint8_t>((m[i] + (m4 + d4) / 2) / 2);
+        }
+        // The stores stop one pixel short of the first pixel of `above` the next chunk reads.
+        std::memcpy(above + start - 1, out, static_cast<size_t>(n));
+    }
+}
+
 } // namespace
 
 int TDMDecoder::DecodeDotpeenF(int pass) {
@@ -52,9 +76,11 @@ int TDMDecoder::FilterDots() {
     for (int r = 0; r <= h - 2; r++) {
         const uint8_t* a = q + static_cast<size_t>(r) * w;
         const uint8_t* b = a + w;
+        // The output row in a local: a store through a byte pointer could otherwise change the row
+        // table, which would then be read again for every pixel and keep the loop out of lanes.
+        uint8_t* out = WorkRows[r];
         for (int c = 0; c <= w - 2; c++)
-            WorkRows[r][c] =
-                static_cast<uint8_t>((std::abs(b[c] - a[c + 1]) + std::abs(a[c] - b[c + 1])) / 2);
+            out[c] = static_cast<uint8_t>((std::abs(b[c] - a[c + 1]) + std::abs(a[c] - b[c + 1])) / 2);
     }
     GetAllDots();
     DotPitch = DotsDensity();
@@ -64,14 +90,7 @@ int TDMDecoder::FilterDots() {
     if (k >= 2)
         for (int round = 0; round < k / 2; round++) {
             for (int r = k + 1; r <= h - 2 - k; r++)
-                for (int c = k + 1; c <= w - 2 - k; c++) {
-                    uint8_t** p = WorkRows;
-                    const int m4 =
-                        std::max(std::max(p[r - 1][c], p[r + 1][c]), std::max(p[r][c - 1], p[r][c + 1]));
-                    const int d4 = std::max(std::max(p[r - 1][c - 1], p[r - 1][c + 1]),
-                                            std::max(p[r + 1][c - 1], p[r + 1][c + 1]));
-                    p[r - 1][c - 1] = static_cast<uint8_t>((p[r][c] + (m4 + d4) / 2) / 2);
-                }
+                CloseRow(WorkRows[r - 1], WorkRows[r], WorkRows[r + 1], k + 1, w - 2 - k);
             DotShift++;
         }
     if (DeepSearch)
@@ -96,17 +115,21 @@ void TDMDecoder::GetAllDots() {
 
 void TDMDecoder::MarkBW() {
     const int lastRow = CellBounds.lastRow, lastCol = CellBounds.lastCol;
+    const int fillCols = std::min(lastCol + 2, CellMapCols);
     for (int r = 0; r <= lastRow + 1 && r < CellMapRows; r++)
-        for (int c = 0; c <= lastCol + 1 && c < CellMapCols; c++)
-            CellRows[r][c] = dm::Examined_Flag;
-    for (int r = 1; r < lastRow; r++)
+        std::fill(CellRows[r], CellRows[r] + std::max(fillCols, 0), dm::Examined_Flag);
+    // Rows in locals: a store into the cell map could otherwise change the row tables, which would
+    // then be read again for every sample.
+    for (int r = 1; r < lastRow; r++) {
+        const uint8_t* rows[3] = {WorkRows[3 * r - 1], WorkRows[3 * r], WorkRows[3 * r + 1]};
+        uint8_t* cells = CellRows[r];
         for (int c = 1; c < lastCol; c++) {
             int light = 0;
-            for (int dr = -1; dr <= 1; dr++)
-                for (int dc = -1; dc <= 1; dc++)
-                    light += WorkRows[3 * r + dr][3 * c + dc] > 24;
-            if (light >= 4) CellRows[r][c] = dm::White_Flag;
+            for (const uint8_t* row : rows)
+                light += (row[3 * c - 1] > 24) + (row[3 * c] > 24) + (row[3 * c + 1] > 24);
+            if (light >= 4) cells[c] = dm::White_Flag;
         }
+    }
 }
 
 int TDMDecoder::GetDot(int cellRow, int cellCol) {

@@ -158,7 +158,9 @@ int TDMDecoder::Weight2(uint8_t** img, TVector v, int lo, int hi, int len, TLine
     if (len < 5) return 0;
     float r0, c0, r1, c1;
     AdjustVectorToArea(v, r0, c0, r1, c1);
-    return Walk(img, r0, c0, r1, c1, len, info, [lo, hi](int p) { return p >= lo && p <= hi; });
+    // Bitwise, not a branch: on texture the pixels in the band follow no pattern.
+    return Walk(img, r0, c0, r1, c1, len, info,
+                [lo, hi](int p) { return static_cast<int>(p >= lo) & static_cast<int>(p <= hi); });
 }
 
 int TDMDecoder::Weight2(uint8_t** img, TVector v, int lo, int hi, int len) const {
@@ -169,7 +171,7 @@ int TDMDecoder::Weight2(uint8_t** img, TVector v, int lo, int hi, int len) const
     int hits = 0;
     for (int k = 0; k < len; k++, row.next(), col.next()) {
         const int p = img[row.at][col.at];
-        if (p >= lo && p <= hi) hits++;
+        hits += static_cast<int>(p >= lo) & static_cast<int>(p <= hi);
     }
     return hits;
 }
@@ -183,11 +185,12 @@ int TDMDecoder::Weight3(uint8_t** img, TVector v, int lo, int hi, int len) const
     for (int k = 1; k <= len - 2; k++, rowAt.next(), colAt.next()) {
         const int row = std::max(rowAt.at, 0);
         const int col = std::max(colAt.at, 0);
-        const bool middle = k >= len / 4 && k < 3 * len / 4;
+        const int middle = static_cast<int>(k >= len / 4) & static_cast<int>(k < 3 * len / 4);
         n++;
-        if (middle) m++;
+        m += middle;
+        // Bitwise, not branches: on texture the pixels in the band follow no pattern.
         const int p = img[row][col];
-        if (p >= lo && p <= hi) hits += middle ? 2 : 1;
+        hits += (static_cast<int>(p >= lo) & static_cast<int>(p <= hi)) << middle;
     }
     return static_cast<int>((static_cast<int64_t>(hits) * n) / (n + m));
 }
