@@ -209,6 +209,8 @@ int TQRDecoder::runQRCodePath() {
         if (options.GeometryMode == 0 && check_OutCorners() != 0) continue;
         darkLevel = (triple[0].darkLevel + triple[1].darkLevel + triple[2].darkLevel) / 3;
         lightLevel = (triple[0].lightLevel + triple[1].lightLevel + triple[2].lightLevel) / 3;
+        // A triple whose timing lines plainly cross quiet zones is no symbol: no outline walk.
+        if (!checkTimingLines()) continue;
         QRImageCreate(triple);
         const int stage = QRImageRun();
         if (stage < 0) return -1;

@@ -57,6 +57,21 @@ constexpr long long clusterCheckWork = 4;
 constexpr long long sampleWorkPerPixel = 8;
 constexpr long long sampleWorkFloor = 250000;
 constexpr long long gridLineLevelWork = 16;
+// The cheap check of a triple before its outline walk: each timing line is followed in steps of half a
+// pixel from timingLineSkip modules past one finder's centre to as far before the other's,
+// timingLineOffset modules inside the line through the centres. A run longer than timingLongRun modules
+// is no timing module; a line more than timingLongShare covered by such runs fails, and a triple is
+// refused only when both lines fail. Random data modules put about half a line into such runs (a
+// finder centre off by half a module puts the line half on the data beside the timing pattern), so the
+// check refuses only lines that are mostly quiet zone or page: the false triples that span several
+// symbols, which cost outline walks over all of them. Lines of fewer than timingLineShortest modules
+// (small versions) are not judged.
+constexpr float timingLineSkip = 4.5f;
+constexpr float timingLineOffset = 3.0f;
+constexpr float timingLineStep = 0.5f;
+constexpr float timingLongRun = 2.5f;
+constexpr float timingLongShare = 0.75f;
+constexpr float timingLineShortest = 4.0f;
 // Clusters of the outline line fit.
 constexpr int lengthBorderitems = 180;
 // Text pool of the records of one image, each text followed by a 0 unit; a record whose text no longer
@@ -133,6 +148,10 @@ class TQRDecoder {
     void defineOrientation(Area* t);
     bool checkCorrect(Area* t);
     int check_OutCorners();
+    // False when neither timing line between the triple's finders alternates like one.
+    bool checkTimingLines() const;
+    bool timingLineFails(const Area& from, const Area& to, const Area& side, float module,
+                         int threshold) const;
     void QRImageCreate(Area* t);
     static float getDistance(const float* p, const float* q);
     static float getDistance(const short* p, const short* q);
