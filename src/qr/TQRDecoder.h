@@ -58,19 +58,19 @@ constexpr long long sampleWorkPerPixel = 8;
 constexpr long long sampleWorkFloor = 250000;
 constexpr long long gridLineLevelWork = 16;
 // The cheap check of a triple before its outline walk: each timing line is followed in steps of half a
-// pixel from timingLineSkip modules past one finder's centre to as far before the other's,
-// timingLineOffset modules inside the line through the centres. A run longer than timingLongRun modules
-// is no timing module; a line more than timingLongShare covered by such runs fails, and a triple is
-// refused only when both lines fail. Random data modules put about half a line into such runs (a
-// finder centre off by half a module puts the line half on the data beside the timing pattern), so the
-// check refuses only lines that are mostly quiet zone or page: the false triples that span several
-// symbols, which cost outline walks over all of them. Lines of fewer than timingLineShortest modules
-// (small versions) are not judged.
+// pixel from timingLineSkip modules past one finder's centre to as far before the other's, at each of
+// timingLineOffsets modules inside the line through the centres (the timing pattern lies 3 modules in;
+// the others allow for a finder centre or module size a little off). A run longer than timingLongRun
+// modules is no timing module; a line fails when such runs cover more than timingLongShare of it at
+// every offset, and a triple is refused only when both its lines fail. The true triples of the test
+// images, photos and benchmark scenes stay below 0.47, while the false triples that span several
+// symbols on a page, each costing an outline walk over all of them, mostly lie above 0.65. Lines of
+// fewer than timingLineShortest modules (small versions) are not judged.
 constexpr float timingLineSkip = 4.5f;
-constexpr float timingLineOffset = 3.0f;
+constexpr float timingLineOffsets[] = {2.5f, 3.0f, 3.5f};
 constexpr float timingLineStep = 0.5f;
 constexpr float timingLongRun = 2.5f;
-constexpr float timingLongShare = 0.75f;
+constexpr float timingLongShare = 0.65f;
 constexpr float timingLineShortest = 4.0f;
 // Clusters of the outline line fit.
 constexpr int lengthBorderitems = 180;
@@ -152,6 +152,8 @@ class TQRDecoder {
     bool checkTimingLines() const;
     bool timingLineFails(const Area& from, const Area& to, const Area& side, float module,
                          int threshold) const;
+    float timingLineShare(const Area& from, const Area& to, const Area& side, float module, int threshold,
+                          float offset) const;
     void QRImageCreate(Area* t);
     static float getDistance(const float* p, const float* q);
     static float getDistance(const short* p, const short* q);

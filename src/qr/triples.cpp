@@ -355,26 +355,27 @@ int TQRDecoder::check_OutCorners() {
 // their centres, three modules towards finder `side`, and alternates dark and light module by module
 // between the two finders. Runs much longer than a module cover most of it when the triple is no
 // symbol: the line then crosses the quiet zones and the page between neighbouring symbols' finders.
-// True when the line plainly fails; a line that leaves the image or is too short is not judged.
-bool TQRDecoder::timingLineFails(const Area& from, const Area& to, const Area& side, float module,
-                                 int threshold) const {
+// The share of the line, `offset` modules inside, that such runs cover; -1 when the line leaves the
+// image or is too short to judge.
+float TQRDecoder::timingLineShare(const Area& from, const Area& to, const Area& side, float module,
+                                  int threshold, float offset) const {
     const float dx = static_cast<float>(to.column - from.column), dy = static_cast<float>(to.row - from.row);
     const float length = Eu_norm(dx, dy);
     const float sx = static_cast<float>(side.column - from.column),
                 sy = static_cast<float>(side.row - from.row);
     const float sideLength = Eu_norm(sx, sy);
     const float start = timingLineSkip * module, end = length - timingLineSkip * module;
-    if (!(module > 0) || !(sideLength > 0) || !(end - start > timingLineShortest * module)) return false;
+    if (!(module > 0) || !(sideLength > 0) || !(end - start > timingLineShortest * module)) return -1;
     const float ux = dx / length, uy = dy / length;
-    const float ox = from.column + timingLineOffset * module * sx / sideLength;
-    const float oy = from.row + timingLineOffset * module * sy / sideLength;
+    const float ox = from.column + offset * module * sx / sideLength;
+    const float oy = from.row + offset * module * sy / sideLength;
     const float longRun = timingLongRun * module;
     float runStart = start, longRuns = 0;
     bool runDark = false;
     for (float at = start; at <= end; at += timingLineStep) {
         const int x = static_cast<int>(std::lround(ox + ux * at)),
                   y = static_cast<int>(std::lround(oy + uy * at));
-        if (x < 0 || y < 0 || x >= workCols || y >= workRows) return false;
+        if (x < 0 || y < 0 || x >= workCols || y >= workRows) return -1;
         const bool dark = image[y][x] < threshold;
         if (at == start) runDark = dark;
         if (dark == runDark) continue;
@@ -383,7 +384,18 @@ bool TQRDecoder::timingLineFails(const Area& from, const Area& to, const Area& s
         runDark = dark;
     }
     if (end - runStart > longRun) longRuns += end - runStart;
-    return longRuns > timingLongShare * (end - start);
+    return longRuns / (end - start);
+}
+
+// A line fails when it is mostly long runs at each of the offsets, so that a finder centre or module
+// size a little off does not make a true timing pattern fail.
+bool TQRDecoder::timingLineFails(const Area& from, const Area& to, const Area& side, float module,
+                                 int threshold) const {
+    for (const float offset : timingLineOffsets) {
+        const float share = timingLineShare(from, to, side, module, threshold, offset);
+        if (!(share > timingLongShare)) return false;
+    }
+    return true;
 }
 
 bool TQRDecoder::checkTimingLines() const {
