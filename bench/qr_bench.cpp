@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -205,18 +206,35 @@ void decodeFuzzInput(const std::vector<uint8_t>& bytes, void* decoder) {
     Delete_QR_Options(options);
 }
 
+// Every input of the regression corpus and of the slow-input folder (inputs found too slow and not yet
+// mended), in name order.
+std::vector<std::filesystem::path> fuzzInputs() {
+    std::string fuzz = __FILE__;
+    fuzz = fuzz.substr(0, fuzz.find_last_of('/')) + "/../fuzz/";
+    std::vector<std::filesystem::path> inputs;
+    for (const char* folder : {"corpus/qr", "slow/qr"}) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(fuzz + folder, error))
+            if (entry.is_regular_file()) inputs.push_back(entry.path());
+    }
+    std::sort(inputs.begin(), inputs.end());
+    return inputs;
+}
+
 const bool fuzzSeeds = [] {
-    for (const char* seed : {"seed-6", "seed-7", "seed-8"}) {
-        std::string path = __FILE__;
-        path = path.substr(0, path.find_last_of('/')) + "/../fuzz/corpus/qr/" + seed;
-        benchmark::RegisterBenchmark((std::string("qr/fuzz/") + seed).c_str(), [path](
-                                                                                   benchmark::State& state) {
-            const std::vector<uint8_t> bytes = readFile(path);
-            Connect_Total_Decoder();
-            std::shared_ptr<void> decoder(Connect_QR_Decoder(0, 0), Disconnect_QR_Decoder);
-            for (auto _ : state)
-                decodeFuzzInput(bytes, decoder.get());
-        })->Unit(benchmark::kMicrosecond);
+    for (const std::filesystem::path& path : fuzzInputs()) {
+        benchmark::RegisterBenchmark(("qr/fuzz/" + path.parent_path().parent_path().filename().string() +
+                                      "/" + path.filename().string())
+                                         .c_str(),
+                                     [path](benchmark::State& state) {
+                                         const std::vector<uint8_t> bytes = readFile(path.string());
+                                         Connect_Total_Decoder();
+                                         std::shared_ptr<void> decoder(Connect_QR_Decoder(0, 0),
+                                                                       Disconnect_QR_Decoder);
+                                         for (auto _ : state)
+                                             decodeFuzzInput(bytes, decoder.get());
+                                     })
+            ->Unit(benchmark::kMicrosecond);
     }
     const std::pair<const char*, zb::Ground> kinds[] = {
         {"one", zb::Ground::Textured}, {"empty", zb::Ground::Textured}, {"noise", zb::Ground::Noise}};
@@ -267,6 +285,17 @@ const bool recorded = [] {
             zt::runQr(makeScene(s, canvasSide(s, size[0], moduleSize), canvasSide(s, size[1], moduleSize)),
                       options);
         }
+    }
+    for (const std::filesystem::path& path : fuzzInputs()) {
+        const std::vector<uint8_t> bytes = readFile(path.string());
+        zfuzz::Input in(bytes.data(), bytes.size());
+        const TQR_OptMode options = in.optionRecord<TQR_OptMode>();
+        zfuzz::Input::Image fuzzed = in.image();
+        zembra_tools::GrayImage image;
+        image.width = fuzzed.cols;
+        image.height = fuzzed.rows;
+        image.pixels = std::move(fuzzed.pixels);
+        zt::runQr(image, options);
     }
     return true;
 }();

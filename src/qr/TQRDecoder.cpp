@@ -106,6 +106,8 @@ void TQRDecoder::recordFailure(int stage) {
 int TQRDecoder::Run() {
     searchWork = 0;
     searchBudget = std::max(searchWorkFloor, searchWorkPerPixel * workRows * workCols);
+    sampleWork = 0;
+    sampleBudget = std::max(sampleWorkFloor, sampleWorkPerPixel * workRows * workCols);
     poolUsed = 0;
     recordCount = 0;
     clearRecord(0);
@@ -202,11 +204,13 @@ int TQRDecoder::runQRCodePaths() {
 int TQRDecoder::runQRCodePath() {
     pairsOrdered = false;
     while (selectionPretendSquare() == 0) {
-        // The outline work of the decode is spent: no further triple is tried.
-        if (searchWork > searchBudget) break;
+        // The outline or sampling work of the decode is spent: no further triple is tried.
+        if (searchWork > searchBudget || sampleWork > sampleBudget) break;
         if (options.GeometryMode == 0 && check_OutCorners() != 0) continue;
         darkLevel = (triple[0].darkLevel + triple[1].darkLevel + triple[2].darkLevel) / 3;
         lightLevel = (triple[0].lightLevel + triple[1].lightLevel + triple[2].lightLevel) / 3;
+        // A triple whose timing lines plainly cross quiet zones is no symbol: no outline walk.
+        if (!checkTimingLines()) continue;
         QRImageCreate(triple);
         const int stage = QRImageRun();
         if (stage < 0) return -1;

@@ -39,13 +39,39 @@ constexpr float microOutlineSlack = 0.25f;
 constexpr long long maxVoteChecks = 1000000;
 // The outline work of one decode (pixels walked, clusters checked by the votes) is bounded by this many
 // units per pixel of the working area, and by the floor on small images. A symbol's outline walks about
-// twice its area and its votes cost about as much again, so pages of real symbols, large ones included,
-// stay below half the bound, while images of stripes or noise, whose finder candidates make many large
-// false triples, stop trying triples once it is spent.
+// twice its area and its votes cost about as much again, so a single symbol stays far below the bound,
+// while images of stripes or noise, whose finder candidates make many large false triples, stop trying
+// triples once it is spent. The floor lets a small image try several triples (a symbol filling a
+// 256 x 256 image costs about 200,000 units) and keeps a small image's search to a few milliseconds.
 constexpr long long searchWorkPerPixel = 24;
-constexpr long long searchWorkFloor = 4000000;
+constexpr long long searchWorkFloor = 1000000;
 // A cluster checked against a line (up to 36 points) costs as much as this many pixels walked.
 constexpr long long clusterCheckWork = 4;
+// The module sampling of one decode (the version search and the grid corrections sample the whole grid
+// again and again) is bounded apart from the outline work, in units of a module sampled through the
+// projective map; the threshold level of one grid row or column (a histogram cleared and scanned) costs
+// as much as gridLineLevelWork modules. Read symbols cost up to about 4 units per pixel of the image
+// (a page of small symbols) and up to about 130,000 units on images of 256 x 256 pixels or less, while
+// false triples on a small image of noise sample grids of dozens of versions each: past the bound no
+// further triple is tried.
+constexpr long long sampleWorkPerPixel = 8;
+constexpr long long sampleWorkFloor = 250000;
+constexpr long long gridLineLevelWork = 16;
+// The cheap check of a triple before its outline walk: each timing line is followed in steps of half a
+// pixel from timingLineSkip modules past one finder's centre to as far before the other's, at each of
+// timingLineOffsets modules inside the line through the centres (the timing pattern lies 3 modules in;
+// the others allow for a finder centre or module size a little off). A run longer than timingLongRun
+// modules is no timing module; a line fails when such runs cover more than timingLongShare of it at
+// every offset, and a triple is refused only when both its lines fail. The true triples of the test
+// images, photos and benchmark scenes stay below 0.47, while the false triples that span several
+// symbols on a page, each costing an outline walk over all of them, mostly lie above 0.65. Lines of
+// fewer than timingLineShortest modules (small versions) are not judged.
+constexpr float timingLineSkip = 4.5f;
+constexpr float timingLineOffsets[] = {2.5f, 3.0f, 3.5f};
+constexpr float timingLineStep = 0.5f;
+constexpr float timingLongRun = 2.5f;
+constexpr float timingLongShare = 0.65f;
+constexpr float timingLineShortest = 4.0f;
 // Clusters of the outline line fit.
 constexpr int lengthBorderitems = 180;
 // Text pool of the records of one image, each text followed by a 0 unit; a record whose text no longer
@@ -122,6 +148,12 @@ class TQRDecoder {
     void defineOrientation(Area* t);
     bool checkCorrect(Area* t);
     int check_OutCorners();
+    // False when neither timing line between the triple's finders alternates like one.
+    bool checkTimingLines() const;
+    bool timingLineFails(const Area& from, const Area& to, const Area& side, float module,
+                         int threshold) const;
+    float timingLineShare(const Area& from, const Area& to, const Area& side, float module, int threshold,
+                          float offset) const;
     void QRImageCreate(Area* t);
     static float getDistance(const float* p, const float* q);
     static float getDistance(const short* p, const short* q);
@@ -231,6 +263,8 @@ class TQRDecoder {
     int clusterCount = 0;
     long long searchWork = 0;   // outline work of the current decode
     long long searchBudget = 0; // its bound
+    long long sampleWork = 0;   // module sampling of the current decode
+    long long sampleBudget = 0; // its bound
     float lines[4][3];          // left, top, right, bottom: a col + b row + c = 0
     Proector proector;
     Proection* block;

@@ -1,7 +1,5 @@
 // Finder-pattern search: 1:1:3:1:1 run sequences along four scan directions, gathered into two families
 // of candidates and merged into one short list ordered by how many lines crossed each candidate.
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -221,53 +219,53 @@ void Area::paste(const Area* other) {
 
 AreaVector::AreaVector() {
     std::memset(slots, 0, sizeof slots);
+    clearBands();
 }
 
 // A run sequence joins slot a when d2 <= length^2 and min(length, a.size)^2 > 4 d2, d2 being the squared
-// distance of the two centres with each coordinate difference taken as 16 bits. Eight slots are tested at
-// once; on noise a family holds thousands of slots and this search is most of the finder's time.
+// distance of the two centres with each coordinate difference taken as 16 bits. A slot that joins lies
+// within |length| rows of the run sequence (d2 <= length^2), so only the bands that those rows fall in
+// are searched; of the slots found there, the latest one joins.
 int AreaVector::lastJoinable(int row, int col, int length) const {
-    const __m128i rows = _mm_set1_epi16(static_cast<int16_t>(row));
-    const __m128i cols = _mm_set1_epi16(static_cast<int16_t>(col));
-    const __m128i lengths = _mm_set1_epi16(static_cast<int16_t>(length));
-    const __m128i lengthSquared = _mm_set1_epi32(length * length);
-    const __m128i zero = _mm_setzero_si128();
-    const auto test = [](int r, int c, int size, int row0, int col0, int len) {
-        const int16_t dr = static_cast<int16_t>(r - row0);
-        const int16_t dc = static_cast<int16_t>(c - col0);
+    const auto joins = [row, col, length](int r, int c, int size) {
+        const int16_t dr = static_cast<int16_t>(r - row);
+        const int16_t dc = static_cast<int16_t>(c - col);
         const int d2 = squared(dr) + squared(dc);
-        const int smaller = len < size ? len : size;
-        return !(d2 > len * len || squared(smaller) <= 4 * d2);
+        const int smaller = length < size ? length : size;
+        return !(d2 > length * length || squared(smaller) <= 4 * d2);
     };
-    int i = count - 1;
-    // The slots past the last whole group of eight, one at a time.
-    for (; i >= 0 && (i + 1) % 8 != 0; --i)
-        if (test(keyRows[i], keyColumns[i], keySizes[i], row, col, length)) return i;
-    for (; i >= 7; i -= 8) {
-        const int base = i - 7;
-        const __m128i dr =
-            _mm_sub_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(keyRows + base)), rows);
-        const __m128i dc =
-            _mm_sub_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(keyColumns + base)), cols);
-        const __m128i smaller =
-            _mm_min_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(keySizes + base)), lengths);
-        // dr^2 + dc^2 and smaller^2 as 32-bit lanes, slots base..base+3 then base+4..base+7.
-        const __m128i lowPairs = _mm_unpacklo_epi16(dr, dc);
-        const __m128i highPairs = _mm_unpackhi_epi16(dr, dc);
-        const __m128i d2Low = _mm_madd_epi16(lowPairs, lowPairs);
-        const __m128i d2High = _mm_madd_epi16(highPairs, highPairs);
-        const __m128i sLow = _mm_unpacklo_epi16(smaller, zero);
-        const __m128i sHigh = _mm_unpackhi_epi16(smaller, zero);
-        const __m128i s2Low = _mm_madd_epi16(sLow, sLow);
-        const __m128i s2High = _mm_madd_epi16(sHigh, sHigh);
-        const __m128i joinLow = _mm_andnot_si128(_mm_cmpgt_epi32(d2Low, lengthSquared),
-                                                 _mm_cmpgt_epi32(s2Low, _mm_slli_epi32(d2Low, 2)));
-        const __m128i joinHigh = _mm_andnot_si128(_mm_cmpgt_epi32(d2High, lengthSquared),
-                                                  _mm_cmpgt_epi32(s2High, _mm_slli_epi32(d2High, 2)));
-        const int mask = _mm_movemask_epi8(_mm_packs_epi32(joinLow, joinHigh));
-        if (mask != 0) return base + (31 - __builtin_clz(static_cast<unsigned>(mask))) / 2;
-    }
-    return -1;
+    const int reach = std::abs(length);
+    const int firstBand = bandOfRow(row - reach), lastBand = bandOfRow(row + reach);
+    int latest = -1;
+    for (int band = firstBand; band <= lastBand; ++band)
+        for (int i = bandHead[band]; i >= 0; i = bandNext[i])
+            if (i > latest && joins(keyRows[i], keyColumns[i], keySizes[i])) latest = i;
+    return latest;
+}
+
+int AreaVector::bandOfRow(int row) {
+    return std::clamp(row >> bandShift, 0, bandCount - 1);
+}
+
+void AreaVector::clearBands() {
+    std::fill(bandHead, bandHead + bandCount, static_cast<int16_t>(-1));
+}
+
+void AreaVector::fileInBand(int i) {
+    const int band = bandOfRow(keyRows[i]);
+    slotBand[i] = static_cast<int16_t>(band);
+    bandPrev[i] = -1;
+    bandNext[i] = bandHead[band];
+    if (bandHead[band] >= 0) bandPrev[bandHead[band]] = static_cast<int16_t>(i);
+    bandHead[band] = static_cast<int16_t>(i);
+}
+
+void AreaVector::takeFromBand(int i) {
+    if (bandPrev[i] >= 0)
+        bandNext[bandPrev[i]] = bandNext[i];
+    else
+        bandHead[slotBand[i]] = bandNext[i];
+    if (bandNext[i] >= 0) bandPrev[bandNext[i]] = bandPrev[i];
 }
 
 void AreaVector::collectPattern(const pattern* p) {
@@ -288,11 +286,16 @@ void AreaVector::collectPattern(const pattern* p) {
         keyRows[i] = a.row;
         keyColumns[i] = a.column;
         keySizes[i] = a.size;
+        if (bandOfRow(a.row) != slotBand[i]) {
+            takeFromBand(i);
+            fileInBand(i);
+        }
         return;
     }
     keyRows[count] = static_cast<int16_t>(row);
     keyColumns[count] = static_cast<int16_t>(col);
     keySizes[count] = static_cast<int16_t>(length);
+    fileInBand(count);
     Area& a = slots[count++];
     a.ClearArea();
     a.runs = 1;
@@ -305,10 +308,12 @@ void AreaVector::collectPattern(const pattern* p) {
 }
 
 void AreaVector::rebuildKeys() {
+    clearBands();
     for (int i = 0; i < count; ++i) {
         keyRows[i] = slots[i].row;
         keyColumns[i] = slots[i].column;
         keySizes[i] = slots[i].size;
+        fileInBand(i);
     }
 }
 

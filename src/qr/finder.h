@@ -51,7 +51,10 @@ class AreaVector {
     AreaVector();
     // 0: the centre run is measured along the columns and the column is the key; 2: along the rows.
     void setDirect(int direction) { direct = direction; }
-    void clear() { count = 0; }
+    void clear() {
+        count = 0;
+        clearBands();
+    }
 
     void collectPattern(const pattern* p);
     // Drops candidates met on one line only; true when the count changed.
@@ -77,14 +80,28 @@ class AreaVector {
     // The latest slot whose centre is near enough to join a run sequence centred at (row, col) with
     // centre-run length `length`; -1 when none is.
     int lastJoinable(int row, int col, int length) const;
-    // Copies the centres and sizes of slots 0..count-1 into the search keys below.
+    // Copies the centres and sizes of slots 0..count-1 into the search keys below, and files each slot
+    // in its band.
     void rebuildKeys();
+    void clearBands();
+    static int bandOfRow(int row);
+    void fileInBand(int i);
+    void takeFromBand(int i);
 
     // Centre row, column and size of each slot, side by side, so that the search for a slot to join
     // reads a few kilobytes instead of every slot's whole record.
-    alignas(16) int16_t keyRows[Capacity];
-    alignas(16) int16_t keyColumns[Capacity];
-    alignas(16) int16_t keySizes[Capacity];
+    int16_t keyRows[Capacity];
+    int16_t keyColumns[Capacity];
+    int16_t keySizes[Capacity];
+    // Each slot is filed by its key row in a band of 2^bandShift rows (a list linked through bandNext
+    // and bandPrev, -1 ending it), so that the search for a slot to join reads only the bands near the
+    // run sequence: on noise a family holds thousands of slots spread over the image.
+    static constexpr int bandShift = 4;
+    static constexpr int bandCount = 8192 >> bandShift; // rows 0..8191; any other row is clamped
+    int16_t bandHead[bandCount];
+    int16_t bandNext[Capacity];
+    int16_t bandPrev[Capacity];
+    int16_t slotBand[Capacity];
 };
 
 // The edge walk of one scan line of n samples (n < 8192): alternating falling and rising edges, the first

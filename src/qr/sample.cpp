@@ -48,6 +48,7 @@ int TQRDecoder::makeProection(float du, float dv) {
     Proection& p = *block;
     const int n = p.Dim;
     if (n < 1 || n > MaxProectionRowCount) return 0;
+    sampleWork += static_cast<long long>(n) * (n + 2 * gridLineLevelWork);
     const float s = static_cast<float>(1.0 / n);
     int minimum = 255, maximum = 0;
     long sum = 0;

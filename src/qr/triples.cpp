@@ -351,6 +351,62 @@ int TQRDecoder::check_OutCorners() {
     return dark - darkest >= 13 ? 2 : 0;
 }
 
+// The timing line from finder `from` towards finder `to` runs a module's width inside the line through
+// their centres, three modules towards finder `side`, and alternates dark and light module by module
+// between the two finders. Runs much longer than a module cover most of it when the triple is no
+// symbol: the line then crosses the quiet zones and the page between neighbouring symbols' finders.
+// The share of the line, `offset` modules inside, that such runs cover; -1 when the line leaves the
+// image or is too short to judge.
+float TQRDecoder::timingLineShare(const Area& from, const Area& to, const Area& side, float module,
+                                  int threshold, float offset) const {
+    const float dx = static_cast<float>(to.column - from.column), dy = static_cast<float>(to.row - from.row);
+    const float length = Eu_norm(dx, dy);
+    const float sx = static_cast<float>(side.column - from.column),
+                sy = static_cast<float>(side.row - from.row);
+    const float sideLength = Eu_norm(sx, sy);
+    const float start = timingLineSkip * module, end = length - timingLineSkip * module;
+    if (!(module > 0) || !(sideLength > 0) || !(end - start > timingLineShortest * module)) return -1;
+    const float ux = dx / length, uy = dy / length;
+    const float ox = from.column + offset * module * sx / sideLength;
+    const float oy = from.row + offset * module * sy / sideLength;
+    const float longRun = timingLongRun * module;
+    float runStart = start, longRuns = 0;
+    bool runDark = false;
+    for (float at = start; at <= end; at += timingLineStep) {
+        const int x = static_cast<int>(std::lround(ox + ux * at)),
+                  y = static_cast<int>(std::lround(oy + uy * at));
+        if (x < 0 || y < 0 || x >= workCols || y >= workRows) return -1;
+        const bool dark = image[y][x] < threshold;
+        if (at == start) runDark = dark;
+        if (dark == runDark) continue;
+        if (at - runStart > longRun) longRuns += at - runStart;
+        runStart = at;
+        runDark = dark;
+    }
+    if (end - runStart > longRun) longRuns += end - runStart;
+    return longRuns / (end - start);
+}
+
+// A line fails when it is mostly long runs at each of the offsets, so that a finder centre or module
+// size a little off does not make a true timing pattern fail.
+bool TQRDecoder::timingLineFails(const Area& from, const Area& to, const Area& side, float module,
+                                 int threshold) const {
+    for (const float offset : timingLineOffsets) {
+        const float share = timingLineShare(from, to, side, module, threshold, offset);
+        if (!(share > timingLongShare)) return false;
+    }
+    return true;
+}
+
+bool TQRDecoder::checkTimingLines() const {
+    const Area& F = triple[0];
+    const Area& K = triple[1];
+    const Area& T = triple[2];
+    const float module = static_cast<float>(F.size + K.size + T.size) / 9;
+    const int threshold = (darkLevel + lightLevel + 1) / 2;
+    return !(timingLineFails(K, T, F, module, threshold) && timingLineFails(K, F, T, module, threshold));
+}
+
 void TQRDecoder::QRImageCreate(Area* t) {
     for (int i = 0; i < 3; ++i) {
         geom.finderCentres[i] = {t[i].column, t[i].row};

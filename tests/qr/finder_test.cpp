@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -176,6 +177,53 @@ TEST(FinderList, BoundedByMaxSymbols) {
         d->options.MaxSymbols = maxSymbols;
         ASSERT_EQ(search(*d), 0);
         EXPECT_EQ(d->candidateCount, listed) << "MaxSymbols " << maxSymbols;
+    }
+}
+
+// A run sequence joins the latest candidate of its family near enough to it, wherever the candidates lie
+// (the family files them by row, and a candidate whose mean drifts into another band must still be
+// found there); otherwise it opens a candidate of its own. Checked against the rule itself over every
+// candidate, for dense run sequences near the image's first rows and far from them.
+TEST(FinderFamily, RunSequenceJoinsTheLatestCandidateNearEnough) {
+    std::mt19937 random(11);
+    for (const int direct : {0, 2}) {
+        for (const int origin : {0, 1500}) {
+            SCOPED_TRACE(testing::Message() << "direction " << direct << " origin " << origin);
+            auto family = std::make_unique<AreaVector>();
+            family->setDirect(direct);
+            family->clear();
+            int joined = 0;
+            for (int k = 0; k < 3000 && family->count < AreaVector::Capacity - 2; ++k) {
+                const int row = origin + static_cast<int>(random() % 160);
+                const int col = origin + static_cast<int>(random() % 160);
+                const int length = 1 + static_cast<int>(random() % 14);
+                pattern p;
+                for (int i = 0; i < 4; ++i) {
+                    p.rows[i] = static_cast<int16_t>(row);
+                    p.cols[i] = static_cast<int16_t>(col);
+                }
+                (direct == 0 ? p.cols : p.rows)[2] =
+                    static_cast<int16_t>((direct == 0 ? col : row) + length - 1);
+                int expected = -1;
+                for (int i = 0; i < family->count; ++i) {
+                    const Area& a = family->slots[i];
+                    const int d2 = (a.row - row) * (a.row - row) + (a.column - col) * (a.column - col);
+                    const int smaller = std::min<int>(length, a.size);
+                    if (d2 <= length * length && smaller * smaller > 4 * d2) expected = i;
+                }
+                const int before = family->count;
+                const int runs = expected >= 0 ? family->slots[expected].runs : 0;
+                family->collectPattern(&p);
+                if (expected < 0) {
+                    ASSERT_EQ(family->count, before + 1);
+                } else {
+                    ASSERT_EQ(family->count, before);
+                    ASSERT_EQ(family->slots[expected].runs, runs + 1) << "run sequence " << k;
+                    ++joined;
+                }
+            }
+            EXPECT_GT(joined, 1000);
+        }
     }
 }
 
