@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 namespace zb {
@@ -136,6 +139,24 @@ void registerRealUse(const std::string& family, const std::function<zt::SymbolSp
             })->Unit(benchmark::kMillisecond);
         }
     }
+}
+
+std::vector<FuzzInput> fuzzInputs(const std::string& family) {
+    const std::filesystem::path fuzz = std::filesystem::path(__FILE__).parent_path().parent_path() / "fuzz";
+    std::vector<std::filesystem::path> paths;
+    for (const char* folder : {"corpus", "slow"}) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(fuzz / folder / family, error))
+            if (entry.is_regular_file()) paths.push_back(entry.path());
+    }
+    std::sort(paths.begin(), paths.end());
+    std::vector<FuzzInput> inputs;
+    for (const std::filesystem::path& path : paths) {
+        std::ifstream in(path, std::ios::binary);
+        inputs.push_back({path.lexically_relative(fuzz).string(),
+                          std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {})});
+    }
+    return inputs;
 }
 
 } // namespace zb

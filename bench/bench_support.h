@@ -3,6 +3,7 @@
 #include <ZXing/BarcodeFormat.h>
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -62,5 +63,15 @@ double cpuSeconds();
 // Times zxing-cpp on the image, restricted to `formats`; answers how many symbols it read, so the
 // benchmark can report that the two readers did comparable work.
 int zxingRead(const zembra_tools::GrayImage& image, ZXing::BarcodeFormats formats);
+
+// One committed fuzz input: its path below fuzz/ (e.g. "corpus/qr/seed-1") and its bytes.
+struct FuzzInput {
+    std::string name;
+    std::vector<uint8_t> bytes;
+};
+
+// Every input of `family`'s regression corpus (fuzz/corpus/FAMILY) and of its slow-input folder
+// (fuzz/slow/FAMILY: inputs found too slow and not yet mended), in name order.
+std::vector<FuzzInput> fuzzInputs(const std::string& family);
 
 } // namespace zb

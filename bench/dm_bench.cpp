@@ -6,9 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -223,13 +220,8 @@ void WorstOverMedian(benchmark::State& state) {
                             size.height, effort, median, slowest, median > 0 ? slowest / median : 0);
             }
         }
-        const std::filesystem::path corpus =
-            std::filesystem::path(__FILE__).parent_path().parent_path() / "fuzz/corpus/datamatrix";
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(corpus, error)) {
-            std::ifstream file(entry.path(), std::ios::binary);
-            const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
-            zfuzz::Input in(bytes.data(), bytes.size());
+        for (const zb::FuzzInput& input : zb::fuzzInputs("datamatrix")) {
+            zfuzz::Input in(input.bytes.data(), input.bytes.size());
             const TDM_OptMode mode = in.optionRecord<TDM_OptMode>();
             const zfuzz::Input::Image fuzzed = in.image();
             zembra_tools::GrayImage image;
@@ -241,9 +233,8 @@ void WorstOverMedian(benchmark::State& state) {
             const std::vector<double> ms = measure(image.height, image.width, mode, images);
             const double median = Median(std::vector<double>(ms.begin(), ms.end() - 1));
             worst = std::max(worst, median > 0 ? ms.back() / median : 0);
-            std::printf("fuzz %s %dx%d: %.3f ms, scenes' median %.3f ms (%.1fx)\n",
-                        entry.path().filename().c_str(), image.width, image.height, ms.back(), median,
-                        median > 0 ? ms.back() / median : 0);
+            std::printf("fuzz %s %dx%d: %.3f ms, scenes' median %.3f ms (%.1fx)\n", input.name.c_str(),
+                        image.width, image.height, ms.back(), median, median > 0 ? ms.back() / median : 0);
         }
     }
     state.counters["worst"] = worst;

@@ -6,9 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -111,11 +108,6 @@ const bool realUse = [] {
 // The fuzz inputs (the regression corpus and the slow ones kept apart), each with its own options and
 // image of at most 256 x 256, beside real-use scenes of that size (one symbol, the empty page, noise):
 // the worst input against the median of its size.
-std::vector<uint8_t> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The fuzz target's call sequence; with ZEMBRA_PDF417_RECORD set, appends the outcome to the record.
 void decodeFuzzInput(const std::vector<uint8_t>& bytes, void* decoder, bool record) {
     zfuzz::Input in(bytes.data(), bytes.size());
@@ -153,29 +145,15 @@ void decodeFuzzInput(const std::vector<uint8_t>& bytes, void* decoder, bool reco
     Delete_PDF417_Options(&options);
 }
 
-std::vector<std::string> fuzzInputs() {
-    std::string root = __FILE__;
-    root = root.substr(0, root.find_last_of('/')) + "/../fuzz/";
-    std::vector<std::string> paths;
-    for (const char* folder : {"corpus/pdf417", "slow/pdf417"}) {
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(root + folder, error))
-            if (entry.is_regular_file()) paths.push_back(entry.path().string());
-    }
-    std::sort(paths.begin(), paths.end());
-    return paths;
-}
-
 void* fuzzDecoder() {
     Connect_Total_Decoder();
     return Connect_PDF417_Decoder(zfuzz::kMaxSide + 1, zfuzz::kMaxSide + 1);
 }
 
 const bool fuzzSeeds = [] {
-    for (const std::string& path : fuzzInputs()) {
-        const std::string name = path.substr(path.find("fuzz/") + 5);
-        benchmark::RegisterBenchmark(("pdf417/" + name).c_str(), [path](benchmark::State& state) {
-            const std::vector<uint8_t> bytes = readFile(path);
+    for (const zb::FuzzInput& input : zb::fuzzInputs("pdf417")) {
+        benchmark::RegisterBenchmark(("pdf417/" + input.name).c_str(), [bytes = input.bytes](
+                                                                           benchmark::State& state) {
             std::shared_ptr<void> decoder(fuzzDecoder(), [](void* h) { Disconnect_PDF417_Decoder(&h); });
             for (auto _ : state)
                 decodeFuzzInput(bytes, decoder.get(), false);
@@ -223,8 +201,8 @@ const bool recorded = [] {
     for (int k = 0; k < 3; ++k)
         zt::runPdf417(zb::realScene(grounds[k], specs[k], 256, 256, realUseModuleSize), realUseSettings);
     std::shared_ptr<void> decoder(fuzzDecoder(), [](void* h) { Disconnect_PDF417_Decoder(&h); });
-    for (const std::string& path : fuzzInputs())
-        decodeFuzzInput(readFile(path), decoder.get(), true);
+    for (const zb::FuzzInput& input : zb::fuzzInputs("pdf417"))
+        decodeFuzzInput(input.bytes, decoder.get(), true);
     return true;
 }();
 

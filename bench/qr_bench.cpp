@@ -6,9 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -191,11 +188,6 @@ const bool realUse = [] {
 // The committed fuzz seeds, each with its own options and image (at most 256 x 256), beside real-use
 // scenes of that size (one symbol, the empty page, noise) read with the real-use options: the worst
 // image of the corpus against the median of its size.
-std::vector<uint8_t> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 void decodeFuzzInput(const std::vector<uint8_t>& bytes, void* decoder) {
     zfuzz::Input in(bytes.data(), bytes.size());
     const TQR_OptMode o = in.optionRecord<TQR_OptMode>();
@@ -206,35 +198,15 @@ void decodeFuzzInput(const std::vector<uint8_t>& bytes, void* decoder) {
     Delete_QR_Options(options);
 }
 
-// Every input of the regression corpus and of the slow-input folder (inputs found too slow and not yet
-// mended), in name order.
-std::vector<std::filesystem::path> fuzzInputs() {
-    std::string fuzz = __FILE__;
-    fuzz = fuzz.substr(0, fuzz.find_last_of('/')) + "/../fuzz/";
-    std::vector<std::filesystem::path> inputs;
-    for (const char* folder : {"corpus/qr", "slow/qr"}) {
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(fuzz + folder, error))
-            if (entry.is_regular_file()) inputs.push_back(entry.path());
-    }
-    std::sort(inputs.begin(), inputs.end());
-    return inputs;
-}
-
 const bool fuzzSeeds = [] {
-    for (const std::filesystem::path& path : fuzzInputs()) {
-        benchmark::RegisterBenchmark(("qr/fuzz/" + path.parent_path().parent_path().filename().string() +
-                                      "/" + path.filename().string())
-                                         .c_str(),
-                                     [path](benchmark::State& state) {
-                                         const std::vector<uint8_t> bytes = readFile(path.string());
-                                         Connect_Total_Decoder();
-                                         std::shared_ptr<void> decoder(Connect_QR_Decoder(0, 0),
-                                                                       Disconnect_QR_Decoder);
-                                         for (auto _ : state)
-                                             decodeFuzzInput(bytes, decoder.get());
-                                     })
-            ->Unit(benchmark::kMicrosecond);
+    for (const zb::FuzzInput& input : zb::fuzzInputs("qr")) {
+        benchmark::RegisterBenchmark(("qr/fuzz/" + input.name).c_str(), [bytes = input.bytes](
+                                                                            benchmark::State& state) {
+            Connect_Total_Decoder();
+            std::shared_ptr<void> decoder(Connect_QR_Decoder(0, 0), Disconnect_QR_Decoder);
+            for (auto _ : state)
+                decodeFuzzInput(bytes, decoder.get());
+        })->Unit(benchmark::kMicrosecond);
     }
     const std::pair<const char*, zb::Ground> kinds[] = {
         {"one", zb::Ground::Textured}, {"empty", zb::Ground::Textured}, {"noise", zb::Ground::Noise}};
@@ -286,9 +258,8 @@ const bool recorded = [] {
                       options);
         }
     }
-    for (const std::filesystem::path& path : fuzzInputs()) {
-        const std::vector<uint8_t> bytes = readFile(path.string());
-        zfuzz::Input in(bytes.data(), bytes.size());
+    for (const zb::FuzzInput& input : zb::fuzzInputs("qr")) {
+        zfuzz::Input in(input.bytes.data(), input.bytes.size());
         const TQR_OptMode options = in.optionRecord<TQR_OptMode>();
         zfuzz::Input::Image fuzzed = in.image();
         zembra_tools::GrayImage image;
