@@ -53,6 +53,12 @@ void* tokenOfSerial(uint64_t serial) {
     return reinterpret_cast<void*>(static_cast<uintptr_t>(kTokenMark | serial));
 }
 
+// The entry of `serial` when it is live as `kind`, else r.live.end(). The caller holds r.lock.
+std::unordered_map<uint64_t, Entry>::iterator findLive(Registry& r, uint64_t serial, HandleKind kind) {
+    auto it = r.live.find(serial);
+    return it != r.live.end() && it->second.kind == kind ? it : r.live.end();
+}
+
 } // namespace
 
 void* RegisterHandle(void* object, HandleKind kind) noexcept {
@@ -82,8 +88,8 @@ void* LookupHandle(const void* token, HandleKind kind) noexcept {
     if (serial == 0) return nullptr;
     Registry& r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
-    auto it = r.live.find(serial);
-    return it != r.live.end() && it->second.kind == kind ? it->second.object : nullptr;
+    auto it = findLive(r, serial, kind);
+    return it != r.live.end() ? it->second.object : nullptr;
 }
 
 void* UnregisterHandle(const void* token, HandleKind kind) noexcept {
@@ -91,8 +97,8 @@ void* UnregisterHandle(const void* token, HandleKind kind) noexcept {
     if (serial == 0) return nullptr;
     Registry& r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
-    auto it = r.live.find(serial);
-    if (it == r.live.end() || it->second.kind != kind) return nullptr;
+    auto it = findLive(r, serial, kind);
+    if (it == r.live.end()) return nullptr;
     void* object = it->second.object;
     r.serialOf.erase(object);
     r.live.erase(it);
@@ -104,8 +110,8 @@ bool UnregisterObject(const void* object, HandleKind kind) noexcept {
     std::lock_guard<std::mutex> guard(r.lock);
     auto at = r.serialOf.find(object);
     if (at == r.serialOf.end()) return false;
-    auto it = r.live.find(at->second.value);
-    if (it == r.live.end() || it->second.kind != kind) return false;
+    auto it = findLive(r, at->second.value, kind);
+    if (it == r.live.end()) return false;
     r.live.erase(it);
     r.serialOf.erase(at);
     return true;
