@@ -199,7 +199,7 @@ int T_L_Decoder::readHostComponent(int type, int elements, AbsPos first, AbsPos 
     const int savedMask = TypeMask;
     const int savedLen = TextLen;
     HostCCC = type == LT_GS1_128;
-    char saved[256];
+    char saved[sizeof(Text)];
     std::memcpy(saved, Text, sizeof(saved));
     // Only the component reader reads these lines.
     TypeMask = 0;
