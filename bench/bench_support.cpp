@@ -1,5 +1,7 @@
 #include "bench_support.h"
 
+#include "../fuzz/fuzz_input.h"
+
 #include <ZXing/ReadBarcode.h>
 
 #include <algorithm>
@@ -139,6 +141,13 @@ void registerRealUse(const std::string& family, const std::function<zt::SymbolSp
             })->Unit(benchmark::kMillisecond);
         }
     }
+}
+
+std::vector<FuzzSizeScene> fuzzSizeScenes(const zt::SymbolSpec& symbol, double moduleSize) {
+    const int side = zfuzz::kMaxSide;
+    return {{"one", realScene(Ground::Textured, {symbol}, side, side, moduleSize)},
+            {"empty", realScene(Ground::Textured, {}, side, side, moduleSize)},
+            {"noise", realScene(Ground::Noise, {}, side, side, moduleSize)}};
 }
 
 std::vector<FuzzInput> fuzzInputs(const std::string& family) {

@@ -64,6 +64,14 @@ double cpuSeconds();
 // benchmark can report that the two readers did comparable work.
 int zxingRead(const zembra_tools::GrayImage& image, ZXing::BarcodeFormats formats);
 
+// A real-use scene at the fuzz targets' largest image side (256): "one" (the textured page with one
+// symbol), "empty" (the same page without it) or "noise", so the fuzz inputs have a median of their size.
+struct FuzzSizeScene {
+    std::string name;
+    zembra_tools::GrayImage image;
+};
+std::vector<FuzzSizeScene> fuzzSizeScenes(const zt::SymbolSpec& symbol, double moduleSize);
+
 // One committed fuzz input: its path below fuzz/ (e.g. "corpus/qr/seed-1") and its bytes.
 struct FuzzInput {
     std::string name;

@@ -159,15 +159,10 @@ const bool fuzzSeeds = [] {
                 decodeFuzzInput(bytes, decoder.get(), false);
         })->Unit(benchmark::kMillisecond);
     }
-    const std::pair<const char*, zb::Ground> kinds[] = {
-        {"one", zb::Ground::Textured}, {"empty", zb::Ground::Textured}, {"noise", zb::Ground::Noise}};
-    for (const auto& kind : kinds) {
-        const std::vector<zt::SymbolSpec> specs = std::string(kind.first) == "one"
-                                                      ? std::vector<zt::SymbolSpec>{realUseSymbol(0)}
-                                                      : std::vector<zt::SymbolSpec>{};
-        const zembra_tools::GrayImage image = zb::realScene(kind.second, specs, 256, 256, realUseModuleSize);
+    for (const zb::FuzzSizeScene& scene : zb::fuzzSizeScenes(realUseSymbol(0), realUseModuleSize)) {
+        const zembra_tools::GrayImage& image = scene.image;
         benchmark::RegisterBenchmark(
-            (std::string("pdf417/fuzzsize/") + kind.first + "/256x256").c_str(),
+            ("pdf417/fuzzsize/" + scene.name + "/256x256").c_str(),
             [image](benchmark::State& state) {
                 std::shared_ptr<void> decoder(fuzzDecoder(), [](void* h) { Disconnect_PDF417_Decoder(&h); });
                 for (const auto& [property, value] : realUseSettings)
@@ -198,8 +193,8 @@ const bool recorded = [] {
         for (int k = 0; k < 4; ++k)
             zt::runPdf417(zb::realScene(grounds[k], specs[k], size.width, size.height, realUseModuleSize),
                           realUseSettings);
-    for (int k = 0; k < 3; ++k)
-        zt::runPdf417(zb::realScene(grounds[k], specs[k], 256, 256, realUseModuleSize), realUseSettings);
+    for (const zb::FuzzSizeScene& scene : zb::fuzzSizeScenes(realUseSymbol(0), realUseModuleSize))
+        zt::runPdf417(scene.image, realUseSettings);
     std::shared_ptr<void> decoder(fuzzDecoder(), [](void* h) { Disconnect_PDF417_Decoder(&h); });
     for (const zb::FuzzInput& input : zb::fuzzInputs("pdf417"))
         decodeFuzzInput(input.bytes, decoder.get(), true);

@@ -208,14 +208,9 @@ const bool fuzzSeeds = [] {
                 decodeFuzzInput(bytes, decoder.get());
         })->Unit(benchmark::kMicrosecond);
     }
-    const std::pair<const char*, zb::Ground> kinds[] = {
-        {"one", zb::Ground::Textured}, {"empty", zb::Ground::Textured}, {"noise", zb::Ground::Noise}};
-    for (const auto& kind : kinds) {
-        const std::vector<zt::SymbolSpec> specs = std::string(kind.first) == "one"
-                                                      ? std::vector<zt::SymbolSpec>{realUseSymbol(0)}
-                                                      : std::vector<zt::SymbolSpec>{};
-        const zembra_tools::GrayImage image = zb::realScene(kind.second, specs, 256, 256, realUseModuleSize);
-        benchmark::RegisterBenchmark((std::string("qr/fuzzsize/") + kind.first + "/256x256").c_str(),
+    for (const zb::FuzzSizeScene& scene : zb::fuzzSizeScenes(realUseSymbol(0), realUseModuleSize)) {
+        const zembra_tools::GrayImage& image = scene.image;
+        benchmark::RegisterBenchmark(("qr/fuzzsize/" + scene.name + "/256x256").c_str(),
                                      [image](benchmark::State& state) {
                                          Connect_Total_Decoder();
                                          std::shared_ptr<void> decoder(Connect_QR_Decoder(0, 0),
