@@ -14,6 +14,34 @@
 
 namespace zb {
 
+namespace {
+
+// The real-use scenes: name, ground and the number of symbols drawn on it.
+struct SceneKind {
+    const char* name;
+    Ground ground;
+    int symbols;
+};
+constexpr SceneKind kSceneKinds[] = {{"one", Ground::Textured, 1},
+                                     {"empty", Ground::Textured, 0},
+                                     {"noise", Ground::Noise, 0},
+                                     {"ten", Ground::Textured, 10}};
+
+std::vector<NamedScene> scenesUpTo(int maxSymbols, const std::function<zt::SymbolSpec(int index)>& symbol,
+                                   double moduleSize, const FrameSize& size) {
+    std::vector<NamedScene> scenes;
+    for (const SceneKind& kind : kSceneKinds) {
+        if (kind.symbols > maxSymbols) continue;
+        std::vector<zt::SymbolSpec> specs;
+        for (int i = 0; i < kind.symbols; ++i)
+            specs.push_back(symbol(i));
+        scenes.push_back({kind.name, realScene(kind.ground, specs, size.width, size.height, moduleSize)});
+    }
+    return scenes;
+}
+
+} // namespace
+
 zembra_tools::GrayImage scene(const zt::SymbolSpec& spec, int width, int height, double moduleSize,
                               double angleDegrees) {
     zt::Canvas canvas(width, height, 235);
@@ -101,16 +129,7 @@ void addPeerRatio(benchmark::State& state, double loopSeconds, const zembra_tool
 void registerRealUse(const std::string& family, const std::function<zt::SymbolSpec(int index)>& symbol,
                      double moduleSize, ZXing::BarcodeFormats formats,
                      const std::function<Decode()>& makeDecode) {
-    struct Kind {
-        const char* name;
-        Ground ground;
-        int symbols;
-    };
-    static const Kind kinds[] = {{"one", Ground::Textured, 1},
-                                 {"empty", Ground::Textured, 0},
-                                 {"noise", Ground::Noise, 0},
-                                 {"ten", Ground::Textured, 10}};
-    for (const Kind& kind : kinds) {
+    for (const SceneKind& kind : kSceneKinds) {
         for (const FrameSize& size : kFrameSizes) {
             std::vector<zt::SymbolSpec> specs;
             for (int i = 0; i < kind.symbols; ++i)
@@ -143,11 +162,14 @@ void registerRealUse(const std::string& family, const std::function<zt::SymbolSp
     }
 }
 
-std::vector<FuzzSizeScene> fuzzSizeScenes(const zt::SymbolSpec& symbol, double moduleSize) {
-    const int side = zfuzz::kMaxSide;
-    return {{"one", realScene(Ground::Textured, {symbol}, side, side, moduleSize)},
-            {"empty", realScene(Ground::Textured, {}, side, side, moduleSize)},
-            {"noise", realScene(Ground::Noise, {}, side, side, moduleSize)}};
+std::vector<NamedScene> realUseScenes(const std::function<zt::SymbolSpec(int index)>& symbol,
+                                      double moduleSize, const FrameSize& size) {
+    return scenesUpTo(10, symbol, moduleSize, size);
+}
+
+std::vector<NamedScene> fuzzSizeScenes(const std::function<zt::SymbolSpec(int index)>& symbol,
+                                       double moduleSize) {
+    return scenesUpTo(1, symbol, moduleSize, {zfuzz::kMaxSide, zfuzz::kMaxSide});
 }
 
 std::vector<FuzzInput> fuzzInputs(const std::string& family) {

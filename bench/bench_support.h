@@ -64,13 +64,21 @@ double cpuSeconds();
 // benchmark can report that the two readers did comparable work.
 int zxingRead(const zembra_tools::GrayImage& image, ZXing::BarcodeFormats formats);
 
-// A real-use scene at the fuzz targets' largest image side (256): "one" (the textured page with one
-// symbol), "empty" (the same page without it) or "noise", so the fuzz inputs have a median of their size.
-struct FuzzSizeScene {
+// A drawn scene and its name.
+struct NamedScene {
     std::string name;
     zembra_tools::GrayImage image;
 };
-std::vector<FuzzSizeScene> fuzzSizeScenes(const zt::SymbolSpec& symbol, double moduleSize);
+
+// The real-use scenes of one frame size, drawn as registerRealUse draws them: "one", "empty", "noise" and
+// "ten" (symbols symbol(0), symbol(1), ...).
+std::vector<NamedScene> realUseScenes(const std::function<zt::SymbolSpec(int index)>& symbol,
+                                      double moduleSize, const FrameSize& size);
+
+// The same scenes but "ten" at the fuzz targets' largest image side (256 x 256), so the fuzz inputs have a
+// median of their size.
+std::vector<NamedScene> fuzzSizeScenes(const std::function<zt::SymbolSpec(int index)>& symbol,
+                                       double moduleSize);
 
 // One committed fuzz input: its path below fuzz/ (e.g. "corpus/qr/seed-1") and its bytes.
 struct FuzzInput {

@@ -117,24 +117,6 @@ const bool realUse = [] {
     return true;
 }();
 
-// The real-use scenes of registerRealUse, drawn the same way: one symbol, empty, noise, ten symbols.
-std::vector<std::pair<std::string, zembra_tools::GrayImage>> RealScenes(const zb::FrameSize& size) {
-    std::vector<std::pair<std::string, zembra_tools::GrayImage>> scenes;
-    const std::string suffix = "/" + std::to_string(size.width) + "x" + std::to_string(size.height);
-    std::vector<zt::SymbolSpec> ten;
-    for (int i = 0; i < 10; ++i)
-        ten.push_back(RealUseSymbol(i));
-    scenes.emplace_back("one" + suffix, zb::realScene(zb::Ground::Textured, {RealUseSymbol(0)}, size.width,
-                                                      size.height, kRealUseModule));
-    scenes.emplace_back("empty" + suffix,
-                        zb::realScene(zb::Ground::Textured, {}, size.width, size.height, kRealUseModule));
-    scenes.emplace_back("noise" + suffix,
-                        zb::realScene(zb::Ground::Noise, {}, size.width, size.height, kRealUseModule));
-    scenes.emplace_back("ten" + suffix,
-                        zb::realScene(zb::Ground::Textured, ten, size.width, size.height, kRealUseModule));
-    return scenes;
-}
-
 // With ZEMBRA_DM_RECORD naming a file, dm/corpus decodes once through the test bench's recorder: the
 // photos at four turns and the real-use scenes, each at several efforts, so that two builds can be
 // compared decode by decode (the DM tests add their own decodes with the same variable).
@@ -154,9 +136,9 @@ void RecordCorpus(benchmark::State& state) {
                     }
             }
         for (const zb::FrameSize& size : zb::kFrameSizes)
-            for (auto& [name, image] : RealScenes(size))
+            for (const zb::NamedScene& scene : zb::realUseScenes(RealUseSymbol, kRealUseModule, size))
                 for (int effort : {0, 3, 6}) {
-                    zembra_tools::GrayImage work = image;
+                    zembra_tools::GrayImage work = scene.image;
                     read += zt::runDataMatrix(work, RealUseOptions(effort)).image.SymbolCount;
                     ++decodes;
                 }
@@ -204,8 +186,8 @@ void WorstOverMedian(benchmark::State& state) {
     };
     auto scenesAt = [](int width, int height) {
         std::vector<zembra_tools::GrayImage> images;
-        for (auto& [name, image] : RealScenes(zb::FrameSize{width, height}))
-            images.push_back(std::move(image));
+        for (zb::NamedScene& scene : zb::realUseScenes(RealUseSymbol, kRealUseModule, {width, height}))
+            images.push_back(std::move(scene.image));
         return images;
     };
     for (auto _ : state) {

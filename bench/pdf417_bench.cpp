@@ -159,7 +159,7 @@ const bool fuzzSeeds = [] {
                 decodeFuzzInput(bytes, decoder.get(), false);
         })->Unit(benchmark::kMillisecond);
     }
-    for (const zb::FuzzSizeScene& scene : zb::fuzzSizeScenes(realUseSymbol(0), realUseModuleSize)) {
+    for (const zb::NamedScene& scene : zb::fuzzSizeScenes(realUseSymbol, realUseModuleSize)) {
         const zembra_tools::GrayImage& image = scene.image;
         benchmark::RegisterBenchmark(
             ("pdf417/fuzzsize/" + scene.name + "/256x256").c_str(),
@@ -183,17 +183,10 @@ const bool fuzzSeeds = [] {
 // bench's recorder before the benchmarks run, so that two builds can be compared decode by decode.
 const bool recorded = [] {
     if (std::getenv("ZEMBRA_PDF417_RECORD") == nullptr) return false;
-    std::vector<zt::SymbolSpec> ten;
-    for (int i = 0; i < 10; ++i)
-        ten.push_back(realUseSymbol(i));
-    const zb::Ground grounds[] = {zb::Ground::Textured, zb::Ground::Textured, zb::Ground::Noise,
-                                  zb::Ground::Textured};
-    const std::vector<zt::SymbolSpec> specs[] = {{realUseSymbol(0)}, {}, {}, ten};
     for (const zb::FrameSize& size : zb::kFrameSizes)
-        for (int k = 0; k < 4; ++k)
-            zt::runPdf417(zb::realScene(grounds[k], specs[k], size.width, size.height, realUseModuleSize),
-                          realUseSettings);
-    for (const zb::FuzzSizeScene& scene : zb::fuzzSizeScenes(realUseSymbol(0), realUseModuleSize))
+        for (const zb::NamedScene& scene : zb::realUseScenes(realUseSymbol, realUseModuleSize, size))
+            zt::runPdf417(scene.image, realUseSettings);
+    for (const zb::NamedScene& scene : zb::fuzzSizeScenes(realUseSymbol, realUseModuleSize))
         zt::runPdf417(scene.image, realUseSettings);
     std::shared_ptr<void> decoder(fuzzDecoder(), [](void* h) { Disconnect_PDF417_Decoder(&h); });
     for (const zb::FuzzInput& input : zb::fuzzInputs("pdf417"))

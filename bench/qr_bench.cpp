@@ -208,7 +208,7 @@ const bool fuzzSeeds = [] {
                 decodeFuzzInput(bytes, decoder.get());
         })->Unit(benchmark::kMicrosecond);
     }
-    for (const zb::FuzzSizeScene& scene : zb::fuzzSizeScenes(realUseSymbol(0), realUseModuleSize)) {
+    for (const zb::NamedScene& scene : zb::fuzzSizeScenes(realUseSymbol, realUseModuleSize)) {
         const zembra_tools::GrayImage& image = scene.image;
         benchmark::RegisterBenchmark(("qr/fuzzsize/" + scene.name + "/256x256").c_str(),
                                      [image](benchmark::State& state) {
@@ -232,17 +232,9 @@ const bool fuzzSeeds = [] {
 // the benchmarks run, so that two builds can be compared decode by decode.
 const bool recorded = [] {
     if (std::getenv("ZEMBRA_QR_RECORD") == nullptr) return false;
-    for (const zb::FrameSize& size : zb::kFrameSizes) {
-        std::vector<zt::SymbolSpec> ten;
-        for (int i = 0; i < 10; ++i)
-            ten.push_back(realUseSymbol(i));
-        const zb::Ground grounds[] = {zb::Ground::Textured, zb::Ground::Textured, zb::Ground::Noise,
-                                      zb::Ground::Textured};
-        const std::vector<zt::SymbolSpec> specs[] = {{realUseSymbol(0)}, {}, {}, ten};
-        for (int k = 0; k < 4; ++k)
-            zt::runQr(zb::realScene(grounds[k], specs[k], size.width, size.height, realUseModuleSize),
-                      realUseOptions);
-    }
+    for (const zb::FrameSize& size : zb::kFrameSizes)
+        for (const zb::NamedScene& scene : zb::realUseScenes(realUseSymbol, realUseModuleSize, size))
+            zt::runQr(scene.image, realUseOptions);
     for (const int count : {1, 5, 10, 20})
         zt::runQr(page(count), {std::min(count, 10), 1, 3, 0, 0, 0, 0, 0, 0, 0});
     for (const Subject& s : subjects) {
