@@ -319,7 +319,7 @@ struct T_L_Decoder {
     int EnvHigh[kMaxSamples];
     int WideLow[kMaxSamples];
     int WideHigh[kMaxSamples];
-    int EnvQueue[kMaxSamples];
+    int EnvScratch[kMaxSamples];
     uint8_t LocalSwings = 0; // searchborders judges swings against EnvLow..EnvHigh
     static bool search(const int* list, int n, int value, int& position);
     bool searchcorners(TLine line, AbsPos first, AbsPos last, AbsPos* corners);

@@ -223,18 +223,32 @@ bool T_L_Decoder::search(const int* list, int n, int value, int& position) {
 
 namespace {
 
-// Sliding minimum (maximum) of v over [i - reach, i + reach] into out, in one pass; queue holds n indices.
-void slidingExtreme(const int* v, int n, int reach, bool maximum, int* out, int* queue) {
-    int head = 0, tail = 0, next = 0;
-    for (int i = 0; i < n; ++i) {
-        for (const int right = std::min(i + reach, n - 1); next <= right; ++next) {
-            while (tail > head && (maximum ? v[queue[tail - 1]] <= v[next] : v[queue[tail - 1]] >= v[next]))
-                --tail;
-            queue[tail++] = next;
-        }
-        while (queue[head] < i - reach)
-            ++head;
-        out[i] = v[queue[head]];
+// Sliding minimum (maximum) of v over [i - reach, i + reach] (clipped to the profile) into out. The
+// profile is cut into blocks as long as the window: every window then spans at most two blocks, and its
+// extreme is that of the first block's tail from the window's start and the second block's head up to its
+// end. Both are running extremes, so each sample costs a few branch-free steps whatever the data; the
+// tails are kept in out itself and read before they are overwritten (the answers are written from the end
+// backward), the heads in scratch (n ints).
+void slidingExtreme(const int* v, int n, int reach, bool maximum, int* out, int* scratch) {
+    if (n <= 0) return;
+    const int w = 2 * reach + 1;
+    int* head = scratch;
+    int* tail = out;
+    auto pick = [maximum](int a, int b) { return maximum ? std::max(a, b) : std::min(a, b); };
+    for (int b = 0; b < n; b += w) {
+        const int e = std::min(b + w, n);
+        head[b] = v[b];
+        for (int i = b + 1; i < e; ++i)
+            head[i] = pick(head[i - 1], v[i]);
+        tail[e - 1] = v[e - 1];
+        for (int i = e - 2; i >= b; --i)
+            tail[i] = pick(tail[i + 1], v[i]);
+    }
+    for (int i = n - 1; i >= 0; --i) {
+        const int from = std::max(i - reach, 0), to = std::min(i + reach, n - 1);
+        // In one block only when the window starts it (or starts the profile), or ends the profile.
+        const bool oneBlock = from / w == to / w;
+        out[i] = oneBlock ? (from % w == 0 ? head[to] : tail[from]) : pick(tail[from], head[to]);
     }
 }
 
@@ -250,10 +264,10 @@ void T_L_Decoder::prepareSecondReading() {
     const float narrow = Narrowest > 0 && Narrowest < static_cast<float>(kMostReach) ? Narrowest : 1;
     const int reach =
         std::min(std::max(static_cast<int>(kEnvelopeReach * narrow + 0.5f), kLeastReach), kMostReach);
-    slidingExtreme(ScanVal, n, reach, false, EnvLow, EnvQueue);
-    slidingExtreme(ScanVal, n, reach, true, EnvHigh, EnvQueue);
-    slidingExtreme(ScanOrig, n, kWideReach * reach, false, WideLow, EnvQueue);
-    slidingExtreme(ScanOrig, n, kWideReach * reach, true, WideHigh, EnvQueue);
+    slidingExtreme(ScanVal, n, reach, false, EnvLow, EnvScratch);
+    slidingExtreme(ScanVal, n, reach, true, EnvHigh, EnvScratch);
+    slidingExtreme(ScanOrig, n, kWideReach * reach, false, WideLow, EnvScratch);
+    slidingExtreme(ScanOrig, n, kWideReach * reach, true, WideHigh, EnvScratch);
     // Paper or a wide bar alone holds only noise: there the envelope is that of the bars and spaces
     // farther around, kept at the local middle level.
     for (int i = 0; i < n; ++i) {

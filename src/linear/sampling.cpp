@@ -150,6 +150,22 @@ int T_L_Decoder::plainSample(AbsPos beg, AbsPos end, bool segment) {
     // by the image edge at the end of a line became two).
     const int lastCol = endLowest <= L ? ScanCol[endLowest] : end.col;
     const int lastRow = endLowest <= L ? ScanRow[endLowest] : end.row;
+    // Every interior point lies between the two walks' last points, both inside the image: no clamping.
+    if (b == 0) {
+        // A row: one pointer, the column stepping alone.
+        const uint8_t* pixels = image[row];
+        for (; i < endLowest; ++i) {
+            ct += a;
+            if (ct > L) {
+                ct -= L;
+                if (col != lastCol) col += sc;
+            }
+            ScanVal[i] = pixels[col] * scale;
+            ScanRow[i] = row;
+            ScanCol[i] = col;
+        }
+        return L + 1;
+    }
     for (; i < endLowest; ++i) {
         ct += a;
         if (ct > L) {
@@ -161,7 +177,9 @@ int T_L_Decoder::plainSample(AbsPos beg, AbsPos end, bool segment) {
             rt -= L;
             if (row != lastRow) row += sr;
         }
-        storeSample(i, row, col, scale);
+        ScanVal[i] = image[row][col] * scale;
+        ScanRow[i] = row;
+        ScanCol[i] = col;
     }
     return L + 1;
 }
