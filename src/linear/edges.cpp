@@ -59,13 +59,16 @@ bool T_L_Decoder::searchborders(int thr, int len) {
             break;
         }
 
+    // Read once: the stores into the border table below could alias them for the compiler.
+    const int scanLen = ScanLen;
+    const bool anyMarked = AnyMarked != 0, localSwings = LocalSwings != 0;
     int prev = S[0], cur = S[1];
     int low = S[0], high = S[0], lowIdx = 0, highIdx = 0;
     bool seenUnmarked = false, inMarked = false;
-    for (int i = 1; i <= ScanLen - 2; ++i) {
+    for (int i = 1; i <= scanLen - 2; ++i) {
         int next;
         // A symbol already read is one neutral sample: no edges inside it.
-        if (AnyMarked && Marked(ScanRow[i + 1], ScanCol[i + 1])) {
+        if (anyMarked && Marked(ScanRow[i + 1], ScanCol[i + 1])) {
             if (!seenUnmarked || inMarked) continue;
             inMarked = true;
             next = (low + high) / 2;
@@ -81,7 +84,7 @@ bool T_L_Decoder::searchborders(int thr, int len) {
             high = cur;
             highIdx = i;
         }
-        const bool last = i == ScanLen - 2;
+        const bool last = i == scanLen - 2;
         const bool record =
             lookMax ? ((prev <= cur && next < cur) || last) : ((cur <= prev && cur < next) || last);
         if (record) {
@@ -89,7 +92,7 @@ bool T_L_Decoder::searchborders(int thr, int len) {
             if (n > kMaxBorders - 2) break;
             PQ.addPeak(i, cur);
             const int c = std::abs(high - low);
-            const int strongLimit = LocalSwings ? localLimits(i) : thr;
+            const int strongLimit = localSwings ? localLimits(i) : thr;
             if (c < m) {
                 Borders[n].Pos = -1.0f;
                 ++pending;
@@ -101,14 +104,14 @@ bool T_L_Decoder::searchborders(int thr, int len) {
                 float v = lookMax ? (low + cur) / 2.0f : (high + cur) / 2.0f;
                 // A thin element that does not reach the envelope keeps its width when its edge sits
                 // at the envelope's middle, not at the middle of its own smaller swing.
-                if (LocalSwings) {
+                if (localSwings) {
                     const float mid = (EnvHigh[i] + EnvLow[i]) / 2.0f;
                     const float lo = static_cast<float>(lookMax ? low : cur),
                                 hi = static_cast<float>(lookMax ? cur : high);
                     if (mid > lo && mid < hi) v = mid;
                 }
                 const int stopIdx = lookMax ? lowIdx : highIdx;
-                int j = std::min(i, ScanLen - 2);
+                int j = std::min(i, scanLen - 2);
                 while (j >= stopIdx && (lookMax ? S[j] > v : S[j] < v))
                     --j;
                 if (j >= stopIdx) {
