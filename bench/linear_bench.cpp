@@ -12,6 +12,7 @@
 
 #include <ZXing/ReadBarcode.h>
 
+#include "../fuzz/fuzz_input.h"
 #include "bench_support.h"
 #include "zembra/linear.h"
 
@@ -161,32 +162,76 @@ BENCHMARK(BM_ZXing)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
 
 // Real use: EAN-13 symbols, with the options zembra-decode uses; zxing-cpp looks for the same
 // symbologies as our default type set.
+zt::SymbolSpec realUseSymbol(int i) {
+    zt::SymbolSpec spec;
+    spec.symbology = BARCODE_EANX;
+    spec.data = "590123412345"; // the check digit is zint's
+    spec.data[11] = static_cast<char>('0' + i % 10);
+    return spec;
+}
+constexpr double kRealUseModuleSize = 2.5;
+const TL_OptMode kRealUseOptions = {100, -1, 0, 0, 0, 0, -1, 0, 2, 0, 2, 8, 0, 0, -1, -1, -1, -1, 65, 3};
+
 const bool realUse = [] {
     using ZXing::BarcodeFormat;
-    zb::registerRealUse(
-        "linear",
-        [](int i) {
-            zt::SymbolSpec spec;
-            spec.symbology = BARCODE_EANX;
-            spec.data = "590123412345"; // the check digit is zint's
-            spec.data[11] = static_cast<char>('0' + i % 10);
-            return spec;
-        },
-        2.5,
-        BarcodeFormat::EAN13 | BarcodeFormat::EAN8 | BarcodeFormat::UPCA | BarcodeFormat::UPCE |
-            BarcodeFormat::Code128 | BarcodeFormat::Code39 | BarcodeFormat::Code93 | BarcodeFormat::Codabar |
-            BarcodeFormat::ITF,
-        [] {
+    zb::registerRealUse("linear", realUseSymbol, kRealUseModuleSize,
+                        BarcodeFormat::EAN13 | BarcodeFormat::EAN8 | BarcodeFormat::UPCA |
+                            BarcodeFormat::UPCE | BarcodeFormat::Code128 | BarcodeFormat::Code39 |
+                            BarcodeFormat::Code93 | BarcodeFormat::Codabar | BarcodeFormat::ITF,
+                        [] {
+                            Connect_Total_Decoder();
+                            std::shared_ptr<void> decoder(Connect_L_Decoder(0, 0), Disconnect_L_Decoder);
+                            void* handle = Create_L_Options(decoder.get(), kRealUseOptions);
+                            return zb::Decode([decoder, handle](zembra_tools::GrayImage& image) {
+                                std::vector<uint8_t*> rows = image.rowPointers();
+                                if (Decode_L_Bits(handle, image.height, image.width, rows.data()) < 0)
+                                    return 0;
+                                return GetL_ImageInfo(handle)->Count;
+                            });
+                        });
+    return true;
+}();
+
+// The committed fuzz inputs (the fuzz target's call sequence, fuzzed options included) beside the
+// real-use scenes drawn at the fuzz inputs' largest size: the slowest input against the median of its size.
+void decodeFuzzInput(const std::vector<uint8_t>& bytes, void* decoder) {
+    zfuzz::Input in(bytes.data(), bytes.size());
+    const TL_OptMode o = in.optionRecord<TL_OptMode>();
+    const int addition = in.optionInt();
+    zfuzz::Input::Image image = in.image();
+    void* options = Create_L_Options(decoder, o);
+    Set_L_Addition_Option(options, 1000, addition);
+    Decode_L_Bits(options, image.rows, image.cols, image.rowPointers.data());
+    benchmark::DoNotOptimize(GetL_ImageInfo(options));
+    Delete_L_Options(options);
+}
+
+const bool fuzzSized = [] {
+    for (const zb::FuzzInput& input : zb::fuzzInputs("linear"))
+        benchmark::RegisterBenchmark(("linear/fuzz/" + input.name).c_str(), [bytes = input.bytes](
+                                                                                benchmark::State& state) {
             Connect_Total_Decoder();
             std::shared_ptr<void> decoder(Connect_L_Decoder(0, 0), Disconnect_L_Decoder);
-            const TL_OptMode options = {100, -1, 0, 0, 0, 0, -1, 0, 2, 0, 2, 8, 0, 0, -1, -1, -1, -1, 65, 3};
-            void* handle = Create_L_Options(decoder.get(), options);
-            return zb::Decode([decoder, handle](zembra_tools::GrayImage& image) {
-                std::vector<uint8_t*> rows = image.rowPointers();
-                if (Decode_L_Bits(handle, image.height, image.width, rows.data()) < 0) return 0;
-                return GetL_ImageInfo(handle)->Count;
-            });
-        });
+            for (auto _ : state)
+                decodeFuzzInput(bytes, decoder.get());
+        })->Unit(benchmark::kMicrosecond);
+    for (const zb::NamedScene& scene : zb::fuzzSizeScenes(realUseSymbol, kRealUseModuleSize)) {
+        const zembra_tools::GrayImage& image = scene.image;
+        benchmark::RegisterBenchmark(("linear/fuzzsize/" + scene.name + "/256x256").c_str(),
+                                     [image](benchmark::State& state) {
+                                         Connect_Total_Decoder();
+                                         std::shared_ptr<void> decoder(Connect_L_Decoder(0, 0),
+                                                                       Disconnect_L_Decoder);
+                                         void* handle = Create_L_Options(decoder.get(), kRealUseOptions);
+                                         zembra_tools::GrayImage work;
+                                         for (auto _ : state) {
+                                             work = image;
+                                             std::vector<uint8_t*> rows = work.rowPointers();
+                                             Decode_L_Bits(handle, work.height, work.width, rows.data());
+                                         }
+                                     })
+            ->Unit(benchmark::kMicrosecond);
+    }
     return true;
 }();
 

@@ -294,6 +294,15 @@ struct T_L_Decoder {
         col = col < 0 ? 0 : col >= cols ? cols - 1 : col;
         return image[row][col];
     }
+    // A walk down a column leaves a row, and on a wide image a memory page, at every step, where the
+    // processor's own prefetching stops: the pixel a walk will read kPrefetchAhead steps on is asked for
+    // early. Further ahead costs cache room and misses more on a line that bends.
+    static constexpr int kPrefetchAhead = 48;
+    void prefetchPixel(int row, int col) const {
+        row = row < 0 ? 0 : row >= rows ? rows - 1 : row;
+        col = col < 0 ? 0 : col >= cols ? cols - 1 : col;
+        __builtin_prefetch(image[row] + col);
+    }
     void storeSample(int i, int row, int col, int scale);
     bool getLineLimits(TLine line);
     bool useBandSampler(int a, int b) const;
@@ -319,7 +328,7 @@ struct T_L_Decoder {
     int EnvHigh[kMaxSamples];
     int WideLow[kMaxSamples];
     int WideHigh[kMaxSamples];
-    int EnvQueue[kMaxSamples];
+    int EnvScratch[kMaxSamples];
     uint8_t LocalSwings = 0; // searchborders judges swings against EnvLow..EnvHigh
     static bool search(const int* list, int n, int value, int& position);
     bool searchcorners(TLine line, AbsPos first, AbsPos last, AbsPos* corners);

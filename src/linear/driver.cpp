@@ -48,8 +48,10 @@ int T_L_Decoder::getSpos(int& n, int seg, bool horiz, int pos, int start, int en
     const int len = end - start;
     const uint8_t* q = horiz ? image[pos] + start : LinePixels;
     if (!horiz)
-        for (int i = 0; i < len; ++i)
+        for (int i = 0; i < len; ++i) {
+            prefetchPixel(start + i + kPrefetchAhead, pos);
             LinePixels[i] = image[start + i][pos];
+        }
     n = std::min(4, (len + seg - 1) / seg);
     int largest = 0;
     int turns[4] = {};

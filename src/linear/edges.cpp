@@ -59,13 +59,16 @@ bool T_L_Decoder::searchborders(int thr, int len) {
             break;
         }
 
+    // Read once: the stores into the border table below could alias them for the compiler.
+    const int scanLen = ScanLen;
+    const bool anyMarked = AnyMarked != 0, localSwings = LocalSwings != 0;
     int prev = S[0], cur = S[1];
     int low = S[0], high = S[0], lowIdx = 0, highIdx = 0;
     bool seenUnmarked = false, inMarked = false;
-    for (int i = 1; i <= ScanLen - 2; ++i) {
+    for (int i = 1; i <= scanLen - 2; ++i) {
         int next;
         // A symbol already read is one neutral sample: no edges inside it.
-        if (AnyMarked && Marked(ScanRow[i + 1], ScanCol[i + 1])) {
+        if (anyMarked && Marked(ScanRow[i + 1], ScanCol[i + 1])) {
             if (!seenUnmarked || inMarked) continue;
             inMarked = true;
             next = (low + high) / 2;
@@ -81,7 +84,7 @@ bool T_L_Decoder::searchborders(int thr, int len) {
             high = cur;
             highIdx = i;
         }
-        const bool last = i == ScanLen - 2;
+        const bool last = i == scanLen - 2;
         const bool record =
             lookMax ? ((prev <= cur && next < cur) || last) : ((cur <= prev && cur < next) || last);
         if (record) {
@@ -89,7 +92,7 @@ bool T_L_Decoder::searchborders(int thr, int len) {
             if (n > kMaxBorders - 2) break;
             PQ.addPeak(i, cur);
             const int c = std::abs(high - low);
-            const int strongLimit = LocalSwings ? localLimits(i) : thr;
+            const int strongLimit = localSwings ? localLimits(i) : thr;
             if (c < m) {
                 Borders[n].Pos = -1.0f;
                 ++pending;
@@ -101,14 +104,14 @@ bool T_L_Decoder::searchborders(int thr, int len) {
                 float v = lookMax ? (low + cur) / 2.0f : (high + cur) / 2.0f;
                 // A thin element that does not reach the envelope keeps its width when its edge sits
                 // at the envelope's middle, not at the middle of its own smaller swing.
-                if (LocalSwings) {
+                if (localSwings) {
                     const float mid = (EnvHigh[i] + EnvLow[i]) / 2.0f;
                     const float lo = static_cast<float>(lookMax ? low : cur),
                                 hi = static_cast<float>(lookMax ? cur : high);
                     if (mid > lo && mid < hi) v = mid;
                 }
                 const int stopIdx = lookMax ? lowIdx : highIdx;
-                int j = std::min(i, ScanLen - 2);
+                int j = std::min(i, scanLen - 2);
                 while (j >= stopIdx && (lookMax ? S[j] > v : S[j] < v))
                     --j;
                 if (j >= stopIdx) {
@@ -223,18 +226,32 @@ bool T_L_Decoder::search(const int* list, int n, int value, int& position) {
 
 namespace {
 
-// Sliding minimum (maximum) of v over [i - reach, i + reach] into out, in one pass; queue holds n indices.
-void slidingExtreme(const int* v, int n, int reach, bool maximum, int* out, int* queue) {
-    int head = 0, tail = 0, next = 0;
-    for (int i = 0; i < n; ++i) {
-        for (const int right = std::min(i + reach, n - 1); next <= right; ++next) {
-            while (tail > head && (maximum ? v[queue[tail - 1]] <= v[next] : v[queue[tail - 1]] >= v[next]))
-                --tail;
-            queue[tail++] = next;
-        }
-        while (queue[head] < i - reach)
-            ++head;
-        out[i] = v[queue[head]];
+// Sliding minimum (maximum) of v over [i - reach, i + reach] (clipped to the profile) into out. The
+// profile is cut into blocks as long as the window: every window then spans at most two blocks, and its
+// extreme is that of the first block's tail from the window's start and the second block's head up to its
+// end. Both are running extremes, so each sample costs a few branch-free steps whatever the data; the
+// tails are kept in out itself and read before they are overwritten (the answers are written from the end
+// backward), the heads in scratch (n ints).
+void slidingExtreme(const int* v, int n, int reach, bool maximum, int* out, int* scratch) {
+    if (n <= 0) return;
+    const int w = 2 * reach + 1;
+    int* head = scratch;
+    int* tail = out;
+    auto pick = [maximum](int a, int b) { return maximum ? std::max(a, b) : std::min(a, b); };
+    for (int b = 0; b < n; b += w) {
+        const int e = std::min(b + w, n);
+        head[b] = v[b];
+        for (int i = b + 1; i < e; ++i)
+            head[i] = pick(head[i - 1], v[i]);
+        tail[e - 1] = v[e - 1];
+        for (int i = e - 2; i >= b; --i)
+            tail[i] = pick(tail[i + 1], v[i]);
+    }
+    for (int i = n - 1; i >= 0; --i) {
+        const int from = std::max(i - reach, 0), to = std::min(i + reach, n - 1);
+        // In one block only when the window starts it (or starts the profile), or ends the profile.
+        const bool oneBlock = from / w == to / w;
+        out[i] = oneBlock ? (from % w == 0 ? head[to] : tail[from]) : pick(tail[from], head[to]);
     }
 }
 
@@ -250,10 +267,10 @@ void T_L_Decoder::prepareSecondReading() {
     const float narrow = Narrowest > 0 && Narrowest < static_cast<float>(kMostReach) ? Narrowest : 1;
     const int reach =
         std::min(std::max(static_cast<int>(kEnvelopeReach * narrow + 0.5f), kLeastReach), kMostReach);
-    slidingExtreme(ScanVal, n, reach, false, EnvLow, EnvQueue);
-    slidingExtreme(ScanVal, n, reach, true, EnvHigh, EnvQueue);
-    slidingExtreme(ScanOrig, n, kWideReach * reach, false, WideLow, EnvQueue);
-    slidingExtreme(ScanOrig, n, kWideReach * reach, true, WideHigh, EnvQueue);
+    slidingExtreme(ScanVal, n, reach, false, EnvLow, EnvScratch);
+    slidingExtreme(ScanVal, n, reach, true, EnvHigh, EnvScratch);
+    slidingExtreme(ScanOrig, n, kWideReach * reach, false, WideLow, EnvScratch);
+    slidingExtreme(ScanOrig, n, kWideReach * reach, true, WideHigh, EnvScratch);
     // Paper or a wide bar alone holds only noise: there the envelope is that of the bars and spaces
     // farther around, kept at the local middle level.
     for (int i = 0; i < n; ++i) {

@@ -150,6 +150,24 @@ int T_L_Decoder::plainSample(AbsPos beg, AbsPos end, bool segment) {
     // by the image edge at the end of a line became two).
     const int lastCol = endLowest <= L ? ScanCol[endLowest] : end.col;
     const int lastRow = endLowest <= L ? ScanRow[endLowest] : end.row;
+    // Every interior point lies between the two walks' last points, both inside the image: no clamping.
+    if (b == 0) {
+        // A row: one pointer, the column stepping alone.
+        const uint8_t* pixels = image[row];
+        for (; i < endLowest; ++i) {
+            ct += a;
+            if (ct > L) {
+                ct -= L;
+                if (col != lastCol) col += sc;
+            }
+            ScanVal[i] = pixels[col] * scale;
+            ScanRow[i] = row;
+            ScanCol[i] = col;
+        }
+        return L + 1;
+    }
+    const int aheadRow = kPrefetchAhead * b / std::max(L, 1) * sr;
+    const int aheadCol = kPrefetchAhead * a / std::max(L, 1) * sc;
     for (; i < endLowest; ++i) {
         ct += a;
         if (ct > L) {
@@ -161,7 +179,10 @@ int T_L_Decoder::plainSample(AbsPos beg, AbsPos end, bool segment) {
             rt -= L;
             if (row != lastRow) row += sr;
         }
-        storeSample(i, row, col, scale);
+        prefetchPixel(row + aheadRow, col + aheadCol);
+        ScanVal[i] = image[row][col] * scale;
+        ScanRow[i] = row;
+        ScanCol[i] = col;
     }
     return L + 1;
 }
@@ -276,7 +297,19 @@ int T_L_Decoder::bandSample(AbsPos beg, AbsPos end) {
     std::ptrdiff_t offsets[9];
     for (int k = 0; k < nTaps; ++k)
         offsets[k] = taps[k].dr * RowStride + taps[k].dc;
+    // A sample reads rows up to three either side of its centre. The leading tap row (the bottom one on
+    // a walk down, the top one on a walk up) is fetched ahead: every row the taps read passes through it
+    // first.
+    int lowTap = 0, highTap = 0;
+    for (int k = 0; k < nTaps; ++k) {
+        lowTap = std::min(lowTap, taps[k].dr);
+        highTap = std::max(highTap, taps[k].dr);
+    }
+    const int aheadRow = kPrefetchAhead * B / std::max(A + B, 1) * sr;
+    const int aheadCol = kPrefetchAhead * A / std::max(A + B, 1) * sc;
     auto store = [&](int idx) {
+        prefetchPixel(R + aheadRow + lowTap, C + aheadCol);
+        prefetchPixel(R + aheadRow + highTap, C + aheadCol);
         int v = 0;
         if (R >= 3 && R < rows - 3 && C >= 3 && C < cols - 3) {
             if (UniformRows) {
