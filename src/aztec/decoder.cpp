@@ -88,6 +88,8 @@ int T_AZ_Options::Run() {
     }
     ImageInfo.Status = AZ_NotFound_Error;
     for (int i = 0; i < CenterCount; ++i) {
+        // A candidate passed over leaves the ring tables of the last one examined.
+        if (!LooksLikeBullseye(i)) continue;
         FindGPointsOnly(i);
         for (int& f : RingFlags)
             f = 0;
