@@ -122,6 +122,7 @@ class T_AZ_Options {
     T_Line_ABC Line[G_Length][4];
     AZParseMap TextMap;
     T_xFloat_Point MK[MKSide][MKSide];
+    bool MKWritten = true; // MK holds positions a decode placed (or has never been cleared)
 
     T_AZ_Options(int maxRows, int maxCols);
 
