@@ -122,6 +122,7 @@ class T_AZ_Options {
     T_Line_ABC Line[G_Length][4];
     AZParseMap TextMap;
     T_xFloat_Point MK[MKSide][MKSide];
+    bool MKWritten = true; // MK holds positions a decode placed (or has never been cleared)
 
     T_AZ_Options(int maxRows, int maxCols);
 
@@ -144,6 +145,8 @@ class T_AZ_Options {
 
     // Rings, corners and orientation.
     void FindGPointsOnly(int i);
+    int RayEdges(const T_int_Point& c, int r, int maxEdges, T_int_Point* edges) const;
+    bool LooksLikeBullseye(int i) const;
     void FindGPointsX(int i);
     int FindGPoints_XX(T_int_Point& centre, TAztecOnly* ray, int n, TCornerOfContur* out, int maxOut,
                        int& count);

@@ -327,6 +327,15 @@ void RelaxRow(unsigned char* d, const unsigned char* bw, const unsigned char* fr
             ++c;
         if (c == cols) return;
     }
+    // Rows of the same colours, both already relaxed along them: their least is relaxed too, so
+    // nothing but the step remains.
+    if (std::memcmp(bw, bwFrom, static_cast<size_t>(cols)) == 0) {
+        for (; c + lanes <= cols; c += lanes)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + c), _mm_min_epu8(loadAt(d, c), loadAt(from, c)));
+        for (; c < cols; ++c)
+            d[c] = std::min(d[c], from[c]);
+        return;
+    }
     int last = -1;
     if (c == 0) {
         const unsigned char lowered = steppedAt(0);
@@ -371,6 +380,13 @@ void T_AZ_Options::CalcColors() {
     for (int r = 1; r < ImageRows; ++r) {
         const unsigned char* bw = BW[r];
         unsigned char* d = Depth[r];
+        // A row of the same colours as the row above (blank paper, the inside of a large module) takes
+        // the same depths: the row above is already relaxed along those colours, and its end pixels
+        // are already 0 or 1.
+        if (std::memcmp(bw, BW[r - 1], static_cast<size_t>(cols)) == 0) {
+            std::memcpy(d, Depth[r - 1], static_cast<size_t>(cols));
+            continue;
+        }
         DescendRow(d, bw, Depth[r - 1], BW[r - 1], cols);
         // At the border, 0 or 1.
         d[cols - 1] = static_cast<unsigned char>(d[cols - 1] & 1);

@@ -58,9 +58,13 @@ void T_AZ_Options::InitBits(int rows, int cols, unsigned char** lines) {
 
 void T_AZ_Options::Init() {
     CompactFound = FullFound = 0;
-    for (auto& row : MK)
-        for (auto& p : row)
-            p = T_xFloat_Point(-1000, -1000);
+    // Most decodes place no module: the table (24,025 points) is cleared only after one that did.
+    if (MKWritten) {
+        for (auto& row : MK)
+            for (auto& p : row)
+                p = T_xFloat_Point(-1000, -1000);
+        MKWritten = false;
+    }
     AZ_Info = ::AZ_Info{};
     ImageInfo = TAZ_ImageInfo{};
     ImageInfo.Found = 0;
@@ -88,6 +92,8 @@ int T_AZ_Options::Run() {
     }
     ImageInfo.Status = AZ_NotFound_Error;
     for (int i = 0; i < CenterCount; ++i) {
+        // A candidate passed over leaves the ring tables of the last one examined.
+        if (!LooksLikeBullseye(i)) continue;
         FindGPointsOnly(i);
         for (int& f : RingFlags)
             f = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 #include "aztec/T_AZ_Options.h"
 
@@ -32,6 +33,17 @@ constexpr float steepSlope = 1000000; // slope standing for a vertical (or horiz
 constexpr int sideTolerancePct = 30;  // ring sides may differ by 30 % and still form a square
 constexpr int squareFlag = 1 << 16;
 constexpr float twoPi = 6.28318530718f;
+// The quick bullseye test before a candidate's 512 rays: rays cast, edges walked on each (rings 0 to 3),
+// rays allowed to leave the image or meet fewer edges, and the largest ratio of the farthest to the
+// nearest distance of ring 2 and of ring 3. Every candidate that gave a bullseye map on the recorded
+// images (photos at four turns, rendered tests, scenes, fuzz inputs) met ring 3 on all but one ray with a
+// spread of at most 2.0; candidates from texture and noise mostly spread far wider. Looser values keep
+// more false candidates (each costs its full ring analysis), tighter ones risk a tilted, blurred symbol.
+constexpr int bullseyeProbes = 16;
+constexpr int probeEdges = 4;
+constexpr int maxProbesMissed = 3;
+constexpr float maxRingSpread = 3.5f;
+constexpr float minProbeDistance = 0.5f; // an edge on the centre pixel counts as half a pixel away
 
 // The ray direction of ray r, in 64ths of a pixel: ray 0 points right, 128 down, 256 left, 384 up.
 void RayDirection(int r, int& dx, int& dy) {
@@ -93,45 +105,82 @@ using WalkSame = int (*)(const unsigned char*, ptrdiff_t, int, int, int, int, un
 xFloat MaxDeltaN = 0.2f;
 xFloat MinDeltaN = 0.1f;
 
+// The edges ray r meets walking out from c, in order, at most maxEdges: each the pixel on the centre's
+// colour side of a colour change. Answers how many it met before leaving the image.
+int T_AZ_Options::RayEdges(const T_int_Point& c, int r, int maxEdges, T_int_Point* edges) const {
+    const unsigned char centreColour = BW[c.y][c.x];
+    const ptrdiff_t stride = BW.MaxCol();
+    const unsigned char* centre = BW[0] + c.y * stride + c.x;
+    int dx = 0;
+    int dy = 0;
+    RayDirection(r, dx, dy);
+    const WalkSame walk =
+        dx < 0 ? (dy < 0 ? &Walk<-1, -1> : &Walk<-1, 1>) : (dy < 0 ? &Walk<1, -1> : &Walk<1, 1>);
+    auto at = [&](int t) { return T_int_Point(c.x + t * dx / raysPerOctant, c.y + t * dy / raysPerOctant); };
+    // The ray moves monotonically along both axes, so the steps inside the image are a prefix of the
+    // ray: their end is found by bisection, and the walk between edges needs no bounds test.
+    int end = 0;
+    if (InRowCol(at(0))) {
+        int inside = 0;
+        end = maxRaySteps;
+        while (end - inside > 1) {
+            const int mid = (inside + end) / 2;
+            (InRowCol(at(mid)) ? inside : end) = mid;
+        }
+    }
+    unsigned char colour = centreColour;
+    int t = 0;
+    int k = 0;
+    for (; k < maxEdges; ++k) {
+        t = walk(centre, stride, std::abs(dx), std::abs(dy), t, end, colour);
+        if (t >= end) break;
+        const T_int_Point q = at(t);
+        const unsigned char here = BWAt(q);
+        colour = here;
+        edges[k] = here == centreColour ? q : (t > 0 ? at(t - 1) : c);
+        ++t;
+    }
+    return k;
+}
+
+bool T_AZ_Options::LooksLikeBullseye(int i) const {
+    // Rings 2 and 3 of a bullseye (edges 2 and 3 from its centre) are concentric squares: seen along a
+    // few rays spread round the centre, each is met on nearly every ray and its distances differ by at
+    // most the square's own factor of 1.4, with perspective and pixel steps on top. A deep place on a
+    // textured page or in noise meets its third and fourth edges at scattered distances.
+    const T_int_Point c = Center[i];
+    float nearest[2] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
+    float farthest[2] = {0, 0};
+    int missed = 0;
+    for (int p = 0; p < bullseyeProbes; ++p) {
+        T_int_Point edges[probeEdges];
+        if (RayEdges(c, p * (RayCount / bullseyeProbes), probeEdges, edges) < probeEdges) {
+            if (++missed > maxProbesMissed) return false;
+            continue;
+        }
+        for (int k = 0; k < 2; ++k) {
+            const float d = Norma(edges[probeEdges - 2 + k] - c).value;
+            nearest[k] = std::min(nearest[k], d);
+            farthest[k] = std::max(farthest[k], d);
+        }
+    }
+    for (int k = 0; k < 2; ++k)
+        if (farthest[k] > maxRingSpread * std::max(nearest[k], minProbeDistance)) return false;
+    return true;
+}
+
 void T_AZ_Options::FindGPointsOnly(int i) {
     const T_int_Point c = Center[i];
-    const unsigned char centreColour = BW[c.y][c.x];
-    CenterDark = centreColour < 128 ? 1 : 0;
+    CenterDark = BW[c.y][c.x] < 128 ? 1 : 0;
     // Only the rings a ray can reach are written (and read).
     for (int k = 0; k < edgesPerRay; ++k)
         for (auto& entry : Ray[k])
             entry = TAztecOnly();
-    const ptrdiff_t stride = BW.MaxCol();
-    const unsigned char* centre = BW[0] + c.y * stride + c.x;
     for (int r = 0; r < RayCount; ++r) {
-        int dx = 0;
-        int dy = 0;
-        RayDirection(r, dx, dy);
-        const WalkSame walk =
-            dx < 0 ? (dy < 0 ? &Walk<-1, -1> : &Walk<-1, 1>) : (dy < 0 ? &Walk<1, -1> : &Walk<1, 1>);
-        auto at = [&](int t) {
-            return T_int_Point(c.x + t * dx / raysPerOctant, c.y + t * dy / raysPerOctant);
-        };
-        // The ray moves monotonically along both axes, so the steps inside the image are a prefix of
-        // the ray: their end is found by bisection, and the walk between edges needs no bounds test.
-        int end = 0;
-        if (InRowCol(at(0))) {
-            int inside = 0;
-            end = maxRaySteps;
-            while (end - inside > 1) {
-                const int mid = (inside + end) / 2;
-                (InRowCol(at(mid)) ? inside : end) = mid;
-            }
-        }
-        unsigned char colour = centreColour;
-        int t = 0;
-        for (int k = 0; k < edgesPerRay; ++k) {
-            t = walk(centre, stride, std::abs(dx), std::abs(dy), t, end, colour);
-            if (t >= end) break;
-            const T_int_Point q = at(t);
-            const unsigned char here = BWAt(q);
-            colour = here;
-            const T_int_Point edge = here == centreColour ? q : (t > 0 ? at(t - 1) : c);
+        T_int_Point edges[edgesPerRay];
+        const int found = RayEdges(c, r, edgesPerRay, edges);
+        for (int k = 0; k < found; ++k) {
+            const T_int_Point& edge = edges[k];
             TAztecOnly& entry = Ray[k][r];
             entry.Point = edge;
             entry.Exact = edge;
@@ -140,7 +189,6 @@ void T_AZ_Options::FindGPointsOnly(int i) {
                 entry.Distance = Ray[k][r - 1].Distance;
             else
                 entry.Distance = Norma(edge - c);
-            ++t;
         }
     }
 }

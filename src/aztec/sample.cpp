@@ -63,6 +63,7 @@ bool T_AZ_Options::GetRealPixel(int x, int y) const {
 }
 
 void T_AZ_Options::RecalcCoordinates() {
+    MKWritten = true;
     for (auto& row : MK)
         for (auto& p : row)
             p = T_xFloat_Point(unset, unset);

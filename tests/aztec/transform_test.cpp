@@ -100,7 +100,12 @@ INSTANTIATE_TEST_SUITE_P(
         Shot{"PerspectiveCompact", 3, quad({40, 30}, {200, 55}, {190, 215}, {30, 190}), camera(0.5f, 2)},
         Shot{"PerspectiveFull", 9, quad({30, 40}, {330, 20}, {350, 330}, {50, 310}), camera(0.5f, 2)},
         Shot{"PerspectiveMirrored", 8, quad({50, 30}, {250, 40}, {245, 245}, {40, 235}, true),
-             camera(0.5f, 2)}));
+             camera(0.5f, 2)},
+        // The rings seen far from square: one side of the symbol at less than half the length of the
+        // other, small modules, blur.
+        Shot{"SteepPerspectiveCompact", 3, quad({30, 40}, {150, 80}, {150, 140}, {30, 180}), camera(0.6f, 2)},
+        Shot{"SteepPerspectiveFull", 10, quad({20, 20}, {330, 90}, {330, 230}, {20, 300}), camera(0.6f, 2)},
+        Shot{"BlurredSmallModules", 6, turned(35, 2.5f), camera(0.7f, 2)}));
 
 // Non-square images with the symbol away from the centre: rows and columns must not be mixed up.
 TEST(Placement, OffCentreInNonSquareImages) {

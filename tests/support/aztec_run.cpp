@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "zembra/zembra.h"
@@ -34,7 +35,46 @@ void record(const zembra_tools::GrayImage& image, const AztecRun& run) {
                  run.dataWordsProp);
     for (int m : run.modules)
         std::fprintf(file, "%c", m == 255 ? '1' : '0');
-    std::fprintf(file, "\n");
+    std::fprintf(file, " %s\n", run.diagnostics.c_str());
+}
+
+// Debug properties of the candidate the decode examined last: depth maximum (1), centres (2-4), ring
+// corner counts and corners (20-23), a hash of every ray edge (31, 32) and the bullseye map's pixel
+// for the modules within 7 of the centre (41, 42).
+std::string diagnostics(void* handle) {
+    std::string out = "dg";
+    auto add = [&out](int v) { out += " " + std::to_string(v); };
+    add(Get_AZ_DebugProp(handle, 1, 0, 0));
+    add(Get_AZ_DebugProp(handle, 2, 0, 0));
+    constexpr int kCentres = 6;
+    for (int i = 0; i < kCentres; ++i) {
+        add(Get_AZ_DebugProp(handle, 3, i, 0));
+        add(Get_AZ_DebugProp(handle, 4, i, 0));
+    }
+    constexpr int kRings = 7;
+    constexpr int kCornerSlots = 8;
+    for (int k = 0; k < kRings; ++k) {
+        add(Get_AZ_DebugProp(handle, 20, k, 0));
+        for (int j = 0; j < kCornerSlots; ++j)
+            for (int p = 21; p <= 23; ++p)
+                add(Get_AZ_DebugProp(handle, p, k, j));
+    }
+    constexpr int kRays = 512;
+    uint64_t hash = 1469598103934665603ull;
+    for (int k = 0; k < kRings; ++k)
+        for (int r = 0; r < kRays; ++r)
+            for (int p = 31; p <= 32; ++p) {
+                hash ^= static_cast<uint32_t>(Get_AZ_DebugProp(handle, p, k, r));
+                hash *= 1099511628211ull;
+            }
+    out += " rays " + std::to_string(hash);
+    constexpr int kMapHalf = 7;
+    for (int y = -kMapHalf; y <= kMapHalf; ++y)
+        for (int x = -kMapHalf; x <= kMapHalf; ++x) {
+            add(Get_AZ_DebugProp(handle, 41, y, x));
+            add(Get_AZ_DebugProp(handle, 42, y, x));
+        }
+    return out;
 }
 
 } // namespace
@@ -63,6 +103,7 @@ AztecRun runAztec(const zembra_tools::GrayImage& image, int maxRows, int maxCols
     for (int y = -moduleHalf; y <= moduleHalf; ++y)
         for (int x = -moduleHalf; x <= moduleHalf; ++x)
             run.modules.push_back(Get_AZ_DebugProp(handle, 50, y, x));
+    if (std::getenv("ZEMBRA_AZTEC_RECORD") != nullptr) run.diagnostics = diagnostics(handle);
     Delete_AZ_Options(handle);
     Disconnect_AZ_Decoder(&decoder);
     record(image, run);

@@ -24,6 +24,10 @@ struct AztecRun {
     // the module has the bullseye centre's colour. Empty unless asked for.
     int moduleHalf = -1;
     std::vector<int> modules;
+    // With recording on: what the last candidate left in the debug properties (depth maximum, centres,
+    // ring corners, ray edges, the bullseye map's module positions), so a change in which candidates
+    // are examined shows in the record even when the decode's outcome is the same.
+    std::string diagnostics;
     int module(int x, int y) const {
         return modules[static_cast<size_t>((y + moduleHalf) * (2 * moduleHalf + 1) + x + moduleHalf)];
     }
