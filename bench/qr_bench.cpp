@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -228,6 +231,18 @@ const bool fuzzSeeds = [] {
     return true;
 }();
 
+// Decodes one fuzz input through the test bench's recorder, with the options and image it carries.
+void recordFuzzInput(const std::vector<uint8_t>& bytes) {
+    zfuzz::Input in(bytes.data(), bytes.size());
+    const TQR_OptMode options = in.optionRecord<TQR_OptMode>();
+    zfuzz::Input::Image fuzzed = in.image();
+    zembra_tools::GrayImage image;
+    image.width = fuzzed.cols;
+    image.height = fuzzed.rows;
+    image.pixels = std::move(fuzzed.pixels);
+    zt::runQr(image, options);
+}
+
 // With ZEMBRA_QR_RECORD set, every scene above is decoded once through the test bench's recorder before
 // the benchmarks run, so that two builds can be compared decode by decode.
 const bool recorded = [] {
@@ -245,15 +260,26 @@ const bool recorded = [] {
                       options);
         }
     }
-    for (const zb::FuzzInput& input : zb::fuzzInputs("qr")) {
-        zfuzz::Input in(input.bytes.data(), input.bytes.size());
-        const TQR_OptMode options = in.optionRecord<TQR_OptMode>();
-        zfuzz::Input::Image fuzzed = in.image();
-        zembra_tools::GrayImage image;
-        image.width = fuzzed.cols;
-        image.height = fuzzed.rows;
-        image.pixels = std::move(fuzzed.pixels);
-        zt::runQr(image, options);
+    for (const zb::FuzzInput& input : zb::fuzzInputs("qr"))
+        recordFuzzInput(input.bytes);
+    // A fuzz campaign's corpus, kept outside the tree, is recorded too when ZEMBRA_QR_RECORD_FUZZ names its
+    // folders (separated by ':').
+    if (const char* folders = std::getenv("ZEMBRA_QR_RECORD_FUZZ")) {
+        std::string list = folders;
+        for (size_t start = 0; start <= list.size();) {
+            const size_t end = std::min(list.find(':', start), list.size());
+            std::vector<std::filesystem::path> paths;
+            std::error_code error;
+            for (const auto& entry :
+                 std::filesystem::directory_iterator(list.substr(start, end - start), error))
+                if (entry.is_regular_file()) paths.push_back(entry.path());
+            std::sort(paths.begin(), paths.end());
+            for (const std::filesystem::path& path : paths) {
+                std::ifstream in(path, std::ios::binary);
+                recordFuzzInput(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
+            }
+            start = end + 1;
+        }
     }
     return true;
 }();

@@ -17,6 +17,9 @@ constexpr int maxRow = 5000;
 constexpr int maxCol = 8000;
 constexpr int maxDim = 8000;
 // Most merged finder candidates listed; two more slots take candidates set aside for Micro QR.
+// What a scan line answers: the searches (dark on light, light on dark) that found run sequences on it.
+constexpr int foundNormal = 1;
+constexpr int foundInverted = 2;
 constexpr int maxCandidates = 42;
 constexpr int candidateSlots = 44;
 constexpr int microListSize = 43;
@@ -121,10 +124,13 @@ class TQRDecoder {
     int scanPlane1();
     int scanPlane2();
     int scanPlane3();
+    // Lines of a plane scanned first: 1 (every line) or coarseStep on a large frame.
+    int planeStep() const;
     int scanLineImage(int depth, short direction, int x, int y, int dx, int dy, int samples, int& threshold);
     // One scan line for the dark-on-light search (normal), the light-on-dark one (inverted) or both, each
     // with its own adaptive threshold; a line where a search found run sequences has its neighbour
-    // scanned by that search when depth > 0.
+    // scanned by that search when depth > 0. Answers the searches that found run sequences on the line
+    // (foundNormal, foundInverted), or -1 on abort.
     int scanLines(int depth, short direction, int x, int y, int dx, int dy, int samples, int& threshold,
                   int& invertedThreshold, bool normal, bool inverted);
     // The 1:1:3:1:1 run sequences among `count` edges into the family; 1 when there was one, -1 on abort.

@@ -13,6 +13,15 @@ constexpr int stageLine = 10;
 constexpr int stagePattern = 11;
 constexpr int stageMerge = 12;
 
+// Lines of a plane scanned first on a large frame, one in coarseStep (two pixels apart each): the rest are
+// scanned only beside a line that found run sequences. 2 takes a third off the search of a 1920 x 1080
+// page; the centre of a finder with 2-pixel modules is 6 pixels across, so a coarse line still crosses
+// it. A finder that only a few lines fit (damaged, blurred) may lose the lines that found it: on 256 x 256
+// images of damaged symbols a fifth fewer were read, so smaller frames, whose finders are crossed by
+// fewer lines, keep every line.
+constexpr int coarseStep = 2;
+constexpr int coarseMinSide = 720;
+
 // Sorts stop recursing this deep and leave a deeper part unsorted.
 constexpr int maxSortDepth = 29;
 
@@ -379,22 +388,50 @@ void AreaVector::remove(int i) {
     --count;
 }
 
+// Scans the lines 0..lineCount-1 of one plane, two pixels apart, with line(index, normal, inverted), which
+// answers the searches that found run sequences on the line (foundNormal, foundInverted) or -1 on abort.
+// Most lines of a large frame cross no finder, so only every step-th line is scanned at first; the lines
+// between two of them are scanned, by the searches that found something on either, right after the
+// second. Near a finder the lines stay as dense as before, so the counts of lines that cross it (which
+// the candidate lists rank by and filter on) mostly hold.
+template <typename Line> int scanCoarseThenFine(int lineCount, int step, Line line) {
+    int before = 0; // what the last coarse line found
+    for (int coarse = 0; coarse < lineCount + step - 1; coarse += step) {
+        int found = 0;
+        if (coarse < lineCount) {
+            found = line(coarse, true, true);
+            if (found < 0) return -1;
+        }
+        const int wanted = before | found;
+        for (int j = std::max(0, coarse - step + 1); wanted != 0 && j < std::min(coarse, lineCount); ++j)
+            if (line(j, (wanted & foundNormal) != 0, (wanted & foundInverted) != 0) < 0) return -1;
+        before = found;
+    }
+    return 0;
+}
+
+int TQRDecoder::planeStep() const {
+    return std::min(workRows, workCols) >= coarseMinSide ? coarseStep : 1;
+}
+
 int TQRDecoder::scanPlane0() {
     int threshold = 12, invertedThreshold = 12;
-    for (int y = rowBeg + 1; y < workRows; y += 2)
-        if (scanLines(1, 0, colBeg, y, 1, 0, colEnd - colBeg, threshold, invertedThreshold, true,
-                      scanInverted) < 0)
-            return -1;
-    return 0;
+    const int first = rowBeg + 1;
+    return scanCoarseThenFine(
+        (workRows - first + 1) / 2, planeStep(), [&](int j, bool normal, bool inverted) {
+            return scanLines(1, 0, colBeg, first + 2 * j, 1, 0, colEnd - colBeg, threshold, invertedThreshold,
+                             normal, inverted && scanInverted);
+        });
 }
 
 int TQRDecoder::scanPlane2() {
     int threshold = 12, invertedThreshold = 12;
-    for (int x = colBeg + 1; x < workCols; x += 2)
-        if (scanLines(1, 2, x, rowBeg, 0, 1, rowEnd - rowBeg, threshold, invertedThreshold, true,
-                      scanInverted) < 0)
-            return -1;
-    return 0;
+    const int first = colBeg + 1;
+    return scanCoarseThenFine(
+        (workCols - first + 1) / 2, planeStep(), [&](int j, bool normal, bool inverted) {
+            return scanLines(1, 2, first + 2 * j, rowBeg, 0, 1, rowEnd - rowBeg, threshold, invertedThreshold,
+                             normal, inverted && scanInverted);
+        });
 }
 
 // Diagonals (column - row constant), from the top-right corner of the working area to its bottom-left.
@@ -402,14 +439,16 @@ int TQRDecoder::scanPlane1() {
     int threshold = 12, invertedThreshold = 12;
     const int R = workRows;
     const int C = workCols;
-    for (int k = 20; k < R + C - 21; k += 2) {
-        const int x = C - 1 - k >= 0 ? C - 1 - k : 0;
-        const int y = C - 1 - k >= 0 ? 0 : k - (C - 1);
-        const int n = std::min(C - 1 - x, R - 1 - y);
-        if (n > 19 && scanLines(1, 1, x, y, 1, 1, n, threshold, invertedThreshold, true, scanInverted) < 0)
-            return -1;
-    }
-    return 0;
+    return scanCoarseThenFine(std::max(0, (R + C - 40) / 2), planeStep(),
+                              [&](int j, bool normal, bool inverted) {
+                                  const int k = 20 + 2 * j;
+                                  const int x = C - 1 - k >= 0 ? C - 1 - k : 0;
+                                  const int y = C - 1 - k >= 0 ? 0 : k - (C - 1);
+                                  const int n = std::min(C - 1 - x, R - 1 - y);
+                                  if (n <= 19) return 0;
+                                  return scanLines(1, 1, x, y, 1, 1, n, threshold, invertedThreshold, normal,
+                                                   inverted && scanInverted);
+                              });
 }
 
 // Anti-diagonals (column + row constant), from the top-left corner of the working area to its bottom-right.
@@ -417,14 +456,16 @@ int TQRDecoder::scanPlane3() {
     int threshold = 12, invertedThreshold = 12;
     const int R = workRows;
     const int C = workCols;
-    for (int k = 20; k < R + C - 21; k += 2) {
-        const int x = k <= C - 1 ? k : C - 1;
-        const int y = k <= C - 1 ? 0 : k - (C - 1);
-        const int n = std::min(x, R - 1 - y);
-        if (n > 19 && scanLines(1, 3, x, y, -1, 1, n, threshold, invertedThreshold, true, scanInverted) < 0)
-            return -1;
-    }
-    return 0;
+    return scanCoarseThenFine(std::max(0, (R + C - 40) / 2), planeStep(),
+                              [&](int j, bool normal, bool inverted) {
+                                  const int k = 20 + 2 * j;
+                                  const int x = k <= C - 1 ? k : C - 1;
+                                  const int y = k <= C - 1 ? 0 : k - (C - 1);
+                                  const int n = std::min(x, R - 1 - y);
+                                  if (n <= 19) return 0;
+                                  return scanLines(1, 3, x, y, -1, 1, n, threshold, invertedThreshold, normal,
+                                                   inverted && scanInverted);
+                              });
 }
 
 const uint8_t* TQRDecoder::lineSamples(int x, int y, int dx, int dy, int n) {
@@ -502,13 +543,14 @@ int TQRDecoder::scanLines(int depth, short direction, int x, int y, int dx, int 
                                           *invertedFamilies[f]);
         if (invertedProductive < 0) return -1;
     }
-    if ((productive == 0 && invertedProductive == 0) || depth <= 0) return 0;
+    const int found = (productive != 0 ? foundNormal : 0) | (invertedProductive != 0 ? foundInverted : 0);
+    if (found == 0 || depth <= 0) return found;
     const int nx = direction == 1 ? x + 1 : direction >= 2 ? x - 1 : x;
     const int ny = direction == 0 ? y - 1 : y;
     return scanLines(depth - 1, direction, nx, ny, dx, dy, n - 1, threshold, invertedThreshold,
                      productive != 0, invertedProductive != 0) < 0
                ? -1
-               : 0;
+               : found;
 }
 
 void TQRDecoder::bubblesort(Area* first, short last) {
