@@ -332,6 +332,12 @@ class TDMDecoder {
     // darkest grey; false when it does not fit. PaintFrame then fills the frame with `paper`.
     bool FillFrame(int rows, int cols, uint8_t** rowPointers);
     void PaintFrame(int rows, int cols, uint8_t paper);
+    // The copy for the framed retry is taken only once the retry may run: when the plain passes
+    // decoded nothing, or before the dot-peen path writes into the caller's rows, whichever comes
+    // first. TakeFrameCopy answers whether the copy is there.
+    enum class FrameCopy : uint8_t { None, Wanted, Taken, Failed };
+    FrameCopy FrameCopyState = FrameCopy::None;
+    bool TakeFrameCopy(int rows, int cols, uint8_t** rowPointers);
     uint8_t FrameLight = 255;
     uint8_t FrameDark = 0;
     static int Framed(int side) {
@@ -403,6 +409,8 @@ class TDMDecoder {
     // Shared by the flood fills, the region growing and the block list.
     int16_t FillStackRows[dm::fillStackSize]{};
     int16_t FillStackCols[dm::fillStackSize]{};
+    // The spot flood's own stack: row and column of a cell packed into one entry.
+    uint32_t SpotStack[dm::fillStackSize]{};
 
     // Candidate being examined.
     TDMPoint LCorners[4]{};

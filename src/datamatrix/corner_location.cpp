@@ -32,11 +32,19 @@ int TDMDecoder::GetSpotCorners(int cellRow, int cellCol, uint8_t bit) {
     CornerCount = 0;
     SpotCellCount = 0;
     if (cellRow < 0 || cellCol < 0 || cellRow >= CellMapRows || cellCol >= CellMapCols) return 0;
-    CellRows[cellRow][cellCol] &= static_cast<uint8_t>(~bit);
-    int top = 0;
-    FillStackRows[0] = static_cast<int16_t>(cellRow);
-    FillStackCols[0] = static_cast<int16_t>(cellCol);
-    top = 1;
+    // One packed entry (row << 16 | column) a cell and one flat map: a step costs one stack load and
+    // no lookup of a row pointer. The cells are visited in the same order as with separate row and
+    // column stacks.
+    // Members copied to locals: a store through a byte pointer could otherwise change them, and
+    // they would be read again after every cell.
+    uint8_t* const map = CellMap;
+    const int stride = CellMapCols, mapRows = CellMapRows;
+    int cells = 0;
+    uint32_t* const stack = SpotStack;
+    auto cellAt = [&](int r, int c) -> uint8_t& { return map[static_cast<size_t>(r) * stride + c]; };
+    cellAt(cellRow, cellCol) &= static_cast<uint8_t>(~bit);
+    stack[0] = static_cast<uint32_t>(cellRow) << 16 | static_cast<uint32_t>(cellCol);
+    int top = 1;
     const TPOINTint start{cellRow, cellCol};
     TPOINTint B = start, T = start, R = start, L = start, TL = start, BR = start, BL = start, TR = start;
     int minS = cellRow + cellCol, maxS = minS, minD = cellCol - cellRow, maxD = minD;
@@ -45,8 +53,7 @@ int TDMDecoder::GetSpotCorners(int cellRow, int cellCol, uint8_t bit) {
     auto take = [&](int nr, int nc, uint8_t& cell) {
         if (!(cell & bit)) return;
         cell &= static_cast<uint8_t>(~bit);
-        FillStackRows[top] = static_cast<int16_t>(nr);
-        FillStackCols[top] = static_cast<int16_t>(nc);
+        stack[top] = static_cast<uint32_t>(nr) << 16 | static_cast<uint32_t>(nc);
         top++;
         if (nc > maxCol) {
             maxCol = nc;
@@ -63,9 +70,12 @@ int TDMDecoder::GetSpotCorners(int cellRow, int cellCol, uint8_t bit) {
         }
     };
     while (top > 0) {
-        if (top - 1 > 31991) return 0;
+        if (top - 1 > 31991) {
+            SpotCellCount = cells;
+            return 0;
+        }
         top--;
-        const int r = FillStackRows[top], c = FillStackCols[top];
+        const int r = static_cast<int>(stack[top] >> 16), c = static_cast<int>(stack[top] & 0xFFFF);
         const int s = r + c, d = c - r;
         if (s < minS) {
             minS = s;
@@ -81,14 +91,15 @@ int TDMDecoder::GetSpotCorners(int cellRow, int cellCol, uint8_t bit) {
             maxD = d;
             TR = {r, c};
         }
-        SpotCellCount++;
+        cells++;
         // Right, left, below, above: the order decides which cell wins a tie for an extreme.
-        uint8_t* row = CellRows[r];
-        if (c + 1 < CellMapCols) take(r, c + 1, row[c + 1]);
-        if (c > 0) take(r, c - 1, row[c - 1]);
-        if (r + 1 < CellMapRows) take(r + 1, c, CellRows[r + 1][c]);
-        if (r > 0) take(r - 1, c, CellRows[r - 1][c]);
+        uint8_t* const here = &cellAt(r, c);
+        if (c + 1 < stride) take(r, c + 1, here[1]);
+        if (c > 0) take(r, c - 1, here[-1]);
+        if (r + 1 < mapRows) take(r + 1, c, here[stride]);
+        if (r > 0) take(r - 1, c, here[-stride]);
     }
+    SpotCellCount = cells;
     if (3 * SpotCellCount < 40) return 0;
 
     // Squareness at each extreme along the axis cycle and the diagonal cycle, both counter-clockwise.
