@@ -375,6 +375,10 @@ class TDMDecoder {
     TDM_Info* Records = nullptr;
     char* TextBuffer = nullptr;
     uint8_t* HalfImage = nullptr;
+    // The half-scale image of the dot-peen path from the given rows (the prepared working image, or
+    // the caller's when that is still the same); MakeHalfImage clears HalfImagePending.
+    void MakeHalfImage(uint8_t* const* rows);
+    bool HalfImagePending = false;
     char NoText[4] = {'N', '/', 'A', 0};
 
     // Pass-2 equalisation maps, (MaxRows / 12) x (MaxCols / 12) bytes each.

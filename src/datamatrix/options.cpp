@@ -81,6 +81,7 @@ int TDM_Options::RunPasses(int rows, int cols, uint8_t** rowPointers) {
     if (marking != 1 && marking != 3) return result;
     if (d.Status != 0 && d.HalfImage != nullptr) {
         if (d.DeepSearch) d.TakeFrameCopy(rows, cols, rowPointers);
+        if (d.HalfImagePending) d.MakeHalfImage(rowPointers);
         result = d.DecodeDotpeenF(1);
         if (d.Status != 0 && secondPass) result = d.DecodeDotpeenF(2);
     }
