@@ -282,6 +282,11 @@ class TDMDecoder {
     float CorrectLine3(TVector& line, TVector dir, float frac, float step, float range);
     bool StopLineOut(int count, int spread, int minCount, int len) const;
     bool StopLineIn(int count, int spread, int minCount, int len) const;
+    // StopLineOut (outward) or StopLineIn of the probe's walk over the grey band lo..hi, as Weight2
+    // with its profile would give them, ending the walk once its count alone decides.
+    bool ProbeStops(TVector probe, int lo, int hi, int len, int minCount, bool outward) const;
+    int OutBound(int len) const; // second count bound of StopLineOut
+    int InBound(int len) const;  // second count bound of StopLineIn
 
     // Outline correction and L-shape check.
     void AdjustRowColToArea(float& row, float& col) const;

@@ -55,8 +55,18 @@ namespace {
 // Fixed-point walk with 64 sub-steps per pixel: one addition and one comparison per axis and
 // pixel. The test is applied to every pixel; the positions where its answer changes feed the
 // spread of the changes along the walk.
-template <typename Test>
-int Walk(uint8_t** img, float r0, float c0, float r1, float c1, int len, TLineInfo& info, Test passes) {
+// `settled(count, remaining)` is asked every `settleEvery` pixels whether the count so far decides
+// what the caller wants to know whatever the `remaining` pixels hold; when it answers true the walk
+// ends there and `info` is left as it was.
+constexpr int settleEvery = 16; // often enough to end early, seldom enough to cost nothing
+
+struct NeverSettled {
+    bool operator()(int, int) const { return false; }
+};
+
+template <typename Test, typename Settled = NeverSettled>
+int Walk(uint8_t** img, float r0, float c0, float r1, float c1, int len, TLineInfo& info, Test passes,
+         Settled settled = Settled{}) {
     const int dr = static_cast<int>(64.0f * (r1 - r0));
     const int dc = static_cast<int>(64.0f * (c1 - c0));
     const int L = 64 * len;
@@ -100,6 +110,7 @@ int Walk(uint8_t** img, float r0, float c0, float r1, float c1, int len, TLineIn
             pc += stepCol;
         }
         visit(k);
+        if (k % settleEvery == 0 && settled(count, len - k)) return count;
     }
     // 64-bit: on large images the squared positions overflow 32 bits.
     if (n > 0)
@@ -239,14 +250,48 @@ uint8_t TDMDecoder::Define_InV_OutV() {
     return InkLevel;
 }
 
+int TDMDecoder::OutBound(int len) const {
+    return OptMode.FilterMode == 5 ? len / 8 : (len * 106) / 256;
+}
+
+int TDMDecoder::InBound(int len) const {
+    return OptMode.FilterMode == 5 ? (len * 4) / 7 : len / 2;
+}
+
 bool TDMDecoder::StopLineOut(int count, int spread, int minCount, int len) const {
-    const int bound = OptMode.FilterMode == 5 ? len / 8 : (len * 106) / 256;
-    return count < minCount || (spread <= 2 && count < bound);
+    return count < minCount || (spread <= 2 && count < OutBound(len));
 }
 
 bool TDMDecoder::StopLineIn(int count, int spread, int minCount, int len) const {
-    const int bound = OptMode.FilterMode == 5 ? (len * 4) / 7 : len / 2;
-    return count > minCount && (spread > 3 || count > bound);
+    return count > minCount && (spread > 3 || count > InBound(len));
+}
+
+bool TDMDecoder::ProbeStops(TVector probe, int lo, int hi, int len, int minCount, bool outward) const {
+    auto stops = [&](int count, int spread) {
+        return outward ? StopLineOut(count, spread, minCount, len) : StopLineIn(count, spread, minCount, len);
+    };
+    if (len < 5) return stops(0, 0);
+    float r0, c0, r1, c1;
+    AdjustVectorToArea(probe, r0, c0, r1, c1);
+    // The count only grows along the walk: once it alone passes or can no longer reach a bound, the
+    // spread of the colour changes cannot change the answer.
+    const int outBound = OutBound(len), inBound = InBound(len);
+    int decided = -1;
+    auto settled = [&](int count, int remaining) {
+        if (outward) {
+            if (count >= minCount && count >= outBound) decided = 0;
+            if (count + remaining < minCount) decided = 1;
+        } else {
+            if (count > minCount && count > inBound) decided = 1;
+            if (count + remaining <= minCount) decided = 0;
+        }
+        return decided >= 0;
+    };
+    TLineInfo info{0, 0};
+    const int count = Walk(
+        WorkRows, r0, c0, r1, c1, len, info,
+        [lo, hi](int p) { return static_cast<int>(p >= lo) & static_cast<int>(p <= hi); }, settled);
+    return decided >= 0 ? decided == 1 : stops(count, info.spread);
 }
 
 namespace {
@@ -292,11 +337,7 @@ float TDMDecoder::CorrectLine(TVector& line, TVector dir, float frac, float step
             const TVector probe{br + static_cast<float>(k) * sr, bc + static_cast<float>(k) * sc, dr, dc};
             er = probe.row;
             ec = probe.col;
-            TLineInfo info;
-            const int count = Weight2(WorkRows, probe, lo, hi, halfLen, info);
-            if (outward ? StopLineOut(count, info.spread, minOut, halfLen)
-                        : StopLineIn(count, info.spread, minIn, halfLen))
-                break;
+            if (ProbeStops(probe, lo, hi, halfLen, outward ? minOut : minIn, outward)) break;
             k += k / 8 + 1;
         }
         return k;
