@@ -42,6 +42,7 @@ constexpr int frameWidth = 12;     // paper round the image when a symbol reache
 constexpr int minareasize = 25;    // smallest block of the low-resolution grid
 constexpr int lomaxrow = 96;       // block grid is at most 96 x 96
 constexpr int lomaxcol = 96;
+constexpr int blockCountLanes = 4;  // histograms a block's pixels are counted into in turn
 constexpr int lobrightQ = 63;       // last bin of the 64-bin block histogram
 constexpr int brightstep = 4;       // grey levels per histogram bin
 constexpr int imgstep = 12;         // block side of the pass-2 equalisation
@@ -232,6 +233,7 @@ class TDMDecoder {
     // Low-resolution block maps and level growing.
     int ExploreImage();
     int SetLoInfo();
+    void CountBlockRow(int r);
     void CalcLoInfo(int r, int c);
     void CalcLoContrast();
     void SetLoCrits();
@@ -414,6 +416,9 @@ class TDMDecoder {
     uint8_t BlockGrown[dm::lomaxrow * dm::lomaxcol]{};
     int MaxCrossings = 1;
     uint16_t BlockHistogram[dm::lobrightQ + 1]{};
+    // The histograms of one row of blocks while its pixels are counted (CountBlockRow), each in
+    // dm::blockCountLanes interleaved parts.
+    uint16_t BlockRowCounts[dm::lomaxcol * dm::blockCountLanes * (dm::lobrightQ + 1)]{};
 
     // Shared by the flood fills, the region growing and the block list.
     int16_t FillStackRows[dm::fillStackSize]{};
