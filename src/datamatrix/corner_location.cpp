@@ -49,25 +49,13 @@ int TDMDecoder::GetSpotCorners(int cellRow, int cellCol, uint8_t bit) {
     TPOINTint B = start, T = start, R = start, L = start, TL = start, BR = start, BL = start, TR = start;
     int minS = cellRow + cellCol, maxS = minS, minD = cellCol - cellRow, maxD = minD;
     int minRow = cellRow, maxRow = cellRow, minCol = cellCol, maxCol = cellCol;
-    // Clears the bit of a neighbour that has it, stacks the neighbour and widens the axis extremes.
+    // Clears the bit of a neighbour that has it and stacks the neighbour; 1 when it had the bit.
     auto take = [&](int nr, int nc, uint8_t& cell) {
-        if (!(cell & bit)) return;
+        if (!(cell & bit)) return 0;
         cell &= static_cast<uint8_t>(~bit);
         stack[top] = static_cast<uint32_t>(nr) << 16 | static_cast<uint32_t>(nc);
         top++;
-        if (nc > maxCol) {
-            maxCol = nc;
-            R = {nr, nc};
-        } else if (nc < minCol) {
-            minCol = nc;
-            L = {nr, nc};
-        } else if (nr > maxRow) {
-            maxRow = nr;
-            B = {nr, nc};
-        } else if (nr < minRow) {
-            minRow = nr;
-            T = {nr, nc};
-        }
+        return 1;
     };
     while (top > 0) {
         if (top - 1 > 31991) {
@@ -92,12 +80,27 @@ int TDMDecoder::GetSpotCorners(int cellRow, int cellCol, uint8_t bit) {
             TR = {r, c};
         }
         cells++;
-        // Right, left, below, above: the order decides which cell wins a tie for an extreme.
+        // Right, left, below, above: the order decides which cell wins a tie for an extreme. Every
+        // stacked cell lies inside the extremes so far, so a neighbour stacked to the right can only
+        // widen the greatest column (R), one to the left the least (L), one below the greatest row
+        // (B) and one above the least (T).
         uint8_t* const here = &cellAt(r, c);
-        if (c + 1 < stride) take(r, c + 1, here[1]);
-        if (c > 0) take(r, c - 1, here[-1]);
-        if (r + 1 < mapRows) take(r + 1, c, here[stride]);
-        if (r > 0) take(r - 1, c, here[-stride]);
+        if (c + 1 < stride && (take(r, c + 1, here[1]) & static_cast<int>(c + 1 > maxCol))) {
+            maxCol = c + 1;
+            R = {r, c + 1};
+        }
+        if (c > 0 && (take(r, c - 1, here[-1]) & static_cast<int>(c - 1 < minCol))) {
+            minCol = c - 1;
+            L = {r, c - 1};
+        }
+        if (r + 1 < mapRows && (take(r + 1, c, here[stride]) & static_cast<int>(r + 1 > maxRow))) {
+            maxRow = r + 1;
+            B = {r + 1, c};
+        }
+        if (r > 0 && (take(r - 1, c, here[-stride]) & static_cast<int>(r - 1 < minRow))) {
+            minRow = r - 1;
+            T = {r - 1, c};
+        }
     }
     SpotCellCount = cells;
     if (3 * SpotCellCount < 40) return 0;

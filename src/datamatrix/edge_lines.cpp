@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <type_traits>
 
 #include "datamatrix/TDMDecoder.h"
 
@@ -55,13 +56,20 @@ namespace {
 // Fixed-point walk with 64 sub-steps per pixel: one addition and one comparison per axis and
 // pixel. The test is applied to every pixel; the positions where its answer changes feed the
 // spread of the changes along the walk.
-// `settled(count, remaining)` is asked every `settleEvery` pixels whether the count so far decides
-// what the caller wants to know whatever the `remaining` pixels hold; when it answers true the walk
-// ends there and `info` is left as it was.
-constexpr int settleEvery = 16; // often enough to end early, seldom enough to cost nothing
+// `settled(count, remaining)` is asked after every `settleEvery` pixels whether the count so far
+// decides what the caller wants to know whatever the `remaining` pixels hold; when it answers true
+// the walk ends there and `info` is left as it was.
+constexpr int settleEvery = 32; // often enough to end early, seldom enough to cost little
+constexpr int settleFrom = 128; // shortest walk that is asked at all
 
 struct NeverSettled {
     bool operator()(int, int) const { return false; }
+};
+
+// Settled once the count reaches `high`, or can no longer reach `low`.
+struct CountBounds {
+    int high, low;
+    bool operator()(int count, int remaining) const { return count >= high || count + remaining < low; }
 };
 
 template <typename Test, typename Settled = NeverSettled>
@@ -97,7 +105,7 @@ int Walk(uint8_t** img, float r0, float c0, float r1, float c1, int len, TLineIn
     visit(0);
     // Each step is taken before the pixel it leads to is read, so no row past the last pixel is
     // looked up.
-    for (int k = 1; k <= len; k++) {
+    auto step = [&](int k) {
         fr += adr;
         fc += adc;
         if (fr >= L) {
@@ -110,7 +118,17 @@ int Walk(uint8_t** img, float r0, float c0, float r1, float c1, int len, TLineIn
             pc += stepCol;
         }
         visit(k);
-        if (k % settleEvery == 0 && settled(count, len - k)) return count;
+    };
+    if constexpr (std::is_same_v<Settled, NeverSettled>) {
+        for (int k = 1; k <= len; k++)
+            step(k);
+    } else {
+        for (int k = 1; k <= len;) {
+            // A stretch of pixels without a question in between keeps the stepping loop tight.
+            for (const int end = std::min(len, k + settleEvery - 1); k <= end; k++)
+                step(k);
+            if (k <= len && settled(count, len - k + 1)) return count;
+        }
     }
     // 64-bit: on large images the squared positions overflow 32 bits.
     if (n > 0)
@@ -273,25 +291,19 @@ bool TDMDecoder::ProbeStops(TVector probe, int lo, int hi, int len, int minCount
     if (len < 5) return stops(0, 0);
     float r0, c0, r1, c1;
     AdjustVectorToArea(probe, r0, c0, r1, c1);
-    // The count only grows along the walk: once it alone passes or can no longer reach a bound, the
-    // spread of the colour changes cannot change the answer.
-    const int outBound = OutBound(len), inBound = InBound(len);
-    int decided = -1;
-    auto settled = [&](int count, int remaining) {
-        if (outward) {
-            if (count >= minCount && count >= outBound) decided = 0;
-            if (count + remaining < minCount) decided = 1;
-        } else {
-            if (count > minCount && count > inBound) decided = 1;
-            if (count + remaining <= minCount) decided = 0;
-        }
-        return decided >= 0;
-    };
-    TLineInfo info{0, 0};
-    const int count = Walk(
-        WorkRows, r0, c0, r1, c1, len, info,
-        [lo, hi](int p) { return static_cast<int>(p >= lo) & static_cast<int>(p <= hi); }, settled);
-    return decided >= 0 ? decided == 1 : stops(count, info.spread);
+    // The count only grows along the walk: once it alone passes both bounds (outward: the probe is
+    // kept; inward: it stops), or can no longer pass the least count (outward: it stops; inward: it
+    // is kept), the spread of the colour changes cannot change the answer.
+    const CountBounds bounds = outward ? CountBounds{std::max(minCount, OutBound(len)), minCount}
+                                       : CountBounds{std::max(minCount, InBound(len)) + 1, minCount + 1};
+    TLineInfo info{-1, 0}; // a count of -1 is left by a walk that ended early
+    auto inBand = [lo, hi](int p) { return static_cast<int>(p >= lo) & static_cast<int>(p <= hi); };
+    // Short walks are not worth the questions: they seldom end early enough to repay them.
+    const int count = len < settleFrom ? Walk(WorkRows, r0, c0, r1, c1, len, info, inBand)
+                                       : Walk(WorkRows, r0, c0, r1, c1, len, info, inBand, bounds);
+    if (count >= bounds.high) return !outward;
+    if (info.count < 0) return outward; // the least count was out of reach
+    return stops(count, info.spread);
 }
 
 namespace {
