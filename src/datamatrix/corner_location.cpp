@@ -32,11 +32,9 @@ int TDMDecoder::GetSpotCorners(int cellRow, int cellCol, uint8_t bit) {
     CornerCount = 0;
     SpotCellCount = 0;
     if (cellRow < 0 || cellCol < 0 || cellRow >= CellMapRows || cellCol >= CellMapCols) return 0;
-    // One packed entry (row << 16 | column) a cell and one flat map: a step costs one stack load and
-    // no lookup of a row pointer. The cells are visited in the same order as with separate row and
-    // column stacks.
-    // Members copied to locals: a store through a byte pointer could otherwise change them, and
-    // they would be read again after every cell.
+    // One packed stack entry (row << 16 | column) a cell and the map as one flat array: a step costs
+    // one stack load and no lookup of a row pointer. Members are copied to locals: a store through a
+    // byte pointer could otherwise change them, and they would be read again after every cell.
     uint8_t* const map = CellMap;
     const int stride = CellMapCols, mapRows = CellMapRows;
     int cells = 0;
