@@ -57,12 +57,15 @@ void thresholdRect(uint8_t** rows, int m, int w, int top, int left, int bottom, 
             map(rows[y] + left, n);
         return;
     }
-    uint8_t buffer[thresholdBuffer] = {};
+    // Only the piece's bytes are copied in; the rest of its last chunk is set once.
+    uint8_t buffer[thresholdBuffer];
+    const int chunks = (n + thresholdChunk - 1) / thresholdChunk;
+    std::fill(buffer + n, buffer + chunks * thresholdChunk, 0);
     for (int y = top; y <= bottom; ++y) {
         uint8_t* p = rows[y] + left;
         std::memcpy(buffer, p, static_cast<size_t>(n));
-        for (int start = 0; start < n; start += thresholdChunk)
-            map(buffer + start, thresholdChunk);
+        for (int chunk = 0; chunk < chunks; ++chunk)
+            map(buffer + chunk * thresholdChunk, thresholdChunk);
         std::memcpy(p, buffer, static_cast<size_t>(n));
     }
 }
