@@ -72,8 +72,22 @@ struct CountBounds {
     bool operator()(int count, int remaining) const { return count >= high || count + remaining < low; }
 };
 
+// Positions k of the colour changes along a walk: their sum, the sum of their squares, their number.
+struct Changes {
+    int64_t s = 0, q = 0, n = 0;
+};
+
+// Variance of the change positions in percent of the squared walk length; 0 without a change.
+// 64-bit: on large images the squared positions overflow 32 bits.
+int SpreadOf(const Changes& c, int len) {
+    if (c.n == 0) return 0;
+    return static_cast<int>(((c.q - (c.s * c.s) / c.n) * 100) / (c.n * static_cast<int64_t>(len) * len));
+}
+
+// Answers the count of passing pixels and fills `changes`; a walk that `settled` ends early answers
+// the count so far and leaves `changes` unfinished.
 template <typename Test, typename Settled = NeverSettled>
-int Walk(uint8_t** img, float r0, float c0, float r1, float c1, int len, TLineInfo& info, Test passes,
+int Walk(uint8_t** img, float r0, float c0, float r1, float c1, int len, Changes& changes, Test passes,
          Settled settled = Settled{}) {
     const int dr = static_cast<int>(64.0f * (r1 - r0));
     const int dc = static_cast<int>(64.0f * (c1 - c0));
@@ -92,6 +106,7 @@ int Walk(uint8_t** img, float r0, float c0, float r1, float c1, int len, TLineIn
     int count = 0;
     int64_t s = 0, q = 0, n = 0;
     int previous = passes(row[pc]);
+    auto finish = [&] { changes = Changes{s, q, n}; };
     auto visit = [&](int k) {
         const int pass = passes(row[pc]);
         count += pass;
@@ -130,10 +145,7 @@ int Walk(uint8_t** img, float r0, float c0, float r1, float c1, int len, TLineIn
             if (k <= len && settled(count, len - k + 1)) return count;
         }
     }
-    // 64-bit: on large images the squared positions overflow 32 bits.
-    if (n > 0)
-        info.spread = static_cast<int>(((q - (s * s) / n) * 100) / (n * static_cast<int64_t>(len) * len));
-    info.count = count;
+    finish();
     return count;
 }
 
@@ -179,7 +191,10 @@ int TDMDecoder::Weight(uint8_t** img, TVector v, int value, int len, TLineInfo& 
     if (len < 5) return 0;
     float r0, c0, r1, c1;
     AdjustVectorToArea(v, r0, c0, r1, c1);
-    return Walk(img, r0, c0, r1, c1, len, info, [value](int p) { return p == value; });
+    Changes changes;
+    info.count = Walk(img, r0, c0, r1, c1, len, changes, [value](int p) { return p == value; });
+    info.spread = SpreadOf(changes, len);
+    return info.count;
 }
 
 int TDMDecoder::Weight2(uint8_t** img, TVector v, int lo, int hi, int len, TLineInfo& info) const {
@@ -188,8 +203,11 @@ int TDMDecoder::Weight2(uint8_t** img, TVector v, int lo, int hi, int len, TLine
     float r0, c0, r1, c1;
     AdjustVectorToArea(v, r0, c0, r1, c1);
     // Bitwise, not a branch: on texture the pixels in the band follow no pattern.
-    return Walk(img, r0, c0, r1, c1, len, info,
-                [lo, hi](int p) { return static_cast<int>(p >= lo) & static_cast<int>(p <= hi); });
+    Changes changes;
+    info.count = Walk(img, r0, c0, r1, c1, len, changes,
+                      [lo, hi](int p) { return static_cast<int>(p >= lo) & static_cast<int>(p <= hi); });
+    info.spread = SpreadOf(changes, len);
+    return info.count;
 }
 
 int TDMDecoder::Weight2(uint8_t** img, TVector v, int lo, int hi, int len) const {
@@ -285,10 +303,7 @@ bool TDMDecoder::StopLineIn(int count, int spread, int minCount, int len) const 
 }
 
 bool TDMDecoder::ProbeStops(TVector probe, int lo, int hi, int len, int minCount, bool outward) const {
-    auto stops = [&](int count, int spread) {
-        return outward ? StopLineOut(count, spread, minCount, len) : StopLineIn(count, spread, minCount, len);
-    };
-    if (len < 5) return stops(0, 0);
+    if (len < 5) return outward ? StopLineOut(0, 0, minCount, len) : StopLineIn(0, 0, minCount, len);
     float r0, c0, r1, c1;
     AdjustVectorToArea(probe, r0, c0, r1, c1);
     // The count only grows along the walk: once it alone passes both bounds (outward: the probe is
@@ -296,14 +311,22 @@ bool TDMDecoder::ProbeStops(TVector probe, int lo, int hi, int len, int minCount
     // is kept), the spread of the colour changes cannot change the answer.
     const CountBounds bounds = outward ? CountBounds{std::max(minCount, OutBound(len)), minCount}
                                        : CountBounds{std::max(minCount, InBound(len)) + 1, minCount + 1};
-    TLineInfo info{-1, 0}; // a count of -1 is left by a walk that ended early
+    Changes changes;
+    changes.n = -1; // left so by a walk that ends early
     auto inBand = [lo, hi](int p) { return static_cast<int>(p >= lo) & static_cast<int>(p <= hi); };
     // Short walks are not worth the questions: they seldom end early enough to repay them.
-    const int count = len < settleFrom ? Walk(WorkRows, r0, c0, r1, c1, len, info, inBand)
-                                       : Walk(WorkRows, r0, c0, r1, c1, len, info, inBand, bounds);
-    if (count >= bounds.high) return !outward;
-    if (info.count < 0) return outward; // the least count was out of reach
-    return stops(count, info.spread);
+    const int count = len < settleFrom ? Walk(WorkRows, r0, c0, r1, c1, len, changes, inBand)
+                                       : Walk(WorkRows, r0, c0, r1, c1, len, changes, inBand, bounds);
+    if (changes.n < 0) return count >= bounds.high ? !outward : outward;
+    // The spread (two 64-bit divisions) only where the count leaves the answer open.
+    if (outward) {
+        if (count < minCount) return true;
+        if (count >= OutBound(len)) return false;
+        return StopLineOut(count, SpreadOf(changes, len), minCount, len);
+    }
+    if (count <= minCount) return false;
+    if (count > InBound(len)) return true;
+    return StopLineIn(count, SpreadOf(changes, len), minCount, len);
 }
 
 namespace {
