@@ -117,6 +117,22 @@ const bool realUse = [] {
     return true;
 }();
 
+// A committed fuzz input as the fuzz target reads it: its options record and its image.
+struct FuzzCase {
+    TDM_OptMode mode;
+    zembra_tools::GrayImage image;
+};
+
+FuzzCase ReadFuzzInput(const zb::FuzzInput& input) {
+    zfuzz::Input in(input.bytes.data(), input.bytes.size());
+    FuzzCase fuzz{in.optionRecord<TDM_OptMode>(), {}};
+    zfuzz::Input::Image fuzzed = in.image();
+    fuzz.image.width = fuzzed.cols;
+    fuzz.image.height = fuzzed.rows;
+    fuzz.image.pixels = std::move(fuzzed.pixels);
+    return fuzz;
+}
+
 // With ZEMBRA_DM_RECORD naming a file, dm/corpus decodes once through the test bench's recorder: the
 // photos at four turns and the real-use scenes, each at several efforts, so that two builds can be
 // compared decode by decode (the DM tests add their own decodes with the same variable).
@@ -142,6 +158,18 @@ void RecordCorpus(benchmark::State& state) {
                     read += zt::runDataMatrix(work, RealUseOptions(effort)).image.SymbolCount;
                     ++decodes;
                 }
+        // The fuzz inputs with their own options, and the scenes of their size.
+        for (const zb::FuzzInput& input : zb::fuzzInputs("datamatrix")) {
+            FuzzCase fuzz = ReadFuzzInput(input);
+            read += zt::runDataMatrix(fuzz.image, fuzz.mode).image.SymbolCount;
+            ++decodes;
+        }
+        for (zb::NamedScene& scene : zb::fuzzSizeScenes(RealUseSymbol, kRealUseModule))
+            for (int effort : {0, 3, 6}) {
+                zembra_tools::GrayImage work = scene.image;
+                read += zt::runDataMatrix(work, RealUseOptions(effort)).image.SymbolCount;
+                ++decodes;
+            }
     }
     state.counters["decodes"] = decodes;
     state.counters["read"] = read;
@@ -203,16 +231,11 @@ void WorstOverMedian(benchmark::State& state) {
             }
         }
         for (const zb::FuzzInput& input : zb::fuzzInputs("datamatrix")) {
-            zfuzz::Input in(input.bytes.data(), input.bytes.size());
-            const TDM_OptMode mode = in.optionRecord<TDM_OptMode>();
-            const zfuzz::Input::Image fuzzed = in.image();
-            zembra_tools::GrayImage image;
-            image.width = fuzzed.cols;
-            image.height = fuzzed.rows;
-            image.pixels = fuzzed.pixels;
+            FuzzCase fuzz = ReadFuzzInput(input);
+            const zembra_tools::GrayImage& image = fuzz.image;
             std::vector<zembra_tools::GrayImage> images = scenesAt(image.width, image.height);
             images.push_back(image);
-            const std::vector<double> ms = measure(image.height, image.width, mode, images);
+            const std::vector<double> ms = measure(image.height, image.width, fuzz.mode, images);
             const double median = Median(std::vector<double>(ms.begin(), ms.end() - 1));
             worst = std::max(worst, median > 0 ? ms.back() / median : 0);
             std::printf("fuzz %s %dx%d: %.3f ms, scenes' median %.3f ms (%.1fx)\n", input.name.c_str(),

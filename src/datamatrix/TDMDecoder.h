@@ -42,6 +42,7 @@ constexpr int frameWidth = 12;     // paper round the image when a symbol reache
 constexpr int minareasize = 25;    // smallest block of the low-resolution grid
 constexpr int lomaxrow = 96;       // block grid is at most 96 x 96
 constexpr int lomaxcol = 96;
+constexpr int blockCountLanes = 4;  // histograms a block's pixels are counted into in turn
 constexpr int lobrightQ = 63;       // last bin of the 64-bin block histogram
 constexpr int brightstep = 4;       // grey levels per histogram bin
 constexpr int imgstep = 12;         // block side of the pass-2 equalisation
@@ -232,6 +233,7 @@ class TDMDecoder {
     // Low-resolution block maps and level growing.
     int ExploreImage();
     int SetLoInfo();
+    void CountBlockRow(int r);
     void CalcLoInfo(int r, int c);
     void CalcLoContrast();
     void SetLoCrits();
@@ -282,6 +284,11 @@ class TDMDecoder {
     float CorrectLine3(TVector& line, TVector dir, float frac, float step, float range);
     bool StopLineOut(int count, int spread, int minCount, int len) const;
     bool StopLineIn(int count, int spread, int minCount, int len) const;
+    // StopLineOut (outward) or StopLineIn of the probe's walk over the grey band lo..hi, as Weight2
+    // with its profile would give them, ending the walk once its count alone decides.
+    bool ProbeStops(TVector probe, int lo, int hi, int len, int minCount, bool outward) const;
+    int OutBound(int len) const; // second count bound of StopLineOut
+    int InBound(int len) const;  // second count bound of StopLineIn
 
     // Outline correction and L-shape check.
     void AdjustRowColToArea(float& row, float& col) const;
@@ -332,6 +339,12 @@ class TDMDecoder {
     // darkest grey; false when it does not fit. PaintFrame then fills the frame with `paper`.
     bool FillFrame(int rows, int cols, uint8_t** rowPointers);
     void PaintFrame(int rows, int cols, uint8_t paper);
+    // The copy for the framed retry is taken only once the retry may run: when the plain passes
+    // decoded nothing, or before the dot-peen path writes into the caller's rows, whichever comes
+    // first. TakeFrameCopy answers whether the copy is there.
+    enum class FrameCopy : uint8_t { None, Wanted, Taken, Failed };
+    FrameCopy FrameCopyState = FrameCopy::None;
+    bool TakeFrameCopy(int rows, int cols, uint8_t** rowPointers);
     uint8_t FrameLight = 255;
     uint8_t FrameDark = 0;
     static int Framed(int side) {
@@ -369,6 +382,10 @@ class TDMDecoder {
     TDM_Info* Records = nullptr;
     char* TextBuffer = nullptr;
     uint8_t* HalfImage = nullptr;
+    // The half-scale image of the dot-peen path from the given rows (the prepared working image, or
+    // the caller's when that is still the same); MakeHalfImage clears HalfImagePending.
+    void MakeHalfImage(uint8_t* const* rows);
+    bool HalfImagePending = false;
     char NoText[4] = {'N', '/', 'A', 0};
 
     // Pass-2 equalisation maps, (MaxRows / 12) x (MaxCols / 12) bytes each.
@@ -399,10 +416,15 @@ class TDMDecoder {
     uint8_t BlockGrown[dm::lomaxrow * dm::lomaxcol]{};
     int MaxCrossings = 1;
     uint16_t BlockHistogram[dm::lobrightQ + 1]{};
+    // The histograms of one row of blocks while its pixels are counted (CountBlockRow), each in
+    // dm::blockCountLanes interleaved parts.
+    uint16_t BlockRowCounts[dm::lomaxcol * dm::blockCountLanes * (dm::lobrightQ + 1)]{};
 
     // Shared by the flood fills, the region growing and the block list.
     int16_t FillStackRows[dm::fillStackSize]{};
     int16_t FillStackCols[dm::fillStackSize]{};
+    // The spot flood's own stack: row and column of a cell packed into one entry.
+    uint32_t SpotStack[dm::fillStackSize]{};
 
     // Candidate being examined.
     TDMPoint LCorners[4]{};

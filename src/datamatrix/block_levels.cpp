@@ -15,8 +15,12 @@ constexpr int histBins = dm::lobrightQ + 1;
 constexpr int listCapacity = 16000; // block list entries kept in the fill stack
 constexpr int firstThreshold = 100; // seed criterion taken without question
 constexpr int lowestThreshold = 60; // below it no weak block becomes a seed
-// Widest block: 96 blocks across the widest image, 3 x 32767 / 96 + 1 pixels.
-constexpr int maxBlockSide = dm::maxImageSide / dm::lomaxcol + 1;
+// Widest block: 96 blocks across the widest image inside its frame.
+constexpr int maxBlockSide = (dm::maxImageSide + 2 * dm::frameWidth) / dm::lomaxcol + 1;
+constexpr int countLanes = dm::blockCountLanes;
+// Pixels of an image row binned at a time: whole blocks, at least the widest.
+constexpr int countChunk = 4096;
+static_assert(countChunk >= maxBlockSide, "a block's row fits the bin buffers");
 
 // Looks for a peak of the block histogram from one end: a bin larger than the three bins after it that
 // holds enough pixels, before the running mass passes the share of the other colour. `dir` is +1 from
@@ -237,10 +241,54 @@ int TDMDecoder::SetLoInfo() {
     std::fill(FirstLight, FirstLight + n, 0);
     std::fill(FirstDark, FirstDark + n, 255);
     MaxCrossings = 1;
-    for (int r = 0; r < BlockRows; ++r)
+    for (int r = 0; r < BlockRows; ++r) {
+        CountBlockRow(r);
         for (int c = 0; c < BlockCols; ++c)
             CalcLoInfo(r, c);
+    }
     return 0;
+}
+
+void TDMDecoder::CountBlockRow(int r) {
+    // Each pixel is binned by the mean of its 2 x 2 neighbourhood. The column sums of two rows and the
+    // bins are formed along the image row (loops the compiler vectorises, long ones rather than one
+    // per block), then counted into the four histograms of each block in turn, so that a run of equal
+    // bins does not wait on its own previous count. The counts are 16 bits and wrap, as the block
+    // histogram they add up to does.
+    const int B = BlockSize;
+    std::fill(BlockRowCounts, BlockRowCounts + static_cast<size_t>(BlockCols) * countLanes * histBins, 0);
+    const int rowEnd = std::min(B * (r + 1), WorkHeight - 1);
+    const int rowWidth = std::min(B * BlockCols, WorkWidth - 1); // no block counts the last column
+    uint16_t pairs[countChunk + 1];
+    uint8_t bins[countChunk];
+    for (int y = B * r; y < rowEnd; ++y) {
+        // Whole blocks at a time, as many as the buffers hold (at least one: a block is never wider).
+        for (int first = 0; first < BlockCols;) {
+            int last = first;
+            while (last + 1 < BlockCols && B * (last + 2) - B * first <= countChunk)
+                ++last;
+            const int x0 = B * first;
+            const int x1 = std::min(B * (last + 1), rowWidth);
+            const int width = x1 - x0;
+            const unsigned char* p = WorkRows[y] + x0;
+            const unsigned char* q = WorkRows[y + 1] + x0;
+            for (int x = 0; x <= width; ++x)
+                pairs[x] = static_cast<uint16_t>(p[x] + q[x]);
+            for (int x = 0; x < width; ++x)
+                bins[x] = static_cast<uint8_t>((pairs[x] + pairs[x + 1]) / 16);
+            for (int c = first; c <= last; ++c) {
+                uint16_t* counts = BlockRowCounts + static_cast<size_t>(c) * countLanes * histBins;
+                const int from = B * c - x0, to = std::min(B * (c + 1), rowWidth) - x0;
+                int x = from;
+                for (; x + countLanes <= to; x += countLanes)
+                    for (int lane = 0; lane < countLanes; ++lane)
+                        ++counts[lane * histBins + bins[x + lane]];
+                for (; x < to; ++x)
+                    ++counts[bins[x]];
+            }
+            first = last + 1;
+        }
+    }
 }
 
 void TDMDecoder::CalcLoInfo(int r, int c) {
@@ -248,37 +296,14 @@ void TDMDecoder::CalcLoInfo(int r, int c) {
     const int k = blockIndex(*this, r, c);
     const int rowEnd = std::min(B * (r + 1), WorkHeight - 1);
     const int colEnd = std::min(B * (c + 1), WorkWidth - 1);
-    // Each pixel is binned by the mean of its 2 x 2 neighbourhood: the column sums of two rows and
-    // the bins are formed first (loops the compiler vectorises), then counted into four histograms
-    // in turn, so that a run of equal bins does not wait on its own previous count.
-    const int firstCol = B * c;
-    const int width = colEnd - firstCol;
-    uint16_t pairs[maxBlockSide + 1];
-    uint8_t bins[maxBlockSide];
-    uint32_t counts[4][histBins] = {};
-    int n = 0;
-    for (int y = B * r; y < rowEnd && width > 0; ++y) {
-        const unsigned char* p = WorkRows[y] + firstCol;
-        const unsigned char* q = WorkRows[y + 1] + firstCol;
-        for (int x = 0; x <= width; ++x)
-            pairs[x] = static_cast<uint16_t>(p[x] + q[x]);
-        for (int x = 0; x < width; ++x)
-            bins[x] = static_cast<uint8_t>((pairs[x] + pairs[x + 1]) / 16);
-        int x = 0;
-        for (; x + 4 <= width; x += 4) {
-            ++counts[0][bins[x]];
-            ++counts[1][bins[x + 1]];
-            ++counts[2][bins[x + 2]];
-            ++counts[3][bins[x + 3]];
-        }
-        for (; x < width; ++x)
-            ++counts[0][bins[x]];
-        n += width;
-    }
+    const int width = colEnd - B * c;
+    const int n = width > 0 && rowEnd > B * r ? width * (rowEnd - B * r) : 0;
+    const uint16_t* counts = BlockRowCounts + static_cast<size_t>(c) * countLanes * histBins;
     // The histogram keeps 16-bit counts: the total wraps exactly as counting into it one by one would.
     uint16_t* hist = BlockHistogram;
     for (int b = 0; b < histBins; ++b)
-        hist[b] = static_cast<uint16_t>(counts[0][b] + counts[1][b] + counts[2][b] + counts[3][b]);
+        hist[b] = static_cast<uint16_t>(counts[b] + counts[histBins + b] + counts[2 * histBins + b] +
+                                        counts[3 * histBins + b]);
     int lo = 0;
     while (lo < 60 && hist[lo] == 0)
         ++lo;

@@ -117,6 +117,12 @@ bool TDMDecoder::FillFrame(int rows, int cols, uint8_t** rowPointers) {
     return true;
 }
 
+bool TDMDecoder::TakeFrameCopy(int rows, int cols, uint8_t** rowPointers) {
+    if (FrameCopyState == FrameCopy::Wanted)
+        FrameCopyState = FillFrame(rows, cols, rowPointers) ? FrameCopy::Taken : FrameCopy::Failed;
+    return FrameCopyState == FrameCopy::Taken;
+}
+
 void TDMDecoder::PaintFrame(int rows, int cols, uint8_t paper) {
     const int F = dm::frameWidth;
     const int width = cols + 2 * F;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "datamatrix/TDMDecoder.h"
 
@@ -17,28 +18,55 @@ void mapRect(uint8_t** rows, const uint8_t* table, int top, int left, int bottom
     }
 }
 
+// Pixels mapped at a time by thresholdRect: a whole number of lanes, so that a block's row (25
+// pixels and more) is mapped without a pixel-by-pixel tail.
+constexpr int thresholdChunk = 32;
+// Longest row piece mapped through the buffer: a block of the largest grid reaches twice its size at
+// the image edge; longer pieces (none in practice) are mapped where they stand.
+constexpr int thresholdBuffer =
+    2 * ((dm::maxImageSide + 2 * dm::frameWidth) / dm::lomaxcol + 1) + thresholdChunk;
+
 // Maps the pixels of the rectangle through a hard threshold at m softened into a ramp of slope
 // 127 / w over m - w + 1 .. m + w - 1 (w 0: no ramp): 0 below the ramp, 255 above it. Computed
 // rather than looked up, so that the compiler can map many pixels per instruction: the limits are
 // narrowed to 16 bits (a pixel lies in 0..255, so a limit beyond that range answers alike), and the
 // ramp value, whose true value lies in 1..255, is formed modulo 256 where 16-bit lanes suffice.
+// Each row piece is copied into a buffer, mapped there a whole chunk at a time (the bytes past the
+// piece are mapped too and dropped) and copied back.
 void thresholdRect(uint8_t** rows, int m, int w, int top, int left, int bottom, int right) {
     const int16_t low = static_cast<int16_t>(std::clamp(w > 0 ? m - w + 1 : m, 0, 256));
     const int16_t high = static_cast<int16_t>(std::clamp(w > 0 ? m + w - 1 : m - 1, -1, 255));
     const uint16_t base = static_cast<uint16_t>(128 - m * (w > 0 ? 127 / w : 128));
     const uint16_t slope = static_cast<uint16_t>(w > 0 ? 127 / w : 128);
-    for (int y = top; y <= bottom; ++y) {
-        uint8_t* p = rows[y];
-        for (int x = left; x <= right; ++x) {
+    auto map = [&](uint8_t* p, int n) {
+        for (int x = 0; x < n; ++x) {
             const int16_t v = p[x];
             const uint8_t ramp = static_cast<uint8_t>(static_cast<uint16_t>(v) * slope + base);
-            // Masks instead of branches, which the columns past the last full lane group would
-            // take on a random pattern on noisy images. A pixel above the ramp is at or above its
-            // start too, so the ramp value kept there is covered by the all-ones mask.
+            // Masks instead of branches, which a random pattern on noisy images would mispredict.
+            // A pixel above the ramp is at or above its start too, so the ramp value kept there is
+            // covered by the all-ones mask.
             const uint8_t kept = static_cast<uint8_t>(-static_cast<int>(v >= low));
             const uint8_t full = static_cast<uint8_t>(-static_cast<int>(v > high));
             p[x] = static_cast<uint8_t>((ramp & kept) | full);
         }
+    };
+    const int n = right - left + 1;
+    if (n <= 0) return;
+    if (n > thresholdBuffer - thresholdChunk) {
+        for (int y = top; y <= bottom; ++y)
+            map(rows[y] + left, n);
+        return;
+    }
+    // Only the piece's bytes are copied in; the rest of its last chunk is set once.
+    uint8_t buffer[thresholdBuffer];
+    const int chunks = (n + thresholdChunk - 1) / thresholdChunk;
+    std::fill(buffer + n, buffer + chunks * thresholdChunk, 0);
+    for (int y = top; y <= bottom; ++y) {
+        uint8_t* p = rows[y] + left;
+        std::memcpy(buffer, p, static_cast<size_t>(n));
+        for (int chunk = 0; chunk < chunks; ++chunk)
+            map(buffer + chunk * thresholdChunk, thresholdChunk);
+        std::memcpy(p, buffer, static_cast<size_t>(n));
     }
 }
 

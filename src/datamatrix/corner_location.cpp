@@ -32,40 +32,36 @@ int TDMDecoder::GetSpotCorners(int cellRow, int cellCol, uint8_t bit) {
     CornerCount = 0;
     SpotCellCount = 0;
     if (cellRow < 0 || cellCol < 0 || cellRow >= CellMapRows || cellCol >= CellMapCols) return 0;
-    CellRows[cellRow][cellCol] &= static_cast<uint8_t>(~bit);
-    int top = 0;
-    FillStackRows[0] = static_cast<int16_t>(cellRow);
-    FillStackCols[0] = static_cast<int16_t>(cellCol);
-    top = 1;
+    // One packed stack entry (row << 16 | column) a cell and the map as one flat array: a step costs
+    // one stack load and no lookup of a row pointer. Members are copied to locals: a store through a
+    // byte pointer could otherwise change them, and they would be read again after every cell.
+    uint8_t* const map = CellMap;
+    const int stride = CellMapCols, mapRows = CellMapRows;
+    int cells = 0;
+    uint32_t* const stack = SpotStack;
+    auto cellAt = [&](int r, int c) -> uint8_t& { return map[static_cast<size_t>(r) * stride + c]; };
+    cellAt(cellRow, cellCol) &= static_cast<uint8_t>(~bit);
+    stack[0] = static_cast<uint32_t>(cellRow) << 16 | static_cast<uint32_t>(cellCol);
+    int top = 1;
     const TPOINTint start{cellRow, cellCol};
     TPOINTint B = start, T = start, R = start, L = start, TL = start, BR = start, BL = start, TR = start;
     int minS = cellRow + cellCol, maxS = minS, minD = cellCol - cellRow, maxD = minD;
     int minRow = cellRow, maxRow = cellRow, minCol = cellCol, maxCol = cellCol;
-    // Clears the bit of a neighbour that has it, stacks the neighbour and widens the axis extremes.
+    // Clears the bit of a neighbour that has it and stacks the neighbour; 1 when it had the bit.
     auto take = [&](int nr, int nc, uint8_t& cell) {
-        if (!(cell & bit)) return;
+        if (!(cell & bit)) return 0;
         cell &= static_cast<uint8_t>(~bit);
-        FillStackRows[top] = static_cast<int16_t>(nr);
-        FillStackCols[top] = static_cast<int16_t>(nc);
+        stack[top] = static_cast<uint32_t>(nr) << 16 | static_cast<uint32_t>(nc);
         top++;
-        if (nc > maxCol) {
-            maxCol = nc;
-            R = {nr, nc};
-        } else if (nc < minCol) {
-            minCol = nc;
-            L = {nr, nc};
-        } else if (nr > maxRow) {
-            maxRow = nr;
-            B = {nr, nc};
-        } else if (nr < minRow) {
-            minRow = nr;
-            T = {nr, nc};
-        }
+        return 1;
     };
     while (top > 0) {
-        if (top - 1 > 31991) return 0;
+        if (top - 1 > 31991) {
+            SpotCellCount = cells;
+            return 0;
+        }
         top--;
-        const int r = FillStackRows[top], c = FillStackCols[top];
+        const int r = static_cast<int>(stack[top] >> 16), c = static_cast<int>(stack[top] & 0xFFFF);
         const int s = r + c, d = c - r;
         if (s < minS) {
             minS = s;
@@ -81,14 +77,30 @@ int TDMDecoder::GetSpotCorners(int cellRow, int cellCol, uint8_t bit) {
             maxD = d;
             TR = {r, c};
         }
-        SpotCellCount++;
-        // Right, left, below, above: the order decides which cell wins a tie for an extreme.
-        uint8_t* row = CellRows[r];
-        if (c + 1 < CellMapCols) take(r, c + 1, row[c + 1]);
-        if (c > 0) take(r, c - 1, row[c - 1]);
-        if (r + 1 < CellMapRows) take(r + 1, c, CellRows[r + 1][c]);
-        if (r > 0) take(r - 1, c, CellRows[r - 1][c]);
+        cells++;
+        // Right, left, below, above: the order decides which cell wins a tie for an extreme. Every
+        // stacked cell lies inside the extremes so far, so a neighbour stacked to the right can only
+        // widen the greatest column (R), one to the left the least (L), one below the greatest row
+        // (B) and one above the least (T).
+        uint8_t* const here = &cellAt(r, c);
+        if (c + 1 < stride && (take(r, c + 1, here[1]) & static_cast<int>(c + 1 > maxCol))) {
+            maxCol = c + 1;
+            R = {r, c + 1};
+        }
+        if (c > 0 && (take(r, c - 1, here[-1]) & static_cast<int>(c - 1 < minCol))) {
+            minCol = c - 1;
+            L = {r, c - 1};
+        }
+        if (r + 1 < mapRows && (take(r + 1, c, here[stride]) & static_cast<int>(r + 1 > maxRow))) {
+            maxRow = r + 1;
+            B = {r + 1, c};
+        }
+        if (r > 0 && (take(r - 1, c, here[-stride]) & static_cast<int>(r - 1 < minRow))) {
+            minRow = r - 1;
+            T = {r - 1, c};
+        }
     }
+    SpotCellCount = cells;
     if (3 * SpotCellCount < 40) return 0;
 
     // Squareness at each extreme along the axis cycle and the diagonal cycle, both counter-clockwise.

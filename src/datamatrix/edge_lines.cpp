@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <type_traits>
 
 #include "datamatrix/TDMDecoder.h"
 
@@ -55,8 +56,39 @@ namespace {
 // Fixed-point walk with 64 sub-steps per pixel: one addition and one comparison per axis and
 // pixel. The test is applied to every pixel; the positions where its answer changes feed the
 // spread of the changes along the walk.
-template <typename Test>
-int Walk(uint8_t** img, float r0, float c0, float r1, float c1, int len, TLineInfo& info, Test passes) {
+// `settled(count, remaining)` is asked after every `settleEvery` pixels whether the count so far
+// decides what the caller wants to know whatever the `remaining` pixels hold; when it answers true
+// the walk ends there and `info` is left as it was.
+constexpr int settleEvery = 32; // often enough to end early, seldom enough to cost little
+constexpr int settleFrom = 128; // shortest walk that is asked at all
+
+struct NeverSettled {
+    bool operator()(int, int) const { return false; }
+};
+
+// Settled once the count reaches `high`, or can no longer reach `low`.
+struct CountBounds {
+    int high, low;
+    bool operator()(int count, int remaining) const { return count >= high || count + remaining < low; }
+};
+
+// Positions k of the colour changes along a walk: their sum, the sum of their squares, their number.
+struct Changes {
+    int64_t s = 0, q = 0, n = 0;
+};
+
+// Variance of the change positions in percent of the squared walk length; 0 without a change.
+// 64-bit: on large images the squared positions overflow 32 bits.
+int SpreadOf(const Changes& c, int len) {
+    if (c.n == 0) return 0;
+    return static_cast<int>(((c.q - (c.s * c.s) / c.n) * 100) / (c.n * static_cast<int64_t>(len) * len));
+}
+
+// Answers the count of passing pixels and fills `changes`; a walk that `settled` ends early answers
+// the count so far and leaves `changes` unfinished.
+template <typename Test, typename Settled = NeverSettled>
+int Walk(uint8_t** img, float r0, float c0, float r1, float c1, int len, Changes& changes, Test passes,
+         Settled settled = Settled{}) {
     const int dr = static_cast<int>(64.0f * (r1 - r0));
     const int dc = static_cast<int>(64.0f * (c1 - c0));
     const int L = 64 * len;
@@ -74,6 +106,7 @@ int Walk(uint8_t** img, float r0, float c0, float r1, float c1, int len, TLineIn
     int count = 0;
     int64_t s = 0, q = 0, n = 0;
     int previous = passes(row[pc]);
+    auto finish = [&] { changes = Changes{s, q, n}; };
     auto visit = [&](int k) {
         const int pass = passes(row[pc]);
         count += pass;
@@ -87,7 +120,7 @@ int Walk(uint8_t** img, float r0, float c0, float r1, float c1, int len, TLineIn
     visit(0);
     // Each step is taken before the pixel it leads to is read, so no row past the last pixel is
     // looked up.
-    for (int k = 1; k <= len; k++) {
+    auto step = [&](int k) {
         fr += adr;
         fc += adc;
         if (fr >= L) {
@@ -100,11 +133,19 @@ int Walk(uint8_t** img, float r0, float c0, float r1, float c1, int len, TLineIn
             pc += stepCol;
         }
         visit(k);
+    };
+    if constexpr (std::is_same_v<Settled, NeverSettled>) {
+        for (int k = 1; k <= len; k++)
+            step(k);
+    } else {
+        for (int k = 1; k <= len;) {
+            // A stretch of pixels without a question in between keeps the stepping loop tight.
+            for (const int end = std::min(len, k + settleEvery - 1); k <= end; k++)
+                step(k);
+            if (k <= len && settled(count, len - k + 1)) return count;
+        }
     }
-    // 64-bit: on large images the squared positions overflow 32 bits.
-    if (n > 0)
-        info.spread = static_cast<int>(((q - (s * s) / n) * 100) / (n * static_cast<int64_t>(len) * len));
-    info.count = count;
+    finish();
     return count;
 }
 
@@ -150,7 +191,10 @@ int TDMDecoder::Weight(uint8_t** img, TVector v, int value, int len, TLineInfo& 
     if (len < 5) return 0;
     float r0, c0, r1, c1;
     AdjustVectorToArea(v, r0, c0, r1, c1);
-    return Walk(img, r0, c0, r1, c1, len, info, [value](int p) { return p == value; });
+    Changes changes;
+    info.count = Walk(img, r0, c0, r1, c1, len, changes, [value](int p) { return p == value; });
+    info.spread = SpreadOf(changes, len);
+    return info.count;
 }
 
 int TDMDecoder::Weight2(uint8_t** img, TVector v, int lo, int hi, int len, TLineInfo& info) const {
@@ -159,8 +203,11 @@ int TDMDecoder::Weight2(uint8_t** img, TVector v, int lo, int hi, int len, TLine
     float r0, c0, r1, c1;
     AdjustVectorToArea(v, r0, c0, r1, c1);
     // Bitwise, not a branch: on texture the pixels in the band follow no pattern.
-    return Walk(img, r0, c0, r1, c1, len, info,
-                [lo, hi](int p) { return static_cast<int>(p >= lo) & static_cast<int>(p <= hi); });
+    Changes changes;
+    info.count = Walk(img, r0, c0, r1, c1, len, changes,
+                      [lo, hi](int p) { return static_cast<int>(p >= lo) & static_cast<int>(p <= hi); });
+    info.spread = SpreadOf(changes, len);
+    return info.count;
 }
 
 int TDMDecoder::Weight2(uint8_t** img, TVector v, int lo, int hi, int len) const {
@@ -239,14 +286,47 @@ uint8_t TDMDecoder::Define_InV_OutV() {
     return InkLevel;
 }
 
+int TDMDecoder::OutBound(int len) const {
+    return OptMode.FilterMode == 5 ? len / 8 : (len * 106) / 256;
+}
+
+int TDMDecoder::InBound(int len) const {
+    return OptMode.FilterMode == 5 ? (len * 4) / 7 : len / 2;
+}
+
 bool TDMDecoder::StopLineOut(int count, int spread, int minCount, int len) const {
-    const int bound = OptMode.FilterMode == 5 ? len / 8 : (len * 106) / 256;
-    return count < minCount || (spread <= 2 && count < bound);
+    return count < minCount || (spread <= 2 && count < OutBound(len));
 }
 
 bool TDMDecoder::StopLineIn(int count, int spread, int minCount, int len) const {
-    const int bound = OptMode.FilterMode == 5 ? (len * 4) / 7 : len / 2;
-    return count > minCount && (spread > 3 || count > bound);
+    return count > minCount && (spread > 3 || count > InBound(len));
+}
+
+bool TDMDecoder::ProbeStops(TVector probe, int lo, int hi, int len, int minCount, bool outward) const {
+    if (len < 5) return outward ? StopLineOut(0, 0, minCount, len) : StopLineIn(0, 0, minCount, len);
+    float r0, c0, r1, c1;
+    AdjustVectorToArea(probe, r0, c0, r1, c1);
+    // The count only grows along the walk: once it alone passes both bounds (outward: the probe is
+    // kept; inward: it stops), or can no longer pass the least count (outward: it stops; inward: it
+    // is kept), the spread of the colour changes cannot change the answer.
+    const CountBounds bounds = outward ? CountBounds{std::max(minCount, OutBound(len)), minCount}
+                                       : CountBounds{std::max(minCount, InBound(len)) + 1, minCount + 1};
+    Changes changes;
+    changes.n = -1; // left so by a walk that ends early
+    auto inBand = [lo, hi](int p) { return static_cast<int>(p >= lo) & static_cast<int>(p <= hi); };
+    // Short walks are not worth the questions: they seldom end early enough to repay them.
+    const int count = len < settleFrom ? Walk(WorkRows, r0, c0, r1, c1, len, changes, inBand)
+                                       : Walk(WorkRows, r0, c0, r1, c1, len, changes, inBand, bounds);
+    if (changes.n < 0) return count >= bounds.high ? !outward : outward;
+    // The spread (two 64-bit divisions) only where the count leaves the answer open.
+    if (outward) {
+        if (count < minCount) return true;
+        if (count >= OutBound(len)) return false;
+        return StopLineOut(count, SpreadOf(changes, len), minCount, len);
+    }
+    if (count <= minCount) return false;
+    if (count > InBound(len)) return true;
+    return StopLineIn(count, SpreadOf(changes, len), minCount, len);
 }
 
 namespace {
@@ -292,11 +372,7 @@ float TDMDecoder::CorrectLine(TVector& line, TVector dir, float frac, float step
             const TVector probe{br + static_cast<float>(k) * sr, bc + static_cast<float>(k) * sc, dr, dc};
             er = probe.row;
             ec = probe.col;
-            TLineInfo info;
-            const int count = Weight2(WorkRows, probe, lo, hi, halfLen, info);
-            if (outward ? StopLineOut(count, info.spread, minOut, halfLen)
-                        : StopLineIn(count, info.spread, minIn, halfLen))
-                break;
+            if (ProbeStops(probe, lo, hi, halfLen, outward ? minOut : minIn, outward)) break;
             k += k / 8 + 1;
         }
         return k;

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "datamatrix/reach.h"
 #include "datamatrix/TDMDecoder.h"
+#include "datamatrix/reach.h"
 
 namespace {
 
@@ -219,10 +219,9 @@ bool nudgeCorners(TDMDecoder& d, int lo, int hi) {
             TDMPoint start = P[corner];
             for (int k = 0; k < 3; ++k) {
                 start = {P[corner].row + sign * k * step.row, P[corner].col + sign * k * step.col};
-                TLineInfo info{};
-                const int count = d.Weight2(d.WorkRows, TVector{start.row, start.col, probe.row, probe.col},
-                                            lo, hi, n, info);
-                if (d.StopLineOut(count, info.spread, threshold, n)) break;
+                if (d.ProbeStops(TVector{start.row, start.col, probe.row, probe.col}, lo, hi, n, threshold,
+                                 true))
+                    break;
             }
             P[corner] = start;
         }

@@ -41,13 +41,14 @@ int TDM_Options::DecodeBitsF(int rows, int cols, uint8_t** rowPointers) {
         for (int r = 0; r < rows; r++)
             if (rowPointers[r] == nullptr) return 0;
     d.FrameWidth = 0;
-    // The framed copy is taken only when the edge shows a symbol may be cut there, and before the
-    // passes, since the dot-peen path may write into the caller's rows.
+    // The framed retry is wanted only when the edge shows a symbol may be cut there; its copy of the
+    // image is taken once the plain passes need it no longer (RunPasses takes it earlier when the
+    // dot-peen path may write into the caller's rows).
     const EdgeEvidence edge =
         rows <= d.MaxRows && cols <= d.MaxCols ? FindEdgeEvidence(rows, cols, rowPointers) : EdgeEvidence{};
-    const bool framable = edge.cut && d.FillFrame(rows, cols, rowPointers);
+    d.FrameCopyState = edge.cut ? TDMDecoder::FrameCopy::Wanted : TDMDecoder::FrameCopy::None;
     const int result = RunPasses(rows, cols, rowPointers);
-    if (d.Status == 0 || !framable) return result;
+    if (d.Status == 0 || !d.TakeFrameCopy(rows, cols, rowPointers)) return result;
     return RetryFramed(rows, cols, result, edge);
 }
 
@@ -79,6 +80,8 @@ int TDM_Options::RunPasses(int rows, int cols, uint8_t** rowPointers) {
     }
     if (marking != 1 && marking != 3) return result;
     if (d.Status != 0 && d.HalfImage != nullptr) {
+        if (d.DeepSearch) d.TakeFrameCopy(rows, cols, rowPointers);
+        if (d.HalfImagePending) d.MakeHalfImage(rowPointers);
         result = d.DecodeDotpeenF(1);
         if (d.Status != 0 && secondPass) result = d.DecodeDotpeenF(2);
     }

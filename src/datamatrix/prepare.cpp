@@ -7,6 +7,14 @@
 #include "datamatrix/TDMDecoder.h"
 #include "datamatrix/TDMParser.h"
 
+namespace {
+
+// FilterMode values with a filter of their own (1 to 6); any other leaves the image alone.
+constexpr int firstFilter = 1;
+constexpr int lastFilter = 6;
+
+} // namespace
+
 int TDMDecoder::InitBits(int rows, int cols, uint8_t** rowPointers) {
     std::memcpy(NoText, "N/A", 4);
     RestartTimer(OptMode.TimeOut);
@@ -83,18 +91,12 @@ int TDMDecoder::InitBits(int rows, int cols, uint8_t** rowPointers) {
 
     DotPeenActive = Rejected.dotPeenActive = 0;
 
-    const int h = WorkHeight / 2 - 1;
-    const int w = WorkWidth / 2 - 1;
-    // An image one or two pixels across has no half-scale image: not even a row pointer into it.
-    if (HalfImage != nullptr && h > 0 && w > 0) {
-        for (int r = 0; r < h; ++r) {
-            const uint8_t* p = WorkRows[2 * r];
-            const uint8_t* q = WorkRows[2 * r + 1];
-            uint8_t* out = HalfImage + static_cast<size_t>(r) * w;
-            for (int c = 0; c < w; ++c)
-                out[c] = static_cast<uint8_t>((p[2 * c] + q[2 * c] + p[2 * c + 1] + q[2 * c + 1]) / 4);
-        }
-    }
+    // Without a filter or a reduction the working image is still the caller's, which the printed
+    // passes leave alone: the half-scale image is then made only if the dot-peen path runs.
+    const bool asGiven =
+        OptMode.SearchEffort != 1 && (OptMode.FilterMode < firstFilter || OptMode.FilterMode > lastFilter);
+    HalfImagePending = asGiven;
+    if (!asGiven) MakeHalfImage(WorkRows);
 
     if (Parser != nullptr) {
         Parser->StructTotal = Parser->StructPosition = Parser->FileId1 = Parser->FileId2 = -1;
@@ -102,6 +104,21 @@ int TDMDecoder::InitBits(int rows, int cols, uint8_t** rowPointers) {
     }
     Rejected.codewordCount = 0;
     return 0;
+}
+
+void TDMDecoder::MakeHalfImage(uint8_t* const* rows) {
+    HalfImagePending = false;
+    const int h = WorkHeight / 2 - 1;
+    const int w = WorkWidth / 2 - 1;
+    // An image one or two pixels across has no half-scale image: not even a row pointer into it.
+    if (HalfImage == nullptr || h <= 0 || w <= 0) return;
+    for (int r = 0; r < h; ++r) {
+        const uint8_t* p = rows[2 * r];
+        const uint8_t* q = rows[2 * r + 1];
+        uint8_t* out = HalfImage + static_cast<size_t>(r) * w;
+        for (int c = 0; c < w; ++c)
+            out[c] = static_cast<uint8_t>((p[2 * c] + q[2 * c] + p[2 * c + 1] + q[2 * c + 1]) / 4);
+    }
 }
 
 int TDMDecoder::RejectNoise() {

@@ -117,6 +117,14 @@ TEST(InitBits, DotImageHoldsTwoByTwoMeans) {
     e.d->HalfImage = dots.data();
     GrayImage img = makeImage(64, 50, [](int r, int c) { return (r * 11 + c * 13) % 256; });
     ASSERT_EQ(e.init(img), 0);
+    // Without a filter the dot image is made only when the dot-peen path runs, from the caller's rows,
+    // after the printed passes have rewritten the working copy.
+    ASSERT_TRUE(e.d->HalfImagePending);
+    EXPECT_EQ(dots[0], 0xEE);
+    for (int r = 0; r < 64; ++r)
+        std::fill(e.d->WorkRows[r], e.d->WorkRows[r] + 50, 127);
+    e.d->MakeHalfImage(e.rows.data());
+    EXPECT_FALSE(e.d->HalfImagePending);
     const int h = 64 / 2 - 1, w = 50 / 2 - 1;
     for (int r = 0; r < h; ++r)
         for (int c = 0; c < w; ++c) {
@@ -125,6 +133,23 @@ TEST(InitBits, DotImageHoldsTwoByTwoMeans) {
             ASSERT_EQ(dots[r * w + c], sum / 4) << r << "," << c;
         }
     EXPECT_EQ(dots[h * w], 0xEE);
+}
+
+// A filter changes the working image, so the dot image is made from it at once.
+TEST(InitBits, FilteredDotImageIsMadeAtOnce) {
+    Engine e(64, 50, 0, 3);
+    std::vector<uint8_t> dots(64 * 50 / 4, 0xEE);
+    e.d->HalfImage = dots.data();
+    GrayImage img = makeImage(64, 50, [](int r, int c) { return (r / 4 + c / 3) % 2 ? 200 : 40; });
+    ASSERT_EQ(e.init(img), 0);
+    EXPECT_FALSE(e.d->HalfImagePending);
+    const int h = 64 / 2 - 1, w = 50 / 2 - 1;
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c) {
+            int sum = e.work(2 * r, 2 * c) + e.work(2 * r + 1, 2 * c) + e.work(2 * r, 2 * c + 1) +
+                      e.work(2 * r + 1, 2 * c + 1);
+            ASSERT_EQ(dots[r * w + c], sum / 4) << r << "," << c;
+        }
 }
 
 TEST(InitBits, FilterModeSelectsFilterAndLineDensity) {
