@@ -328,7 +328,8 @@ struct T_L_Decoder {
     // Element widths and dispatch (widths.cpp).
     int makelin(int& limit, int length, float& decodability, bool& quietZoneOk, bool& checkOk);
     int dispatch(int limit, float& decodability, bool& checkOk);
-    bool readmitWeakBorder(int length);
+    // Answers false when no weak border is left; else `position` is the place of the re-admitted border.
+    bool readmitWeakBorder(int length, int& position);
     void successTail(int result, int limit, int runStart, int o, bool& quietZoneOk);
     // Adds the bar between the line's end and its first (or last) edge when the line starts (ends) dark
     // on the image border: a bar cut by the image edge.

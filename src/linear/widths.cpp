@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "linear/decoder.h"
 #include "linear/numeric.h"
@@ -12,6 +13,8 @@ namespace {
 // Paper beside a run that makes it look like a symbol, in mean element widths of the run: a quiet zone
 // of 7 to 10 modules is 4 to 7 mean elements of the width-modulated symbologies.
 constexpr float kQuietMeans = 4;
+// A place of the edge list that holds no border.
+constexpr float kNoBorder = std::numeric_limits<float>::quiet_NaN();
 struct QuietWidths {
     int left;
     int right;
@@ -140,16 +143,46 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
     int runStart = 0;
     int o = 0;
     bool dispatched = false;
+    // Positions of the edge list's borders by place, kept across retries: a retry changes the list only
+    // around the border it re-admits, so only those places are looked up again. A dispatch may search
+    // other lines (the stacked and composite readers), after which the whole list is looked up.
+    float placePos[kMaxEdges];
+    bool placesKnown = false;
+    auto lookUp = [&](int from, int to) {
+        for (int k = from; k < to; ++k)
+            placePos[k] = EdgeList[k] >= 0 ? Borders[EdgeList[k]].Pos : kNoBorder;
+    };
 
     for (int tries = 0; tries < triesAllowed; ++tries) {
         o = EdgeList[0] == -1 ? 1 : 0;
-        // 1. Widths between neighbouring edges.
+        // 1. Widths between neighbouring edges: outside an edge window, from the places' positions when
+        // every place from o on holds a border and every width is positive (the walk below then takes
+        // every place); else by the walk.
         ElemCount = 0;
         EdgePosCount = 0;
         Narrowest = 8000.0f;
         float p = -1.0f;
         bool haveP = false;
-        for (int place = o + 1; place < EdgeCount; ++place) {
+        bool walked = false;
+        if (!WinOn) {
+            if (!placesKnown) lookUp(0, EdgeCount);
+            placesKnown = true;
+            const int n = EdgeCount - o - 1;
+            bool positive = true;
+            for (int k = 0; k < n; ++k) {
+                const float w = placePos[o + k + 1] - placePos[o + k];
+                Widths[k] = w;
+                EdgePos[k] = placePos[o + k];
+                positive &= w > 0; // false for a place without a border too
+            }
+            if (positive && n > 0) {
+                ElemCount = EdgePosCount = n;
+                p = placePos[EdgeCount - 1];
+                haveP = true;
+            }
+            walked = positive;
+        }
+        for (int place = o + 1; !walked && place < EdgeCount; ++place) {
             if (EdgeList[place] < 0 || EdgeList[place - 1] < 0) continue;
             p = Borders[EdgeList[place]].Pos;
             const float q = Borders[EdgeList[place - 1]].Pos;
@@ -250,6 +283,7 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
                             ? *std::min_element(Widths + cutBefore, Widths + ElemCount - cutAfter)
                             : *std::min_element(Widths, Widths + ElemCount);
             result = dispatch(limit, decodability, checkOk);
+            placesKnown = false;
             if (result == 32) return result;
             if (result != -1) break;
         }
@@ -257,20 +291,32 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
         // 5. Re-admit the strongest weak border and try again; with the credit spent no retry could
         // dispatch, and re-admitting edge after edge costs the square of the line's edges.
         if (dispatched && creditSpent()) break;
-        if (!readmitWeakBorder(length)) break;
+        const int countBefore = EdgeCount;
+        int position = 0;
+        if (!readmitWeakBorder(length, position)) break;
+        if (placesKnown) {
+            // The places below position - 1 keep their borders and those from position + 3 on moved by
+            // the change of the count; the ones between are looked up again.
+            const int moved = EdgeCount - countBefore;
+            const int from = std::max(position - 1, 0), to = std::min(position + 3, EdgeCount);
+            if (to < EdgeCount)
+                std::memmove(placePos + to, placePos + to - moved,
+                             sizeof(float) * static_cast<size_t>(EdgeCount - to));
+            lookUp(from, to);
+        }
     }
 
     if (result > 0) successTail(result, limit, runStart, o, quietZoneOk);
     return extentTest(result, pharma);
 }
 
-bool T_L_Decoder::readmitWeakBorder(int length) {
+bool T_L_Decoder::readmitWeakBorder(int length, int& position) {
     if (EdgeCount > kMaxEdges - 3) return false;
     int e = -1;
     while (WeakCount > 0 && e == -1)
         e = WeakBorders[--WeakCount];
     if (e == -1) return false;
-    int position = 0;
+    position = 0;
     search(EdgeList, EdgeCount, e, position);
     std::memmove(EdgeList + position + 2, EdgeList + position,
                  sizeof(int) * static_cast<size_t>(EdgeCount - position));
