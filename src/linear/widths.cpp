@@ -15,6 +15,31 @@ namespace {
 constexpr float kQuietMeans = 4;
 // A place of the edge list that holds no border.
 constexpr float kNoBorder = std::numeric_limits<float>::quiet_NaN();
+
+// Elements of a line where the gap before an add-on may stand (its first and last index): after a UPC-E
+// symbol and after an EAN-13 symbol.
+struct ElementSpan {
+    int first;
+    int last;
+};
+constexpr ElementSpan kUpceAddOnGap = {25, 34};
+constexpr ElementSpan kEanAddOnGap = {52, 60};
+
+// The least of n widths, 8000 when there are none. Four running minima do not wait on each other; the
+// least is the same in any order.
+float leastOf(const float* widths, int n) {
+    float a = 8000.0f, b = 8000.0f, c = 8000.0f, d = 8000.0f;
+    int e = 0;
+    for (; e + 4 <= n; e += 4) {
+        a = std::min(a, widths[e]);
+        b = std::min(b, widths[e + 1]);
+        c = std::min(c, widths[e + 2]);
+        d = std::min(d, widths[e + 3]);
+    }
+    for (; e < n; ++e)
+        a = std::min(a, widths[e]);
+    return std::min(std::min(a, b), std::min(c, d));
+}
 struct QuietWidths {
     int left;
     int right;
@@ -197,11 +222,7 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
                 EdgePos[EdgePosCount++] = q;
             }
         }
-        // Four running minima do not wait on each other; widths are positive, so any order gives the same.
-        float least[4] = {Narrowest, Narrowest, Narrowest, Narrowest};
-        for (int e = 0; e < ElemCount; ++e)
-            least[e & 3] = std::min(least[e & 3], Widths[e]);
-        Narrowest = std::min(std::min(least[0], least[1]), std::min(least[2], least[3]));
+        Narrowest = std::min(Narrowest, leastOf(Widths, ElemCount));
         if (haveP && p < WinLast + 10 && ElemCount > 0) EdgePos[EdgePosCount++] = p;
         // A bar cut by the image edge has no outer edge: the line's end stands for it. Narrower than
         // printed, it takes no part in the narrowest width.
@@ -210,29 +231,46 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
         CutLead = clippedBar(!darkFirst, true);
         CutTrail = clippedBar(darkLast, false);
 
-        // 2. Longest run between separators (elements much wider than the narrowest).
-        int bestStart = 0, bestLen = ElemCount, bestCounter = 0;
-        int counter = 0, start = 0;
+        // 2. Longest run between separators (elements much wider than the narrowest). The separators'
+        // indices are gathered first, without a branch per element: each index is written and kept when
+        // it separates. Where an add-on may follow, the gap before it separates at the quiet factor.
         const float splitLimit = static_cast<float>(f2) * Narrowest;
         const float gapLimit = static_cast<float>(f1) * Narrowest;
-        for (int e = 0; e < ElemCount; ++e) {
-            const bool addOnGap = (upceAddOn & (static_cast<unsigned>(e - 25) <= 9u)) |
-                                  (eanAddOn & (static_cast<unsigned>(e - 52) <= 8u));
-            bool separator = Widths[e] >= (addOnGap ? gapLimit : splitLimit);
-            if (pharma && (e & 1) != EdgePolarity) separator = false;
-            if (!separator) {
-                ++counter;
-                continue;
+        int separators[kMaxEdges + 1];
+        int separatorCount = 0;
+        auto gather = [&](int from, int to, float limit) {
+            to = std::min(to, ElemCount);
+            for (int e = from; e < to; ++e) {
+                separators[separatorCount] = e;
+                separatorCount += (Widths[e] >= limit) & (!pharma | ((e & 1) == EdgePolarity));
             }
+        };
+        int gathered = 0;
+        auto addOnGap = [&](bool enabled, int first, int last) {
+            if (!enabled) return;
+            gather(gathered, first, splitLimit);
+            gather(first, last + 1, gapLimit);
+            gathered = last + 1;
+        };
+        addOnGap(upceAddOn, kUpceAddOnGap.first, kUpceAddOnGap.last);
+        addOnGap(eanAddOn, kEanAddOnGap.first, kEanAddOnGap.last);
+        gather(gathered, ElemCount, splitLimit);
+        // A run counts its elements and the separator before it (the first run has none); the first of the
+        // longest runs wins.
+        int bestStart = 0, bestLen = ElemCount, bestCounter = 0;
+        int start = 0;
+        for (int k = 0; k < separatorCount; ++k) {
+            const int at = separators[k];
+            const int counter = k == 0 ? at : at - separators[k - 1];
             if (counter > bestCounter) {
                 bestCounter = counter;
                 bestStart = start;
-                bestLen = e - start;
+                bestLen = at - start;
             }
-            counter = 1;
-            start = e + 1;
+            start = at + 1;
         }
-        if (counter > bestCounter) {
+        const int lastCounter = separatorCount == 0 ? ElemCount : ElemCount - separators[separatorCount - 1];
+        if (lastCounter > bestCounter) {
             bestStart = start;
             bestLen = ElemCount - start;
         }
