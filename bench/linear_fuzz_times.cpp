@@ -31,6 +31,8 @@ struct Timed {
     int cols;
     double ms;
     uint64_t results; // hash of everything the decode reported
+    int count;        // symbols reported
+    int rejReason;
 };
 
 // Upper ends of the area bands, in pixels (the largest fuzz image is 256 x 256).
@@ -104,8 +106,9 @@ Timed decodeOnce(void* decoder, const zb::FuzzInput& input) {
         GetL_Info(options, i);
     const std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - start;
     const uint64_t results = hashResults(answer, options);
+    const int count = info != nullptr ? info->Count : -1, rejReason = info != nullptr ? info->RejReason : -1;
     Delete_L_Options(options);
-    return {input.name, image.rows, image.cols, ms.count(), results};
+    return {input.name, image.rows, image.cols, ms.count(), results, count, rejReason};
 }
 
 double median(std::vector<double> v) {
@@ -142,8 +145,9 @@ int main(int argc, char** argv) {
             best.ms = std::min(best.ms, decodeOnce(decoder, input).ms);
         times.push_back(best);
         if (each)
-            std::printf("%s %dx%d %.3f ms results %016llx\n", best.name.c_str(), best.cols, best.rows,
-                        best.ms, static_cast<unsigned long long>(best.results));
+            std::printf("%s %dx%d %.3f ms read %d reason %d results %016llx\n", best.name.c_str(), best.cols,
+                        best.rows, best.ms, best.count, best.rejReason,
+                        static_cast<unsigned long long>(best.results));
     }
     Disconnect_L_Decoder(decoder);
 
