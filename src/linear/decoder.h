@@ -329,7 +329,8 @@ struct T_L_Decoder {
     // Element widths and dispatch (widths.cpp).
     int makelin(int& limit, int length, float& decodability, bool& quietZoneOk, bool& checkOk);
     int dispatch(int limit, float& decodability, bool& checkOk);
-    // Answers false when no weak border is left; else `position` is the place of the re-admitted border.
+    // Answers false when no weak border is left; else `position` is the place of the re-admitted border,
+    // or -1 when it merged into the edge beside it and the edge list came out as it was.
     bool readmitWeakBorder(int length, int& position);
     void successTail(int result, int limit, int runStart, int o, bool& quietZoneOk);
     // Adds the bar between the line's end and its first (or last) edge when the line starts (ends) dark

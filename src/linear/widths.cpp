@@ -173,157 +173,167 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
     // other lines (the stacked and composite readers), after which the whole list is looked up.
     float placePos[kMaxEdges];
     bool placesKnown = false;
+    bool repeat = false, dispatchedLast = false;
+    uint8_t polarityRead = EdgePolarity;
     auto lookUp = [&](int from, int to) {
         for (int k = from; k < to; ++k)
             placePos[k] = EdgeList[k] >= 0 ? Borders[EdgeList[k]].Pos : kNoBorder;
     };
 
     for (int tries = 0; tries < triesAllowed; ++tries) {
-        o = EdgeList[0] == -1 ? 1 : 0;
-        // 1. Widths between neighbouring edges: outside an edge window, from the places' positions when
-        // every place from o on holds a border and every width is positive (the walk below then takes
-        // every place); else by the walk.
-        ElemCount = 0;
-        EdgePosCount = 0;
-        Narrowest = 8000.0f;
-        float p = -1.0f;
-        bool haveP = false;
-        bool walked = false;
-        if (!WinOn) {
-            if (!placesKnown) lookUp(0, EdgeCount);
-            placesKnown = true;
-            const int n = EdgeCount - o - 1;
-            bool positive = true;
-            for (int k = 0; k < n; ++k) {
-                const float w = placePos[o + k + 1] - placePos[o + k];
-                Widths[k] = w;
-                EdgePos[k] = placePos[o + k];
-                positive &= w > 0; // false for a place without a border too
+        // A try that follows a retry which left the edge list as it was, after a try that dispatched
+        // nothing, reads what that try read and gives its run again: it is not made (the members hold what
+        // it would leave). The polarity enters the separators only with Pharmacode.
+        if (!repeat) {
+            polarityRead = EdgePolarity;
+            o = EdgeList[0] == -1 ? 1 : 0;
+            // 1. Widths between neighbouring edges: outside an edge window, from the places' positions when
+            // every place from o on holds a border and every width is positive (the walk below then takes
+            // every place); else by the walk.
+            ElemCount = 0;
+            EdgePosCount = 0;
+            Narrowest = 8000.0f;
+            float p = -1.0f;
+            bool haveP = false;
+            bool walked = false;
+            if (!WinOn) {
+                if (!placesKnown) lookUp(0, EdgeCount);
+                placesKnown = true;
+                const int n = EdgeCount - o - 1;
+                bool positive = true;
+                for (int k = 0; k < n; ++k) {
+                    const float w = placePos[o + k + 1] - placePos[o + k];
+                    Widths[k] = w;
+                    EdgePos[k] = placePos[o + k];
+                    positive &= w > 0; // false for a place without a border too
+                }
+                if (positive && n > 0) {
+                    ElemCount = EdgePosCount = n;
+                    p = placePos[EdgeCount - 1];
+                    haveP = true;
+                }
+                walked = positive;
             }
-            if (positive && n > 0) {
-                ElemCount = EdgePosCount = n;
-                p = placePos[EdgeCount - 1];
+            for (int place = o + 1; !walked && place < EdgeCount; ++place) {
+                if (EdgeList[place] < 0 || EdgeList[place - 1] < 0) continue;
+                p = Borders[EdgeList[place]].Pos;
+                const float q = Borders[EdgeList[place - 1]].Pos;
                 haveP = true;
+                if (WinOn) {
+                    if (p <= WinFirst - 10) continue;
+                    if (p >= WinLast + 10 || q >= WinLast + 10) break;
+                    if (q <= WinFirst - 10) continue;
+                }
+                if (p - q > 0) {
+                    Widths[ElemCount++] = p - q;
+                    EdgePos[EdgePosCount++] = q;
+                }
             }
-            walked = positive;
-        }
-        for (int place = o + 1; !walked && place < EdgeCount; ++place) {
-            if (EdgeList[place] < 0 || EdgeList[place - 1] < 0) continue;
-            p = Borders[EdgeList[place]].Pos;
-            const float q = Borders[EdgeList[place - 1]].Pos;
-            haveP = true;
-            if (WinOn) {
-                if (p <= WinFirst - 10) continue;
-                if (p >= WinLast + 10 || q >= WinLast + 10) break;
-                if (q <= WinFirst - 10) continue;
-            }
-            if (p - q > 0) {
-                Widths[ElemCount++] = p - q;
-                EdgePos[EdgePosCount++] = q;
-            }
-        }
-        Narrowest = std::min(Narrowest, leastOf(Widths, ElemCount));
-        if (haveP && p < WinLast + 10 && ElemCount > 0) EdgePos[EdgePosCount++] = p;
-        // A bar cut by the image edge has no outer edge: the line's end stands for it. Narrower than
-        // printed, it takes no part in the narrowest width.
-        const bool darkFirst = ((entryPolarity ^ o) & 1) != 0;
-        const bool darkLast = ((entryPolarity ^ o ^ ElemCount) & 1) != 0;
-        CutLead = clippedBar(!darkFirst, true);
-        CutTrail = clippedBar(darkLast, false);
+            Narrowest = std::min(Narrowest, leastOf(Widths, ElemCount));
+            if (haveP && p < WinLast + 10 && ElemCount > 0) EdgePos[EdgePosCount++] = p;
+            // A bar cut by the image edge has no outer edge: the line's end stands for it. Narrower than
+            // printed, it takes no part in the narrowest width.
+            const bool darkFirst = ((entryPolarity ^ o) & 1) != 0;
+            const bool darkLast = ((entryPolarity ^ o ^ ElemCount) & 1) != 0;
+            CutLead = clippedBar(!darkFirst, true);
+            CutTrail = clippedBar(darkLast, false);
 
-        // 2. Longest run between separators (elements much wider than the narrowest). The separators'
-        // indices are gathered first, without a branch per element: each index is written and kept when
-        // it separates. Where an add-on may follow, the gap before it separates at the quiet factor.
-        const float splitLimit = static_cast<float>(f2) * Narrowest;
-        const float gapLimit = static_cast<float>(f1) * Narrowest;
-        int separators[kMaxEdges + 1];
-        int separatorCount = 0;
-        auto gather = [&](int from, int to, float limit) {
-            to = std::min(to, ElemCount);
-            for (int e = from; e < to; ++e) {
-                separators[separatorCount] = e;
-                separatorCount += (Widths[e] >= limit) & (!pharma | ((e & 1) == EdgePolarity));
+            // 2. Longest run between separators (elements much wider than the narrowest). The separators'
+            // indices are gathered first, without a branch per element: each index is written and kept when
+            // it separates. Where an add-on may follow, the gap before it separates at the quiet factor.
+            const float splitLimit = static_cast<float>(f2) * Narrowest;
+            const float gapLimit = static_cast<float>(f1) * Narrowest;
+            int separators[kMaxEdges + 1];
+            int separatorCount = 0;
+            auto gather = [&](int from, int to, float limit) {
+                to = std::min(to, ElemCount);
+                for (int e = from; e < to; ++e) {
+                    separators[separatorCount] = e;
+                    separatorCount += (Widths[e] >= limit) & (!pharma | ((e & 1) == EdgePolarity));
+                }
+            };
+            int gathered = 0;
+            auto addOnGap = [&](bool enabled, int first, int last) {
+                if (!enabled) return;
+                gather(gathered, first, splitLimit);
+                gather(first, last + 1, gapLimit);
+                gathered = last + 1;
+            };
+            addOnGap(upceAddOn, kUpceAddOnGap.first, kUpceAddOnGap.last);
+            addOnGap(eanAddOn, kEanAddOnGap.first, kEanAddOnGap.last);
+            gather(gathered, ElemCount, splitLimit);
+            // A run counts its elements and the separator before it (the first run has none); the first of
+            // the longest runs wins.
+            int bestStart = 0, bestLen = ElemCount, bestCounter = 0;
+            int start = 0;
+            for (int k = 0; k < separatorCount; ++k) {
+                const int at = separators[k];
+                const int counter = k == 0 ? at : at - separators[k - 1];
+                if (counter > bestCounter) {
+                    bestCounter = counter;
+                    bestStart = start;
+                    bestLen = at - start;
+                }
+                start = at + 1;
             }
-        };
-        int gathered = 0;
-        auto addOnGap = [&](bool enabled, int first, int last) {
-            if (!enabled) return;
-            gather(gathered, first, splitLimit);
-            gather(first, last + 1, gapLimit);
-            gathered = last + 1;
-        };
-        addOnGap(upceAddOn, kUpceAddOnGap.first, kUpceAddOnGap.last);
-        addOnGap(eanAddOn, kEanAddOnGap.first, kEanAddOnGap.last);
-        gather(gathered, ElemCount, splitLimit);
-        // A run counts its elements and the separator before it (the first run has none); the first of the
-        // longest runs wins.
-        int bestStart = 0, bestLen = ElemCount, bestCounter = 0;
-        int start = 0;
-        for (int k = 0; k < separatorCount; ++k) {
-            const int at = separators[k];
-            const int counter = k == 0 ? at : at - separators[k - 1];
-            if (counter > bestCounter) {
-                bestCounter = counter;
+            const int lastCounter =
+                separatorCount == 0 ? ElemCount : ElemCount - separators[separatorCount - 1];
+            if (lastCounter > bestCounter) {
                 bestStart = start;
-                bestLen = at - start;
+                bestLen = ElemCount - start;
             }
-            start = at + 1;
-        }
-        const int lastCounter = separatorCount == 0 ? ElemCount : ElemCount - separators[separatorCount - 1];
-        if (lastCounter > bestCounter) {
-            bestStart = start;
-            bestLen = ElemCount - start;
-        }
 
-        // 3. The run goes to the front.
-        LineElemCount = ElemCount;
-        bool isNew = false;
-        bool quietFlank = false;
-        if (bestLen >= 5 && bestStart + bestLen < EdgePosCount) {
-            // Paper beside the run, several mean elements wide (the line's end counts from its last
-            // edge): a symbol's quiet zone, which dense noise and texture do not leave.
-            const int close = bestStart + bestLen;
-            const float mean = (EdgePos[close] - EdgePos[bestStart]) / static_cast<float>(bestLen);
-            const float before = bestStart > 0 ? Widths[bestStart - 1] : EdgePos[0];
-            const float after =
-                close < ElemCount ? Widths[close] : static_cast<float>(ScanLen - 1) - EdgePos[close];
-            quietFlank = std::max(before, after) >= kQuietMeans * mean;
-        }
-        if (bestLen >= 5) {
-            std::memmove(Widths, Widths + bestStart, sizeof(float) * static_cast<size_t>(bestLen));
-            std::memmove(EdgePos, EdgePos + bestStart, sizeof(float) * static_cast<size_t>(bestLen + 1));
-            ElemCount = bestLen;
-            EdgePosCount = bestLen + 1;
-            runStart = bestStart;
-            EdgePolarity = entryPolarity ^ static_cast<uint8_t>((bestStart - CutLead + o) & 1);
-            if (SmartMode == 0 && ElemCount % 2 == 0) {
-                --ElemCount;
-                --EdgePosCount;
+            // 3. The run goes to the front.
+            LineElemCount = ElemCount;
+            bool isNew = false;
+            bool quietFlank = false;
+            if (bestLen >= 5 && bestStart + bestLen < EdgePosCount) {
+                // Paper beside the run, several mean elements wide (the line's end counts from its last
+                // edge): a symbol's quiet zone, which dense noise and texture do not leave.
+                const int close = bestStart + bestLen;
+                const float mean = (EdgePos[close] - EdgePos[bestStart]) / static_cast<float>(bestLen);
+                const float before = bestStart > 0 ? Widths[bestStart - 1] : EdgePos[0];
+                const float after =
+                    close < ElemCount ? Widths[close] : static_cast<float>(ScanLen - 1) - EdgePos[close];
+                quietFlank = std::max(before, after) >= kQuietMeans * mean;
             }
-            isNew = ElemCount != prevCount ||
-                    std::memcmp(Widths, PrevWidths, sizeof(float) * static_cast<size_t>(ElemCount)) != 0;
-        }
+            if (bestLen >= 5) {
+                std::memmove(Widths, Widths + bestStart, sizeof(float) * static_cast<size_t>(bestLen));
+                std::memmove(EdgePos, EdgePos + bestStart, sizeof(float) * static_cast<size_t>(bestLen + 1));
+                ElemCount = bestLen;
+                EdgePosCount = bestLen + 1;
+                runStart = bestStart;
+                EdgePolarity = entryPolarity ^ static_cast<uint8_t>((bestStart - CutLead + o) & 1);
+                if (SmartMode == 0 && ElemCount % 2 == 0) {
+                    --ElemCount;
+                    --EdgePosCount;
+                }
+                isNew = ElemCount != prevCount ||
+                        std::memcmp(Widths, PrevWidths, sizeof(float) * static_cast<size_t>(ElemCount)) != 0;
+            }
 
-        // 4. Dispatch.
-        if (isNew && SmartMode != 0) {
-            if (dispatched && SearchCredit < ElemCount) break;
-            SearchCredit -= ElemCount;
-        }
-        if (isNew) {
-            dispatched = true;
-            LongestRun = std::max(LongestRun, ElemCount);
-            if (quietFlank) QuietRun = std::max(QuietRun, ElemCount);
-            prevCount = ElemCount;
-            std::memcpy(PrevWidths, Widths, sizeof(float) * static_cast<size_t>(ElemCount));
-            const int cutBefore = bestStart < CutLead ? 1 : 0;
-            const int cutAfter = CutTrail && bestStart + bestLen == LineElemCount ? 1 : 0;
-            Narrowest = ElemCount > cutBefore + cutAfter
-                            ? *std::min_element(Widths + cutBefore, Widths + ElemCount - cutAfter)
-                            : *std::min_element(Widths, Widths + ElemCount);
-            result = dispatch(limit, decodability, checkOk);
-            placesKnown = false;
-            if (result == 32) return result;
-            if (result != -1) break;
+            // 4. Dispatch.
+            if (isNew && SmartMode != 0) {
+                if (dispatched && SearchCredit < ElemCount) break;
+                SearchCredit -= ElemCount;
+            }
+            if (isNew) {
+                dispatched = true;
+                LongestRun = std::max(LongestRun, ElemCount);
+                if (quietFlank) QuietRun = std::max(QuietRun, ElemCount);
+                prevCount = ElemCount;
+                std::memcpy(PrevWidths, Widths, sizeof(float) * static_cast<size_t>(ElemCount));
+                const int cutBefore = bestStart < CutLead ? 1 : 0;
+                const int cutAfter = CutTrail && bestStart + bestLen == LineElemCount ? 1 : 0;
+                Narrowest = ElemCount > cutBefore + cutAfter
+                                ? *std::min_element(Widths + cutBefore, Widths + ElemCount - cutAfter)
+                                : *std::min_element(Widths, Widths + ElemCount);
+                result = dispatch(limit, decodability, checkOk);
+                placesKnown = false;
+                if (result == 32) return result;
+                if (result != -1) break;
+            }
+            dispatchedLast = isNew;
         }
 
         // 5. Re-admit the strongest weak border and try again; with the credit spent no retry could
@@ -332,7 +342,8 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
         const int countBefore = EdgeCount;
         int position = 0;
         if (!readmitWeakBorder(length, position)) break;
-        if (placesKnown) {
+        repeat = position < 0 && !dispatchedLast && (!pharma || EdgePolarity == polarityRead);
+        if (placesKnown && position >= 0) {
             // The places below position - 1 keep their borders and those from position + 3 on moved by
             // the change of the count; the ones between are looked up again.
             const int moved = EdgeCount - countBefore;
@@ -394,6 +405,7 @@ bool T_L_Decoder::readmitWeakBorder(int length, int& position) {
         } else {
             const bool keepLeft = Borders[L].Contrast > Borders[R].Contrast;
             const int keep = keepLeft ? L : R, drop = keepLeft ? R : L;
+            if (keep != e) position = -1; // the list is as it was
             Borders[keep].Contrast += Borders[drop].Contrast;
             Borders[drop].Contrast = 0;
             Borders[drop].Strong = 0;
