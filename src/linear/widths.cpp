@@ -188,8 +188,7 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
             polarityRead = EdgePolarity;
             o = EdgeList[0] == -1 ? 1 : 0;
             // 1. Widths between neighbouring edges: outside an edge window, from the places' positions when
-            // every place from o on holds a border and every width is positive (the walk below then takes
-            // every place); else by the walk.
+            // every place from o on holds a border (as the walk below gives them); else by the walk.
             ElemCount = 0;
             EdgePosCount = 0;
             Narrowest = 8000.0f;
@@ -199,20 +198,23 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
             if (!WinOn) {
                 if (!placesKnown) lookUp(0, EdgeCount);
                 placesKnown = true;
+                // Each width is written and kept when positive, as the walk keeps it.
                 const int n = EdgeCount - o - 1;
-                bool positive = true;
+                bool bordered = true;
+                int kept = 0;
                 for (int k = 0; k < n; ++k) {
                     const float w = placePos[o + k + 1] - placePos[o + k];
-                    Widths[k] = w;
-                    EdgePos[k] = placePos[o + k];
-                    positive &= w > 0; // false for a place without a border too
+                    Widths[kept] = w;
+                    EdgePos[kept] = placePos[o + k];
+                    kept += w > 0;
+                    bordered &= w == w; // false for a place without a border
                 }
-                if (positive && n > 0) {
-                    ElemCount = EdgePosCount = n;
+                if (bordered && n > 0) {
+                    ElemCount = EdgePosCount = kept;
                     p = placePos[EdgeCount - 1];
                     haveP = true;
                 }
-                walked = positive;
+                walked = bordered;
             }
             for (int place = o + 1; !walked && place < EdgeCount; ++place) {
                 if (EdgeList[place] < 0 || EdgeList[place - 1] < 0) continue;
