@@ -25,10 +25,10 @@ struct ElementSpan {
 constexpr ElementSpan kUpceAddOnGap = {25, 34};
 constexpr ElementSpan kEanAddOnGap = {52, 60};
 
-// The least of n widths, 8000 when there are none. Four running minima do not wait on each other; the
-// least is the same in any order.
-float leastOf(const float* widths, int n) {
-    float a = 8000.0f, b = 8000.0f, c = 8000.0f, d = 8000.0f;
+// The least of `bound` and n widths. Four running minima do not wait on each other; the least is the
+// same in any order.
+float leastOf(const float* widths, int n, float bound) {
+    float a = bound, b = bound, c = bound, d = bound;
     int e = 0;
     for (; e + 4 <= n; e += 4) {
         a = std::min(a, widths[e]);
@@ -169,10 +169,11 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
     int o = 0;
     bool dispatched = false;
     // Positions of the edge list's borders by place, kept across retries: a retry changes the list only
-    // around the border it re-admits, so only those places are looked up again. A dispatch may search
-    // other lines (the stacked and composite readers), after which the whole list is looked up.
+    // around the border it re-admits, so only those places are looked up again. The stacked and
+    // composite readers may search other lines while they read: after them the whole list is looked up.
     float placePos[kMaxEdges];
     bool placesKnown = false;
+    auto mayReadOtherLines = [this] { return (TypeMask & kDataBarMask) || CompositeState > 0; };
     bool repeat = false, dispatchedLast = false;
     uint8_t polarityRead = EdgePolarity;
     auto lookUp = [&](int from, int to) {
@@ -231,7 +232,7 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
                     EdgePos[EdgePosCount++] = q;
                 }
             }
-            Narrowest = std::min(Narrowest, leastOf(Widths, ElemCount));
+            Narrowest = leastOf(Widths, ElemCount, Narrowest);
             if (haveP && p < WinLast + 10 && ElemCount > 0) EdgePos[EdgePosCount++] = p;
             // A bar cut by the image edge has no outer edge: the line's end stands for it. Narrower than
             // printed, it takes no part in the narrowest width.
@@ -249,9 +250,16 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
             int separatorCount = 0;
             auto gather = [&](int from, int to, float limit) {
                 to = std::min(to, ElemCount);
+                if (!pharma) {
+                    for (int e = from; e < to; ++e) {
+                        separators[separatorCount] = e;
+                        separatorCount += Widths[e] >= limit;
+                    }
+                    return;
+                }
                 for (int e = from; e < to; ++e) {
                     separators[separatorCount] = e;
-                    separatorCount += (Widths[e] >= limit) & (!pharma | ((e & 1) == EdgePolarity));
+                    separatorCount += (Widths[e] >= limit) & ((e & 1) == EdgePolarity);
                 }
             };
             int gathered = 0;
@@ -327,11 +335,13 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
                 std::memcpy(PrevWidths, Widths, sizeof(float) * static_cast<size_t>(ElemCount));
                 const int cutBefore = bestStart < CutLead ? 1 : 0;
                 const int cutAfter = CutTrail && bestStart + bestLen == LineElemCount ? 1 : 0;
-                Narrowest = ElemCount > cutBefore + cutAfter
-                                ? *std::min_element(Widths + cutBefore, Widths + ElemCount - cutAfter)
-                                : *std::min_element(Widths, Widths + ElemCount);
+                Narrowest =
+                    ElemCount > cutBefore + cutAfter
+                        ? leastOf(Widths + cutBefore, ElemCount - cutAfter - cutBefore, Widths[cutBefore])
+                        : leastOf(Widths, ElemCount, Widths[0]);
+                const bool readerOfOtherLines = mayReadOtherLines();
                 result = dispatch(limit, decodability, checkOk);
-                placesKnown = false;
+                placesKnown = placesKnown && !readerOfOtherLines && !mayReadOtherLines();
                 if (result == 32) return result;
                 if (result != -1) break;
             }
