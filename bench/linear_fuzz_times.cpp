@@ -6,13 +6,14 @@
 //
 // Without folders it reads the committed inputs (fuzz/corpus/linear and fuzz/slow/linear); folders add
 // the inputs of a campaign's corpus. Each input is decoded N times (default 3) and keeps its fastest
-// time, so that a busy machine disturbs the table less. --each prints one line per input as well, with a
-// hash of everything the decode reported, so that two builds can be compared input by input.
+// time (the thread's CPU time), so that a busy machine disturbs the table less. --each prints one line per
+// input as well, with a hash of everything the decode reported, so that two builds can be compared input by
+// input.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -91,10 +92,17 @@ uint64_t hashResults(int answer, void* options) {
     return h.value;
 }
 
+// CPU time of the calling thread: a busy machine delays a decode but does not add to it.
+double threadMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 // The fuzz target's calls on one input, timed from the options to the last record read.
 Timed decodeOnce(void* decoder, const zb::FuzzInput& input) {
     zfuzz::Input in(input.bytes.data(), input.bytes.size());
-    const auto start = std::chrono::steady_clock::now();
+    const double start = threadMs();
     const TL_OptMode o = in.optionRecord<TL_OptMode>();
     const int addition = in.optionInt();
     zfuzz::Input::Image image = in.image();
@@ -104,11 +112,11 @@ Timed decodeOnce(void* decoder, const zb::FuzzInput& input) {
     const TL_ImageInfo* info = GetL_ImageInfo(options);
     for (int i = 0; info != nullptr && i < info->Count; ++i)
         GetL_Info(options, i);
-    const std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - start;
+    const double ms = threadMs() - start;
     const uint64_t results = hashResults(answer, options);
     const int count = info != nullptr ? info->Count : -1, rejReason = info != nullptr ? info->RejReason : -1;
     Delete_L_Options(options);
-    return {input.name, image.rows, image.cols, ms.count(), results, count, rejReason};
+    return {input.name, image.rows, image.cols, ms, results, count, rejReason};
 }
 
 double median(std::vector<double> v) {
