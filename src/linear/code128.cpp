@@ -87,14 +87,15 @@ int T_L_Decoder::decodeSymbCode128(int index, int slot, bool reversed) {
     return -1;
 }
 
-int T_L_Decoder::decodeStartStopSymbCode128(int index, int slot, bool reversed, bool isStart) {
-    Measure m;
-    if (!measure128(index, reversed, &m.S, &m.barSum, m.e)) return -1;
+namespace {
+
+bool measureStartStop(const T_L_Decoder& d, int index, bool reversed, Measure& m) {
+    if (!d.measure128(index, reversed, &m.S, &m.barSum, m.e)) return false;
     // The start's first bar and the stop's last bar are two modules wide, the other five elements nine.
     // Either may be the run's outer element cut by the image edge: narrower than printed, it is taken at
     // the width the other five give it.
-    if (index == (reversed ? ElemCount - 1 : 0)) {
-        const float outer = Widths[index];
+    if (index == (reversed ? d.ElemCount - 1 : 0)) {
+        const float outer = d.Widths[index];
         const float printed = 2.0f * (m.S - outer) / 9.0f;
         if (outer < printed) {
             const float added = printed - outer;
@@ -103,6 +104,12 @@ int T_L_Decoder::decodeStartStopSymbCode128(int index, int slot, bool reversed, 
             m.e[0] += added;
         }
     }
+    return true;
+}
+
+// The start character's value (or the stop's) of a measured character, stored in `slot`; -1 when it is
+// none.
+int startStopValue(T_L_Decoder& d, Measure m, int slot, bool isStart) {
     // Class of each distance as (modules, lower limit, upper limit) in elevenths of S.
     struct Class {
         int modules;
@@ -142,8 +149,16 @@ int T_L_Decoder::decodeStartStopSymbCode128(int index, int slot, bool reversed, 
         M = 6;
     }
     if (!barModulesOk(m, M)) return -1;
-    store128(slot, m.S, m.barSum, m.e, M);
+    d.store128(slot, m.S, m.barSum, m.e, M);
     return value;
+}
+
+} // namespace
+
+int T_L_Decoder::decodeStartStopSymbCode128(int index, int slot, bool reversed, bool isStart) {
+    Measure m;
+    if (!measureStartStop(*this, index, reversed, m)) return -1;
+    return startStopValue(*this, m, slot, isStart);
 }
 
 bool T_L_Decoder::decodeStartStopCode128(bool& reversed, int& startIndex, int& stopIndex, int& startSet) {
@@ -153,12 +168,15 @@ bool T_L_Decoder::decodeStartStopCode128(bool& reversed, int& startIndex, int& s
     int i = 0;
     bool found = false;
     for (; i <= L && !found; ++i) {
-        int v = decodeStartStopSymbCode128(i, 0, false, true);
+        // A start read forwards and a stop read backwards begin at the same element: one measure serves both.
+        Measure m;
+        if (!measureStartStop(*this, i, false, m)) continue;
+        int v = startStopValue(*this, m, 0, true);
         if (v >= 0) {
             startIndex = i;
             startSet = v - 102;
             found = true;
-        } else if (decodeStartStopSymbCode128(i, 1, false, false) >= 0) {
+        } else if (startStopValue(*this, m, 1, false) >= 0) {
             stopIndex = i;
             reversed = true;
             found = true;

@@ -1,6 +1,7 @@
 #include "linear/decoder.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 void T_L_Decoder::RemoveOption(T_L_Options* o) {
@@ -47,10 +48,15 @@ void T_L_Decoder::InitBits(int r, int c, unsigned char** rowPointers) {
     for (int i = 2; i < rows && UniformRows; ++i)
         UniformRows = image[i] - image[i - 1] == RowStride;
     ResCount = 0;
-    // The scan grid's samples: every ScanStep-th row and column of the directions scanned.
+    // The scan grid's samples: every ScanStep-th row and column of the region of interest in the
+    // directions scanned.
     const long long gridLines = (ScanDir != 0 ? 1 : 0) + (ScanDir != 1 ? 1 : 0);
-    const long long gridSamples = gridLines * rows * cols / std::max(ScanStep, 1);
-    SearchCredit = kSearchCreditBase + kSearchCreditPerSample * gridSamples;
+    const long long regionRows = std::min(std::abs(static_cast<long long>(RowEnd) - RowBeg), rows - 1LL) + 1;
+    const long long regionCols = std::min(std::abs(static_cast<long long>(ColEnd) - ColBeg), cols - 1LL) + 1;
+    const long long gridSamples = gridLines * regionRows * regionCols / std::max(ScanStep, 1);
+    const long long lineEdges =
+        std::min(static_cast<long long>(kMaxEdges), static_cast<long long>(rows) + cols);
+    SearchCredit = lineEdges * lineEdges / 2 + kSearchCreditPerSample * gridSamples;
     BReason = 0;
     RejReason = RR_NOTHING_READ;
     TADFBarCount = 0;

@@ -28,14 +28,15 @@ constexpr int kMaxRegions = 90;
 // Start positions a non-zero SmartMode may search in one decode (see SearchCredit). Such a mode searches
 // every position of a run, where an exact element count checks one: on noise and stripes every line
 // and every weak-edge retry dispatches a long run, dozens of times the work of the line itself.
-// The base is one line of the most elements retried to its end, so that a small image (a crop of a few
-// rows holds one line) searches as without a bound. The scan grid adds a share per sample, fixed when
-// the decode starts: the lines read because of what an image shows (the bar directions found in each
-// segment, second readings, inspection lines of a read) add none, so the bound grows with the image
-// and the scan step and not with the content. Lines on paper leave their share to the lines with
-// symbols; lines of noise, texture or stripes spend it. Lower is faster on noise; higher lets a symbol
-// in long dense runs take more retries before the credit ends them.
-constexpr long long kSearchCreditBase = static_cast<long long>(kMaxEdges) * kMaxEdges / 2;
+// The base is one line of the most elements a line of the image can hold, retried to its end, so that a
+// small image (a crop of a few rows holds one line) searches as without a bound; a line holds at most
+// one edge per sample, and no line of the image has more samples than its rows and columns together.
+// The scan grid over the region of interest adds a share per sample, fixed when the decode starts: the
+// lines read because of what an image shows (the bar directions found in each segment, second
+// readings, inspection lines of a read) add none, so the bound grows with the region scanned and the
+// scan step and not with the content. Lines on paper leave their share to the lines with symbols;
+// lines of noise, texture or stripes spend it. Lower is faster on noise; higher lets a symbol in long
+// dense runs take more retries before the credit ends them.
 constexpr long long kSearchCreditPerSample = 6;
 
 // The linear decoder: one per Connect_L_Decoder, holding every buffer of a decode. Its operations are
@@ -337,7 +338,9 @@ struct T_L_Decoder {
     // Element widths and dispatch (widths.cpp).
     int makelin(int& limit, int length, float& decodability, bool& quietZoneOk, bool& checkOk);
     int dispatch(int limit, float& decodability, bool& checkOk);
-    bool readmitWeakBorder(int length);
+    // Answers false when no weak border is left; else `position` is the place of the re-admitted border,
+    // or -1 when it merged into the edge beside it and the edge list came out as it was.
+    bool readmitWeakBorder(int length, int& position);
     void successTail(int result, int limit, int runStart, int o, bool& quietZoneOk);
     // Adds the bar between the line's end and its first (or last) edge when the line starts (ends) dark
     // on the image border: a bar cut by the image edge.

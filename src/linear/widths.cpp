@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "linear/decoder.h"
 #include "linear/numeric.h"
@@ -12,6 +13,33 @@ namespace {
 // Paper beside a run that makes it look like a symbol, in mean element widths of the run: a quiet zone
 // of 7 to 10 modules is 4 to 7 mean elements of the width-modulated symbologies.
 constexpr float kQuietMeans = 4;
+// A place of the edge list that holds no border.
+constexpr float kNoBorder = std::numeric_limits<float>::quiet_NaN();
+
+// Elements of a line where the gap before an add-on may stand (its first and last index): after a UPC-E
+// symbol and after an EAN-13 symbol.
+struct ElementSpan {
+    int first;
+    int last;
+};
+constexpr ElementSpan kUpceAddOnGap = {25, 34};
+constexpr ElementSpan kEanAddOnGap = {52, 60};
+
+// The least of `bound` and n widths. Four running minima do not wait on each other; the least is the
+// same in any order.
+float leastOf(const float* widths, int n, float bound) {
+    float a = bound, b = bound, c = bound, d = bound;
+    int e = 0;
+    for (; e + 4 <= n; e += 4) {
+        a = std::min(a, widths[e]);
+        b = std::min(b, widths[e + 1]);
+        c = std::min(c, widths[e + 2]);
+        d = std::min(d, widths[e + 3]);
+    }
+    for (; e < n; ++e)
+        a = std::min(a, widths[e]);
+    return std::min(std::min(a, b), std::min(c, d));
+}
 struct QuietWidths {
     int left;
     int right;
@@ -140,137 +168,216 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
     int runStart = 0;
     int o = 0;
     bool dispatched = false;
+    // Positions of the edge list's borders by place, kept across retries: a retry changes the list only
+    // around the border it re-admits, so only those places are looked up again. The stacked and
+    // composite readers may search other lines while they read: after them the whole list is looked up.
+    float placePos[kMaxEdges];
+    bool placesKnown = false;
+    auto mayReadOtherLines = [this] { return (TypeMask & kDataBarMask) || CompositeState > 0; };
+    bool repeat = false, dispatchedLast = false;
+    uint8_t polarityRead = EdgePolarity;
+    auto lookUp = [&](int from, int to) {
+        for (int k = from; k < to; ++k)
+            placePos[k] = EdgeList[k] >= 0 ? Borders[EdgeList[k]].Pos : kNoBorder;
+    };
 
     for (int tries = 0; tries < triesAllowed; ++tries) {
-        o = EdgeList[0] == -1 ? 1 : 0;
-        // 1. Widths between neighbouring edges.
-        ElemCount = 0;
-        EdgePosCount = 0;
-        Narrowest = 8000.0f;
-        float p = -1.0f;
-        bool haveP = false;
-        for (int place = o + 1; place < EdgeCount; ++place) {
-            if (EdgeList[place] < 0 || EdgeList[place - 1] < 0) continue;
-            p = Borders[EdgeList[place]].Pos;
-            const float q = Borders[EdgeList[place - 1]].Pos;
-            haveP = true;
-            if (WinOn) {
-                if (p <= WinFirst - 10) continue;
-                if (p >= WinLast + 10 || q >= WinLast + 10) break;
-                if (q <= WinFirst - 10) continue;
+        // A try that follows a retry which left the edge list as it was, after a try that dispatched
+        // nothing, reads what that try read and gives its run again: it is not made (the members hold what
+        // it would leave). The polarity enters the separators only with Pharmacode.
+        if (!repeat) {
+            polarityRead = EdgePolarity;
+            o = EdgeList[0] == -1 ? 1 : 0;
+            // 1. Widths between neighbouring edges: outside an edge window, from the places' positions when
+            // every place from o on holds a border (as the walk below gives them); else by the walk.
+            ElemCount = 0;
+            EdgePosCount = 0;
+            Narrowest = 8000.0f;
+            float p = -1.0f;
+            bool haveP = false;
+            bool walked = false;
+            if (!WinOn) {
+                if (!placesKnown) lookUp(0, EdgeCount);
+                placesKnown = true;
+                // Each width is written and kept when positive, as the walk keeps it.
+                const int n = EdgeCount - o - 1;
+                bool bordered = true;
+                int kept = 0;
+                for (int k = 0; k < n; ++k) {
+                    const float w = placePos[o + k + 1] - placePos[o + k];
+                    Widths[kept] = w;
+                    EdgePos[kept] = placePos[o + k];
+                    kept += w > 0;
+                    bordered &= w == w; // false for a place without a border
+                }
+                if (bordered && n > 0) {
+                    ElemCount = EdgePosCount = kept;
+                    p = placePos[EdgeCount - 1];
+                    haveP = true;
+                }
+                walked = bordered;
             }
-            if (p - q > 0) {
-                Widths[ElemCount++] = p - q;
-                EdgePos[EdgePosCount++] = q;
+            for (int place = o + 1; !walked && place < EdgeCount; ++place) {
+                if (EdgeList[place] < 0 || EdgeList[place - 1] < 0) continue;
+                p = Borders[EdgeList[place]].Pos;
+                const float q = Borders[EdgeList[place - 1]].Pos;
+                haveP = true;
+                if (WinOn) {
+                    if (p <= WinFirst - 10) continue;
+                    if (p >= WinLast + 10 || q >= WinLast + 10) break;
+                    if (q <= WinFirst - 10) continue;
+                }
+                if (p - q > 0) {
+                    Widths[ElemCount++] = p - q;
+                    EdgePos[EdgePosCount++] = q;
+                }
             }
-        }
-        // Four running minima do not wait on each other; widths are positive, so any order gives the same.
-        float least[4] = {Narrowest, Narrowest, Narrowest, Narrowest};
-        for (int e = 0; e < ElemCount; ++e)
-            least[e & 3] = std::min(least[e & 3], Widths[e]);
-        Narrowest = std::min(std::min(least[0], least[1]), std::min(least[2], least[3]));
-        if (haveP && p < WinLast + 10 && ElemCount > 0) EdgePos[EdgePosCount++] = p;
-        // A bar cut by the image edge has no outer edge: the line's end stands for it. Narrower than
-        // printed, it takes no part in the narrowest width.
-        const bool darkFirst = ((entryPolarity ^ o) & 1) != 0;
-        const bool darkLast = ((entryPolarity ^ o ^ ElemCount) & 1) != 0;
-        CutLead = clippedBar(!darkFirst, true);
-        CutTrail = clippedBar(darkLast, false);
+            Narrowest = leastOf(Widths, ElemCount, Narrowest);
+            if (haveP && p < WinLast + 10 && ElemCount > 0) EdgePos[EdgePosCount++] = p;
+            // A bar cut by the image edge has no outer edge: the line's end stands for it. Narrower than
+            // printed, it takes no part in the narrowest width.
+            const bool darkFirst = ((entryPolarity ^ o) & 1) != 0;
+            const bool darkLast = ((entryPolarity ^ o ^ ElemCount) & 1) != 0;
+            CutLead = clippedBar(!darkFirst, true);
+            CutTrail = clippedBar(darkLast, false);
 
-        // 2. Longest run between separators (elements much wider than the narrowest).
-        int bestStart = 0, bestLen = ElemCount, bestCounter = 0;
-        int counter = 0, start = 0;
-        const float splitLimit = static_cast<float>(f2) * Narrowest;
-        const float gapLimit = static_cast<float>(f1) * Narrowest;
-        for (int e = 0; e < ElemCount; ++e) {
-            const bool addOnGap = (upceAddOn & (static_cast<unsigned>(e - 25) <= 9u)) |
-                                  (eanAddOn & (static_cast<unsigned>(e - 52) <= 8u));
-            bool separator = Widths[e] >= (addOnGap ? gapLimit : splitLimit);
-            if (pharma && (e & 1) != EdgePolarity) separator = false;
-            if (!separator) {
-                ++counter;
-                continue;
+            // 2. Longest run between separators (elements much wider than the narrowest). The separators'
+            // indices are gathered first, without a branch per element: each index is written and kept when
+            // it separates. Where an add-on may follow, the gap before it separates at the quiet factor.
+            const float splitLimit = static_cast<float>(f2) * Narrowest;
+            const float gapLimit = static_cast<float>(f1) * Narrowest;
+            int separators[kMaxEdges + 1];
+            int separatorCount = 0;
+            auto gather = [&](int from, int to, float limit) {
+                to = std::min(to, ElemCount);
+                if (!pharma) {
+                    for (int e = from; e < to; ++e) {
+                        separators[separatorCount] = e;
+                        separatorCount += Widths[e] >= limit;
+                    }
+                    return;
+                }
+                for (int e = from; e < to; ++e) {
+                    separators[separatorCount] = e;
+                    separatorCount += (Widths[e] >= limit) & ((e & 1) == EdgePolarity);
+                }
+            };
+            int gathered = 0;
+            auto addOnGap = [&](bool enabled, int first, int last) {
+                if (!enabled) return;
+                gather(gathered, first, splitLimit);
+                gather(first, last + 1, gapLimit);
+                gathered = last + 1;
+            };
+            addOnGap(upceAddOn, kUpceAddOnGap.first, kUpceAddOnGap.last);
+            addOnGap(eanAddOn, kEanAddOnGap.first, kEanAddOnGap.last);
+            gather(gathered, ElemCount, splitLimit);
+            // A run counts its elements and the separator before it (the first run has none); the first of
+            // the longest runs wins.
+            int bestStart = 0, bestLen = ElemCount, bestCounter = 0;
+            int start = 0;
+            for (int k = 0; k < separatorCount; ++k) {
+                const int at = separators[k];
+                const int counter = k == 0 ? at : at - separators[k - 1];
+                if (counter > bestCounter) {
+                    bestCounter = counter;
+                    bestStart = start;
+                    bestLen = at - start;
+                }
+                start = at + 1;
             }
-            if (counter > bestCounter) {
-                bestCounter = counter;
+            const int lastCounter =
+                separatorCount == 0 ? ElemCount : ElemCount - separators[separatorCount - 1];
+            if (lastCounter > bestCounter) {
                 bestStart = start;
-                bestLen = e - start;
+                bestLen = ElemCount - start;
             }
-            counter = 1;
-            start = e + 1;
-        }
-        if (counter > bestCounter) {
-            bestStart = start;
-            bestLen = ElemCount - start;
-        }
 
-        // 3. The run goes to the front.
-        LineElemCount = ElemCount;
-        bool isNew = false;
-        bool quietFlank = false;
-        if (bestLen >= 5 && bestStart + bestLen < EdgePosCount) {
-            // Paper beside the run, several mean elements wide (the line's end counts from its last
-            // edge): a symbol's quiet zone, which dense noise and texture do not leave.
-            const int close = bestStart + bestLen;
-            const float mean = (EdgePos[close] - EdgePos[bestStart]) / static_cast<float>(bestLen);
-            const float before = bestStart > 0 ? Widths[bestStart - 1] : EdgePos[0];
-            const float after =
-                close < ElemCount ? Widths[close] : static_cast<float>(ScanLen - 1) - EdgePos[close];
-            quietFlank = std::max(before, after) >= kQuietMeans * mean;
-        }
-        if (bestLen >= 5) {
-            std::memmove(Widths, Widths + bestStart, sizeof(float) * static_cast<size_t>(bestLen));
-            std::memmove(EdgePos, EdgePos + bestStart, sizeof(float) * static_cast<size_t>(bestLen + 1));
-            ElemCount = bestLen;
-            EdgePosCount = bestLen + 1;
-            runStart = bestStart;
-            EdgePolarity = entryPolarity ^ static_cast<uint8_t>((bestStart - CutLead + o) & 1);
-            if (SmartMode == 0 && ElemCount % 2 == 0) {
-                --ElemCount;
-                --EdgePosCount;
+            // 3. The run goes to the front.
+            LineElemCount = ElemCount;
+            bool isNew = false;
+            bool quietFlank = false;
+            if (bestLen >= 5 && bestStart + bestLen < EdgePosCount) {
+                // Paper beside the run, several mean elements wide (the line's end counts from its last
+                // edge): a symbol's quiet zone, which dense noise and texture do not leave.
+                const int close = bestStart + bestLen;
+                const float mean = (EdgePos[close] - EdgePos[bestStart]) / static_cast<float>(bestLen);
+                const float before = bestStart > 0 ? Widths[bestStart - 1] : EdgePos[0];
+                const float after =
+                    close < ElemCount ? Widths[close] : static_cast<float>(ScanLen - 1) - EdgePos[close];
+                quietFlank = std::max(before, after) >= kQuietMeans * mean;
             }
-            isNew = ElemCount != prevCount ||
-                    std::memcmp(Widths, PrevWidths, sizeof(float) * static_cast<size_t>(ElemCount)) != 0;
-        }
+            if (bestLen >= 5) {
+                std::memmove(Widths, Widths + bestStart, sizeof(float) * static_cast<size_t>(bestLen));
+                std::memmove(EdgePos, EdgePos + bestStart, sizeof(float) * static_cast<size_t>(bestLen + 1));
+                ElemCount = bestLen;
+                EdgePosCount = bestLen + 1;
+                runStart = bestStart;
+                EdgePolarity = entryPolarity ^ static_cast<uint8_t>((bestStart - CutLead + o) & 1);
+                if (SmartMode == 0 && ElemCount % 2 == 0) {
+                    --ElemCount;
+                    --EdgePosCount;
+                }
+                isNew = ElemCount != prevCount ||
+                        std::memcmp(Widths, PrevWidths, sizeof(float) * static_cast<size_t>(ElemCount)) != 0;
+            }
 
-        // 4. Dispatch.
-        if (isNew && SmartMode != 0) {
-            if (dispatched && SearchCredit < ElemCount) break;
-            SearchCredit -= ElemCount;
-        }
-        if (isNew) {
-            dispatched = true;
-            LongestRun = std::max(LongestRun, ElemCount);
-            if (quietFlank) QuietRun = std::max(QuietRun, ElemCount);
-            prevCount = ElemCount;
-            std::memcpy(PrevWidths, Widths, sizeof(float) * static_cast<size_t>(ElemCount));
-            const int cutBefore = bestStart < CutLead ? 1 : 0;
-            const int cutAfter = CutTrail && bestStart + bestLen == LineElemCount ? 1 : 0;
-            Narrowest = ElemCount > cutBefore + cutAfter
-                            ? *std::min_element(Widths + cutBefore, Widths + ElemCount - cutAfter)
-                            : *std::min_element(Widths, Widths + ElemCount);
-            result = dispatch(limit, decodability, checkOk);
-            if (result == 32) return result;
-            if (result != -1) break;
+            // 4. Dispatch.
+            if (isNew && SmartMode != 0) {
+                if (dispatched && SearchCredit < ElemCount) break;
+                SearchCredit -= ElemCount;
+            }
+            if (isNew) {
+                dispatched = true;
+                LongestRun = std::max(LongestRun, ElemCount);
+                if (quietFlank) QuietRun = std::max(QuietRun, ElemCount);
+                prevCount = ElemCount;
+                std::memcpy(PrevWidths, Widths, sizeof(float) * static_cast<size_t>(ElemCount));
+                const int cutBefore = bestStart < CutLead ? 1 : 0;
+                const int cutAfter = CutTrail && bestStart + bestLen == LineElemCount ? 1 : 0;
+                Narrowest =
+                    ElemCount > cutBefore + cutAfter
+                        ? leastOf(Widths + cutBefore, ElemCount - cutAfter - cutBefore, Widths[cutBefore])
+                        : leastOf(Widths, ElemCount, Widths[0]);
+                const bool readerOfOtherLines = mayReadOtherLines();
+                result = dispatch(limit, decodability, checkOk);
+                placesKnown = placesKnown && !readerOfOtherLines && !mayReadOtherLines();
+                if (result == 32) return result;
+                if (result != -1) break;
+            }
+            dispatchedLast = isNew;
         }
 
         // 5. Re-admit the strongest weak border and try again; with the credit spent no retry could
         // dispatch, and re-admitting edge after edge costs the square of the line's edges.
         if (dispatched && creditSpent()) break;
-        if (!readmitWeakBorder(length)) break;
+        const int countBefore = EdgeCount;
+        int position = 0;
+        if (!readmitWeakBorder(length, position)) break;
+        repeat = position < 0 && !dispatchedLast && (!pharma || EdgePolarity == polarityRead);
+        if (placesKnown && position >= 0) {
+            // The places below position - 1 keep their borders and those from position + 3 on moved by
+            // the change of the count; the ones between are looked up again.
+            const int moved = EdgeCount - countBefore;
+            const int from = std::max(position - 1, 0), to = std::min(position + 3, EdgeCount);
+            if (to < EdgeCount)
+                std::memmove(placePos + to, placePos + to - moved,
+                             sizeof(float) * static_cast<size_t>(EdgeCount - to));
+            lookUp(from, to);
+        }
     }
 
     if (result > 0) successTail(result, limit, runStart, o, quietZoneOk);
     return extentTest(result, pharma);
 }
 
-bool T_L_Decoder::readmitWeakBorder(int length) {
+bool T_L_Decoder::readmitWeakBorder(int length, int& position) {
     if (EdgeCount > kMaxEdges - 3) return false;
     int e = -1;
     while (WeakCount > 0 && e == -1)
         e = WeakBorders[--WeakCount];
     if (e == -1) return false;
-    int position = 0;
+    position = 0;
     search(EdgeList, EdgeCount, e, position);
     std::memmove(EdgeList + position + 2, EdgeList + position,
                  sizeof(int) * static_cast<size_t>(EdgeCount - position));
@@ -310,6 +417,7 @@ bool T_L_Decoder::readmitWeakBorder(int length) {
         } else {
             const bool keepLeft = Borders[L].Contrast > Borders[R].Contrast;
             const int keep = keepLeft ? L : R, drop = keepLeft ? R : L;
+            if (keep != e) position = -1; // the list is as it was
             Borders[keep].Contrast += Borders[drop].Contrast;
             Borders[drop].Contrast = 0;
             Borders[drop].Strong = 0;

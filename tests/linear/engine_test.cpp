@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -223,6 +224,77 @@ TEST(LinearEdges, DenseProfileEndsTheSearchAtCapacity) {
     bool qz = false, check = false;
     int limit = 50;
     EXPECT_LT(b.d->makelin(limit, 1, decodability, qz, check), 1);
+}
+
+// A line of borders 4 samples apart laid by hand: the edge list holds the borders 2 and 3 of every four,
+// the others wait as weak borders (contrast 30, too weak to pair with a re-admitted border). Taken from
+// the end of the weak list, the re-admitted borders take every path of the retry: 60 after the last edge,
+// 1 before the first (the list then starts with a placeholder), 0 removing that placeholder, 9 merging
+// and moving edge 7 (a strong border of low contrast), 12 and 16 merging into their neighbours and
+// leaving the list as it was (twice, so that a try is not made), 24 pairing with 25 (two edges more).
+// Border 54 lies before the line's start (position -1), which gives no width.
+void layRetryLine(T_L_Decoder& d, int smartMode, bool window) {
+    d.TypeMask = 0; // no decoder: every try's run stays in the widths
+    d.SmartMode = smartMode;
+    d.ScanLen = 300;
+    for (int i = 0; i < d.ScanLen; ++i) {
+        d.ScanRow[i] = 20;
+        d.ScanCol[i] = 50 + i;
+    }
+    constexpr int kBorders = 62;
+    d.BorderCount = kBorders;
+    d.EdgeCount = 0;
+    for (int k = 0; k < kBorders; ++k) {
+        const bool edge = k % 4 >= 2 && k < 60;
+        d.Borders[k] = {4.0f * static_cast<float>(k) + 3.0f, edge ? 1000 : 30, -1,
+                        edge ? uint8_t{1} : uint8_t{0}};
+        if (edge) d.EdgeList[d.EdgeCount++] = k;
+    }
+    d.Borders[54].Pos = -1.0f;
+    d.Borders[7].Contrast = 20;
+    d.Borders[25].Contrast = 200;
+    const int taken[] = {60, 1, 0, 9, 12, 16, 5, 24, 29, 33, 40, 45};
+    d.WeakCount = 0;
+    for (int t = static_cast<int>(std::size(taken)) - 1; t >= 0; --t) {
+        const int k = taken[t];
+        d.Borders[k].Contrast = 100;
+        d.Borders[k].Rank = d.WeakCount;
+        d.WeakBorders[d.WeakCount++] = k;
+    }
+    d.WinOn = window ? 1 : 0;
+    d.WinFirst = -100000;
+    d.WinLast = 100000;
+}
+
+// The retries keep the line's border positions and update them where the re-admitted border changed the
+// list; the edge window's walk reads every place afresh. A window wider than the line excludes nothing, so
+// both must leave the same widths, edges and list.
+TEST(LinearWidths, RetriesKeepTheWidthsOfTheirEdgeList) {
+    for (int smartMode : {0, -1}) {
+        Bench kept(40, 400), walked(40, 400);
+        layRetryLine(*kept.d, smartMode, false);
+        layRetryLine(*walked.d, smartMode, true);
+        float decodability = -1;
+        bool qz = false, check = false;
+        int limit = 200;
+        const int a = kept.d->makelin(limit, 1, decodability, qz, check);
+        const int b = walked.d->makelin(limit, 1, decodability, qz, check);
+        const T_L_Decoder &k = *kept.d, &w = *walked.d;
+        EXPECT_EQ(a, b);
+        EXPECT_EQ(k.WeakCount, w.WeakCount) << "retries made";
+        ASSERT_EQ(k.EdgeCount, w.EdgeCount);
+        EXPECT_EQ(std::vector<int>(k.EdgeList, k.EdgeList + k.EdgeCount),
+                  std::vector<int>(w.EdgeList, w.EdgeList + w.EdgeCount));
+        EXPECT_EQ(k.LineElemCount, w.LineElemCount);
+        EXPECT_EQ(k.LongestRun, w.LongestRun);
+        ASSERT_EQ(k.ElemCount, w.ElemCount);
+        EXPECT_EQ(std::vector<float>(k.Widths, k.Widths + k.ElemCount),
+                  std::vector<float>(w.Widths, w.Widths + w.ElemCount));
+        ASSERT_EQ(k.EdgePosCount, w.EdgePosCount);
+        EXPECT_EQ(std::vector<float>(k.EdgePos, k.EdgePos + k.EdgePosCount),
+                  std::vector<float>(w.EdgePos, w.EdgePos + w.EdgePosCount));
+        EXPECT_EQ(k.WeakCount, 0) << "every weak border was re-admitted";
+    }
 }
 
 TEST(LinearWidths, FourElementsAreNeverDispatched) {
