@@ -197,6 +197,8 @@ class T_Embeded_Decoder_PDF417 : public T_Rows {
     // and used when that orientation's turn comes.
     std::unique_ptr<TBarCols_PDF417> BackCols;
     T_POINTS BackStartPoints, BackStopPoints;
+    // Hits of a coarse finder line, held until the lines before it in reading order are read.
+    T_POINTS HeldStartPoints, HeldStopPoints, HeldBackStartPoints, HeldBackStopPoints;
     std::unique_ptr<T_Calc_Grade> GradeCalc;
     T_RS RS;
     TConvert Convert;

@@ -22,6 +22,10 @@ constexpr float PairTolerance = 1.5f;
 constexpr float SquaredTolerance = 3.0f;
 // A line whose widest bar is under this many samples has modules under one sample: no hits.
 constexpr int MinWidestBar = 8;
+// The finder reads every line this many pixels apart first, and the lines between two of them only
+// when one of the two has a start or stop hit. Wider spacing reads fewer lines on pages without symbols
+// but misses short runs of hits that lie between two lines read (a symbol edge shorter than this).
+constexpr int CoarseLineSpacing = 8;
 // Value of the virtual samples before the line start in the edge slope.
 constexpr int OutsideSample = 256;
 
@@ -251,19 +255,75 @@ void T_Embeded_Decoder_PDF417::PDFFindCorners_MT(bool backwardToo) {
     BackStopPoints.Clear();
     SetDistBetweenRows(2 * step);
     BarLevel = BarCols->GetLevel();
-    for (int line = mid; line < H; line += step) {
+    // Lines are numbered j from the middle row (line mid + j * step), read upwards from j = 0 and then
+    // downwards from j = -1. Every coarse-th line is read first; the lines between two of them only when
+    // one of the two has a hit. Hits are chained only on consecutive lines, so every run of hit lines
+    // that reaches a coarse line is read whole; a run shorter than the spacing that lies between two
+    // coarse lines without hits is not seen. Grading takes its reflectance range from every line.
+    const int coarse = Grading ? 1 : std::max(1, CoarseLineSpacing / step);
+    const int lowest = -(mid / step), highest = (H - 1 - mid) / step;
+    T_POINTS* lists[4] = {&StartPoints, &StopPoints, &BackStartPoints, &BackStopPoints};
+    T_POINTS* held[4] = {&HeldStartPoints, &HeldStopPoints, &HeldBackStartPoints, &HeldBackStopPoints};
+    // Reads line j into the hit lists; false once the decode is stopped.
+    bool hit = false;
+    auto read = [&](int j) {
         if (CheckTerminated()) {
             ResultCode = -1;
-            return;
+            return false;
         }
-        PDFFindStartStop(line, backwardToo);
-    }
-    for (int line = mid - step; line >= 0; line -= step) {
-        if (CheckTerminated()) {
-            ResultCode = -1;
-            return;
+        int before = 0;
+        for (const T_POINTS* list : lists)
+            before += list->Count;
+        PDFFindStartStop(mid + j * step, backwardToo);
+        int after = 0;
+        for (const T_POINTS* list : lists)
+            after += list->Count;
+        hit = after > before;
+        return true;
+    };
+    // Reads the coarse line j into the held lists, so that its hits follow those of the lines before it
+    // in reading order.
+    auto readHeld = [&](int j) {
+        for (int k = 0; k < 4; ++k) {
+            held[k]->Clear();
+            std::swap(*lists[k], *held[k]);
         }
-        PDFFindStartStop(line, backwardToo);
+        const bool going = read(j);
+        for (int k = 0; k < 4; ++k)
+            std::swap(*lists[k], *held[k]);
+        return going;
+    };
+    auto release = [&] {
+        for (int k = 0; k < 4; ++k)
+            for (int i = 0; i < held[k]->Count; ++i) {
+                const TPOINT& p = held[k]->Items[i];
+                lists[k]->Add(p.x, p.y, p.w);
+            }
+    };
+    if (!read(0)) return;
+    const bool middleHit = hit;
+    for (int direction : {1, -1}) {
+        const int end = direction > 0 ? highest : lowest;
+        bool nearHit = middleHit;
+        for (int c = 0; c != end;) {
+            const int next = direction > 0 ? std::min(c + coarse, end) : std::max(c - coarse, end);
+            const bool nextCoarse = next == c + direction * coarse;
+            bool farHit = false;
+            if (nextCoarse) {
+                if (!readHeld(next)) return;
+                farHit = hit;
+            }
+            if (nearHit || farHit)
+                for (int j = c + direction; j != next; j += direction)
+                    if (!read(j)) return;
+            if (nextCoarse) {
+                release();
+            } else if (nearHit && !read(next)) {
+                return;
+            }
+            nearHit = farHit;
+            c = next;
+        }
     }
 }
 
