@@ -22,6 +22,11 @@
 #include "PDF417/rows.h"
 #include "zembra/pdf417.h"
 
+// Samples from .. to - 1 of a finder line.
+struct SampleSpan {
+    int from, to;
+};
+
 // Edge list of one scan line and the start/stop pattern matcher.
 class TBarCols_PDF417 {
   public:
@@ -135,7 +140,9 @@ class T_Embeded_Decoder_PDF417 : public T_Rows {
 
     // locate.cpp
     void PDFFindCorners_MT(bool backwardToo);
-    void PDFFindStartStop(int line, bool backwardToo);
+    // Reads the samples `window` of a line (the whole line: 0 .. GetLineEnds) into the hit lists; with
+    // `spans`, also the samples of the whole forward line each hit covers.
+    void PDFFindStartStop(int line, bool backwardToo, SampleSpan window, std::vector<SampleSpan>* spans);
     int AverageBrF(float c1, float r1, float c2, float r2);
 
     // outline.cpp

@@ -164,6 +164,40 @@ INSTANTIATE_TEST_SUITE_P(
         ViewCase{"threeQuarterFaint", 3, 270, false, 0.5f, 2, 110, 140},
         ViewCase{"blurNoiseTilt", 4, 20, false, 1, 6, 30, 220}));
 
+// The finder reads lines some pixels apart first and the lines between only near the hits it found
+// there: a symbol of three rows at two pixels a module (18 pixels high) is read wherever it lies between
+// those lines, along rows and along columns.
+struct PhaseCase {
+    float angle;
+    int margin; // pixels around the symbol (the image is at least 53 wide): moves it against the lines
+};
+void PrintTo(const PhaseCase& c, std::ostream* os) {
+    *os << "angle" << c.angle << "_margin" << c.margin;
+}
+
+class Pdf417LinePhase : public ::testing::TestWithParam<PhaseCase> {};
+
+TEST_P(Pdf417LinePhase, ReadsALowSymbolAtEveryOffset) {
+    const std::string data = Payload(8, 4);
+    const zt::ModuleMatrix m = Encode(data, 1, 5, 3);
+    zt::Placement p;
+    p.moduleSize = 2;
+    p.angle = GetParam().angle;
+    p.quietZone = 3;
+    const zt::Rendered r = zt::renderAlone(m, p, zt::Finish(), GetParam().margin);
+    const zt::Pdf417Run run = zt::runPdf417(r.image);
+    ExpectDecoded(run, data);
+    ExpectCorners(run.records[0].info, r.corners, p.moduleSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(Offsets, Pdf417LinePhase,
+                         ::testing::Values(PhaseCase{0, 20}, PhaseCase{0, 21}, PhaseCase{0, 22},
+                                           PhaseCase{0, 23}, PhaseCase{0, 24}, PhaseCase{0, 25},
+                                           PhaseCase{0, 26}, PhaseCase{0, 27}, PhaseCase{90, 20},
+                                           PhaseCase{90, 21}, PhaseCase{90, 22}, PhaseCase{90, 23},
+                                           PhaseCase{90, 24}, PhaseCase{90, 25}, PhaseCase{90, 26},
+                                           PhaseCase{90, 27}));
+
 TEST(Pdf417Perspective, DecodesAKeystonedSymbol) {
     const std::string data = Payload(50, 5);
     const zt::ModuleMatrix m = Encode(data, 2, 4);
