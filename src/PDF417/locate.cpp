@@ -24,8 +24,9 @@ constexpr float SquaredTolerance = 3.0f;
 constexpr int MinWidestBar = 8;
 // The finder reads every line this many pixels apart first, and the lines between two of them only
 // when one of the two has a start or stop hit. Wider spacing reads fewer lines on pages without symbols
-// but misses short runs of hits that lie between two lines read (a symbol edge shorter than this).
-constexpr int CoarseLineSpacing = 8;
+// but misses a symbol edge shorter than this that no line read crosses; the lowest symbol, three rows
+// of three modules at two pixels a module, is 18 pixels high.
+constexpr int CoarseLineSpacing = 16;
 // Samples read before and after the reach of a coarse line's hit on the lines between, so that the edge
 // tracker has settled when it comes to the hit. Fewer read less but may place the first edges apart from
 // where a whole line places them.
