@@ -54,6 +54,21 @@ struct TSavCodeWors {
         ++distinct;
         return true;
     }
+    // Whether the vote is decided with `remaining` variants still to come: the leading pattern has more
+    // votes than any other could reach.
+    bool Decided(int remaining) const {
+        int lead = 0, second = 0;
+        for (int i = 0; i < distinct; ++i) {
+            const int votes = patterns[i][1];
+            if (votes > lead) {
+                second = lead;
+                lead = votes;
+            } else if (votes > second) {
+                second = votes;
+            }
+        }
+        return lead > second + remaining;
+    }
     int Index() const {
         int best = -1, bestCount = 0;
         for (int i = 0; i < distinct; ++i)
@@ -156,7 +171,8 @@ int T_Embeded_Decoder_PDF417::DecodeWord17(int cluster, float aspect, float spre
         store.Add((static_cast<float>(sr) / Scale + r1) / 2, (static_cast<float>(sc) / Scale + c1) / 2,
                   (static_cast<float>(er) / Scale + r2) / 2, (static_cast<float>(ec) / Scale + c2) / 2,
                   pattern, contrast, Grading ? LevelMin17 : nullptr, Grading ? LevelMax17 : nullptr);
-        if (!Options.Voting) break;
+        // Once no later variant can change the winner (nor its first sample) the rest are not read.
+        if (!Options.Voting || store.Decided(last - v)) break;
     }
     const int best = store.Index();
     if (best < 0) return -1;
