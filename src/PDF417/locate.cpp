@@ -27,6 +27,10 @@ constexpr int MinWidestBar = 8;
 // but misses a symbol edge shorter than this that no line read crosses; the lowest symbol, three rows
 // of three modules at two pixels a module, is 18 pixels high.
 constexpr int CoarseLineSpacing = 16;
+// The same for the smoothed and sharpened settings, which add only symbols too blurred or too faint for
+// the nearest-pixel one: on pages without symbols most of their time was the coarse lines, so they read
+// half as many and find such a symbol when it is at least this high.
+constexpr int FilteredCoarseLineSpacing = 32;
 // Samples read before and after the reach of a coarse line's hit on the lines between, so that the edge
 // tracker has settled when it comes to the hit. Fewer read less but may place the first edges apart from
 // where a whole line places them.
@@ -268,7 +272,8 @@ void T_Embeded_Decoder_PDF417::PDFFindCorners_MT(bool backwardToo) {
     // moves at most gap - 2 pixels along the line from one to the next, so every chain that reaches a
     // coarse line is read whole, in the same order; a chain that lies wholly between two coarse lines is
     // not seen. Grading takes its reflectance range from every line.
-    const int coarse = Grading ? 1 : std::max(1, CoarseLineSpacing / step);
+    const int spacing = SampleMode == 2 || SampleMode == 4 ? FilteredCoarseLineSpacing : CoarseLineSpacing;
+    const int coarse = Grading ? 1 : std::max(1, spacing / step);
     const int lowest = -(mid / step), highest = (H - 1 - mid) / step;
     const int whole = GetLineEnds(mid);
     const int drift = (DistBetweenRows - 2) * coarse;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "support/pdf417_run.h"
 #include "support/render.h"
@@ -166,37 +167,53 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The finder reads lines some pixels apart first and the lines between only near the hits it found
 // there: a symbol of three rows at two pixels a module (18 pixels high) is read wherever it lies between
-// those lines, along rows and along columns.
+// those lines, along rows and along columns; a faint one, which only the sharpened setting reads, with
+// lines twice as far apart, at four pixels a module (36 pixels high).
 struct PhaseCase {
     float angle;
-    int margin; // pixels around the symbol (the image is at least 53 wide): moves it against the lines
+    int offset; // pixels the symbol is moved across the finder's lines
+    bool faint;
 };
 void PrintTo(const PhaseCase& c, std::ostream* os) {
-    *os << "angle" << c.angle << "_margin" << c.margin;
+    *os << (c.faint ? "faint_" : "") << "angle" << c.angle << "_offset" << c.offset;
 }
 
 class Pdf417LinePhase : public ::testing::TestWithParam<PhaseCase> {};
 
 TEST_P(Pdf417LinePhase, ReadsALowSymbolAtEveryOffset) {
+    const PhaseCase& c = GetParam();
     const std::string data = Payload(8, 4);
     const zt::ModuleMatrix m = Encode(data, 1, 5, 3);
+    zt::Finish f;
+    if (c.faint) f.ink = 110, f.paper = 140, f.blur = 0.5f, f.noise = 2;
+    // A page long enough across the lines that the symbol lies off the middle line at every offset.
+    const bool across = c.angle == 90;
+    const int along = c.faint ? 700 : 360, height = 160;
+    zt::Canvas canvas(across ? height : along, across ? along : height, f.paper);
     zt::Placement p;
-    p.moduleSize = 2;
-    p.angle = GetParam().angle;
+    p.moduleSize = c.faint ? 4 : 2;
+    p.angle = c.angle;
     p.quietZone = 3;
-    const zt::Rendered r = zt::renderAlone(m, p, zt::Finish(), GetParam().margin);
-    const zt::Pdf417Run run = zt::runPdf417(r.image);
+    (across ? p.x : p.y) = 40.0f + static_cast<float>(c.offset);
+    (across ? p.y : p.x) = static_cast<float>(along) / 2;
+    const zt::Corners corners = canvas.place(m, p);
+    const zt::Pdf417Run run = zt::runPdf417(canvas.finish(f));
     ExpectDecoded(run, data);
-    ExpectCorners(run.records[0].info, r.corners, p.moduleSize);
+    ExpectCorners(run.records[0].info, corners, p.moduleSize);
 }
 
-INSTANTIATE_TEST_SUITE_P(Offsets, Pdf417LinePhase,
-                         ::testing::Values(PhaseCase{0, 20}, PhaseCase{0, 21}, PhaseCase{0, 22},
-                                           PhaseCase{0, 23}, PhaseCase{0, 24}, PhaseCase{0, 25},
-                                           PhaseCase{0, 26}, PhaseCase{0, 27}, PhaseCase{90, 20},
-                                           PhaseCase{90, 21}, PhaseCase{90, 22}, PhaseCase{90, 23},
-                                           PhaseCase{90, 24}, PhaseCase{90, 25}, PhaseCase{90, 26},
-                                           PhaseCase{90, 27}));
+std::vector<PhaseCase> PhaseCases() {
+    std::vector<PhaseCase> cases;
+    for (float angle : {0.0f, 90.0f}) {
+        for (int offset = 0; offset < 32; offset += 2)
+            cases.push_back({angle, offset, false});
+        for (int offset = 0; offset < 32; offset += 4)
+            cases.push_back({angle, offset, true});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Offsets, Pdf417LinePhase, ::testing::ValuesIn(PhaseCases()));
 
 TEST(Pdf417Perspective, DecodesAKeystonedSymbol) {
     const std::string data = Payload(50, 5);
