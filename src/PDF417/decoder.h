@@ -187,6 +187,9 @@ class T_Embeded_Decoder_PDF417 : public T_Rows {
     void ResultToInfo(T_Embeded_Info* info);
     void CheckResults();
     bool CornersIn(const T_TM_CORNERS& candidate, const float* quad) const;
+    // Whether the loaded candidate's start or stop side lies inside a symbol already decoded in this
+    // decode: its start line paired with another symbol's stop line, or the other way round.
+    bool SideInMultiResults() const;
 
     // grade.cpp
     void Sav_Grade();

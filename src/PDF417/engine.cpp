@@ -173,7 +173,9 @@ int T_Embeded_Decoder_PDF417::SafePDFDecodeSIndex(const TSIndex& s) {
             OutCorners = Candidates[i].OutCorners;
             CompactCandidate = Candidates[i].Compact;
             if (OverBudget()) return 2;
-            if (FindOutCornersInMultiResults()) continue;
+            // A side inside a symbol already read belongs to that symbol: the candidate is the same
+            // symbol or a pairing across two, and its sampling would only fail.
+            if (FindOutCornersInMultiResults() || SideInMultiResults()) continue;
             int d = PDFDecode_On_Corners();
             if (CheckTerminated()) {
                 ResultCode = -1;
