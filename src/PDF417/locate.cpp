@@ -337,7 +337,8 @@ void T_Embeded_Decoder_PDF417::PDFFindCorners_MT(bool backwardToo) {
     };
     // Reads line j in the windows, or whole when there are none. A backward reading finds its hits from
     // the line's far end, so the windows' backward hits are put in the order of the last window first.
-    std::vector<int> backBlocks[2];
+    // Per window, the backward start and stop hits it added (from .. to - 1 of each list).
+    std::vector<SampleSpan> backBlocks[2];
     std::vector<TPOINT> reordered;
     auto readWindows = [&](int j) {
         if (windows.empty()) return read(j, nullptr);
@@ -345,22 +346,21 @@ void T_Embeded_Decoder_PDF417::PDFFindCorners_MT(bool backwardToo) {
             ResultCode = -1;
             return false;
         }
-        for (std::vector<int>& blocks : backBlocks)
+        for (std::vector<SampleSpan>& blocks : backBlocks)
             blocks.clear();
         for (const SampleSpan& w : windows) {
-            backBlocks[0].push_back(BackStartPoints.Count);
-            backBlocks[1].push_back(BackStopPoints.Count);
+            const int before[2] = {BackStartPoints.Count, BackStopPoints.Count};
             PDFFindStartStop(mid + j * step, backwardToo, w, nullptr);
+            backBlocks[0].push_back({before[0], BackStartPoints.Count});
+            backBlocks[1].push_back({before[1], BackStopPoints.Count});
         }
         for (int k = 0; k < 2 && windows.size() > 1; ++k) {
             T_POINTS& list = k == 0 ? BackStartPoints : BackStopPoints;
-            std::vector<int>& blocks = backBlocks[k];
-            blocks.push_back(list.Count);
+            const std::vector<SampleSpan>& blocks = backBlocks[k];
             reordered.clear();
-            for (size_t b = blocks.size() - 1; b-- > 0;)
-                reordered.insert(reordered.end(), list.Items.get() + blocks[b],
-                                 list.Items.get() + blocks[b + 1]);
-            std::copy(reordered.begin(), reordered.end(), list.Items.get() + blocks.front());
+            for (auto b = blocks.rbegin(); b != blocks.rend(); ++b)
+                reordered.insert(reordered.end(), list.Items.get() + b->from, list.Items.get() + b->to);
+            std::copy(reordered.begin(), reordered.end(), list.Items.get() + blocks.front().from);
         }
         return true;
     };
