@@ -22,6 +22,11 @@
 #include "PDF417/rows.h"
 #include "zembra/pdf417.h"
 
+// Samples from .. to - 1 of a finder line.
+struct SampleSpan {
+    int from, to;
+};
+
 // Edge list of one scan line and the start/stop pattern matcher.
 class TBarCols_PDF417 {
   public:
@@ -135,7 +140,9 @@ class T_Embeded_Decoder_PDF417 : public T_Rows {
 
     // locate.cpp
     void PDFFindCorners_MT(bool backwardToo);
-    void PDFFindStartStop(int line, bool backwardToo);
+    // Reads the samples `window` of a line (the whole line: 0 .. GetLineEnds) into the hit lists; with
+    // `spans`, also the samples of the whole forward line each hit covers.
+    void PDFFindStartStop(int line, bool backwardToo, SampleSpan window, std::vector<SampleSpan>* spans);
     int AverageBrF(float c1, float r1, float c2, float r2);
 
     // outline.cpp
@@ -180,6 +187,9 @@ class T_Embeded_Decoder_PDF417 : public T_Rows {
     void ResultToInfo(T_Embeded_Info* info);
     void CheckResults();
     bool CornersIn(const T_TM_CORNERS& candidate, const float* quad) const;
+    // Whether the loaded candidate's start or stop side lies inside a symbol already decoded in this
+    // decode: its start line paired with another symbol's stop line, or the other way round.
+    bool SideInMultiResults() const;
 
     // grade.cpp
     void Sav_Grade();
@@ -197,6 +207,8 @@ class T_Embeded_Decoder_PDF417 : public T_Rows {
     // and used when that orientation's turn comes.
     std::unique_ptr<TBarCols_PDF417> BackCols;
     T_POINTS BackStartPoints, BackStopPoints;
+    // Hits of a coarse finder line, held until the lines before it in reading order are read.
+    T_POINTS HeldStartPoints, HeldStopPoints, HeldBackStartPoints, HeldBackStopPoints;
     std::unique_ptr<T_Calc_Grade> GradeCalc;
     T_RS RS;
     TConvert Convert;

@@ -19,12 +19,12 @@ constexpr int InitialBarLevel = 12;
 constexpr int MinImageRows = 6;
 constexpr int MinImageCols = 53;
 // Pixel reads a decode may spend on candidates: this many per image pixel, and at least the floor. A
-// symbol that fills a small image takes up to about 230 reads per pixel (1.1 million in all), a large
+// symbol that fills a small image takes up to about 40 reads per pixel (640 thousand in all), a large
 // image a few per pixel; noise that makes dozens of dense candidates on a small image took over 1000
-// per pixel, 35 times the median decode of its size. A higher share lets more such candidates be read
-// at the cost of a slower worst case.
+// per pixel, 35 times the median decode of its size. A higher share or floor lets more such candidates
+// be read at the cost of a slower worst case.
 constexpr long long SampleReadsPerPixel = 100;
-constexpr long long MinSampleReads = 2000000;
+constexpr long long MinSampleReads = 1000000;
 
 } // namespace
 
@@ -173,7 +173,9 @@ int T_Embeded_Decoder_PDF417::SafePDFDecodeSIndex(const TSIndex& s) {
             OutCorners = Candidates[i].OutCorners;
             CompactCandidate = Candidates[i].Compact;
             if (OverBudget()) return 2;
-            if (FindOutCornersInMultiResults()) continue;
+            // A side inside a symbol already read belongs to that symbol: the candidate is the same
+            // symbol or a pairing across two, and its sampling would only fail.
+            if (FindOutCornersInMultiResults() || SideInMultiResults()) continue;
             int d = PDFDecode_On_Corners();
             if (CheckTerminated()) {
                 ResultCode = -1;

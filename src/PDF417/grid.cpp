@@ -173,13 +173,21 @@ int T_Embeded_Decoder_PDF417::PDFFindCornersIXYXY_HG() {
     if (stopped()) return -1;
     const int passes = Options.Gauss && Recalc.Fitted ? 2 : 1;
     const Pt topStep = (P3 - P0) / static_cast<float>(K), bottomStep = (P2 - P1) / static_cast<float>(K);
+    // The column boundaries follow from V0 alone: the second pass takes those the first one refined.
+    TVECTOR boundaries[MaxDataColumns + 1];
     for (int pass = 0; pass < passes; ++pass) {
         TVECTOR Bv = V0;
         int TD = 0, BU = 0;
         for (int j = 0; j <= C; ++j) {
-            TVECTOR Bn = Segment(Top(Bv) + topStep, Bottom(Bv) + bottomStep);
-            CorrectTerminator_2(Bn, mw);
-            if (stopped()) return -1;
+            TVECTOR Bn;
+            if (pass == 0) {
+                Bn = Segment(Top(Bv) + topStep, Bottom(Bv) + bottomStep);
+                CorrectTerminator_2(Bn, mw);
+                if (stopped()) return -1;
+                boundaries[j] = Bn;
+            } else {
+                Bn = boundaries[j];
+            }
             Pt dB = (Bottom(Bv) - Top(Bv)) / static_cast<float>(R);
             Pt dBn = (Bottom(Bn) - Top(Bn)) / static_cast<float>(R);
             Pt a = Top(Bv) - dB / 2, b = Top(Bn) - dBn / 2;

@@ -22,6 +22,21 @@ constexpr float PairTolerance = 1.5f;
 constexpr float SquaredTolerance = 3.0f;
 // A line whose widest bar is under this many samples has modules under one sample: no hits.
 constexpr int MinWidestBar = 8;
+// The finder reads every line this many pixels apart first, and the lines between two of them only
+// when one of the two has a start or stop hit. Wider spacing reads fewer lines on pages without symbols
+// but misses a symbol edge shorter than this that no line read crosses; the lowest symbol, three rows
+// of three modules at two pixels a module, is 18 pixels high.
+constexpr int CoarseLineSpacing = 16;
+// The same for the smoothed and sharpened settings, which add only symbols too blurred or too faint for
+// the nearest-pixel one: on pages without symbols most of their time was the coarse lines, so they read
+// half as many and find such a symbol when it is at least this high.
+constexpr int FilteredCoarseLineSpacing = 32;
+// Samples read before and after the reach of a coarse line's hit on the lines between, so that the edge
+// tracker has settled when it comes to the hit. Fewer read less but may place the first edges apart from
+// where a whole line places them.
+constexpr int WindowWarmUp = 16;
+// Windows covering more than this share of the line are replaced by the whole line, read at once.
+constexpr float MaxWindowedShare = 0.5f;
 // Value of the virtual samples before the line start in the edge slope.
 constexpr int OutsideSample = 256;
 
@@ -251,27 +266,140 @@ void T_Embeded_Decoder_PDF417::PDFFindCorners_MT(bool backwardToo) {
     BackStopPoints.Clear();
     SetDistBetweenRows(2 * step);
     BarLevel = BarCols->GetLevel();
-    for (int line = mid; line < H; line += step) {
+    // Lines are numbered j from the middle row (line mid + j * step), read upwards from j = 0 and then
+    // downwards from j = -1. Every coarse-th line is read first; the lines between two of them only when
+    // one of the two has a hit, and only around those hits. A chain of hits joins neighbouring lines and
+    // moves at most gap - 2 pixels along the line from one to the next, so every chain that reaches a
+    // coarse line is read whole, in the same order; a chain that lies wholly between two coarse lines is
+    // not seen. Grading takes its reflectance range from every line.
+    const int spacing = SampleMode == 2 || SampleMode == 4 ? FilteredCoarseLineSpacing : CoarseLineSpacing;
+    const int coarse = Grading ? 1 : std::max(1, spacing / step);
+    const int lowest = -(mid / step), highest = (H - 1 - mid) / step;
+    const int whole = GetLineEnds(mid);
+    const int drift = (DistBetweenRows - 2) * coarse;
+    T_POINTS* lists[4] = {&StartPoints, &StopPoints, &BackStartPoints, &BackStopPoints};
+    T_POINTS* held[4] = {&HeldStartPoints, &HeldStopPoints, &HeldBackStartPoints, &HeldBackStopPoints};
+    std::vector<SampleSpan> nearSpans, farSpans, windows;
+    // Reads the whole line j into the hit lists, and the samples its hits cover into `spans`; false once
+    // the decode is stopped.
+    auto read = [&](int j, std::vector<SampleSpan>* spans) {
         if (CheckTerminated()) {
             ResultCode = -1;
-            return;
+            return false;
         }
-        PDFFindStartStop(line, backwardToo);
-    }
-    for (int line = mid - step; line >= 0; line -= step) {
+        if (spans != nullptr) spans->clear();
+        PDFFindStartStop(mid + j * step, backwardToo, {0, whole}, spans);
+        return true;
+    };
+    // Reads the coarse line j into the held lists, so that its hits follow those of the lines before it
+    // in reading order.
+    auto readHeld = [&](int j) {
+        for (int k = 0; k < 4; ++k) {
+            held[k]->Clear();
+            std::swap(*lists[k], *held[k]);
+        }
+        const bool going = read(j, &farSpans);
+        for (int k = 0; k < 4; ++k)
+            std::swap(*lists[k], *held[k]);
+        return going;
+    };
+    auto release = [&] {
+        for (int k = 0; k < 4; ++k)
+            for (int i = 0; i < held[k]->Count; ++i) {
+                const TPOINT& p = held[k]->Items[i];
+                lists[k]->Add(p.x, p.y, p.w);
+            }
+    };
+    // The stretches of a line between two coarse lines that chains through their hits can reach, each
+    // with room for the edge tracker to settle before and after; empty when the whole line is read.
+    auto placeWindows = [&] {
+        windows.clear();
+        for (const std::vector<SampleSpan>* spans : {&nearSpans, &farSpans})
+            for (const SampleSpan& h : *spans) {
+                const int reach = drift + (h.to - h.from) + WindowWarmUp;
+                windows.push_back({std::max(h.from - reach, 0), std::min(h.to + reach, whole)});
+            }
+        std::sort(windows.begin(), windows.end(),
+                  [](const SampleSpan& a, const SampleSpan& b) { return a.from < b.from; });
+        size_t kept = 0;
+        int covered = 0;
+        for (const SampleSpan& w : windows) {
+            if (kept > 0 && w.from <= windows[kept - 1].to) {
+                windows[kept - 1].to = std::max(windows[kept - 1].to, w.to);
+            } else {
+                windows[kept++] = w;
+            }
+        }
+        windows.resize(kept);
+        for (const SampleSpan& w : windows)
+            covered += w.to - w.from;
+        if (static_cast<float>(covered) > MaxWindowedShare * static_cast<float>(whole)) windows.clear();
+    };
+    // Reads line j in the windows, or whole when there are none. A backward reading finds its hits from
+    // the line's far end, so the windows' backward hits are put in the order of the last window first.
+    // Per window, the backward start and stop hits it added (from .. to - 1 of each list).
+    std::vector<SampleSpan> backBlocks[2];
+    std::vector<TPOINT> reordered;
+    auto readWindows = [&](int j) {
+        if (windows.empty()) return read(j, nullptr);
         if (CheckTerminated()) {
             ResultCode = -1;
-            return;
+            return false;
         }
-        PDFFindStartStop(line, backwardToo);
+        for (std::vector<SampleSpan>& blocks : backBlocks)
+            blocks.clear();
+        for (const SampleSpan& w : windows) {
+            const int before[2] = {BackStartPoints.Count, BackStopPoints.Count};
+            PDFFindStartStop(mid + j * step, backwardToo, w, nullptr);
+            backBlocks[0].push_back({before[0], BackStartPoints.Count});
+            backBlocks[1].push_back({before[1], BackStopPoints.Count});
+        }
+        for (int k = 0; k < 2 && windows.size() > 1; ++k) {
+            T_POINTS& list = k == 0 ? BackStartPoints : BackStopPoints;
+            const std::vector<SampleSpan>& blocks = backBlocks[k];
+            reordered.clear();
+            for (auto b = blocks.rbegin(); b != blocks.rend(); ++b)
+                reordered.insert(reordered.end(), list.Items.get() + b->from, list.Items.get() + b->to);
+            std::copy(reordered.begin(), reordered.end(), list.Items.get() + blocks.front().from);
+        }
+        return true;
+    };
+    if (!read(0, &nearSpans)) return;
+    const std::vector<SampleSpan> middleSpans = nearSpans;
+    for (int direction : {1, -1}) {
+        const int end = direction > 0 ? highest : lowest;
+        nearSpans = middleSpans;
+        for (int c = 0; c != end;) {
+            const int next = direction > 0 ? std::min(c + coarse, end) : std::max(c - coarse, end);
+            const bool nextCoarse = next == c + direction * coarse;
+            farSpans.clear();
+            if (nextCoarse && !readHeld(next)) return;
+            if (!nearSpans.empty() || !farSpans.empty()) {
+                placeWindows();
+                for (int j = c + direction; j != next; j += direction)
+                    if (!readWindows(j)) return;
+                if (!nextCoarse && !readWindows(next)) return;
+            }
+            if (nextCoarse) release();
+            std::swap(nearSpans, farSpans);
+            c = next;
+        }
     }
 }
 
-void T_Embeded_Decoder_PDF417::PDFFindStartStop(int line, bool backwardToo) {
-    int n = GetLineEnds(line);
-    n = ScanOneRow(LineEnds[0], LineEnds[1], LineEnds[2], LineEnds[3], n, Line());
+void T_Embeded_Decoder_PDF417::PDFFindStartStop(int line, bool backwardToo, SampleSpan window,
+                                                std::vector<SampleSpan>* spans) {
+    const int whole = GetLineEnds(line);
+    // Samples window.from .. window.to - 1 of the whole line: its ends move along the line.
+    const int direction = Mirror ? -1 : 1;
+    int& first = Transp == TR_Rows ? LineEnds[1] : LineEnds[0];
+    int& last = Transp == TR_Rows ? LineEnds[3] : LineEnds[2];
+    last = first + direction * window.to;
+    first += direction * window.from;
+    const int n =
+        ScanOneRow(LineEnds[0], LineEnds[1], LineEnds[2], LineEnds[3], window.to - window.from, Line());
     // Sample k lies at working column k - ScanMargin forward, k + 1 - ScanMargin backward.
-    const float offset = static_cast<float>(Mirror ? ScanMargin - 1 : ScanMargin);
+    const int offset = Mirror ? ScanMargin - 1 : ScanMargin;
     if (n <= 0) return;
     const int* s = Line();
     if (Grading && n > 2 * ScanMargin) {
@@ -281,17 +409,29 @@ void T_Embeded_Decoder_PDF417::PDFFindStartStop(int line, bool backwardToo) {
         SetMaxGrade(CurrentGrade.RmaxLevel, *hi);
     }
     // Each reading has its own widest bar: a backward reading also sees the forward one's last bar.
-    auto collect = [&](TBarCols_PDF417& bars, T_POINTS& starts, T_POINTS& stops, float at) {
-        if (bars.MaxWidth() >= MinWidestBar) bars.FindPatterns(static_cast<float>(line), at, starts, stops);
+    auto collect = [&](TBarCols_PDF417& bars, T_POINTS& starts, T_POINTS& stops, int at) {
+        if (bars.MaxWidth() < MinWidestBar) return;
+        const int before[2] = {starts.Count, stops.Count};
+        bars.FindPatterns(static_cast<float>(line), static_cast<float>(at), starts, stops);
+        if (spans == nullptr) return;
+        // The samples of the whole forward line each new hit covers.
+        const bool back = &bars == BackCols.get();
+        for (const T_POINTS* list : {&starts, &stops})
+            for (int i = before[list == &stops]; i < list->Count; ++i) {
+                const TPOINT& p = list->Items[i];
+                const int k = static_cast<int>(p.y) + at, w = static_cast<int>(p.w);
+                spans->push_back(back ? SampleSpan{window.to - 1 - k - w, window.to - k}
+                                      : SampleSpan{window.from + k, window.from + k + w});
+            }
     };
     BarCols->Clear();
     BarCols->GetAlternedBarsY(s, n, backwardToo);
-    collect(*BarCols, StartPoints, StopPoints, offset);
+    collect(*BarCols, StartPoints, StopPoints, offset - window.from);
     if (!backwardToo) return;
     // Nearest and sharpened samples read backwards are the forward ones reversed; a smoothed sample pairs
     // with its other neighbour, which is the forward sample one further on.
     BackCols->ReverseOf(*BarCols, n, SampleMode == 2 ? 1 : 0);
-    collect(*BackCols, BackStartPoints, BackStopPoints, static_cast<float>(ScanMargin - 1));
+    collect(*BackCols, BackStartPoints, BackStopPoints, ScanMargin - 1 - (whole - window.to));
 }
 
 int T_Embeded_Decoder_PDF417::AverageBrF(float c1, float r1, float c2, float r2) {

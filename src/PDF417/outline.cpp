@@ -253,7 +253,10 @@ int T_Embeded_Decoder_PDF417::PDFFindCorners() {
             KeepLongest(StopLines, onlyOne);
         }
         if (stopped()) return -1;
-        if (Options.Compact && StopPoints.Count == 0 && StartPoints.Count > 4) {
+        // Too few stop hits to chain (none, or one or two strays) leave the start hits to be chained
+        // alone: a symbol whose stop pattern is lost is read from its start pattern whatever strays lie
+        // about.
+        if (Options.Compact && StopPoints.Count <= 2 && StartPoints.Count > 4) {
             PointsToLines(StartPoints, StartLines, DistBetweenRows);
             StartLines.SortLines_H();
             StopLines.Clear();

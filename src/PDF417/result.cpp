@@ -1,5 +1,6 @@
 // Decode on one candidate's corners, result records, the failure record kept over a decode, and the
 // test whether a candidate lies inside a symbol already decoded.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -20,6 +21,9 @@ int SubAlpha(int a, int b) {
     if (d < -179) d += 360;
     return d;
 }
+
+// How far into the outline, in pattern widths, a side is tested against the symbols already decoded.
+constexpr float SideDepthPatterns = 0.5f;
 
 bool PointInCorners(float column, float row, const float* quad) {
     int angles[4];
@@ -227,6 +231,28 @@ void T_Embeded_Decoder_PDF417::CheckResults() {
     if (c.Columns > 0 && k.Columns < 0) return take();
     if (c.ECLevel < 0 && k.ECLevel > 0) return;
     if (c.ECLevel >= 1 && k.ECLevel < 0) return take();
+}
+
+bool T_Embeded_Decoder_PDF417::SideInMultiResults() const {
+    if (HandleResults == nullptr || HandleResults->Count == 0) return false;
+    float R[4], C[4];
+    for (int k = 0; k < 4; ++k)
+        ConvertRowCol(static_cast<TTransp>(OutCorners.TTransp), static_cast<TMirrors>(OutCorners.TMirrors),
+                      OutCorners.p[k].row, OutCorners.p[k].col, R[k], C[k]);
+    // Middles of the start side (corners 0, 1) and of the stop side (2, 3), each moved into the outline by
+    // half a pattern width: a point inside the candidate's own start or stop pattern.
+    const float leftR = (R[0] + R[1]) / 2, leftC = (C[0] + C[1]) / 2;
+    const float rightR = (R[2] + R[3]) / 2, rightC = (C[2] + C[3]) / 2;
+    const float across = norma(rightR - leftR, rightC - leftC);
+    if (across <= 0) return false;
+    const float f = std::min(0.5f, SideDepthPatterns * OutCorners.width / across);
+    const float dr = f * (rightR - leftR), dc = f * (rightC - leftC);
+    for (int k = 0; k < HandleResults->Count; ++k) {
+        const float* quad = (*HandleResults)[k].FloatCorners;
+        if (PointInCorners(leftC + dc, leftR + dr, quad) || PointInCorners(rightC - dc, rightR - dr, quad))
+            return true;
+    }
+    return false;
 }
 
 bool T_Embeded_Decoder_PDF417::CornersIn(const T_TM_CORNERS& candidate, const float* quad) const {

@@ -1,6 +1,7 @@
 // Codeword sampling: 17 module levels of one cell in shifted and tilted variants, a vote among the
 // variants whose symbol character belongs to the row's cluster, and the line integrals of the finder.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -54,6 +55,21 @@ struct TSavCodeWors {
         ++distinct;
         return true;
     }
+    // Whether the vote is decided with `remaining` variants still to come: the leading pattern has more
+    // votes than any other could reach.
+    bool Decided(int remaining) const {
+        int lead = 0, second = 0;
+        for (int i = 0; i < distinct; ++i) {
+            const int votes = patterns[i][1];
+            if (votes > lead) {
+                second = lead;
+                lead = votes;
+            } else if (votes > second) {
+                second = votes;
+            }
+        }
+        return lead > second + remaining;
+    }
     int Index() const {
         int best = -1, bestCount = 0;
         for (int i = 0; i < distinct; ++i)
@@ -63,6 +79,32 @@ struct TSavCodeWors {
             if (samples[i].pattern == patterns[best][0]) return i;
         return -1;
     }
+};
+
+// The quotients (first + n x step) / divisor for n = 0, 1, 2, ..., truncated as integer division does,
+// one after the other without a division each: the floor quotient and its remainder are carried.
+class TruncatedSteps {
+  public:
+    TruncatedSteps(long long first, long long step, long long divisor) : divisor_(divisor) {
+        quotient_ = FloorDiv(first, divisor);
+        remainder_ = first - quotient_ * divisor;
+        stepQuotient_ = FloorDiv(step, divisor);
+        stepRemainder_ = step - stepQuotient_ * divisor;
+    }
+    // A negative inexact quotient truncates one above its floor.
+    int Value() const { return static_cast<int>(quotient_ + (quotient_ < 0 && remainder_ != 0 ? 1 : 0)); }
+    void Next() {
+        quotient_ += stepQuotient_;
+        remainder_ += stepRemainder_;
+        if (remainder_ >= divisor_) {
+            ++quotient_;
+            remainder_ -= divisor_;
+        }
+    }
+
+  private:
+    static long long FloorDiv(long long a, long long d) { return a >= 0 ? a / d : -((-a + d - 1) / d); }
+    long long divisor_, quotient_ = 0, remainder_ = 0, stepQuotient_ = 0, stepRemainder_ = 0;
 };
 
 } // namespace
@@ -78,7 +120,9 @@ int T_Embeded_Decoder_PDF417::GetLevs(int scale, int r1, int c1, int r2, int c2,
         const int R = ((17 - k) * r1 + k * r2 + hr) / 17, C = ((17 - k) * c1 + k * c2 + hc) / 17;
         int sum = 0, weight = 0, mn = 1000, mx = 0;
         auto take = [&](int dr, int dc, int w) {
-            const int v = SafePixel((R + dr) / scale, (C + dc) / scale);
+            // The sampler's own scale divides by a constant.
+            const int v = scale == Scale ? SafePixel((R + dr) / Scale, (C + dc) / Scale)
+                                         : SafePixel((R + dr) / scale, (C + dc) / scale);
             sum += w * v;
             weight += w;
             mn = std::min(mn, v);
@@ -156,7 +200,8 @@ int T_Embeded_Decoder_PDF417::DecodeWord17(int cluster, float aspect, float spre
         store.Add((static_cast<float>(sr) / Scale + r1) / 2, (static_cast<float>(sc) / Scale + c1) / 2,
                   (static_cast<float>(er) / Scale + r2) / 2, (static_cast<float>(ec) / Scale + c2) / 2,
                   pattern, contrast, Grading ? LevelMin17 : nullptr, Grading ? LevelMax17 : nullptr);
-        if (!Options.Voting) break;
+        // Once no later variant can change the winner (nor its first sample) the rest are not read.
+        if (!Options.Voting || store.Decided(last - v)) break;
     }
     const int best = store.Index();
     if (best < 0) return -1;
@@ -176,10 +221,18 @@ int T_Embeded_Decoder_PDF417::Weight(float r1, float c1, float r2, float c2, flo
     SampleBudget -= N;
     const long long R1 = Round(32 * r1), C1 = Round(32 * c1), R2 = Round(32 * r2), C2 = Round(32 * c2);
     long long sum = 0;
-    for (int n = 0; n < N; ++n) {
-        const int r = static_cast<int>((R1 * N + n * (R2 - R1)) / (32LL * N));
-        const int c = static_cast<int>((C1 * N + n * (C2 - C1)) / (32LL * N));
-        sum += SafePixel(r, c);
+    // Sample n at (R1 + n (R2 - R1) / N) / 32, and likewise the column.
+    TruncatedSteps r(R1 * N, R2 - R1, 32LL * N), c(C1 * N, C2 - C1, 32LL * N);
+    // The samples run monotonically from the first point towards (R2, C2) / 32: with both inside the
+    // frame every sample is, and is read without a test.
+    const long long lastR = R2 / 32, lastC = C2 / 32;
+    if (rowcolIn(r.Value(), c.Value(), 0) && lastR >= INT_MIN && lastR <= INT_MAX && lastC >= INT_MIN &&
+        lastC <= INT_MAX && rowcolIn(static_cast<int>(lastR), static_cast<int>(lastC), 0)) {
+        for (int n = 0; n < N; ++n, r.Next(), c.Next())
+            sum += Pixel(r.Value(), c.Value());
+    } else {
+        for (int n = 0; n < N; ++n, r.Next(), c.Next())
+            sum += SafePixel(r.Value(), c.Value());
     }
     return static_cast<int>(static_cast<long long>(len) * sum / N);
 }

@@ -150,4 +150,29 @@ TEST(Pdf417Report, SeveralSymbolsUpToMaxSymbolCount) {
     EXPECT_EQ(zt::runPdf417(image).returned, 1);
 }
 
+// Symbols side by side with little space between them: once one is read, outlines pairing its start or
+// stop pattern with a neighbour's are not sampled, and every neighbour is still read.
+TEST(Pdf417Report, SymbolsSideBySideAreEachRead) {
+    const std::string texts[2] = {"LEFT SYMBOL", "RIGHT SYMBOL"};
+    zt::Canvas canvas(560, 160, 235);
+    float x = 10;
+    for (const std::string& text : texts) {
+        const zt::ModuleMatrix m = zt::encodeOrFail(Pdf417(text));
+        zt::Placement p;
+        p.moduleSize = 2;
+        p.x = x + m.cols; // two pixels a module: half the width is cols pixels
+        p.y = 80;
+        canvas.place(m, p);
+        x += 2.0f * m.cols + 6; // three modules of space
+    }
+    const zt::Pdf417Run run = zt::runPdf417(canvas.finish(), {{PDF417_Property_MaxSymbolCount, 5}});
+    ASSERT_EQ(run.returned, 2);
+    for (const std::string& text : texts) {
+        int found = 0;
+        for (const zt::Pdf417Record& r : run.records)
+            found += r.data == text ? 1 : 0;
+        EXPECT_EQ(found, 1) << text;
+    }
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "support/pdf417_run.h"
 #include "support/render.h"
@@ -163,6 +164,56 @@ INSTANTIATE_TEST_SUITE_P(
         ViewCase{"halfFaint", 3, 180, false, 0.5f, 2, 110, 140},
         ViewCase{"threeQuarterFaint", 3, 270, false, 0.5f, 2, 110, 140},
         ViewCase{"blurNoiseTilt", 4, 20, false, 1, 6, 30, 220}));
+
+// The finder reads lines some pixels apart first and the lines between only near the hits it found
+// there: a symbol of three rows at two pixels a module (18 pixels high) is read wherever it lies between
+// those lines, along rows and along columns; a faint one, which only the sharpened setting reads, with
+// lines twice as far apart, at four pixels a module (36 pixels high).
+struct PhaseCase {
+    float angle;
+    int offset; // pixels the symbol is moved across the finder's lines
+    bool faint;
+};
+void PrintTo(const PhaseCase& c, std::ostream* os) {
+    *os << (c.faint ? "faint_" : "") << "angle" << c.angle << "_offset" << c.offset;
+}
+
+class Pdf417LinePhase : public ::testing::TestWithParam<PhaseCase> {};
+
+TEST_P(Pdf417LinePhase, ReadsALowSymbolAtEveryOffset) {
+    const PhaseCase& c = GetParam();
+    const std::string data = Payload(8, 4);
+    const zt::ModuleMatrix m = Encode(data, 1, 5, 3);
+    zt::Finish f;
+    if (c.faint) f.ink = 110, f.paper = 140, f.blur = 0.5f, f.noise = 2;
+    // A page long enough across the lines that the symbol lies off the middle line at every offset.
+    const bool across = c.angle == 90;
+    const int along = c.faint ? 700 : 360, height = 160;
+    zt::Canvas canvas(across ? height : along, across ? along : height, f.paper);
+    zt::Placement p;
+    p.moduleSize = c.faint ? 4 : 2;
+    p.angle = c.angle;
+    p.quietZone = 3;
+    (across ? p.x : p.y) = 40.0f + static_cast<float>(c.offset);
+    (across ? p.y : p.x) = static_cast<float>(along) / 2;
+    const zt::Corners corners = canvas.place(m, p);
+    const zt::Pdf417Run run = zt::runPdf417(canvas.finish(f));
+    ExpectDecoded(run, data);
+    ExpectCorners(run.records[0].info, corners, p.moduleSize);
+}
+
+std::vector<PhaseCase> PhaseCases() {
+    std::vector<PhaseCase> cases;
+    for (float angle : {0.0f, 90.0f}) {
+        for (int offset = 0; offset < 32; offset += 2)
+            cases.push_back({angle, offset, false});
+        for (int offset = 0; offset < 32; offset += 4)
+            cases.push_back({angle, offset, true});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Offsets, Pdf417LinePhase, ::testing::ValuesIn(PhaseCases()));
 
 TEST(Pdf417Perspective, DecodesAKeystonedSymbol) {
     const std::string data = Payload(50, 5);

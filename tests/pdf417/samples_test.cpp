@@ -26,7 +26,15 @@ TEST_P(Pdf417Samples, ReadsWithoutMisreads) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Photos, Pdf417Samples,
-                         testing::Values(zt::PhotoFloor{"pdf417-1", {13, 11, 12, 10}},
+                         testing::Values(zt::PhotoFloor{"pdf417-1", {14, 11, 12, 10}},
                                          zt::PhotoFloor{"pdf417-3", {15, 15, 15, 15}}));
+
+// Up to ten symbols asked for, as zembra-decode asks: a photo without a symbol reads none.
+TEST(Pdf417Samples, PhotosWithoutSymbolsReadNothing) {
+    const bool found = zt::expectNothingRead("falsepositives-1", [](const auto& image) {
+        return zt::runPdf417(image, {{PDF417_Property_MaxSymbolCount, 10}}).returned > 0;
+    });
+    if (!found) GTEST_SKIP() << "sample set not beside the checkout";
+}
 
 } // namespace
