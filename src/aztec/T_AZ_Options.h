@@ -93,6 +93,7 @@ class T_AZ_Options {
     ovByteArray2D Depth;
     ovByteArray2D BlockThreshold;
     std::vector<unsigned char> RowCopies; // two image rows as they were before the clean-up pass
+    std::vector<unsigned char> RowLowered; // per row: lowered by a depth-map sweep since the one before
     int FMaxx = 0;
     int Scale = 1;
     int64_t SumRow = 0;

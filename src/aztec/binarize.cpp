@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "aztec/T_AZ_Options.h"
 
@@ -309,8 +310,8 @@ void RelaxLeftward(unsigned char* d, const unsigned char* bw, int cols) {
 // left of the first sixteen pixels that the row above or below lowers can change, and a row that it
 // lowers nowhere (most rows of a page after the first upward sweep) stays as it is. From there the
 // step and the rightward relaxation are one pass, and the leftward one starts at the last pixel
-// that pass changed.
-void RelaxRow(unsigned char* d, const unsigned char* bw, const unsigned char* from,
+// that pass changed. Answers whether any depth of the row was lowered.
+bool RelaxRow(unsigned char* d, const unsigned char* bw, const unsigned char* from,
               const unsigned char* bwFrom, int cols) {
     auto loadAt = [](const unsigned char* row, int c) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c));
@@ -325,7 +326,7 @@ void RelaxRow(unsigned char* d, const unsigned char* bw, const unsigned char* fr
     if (c + lanes > cols) {
         while (c < cols && steppedAt(c) == d[c])
             ++c;
-        if (c == cols) return;
+        if (c == cols) return false;
     }
     // Rows of the same colours, both already relaxed along them: their least is relaxed too, so
     // nothing but the step remains.
@@ -334,7 +335,7 @@ void RelaxRow(unsigned char* d, const unsigned char* bw, const unsigned char* fr
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d + c), _mm_min_epu8(loadAt(d, c), loadAt(from, c)));
         for (; c < cols; ++c)
             d[c] = std::min(d[c], from[c]);
-        return;
+        return true;
     }
     int last = -1;
     if (c == 0) {
@@ -357,8 +358,9 @@ void RelaxRow(unsigned char* d, const unsigned char* bw, const unsigned char* fr
         if (lowered != d[c]) last = c;
         d[c] = lowered;
     }
-    if (last < 0) return;
+    if (last < 0) return false;
     RelaxLeftward(d, bw, std::min(last + 2, cols));
+    return true;
 }
 
 // Sweeps after the first downward one: each pair lets the depth follow paths that turn once more
@@ -404,16 +406,23 @@ void T_AZ_Options::CalcColors() {
     // The deepest place (rows from 1, all but the last column) is taken during the last sweep, which
     // runs downward, while each row is still in the cache; kept in a local so that the loop vectorises.
     static_assert(maxExtraSweeps % 2 == 0, "the last sweep runs downward");
+    // After the first downward sweep every depth is at most the one above plus its step, and lowering
+    // a row keeps that true against the row above it. A downward sweep can therefore lower a row only
+    // where the row above was lowered since (by the upward sweep or earlier in the same sweep); the
+    // other rows are passed over without reading them. The last row was just lowered to 0 or 1.
+    std::vector<unsigned char>& lowered = RowLowered;
+    lowered.assign(static_cast<size_t>(ImageRows), 0);
+    lowered[static_cast<size_t>(ImageRows - 1)] = 1;
     unsigned char deepest = 0;
     for (int sweep = 0; sweep < maxExtraSweeps; ++sweep) {
         const bool last = sweep == maxExtraSweeps - 1;
         if (sweep % 2 == 0) {
             for (int r = ImageRows - 2; r >= 0; --r)
-                RelaxRow(Depth[r], BW[r], Depth[r + 1], BW[r + 1], cols);
+                if (RelaxRow(Depth[r], BW[r], Depth[r + 1], BW[r + 1], cols)) lowered[r] = 1;
         } else {
             for (int r = 1; r < ImageRows; ++r) {
                 unsigned char* d = Depth[r];
-                RelaxRow(d, BW[r], Depth[r - 1], BW[r - 1], cols);
+                if (lowered[r - 1] && RelaxRow(d, BW[r], Depth[r - 1], BW[r - 1], cols)) lowered[r] = 1;
                 if (!last) continue;
                 for (int c = 0; c < cols - 1; ++c)
                     deepest = std::max(deepest, d[c]);
