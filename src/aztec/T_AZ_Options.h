@@ -92,7 +92,8 @@ class T_AZ_Options {
     ovByteArray2D BW;
     ovByteArray2D Depth;
     ovByteArray2D BlockThreshold;
-    std::vector<unsigned char> RowCopies; // two image rows as they were before the clean-up pass
+    std::vector<unsigned char> RowCopies;  // two image rows as they were before the clean-up pass
+    std::vector<unsigned char> RowLowered; // per row: lowered by a depth-map sweep since the one before
     int FMaxx = 0;
     int Scale = 1;
     int64_t SumRow = 0;
@@ -134,6 +135,8 @@ class T_AZ_Options {
     // Binarisation and depth map.
     int FlatCalcThreshold(int col, int row, int size);
     int FlatCalcThreshold0(int col, int row, int size);
+    bool BlockRange(int row, int rowEnd, int col, int colEnd, unsigned char& darkest,
+                    unsigned char& lightest) const;
     void FlatBlackWhite(int col, int row, int size, int t);
     void ReGray();
     void CalcColors();

@@ -227,6 +227,8 @@ template <typename T> class ovSimpleArray2D {
     }
     T* Get(int r) const { return (r < 0 || r >= maxRows || !data) ? nullptr : rowPointers[r]; }
     T* operator[](int r) const { return Get(r); }
+    // Every row's start, for passes over whole blocks of rows; null before the first SetMaxSize.
+    T* const* Rows() const { return rowPointers.get(); }
 
   private:
     int maxRows = 0;

@@ -1,14 +1,16 @@
 // Binarisation with one threshold per 32 x 32 block, a clean-up pass against isolated pixels, and the
 // ring-depth map in which the bullseye centre is the deepest place.
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "aztec/T_AZ_Options.h"
+#include "aztec/binarize_wide.h"
 
 namespace az {
 
@@ -33,22 +35,117 @@ constexpr unsigned char grey = 128;
 
 } // namespace
 
+// The 32-byte forms. They are compiled for AVX2 alone and called only where the processor has it, so
+// the library still runs on any x86-64.
+#define AZ_WIDE __attribute__((target("avx2")))
+
+bool HasWideVectors() noexcept {
+    static const bool has = __builtin_cpu_supports("avx2") != 0;
+    return has;
+}
+
+AZ_WIDE bool BlockRangeWide(const unsigned char* const* lines, int row, int rowEnd, int col, int colEnd,
+                            unsigned char& darkest, unsigned char& lightest) noexcept {
+    constexpr int lanes = 32;
+    __m256i darkLanes = _mm256_set1_epi8(-1);
+    __m256i lightLanes = _mm256_setzero_si256();
+    unsigned char dark = 255;
+    unsigned char light = 0;
+    for (int r = row; r < rowEnd; ++r) {
+        const unsigned char* line = lines[r];
+        if (line == nullptr) return false;
+        int c = col;
+        for (; c + lanes <= colEnd; c += lanes) {
+            const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + c));
+            darkLanes = _mm256_min_epu8(darkLanes, p);
+            lightLanes = _mm256_max_epu8(lightLanes, p);
+        }
+        for (; c < colEnd; ++c) {
+            dark = std::min(dark, line[c]);
+            light = std::max(light, line[c]);
+        }
+    }
+    alignas(32) unsigned char lane[2][lanes];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lane[0]), darkLanes);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lane[1]), lightLanes);
+    for (int i = 0; i < lanes; ++i) {
+        dark = std::min(dark, lane[0][i]);
+        light = std::max(light, lane[1][i]);
+    }
+    darkest = dark;
+    lightest = light;
+    return true;
+}
+
+AZ_WIDE void BlackWhiteWide(const unsigned char* const* src, unsigned char* const* dst, int row, int rowEnd,
+                            int col, int colEnd, int threshold, int band, unsigned char greyLevel) noexcept {
+    constexpr int lanes = 32;
+    const __m256i lightBound = _mm256_set1_epi8(static_cast<char>(std::min(threshold + band, 255)));
+    const __m256i darkBound = _mm256_set1_epi8(static_cast<char>(std::max(threshold - band, 0)));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i allSet = _mm256_set1_epi8(-1);
+    const __m256i greyLanes = _mm256_set1_epi8(static_cast<char>(greyLevel));
+    for (int r = row; r < rowEnd; ++r) {
+        const unsigned char* in = src[r];
+        unsigned char* out = dst[r];
+        int c = col;
+        for (; c + lanes <= colEnd; c += lanes) {
+            const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + c));
+            const __m256i notLight = _mm256_cmpeq_epi8(_mm256_subs_epu8(p, lightBound), zero);
+            const __m256i notDark = _mm256_cmpeq_epi8(_mm256_subs_epu8(darkBound, p), zero);
+            const __m256i light = _mm256_xor_si256(notLight, allSet);
+            _mm256_storeu_si256(
+                reinterpret_cast<__m256i*>(out + c),
+                _mm256_or_si256(light, _mm256_and_si256(_mm256_and_si256(notLight, notDark), greyLanes)));
+        }
+        for (; c < colEnd; ++c) {
+            const int p = in[c];
+            out[c] = p > threshold + band ? 255 : (p < threshold - band ? 0 : greyLevel);
+        }
+    }
+}
+
+AZ_WIDE int CleanUpRowWide(const unsigned char* const rows[3], unsigned char* out, int cols, int minLike,
+                           unsigned char greyLevel) noexcept {
+    constexpr int lanes = 32;
+    const __m256i greyLanes = _mm256_set1_epi8(static_cast<char>(greyLevel));
+    const __m256i minLikeLanes = _mm256_set1_epi8(static_cast<char>(minLike));
+    const __m256i allSet = _mm256_set1_epi8(-1);
+    int c = 1;
+    for (; c + lanes < cols; c += lanes) {
+        const __m256i mid = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[1] + c));
+        __m256i like = _mm256_setzero_si256();
+        for (int dr = 0; dr < 3; ++dr)
+            for (int dc = -1; dc <= 1; ++dc)
+                if (dr != 1 || dc != 0)
+                    like = _mm256_sub_epi8(
+                        like,
+                        _mm256_cmpeq_epi8(
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[dr] + c + dc)), mid));
+        const __m256i keep = _mm256_andnot_si256(
+            _mm256_cmpeq_epi8(mid, greyLanes), _mm256_cmpeq_epi8(_mm256_max_epu8(like, minLikeLanes), like));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c),
+                            _mm256_or_si256(mid, _mm256_xor_si256(keep, allSet)));
+    }
+    return c;
+}
+
+#undef AZ_WIDE
+
 int T_AZ_Options::FlatCalcThreshold(int col, int row, int size) {
     return FlatCalcThreshold0(col, row, size);
 }
 
-int T_AZ_Options::FlatCalcThreshold0(int col, int row, int size) {
-    const int colEnd = col + size < ImageCols ? col + size : ImageCols;
-    const int rowEnd = row + size < ImageRows ? row + size : ImageRows;
-    // The block's darkest and lightest level first, sixteen pixels at a time.
+bool T_AZ_Options::BlockRange(int row, int rowEnd, int col, int colEnd, unsigned char& darkest,
+                              unsigned char& lightest) const {
     constexpr int lanes = 16;
     __m128i darkLanes = _mm_set1_epi8(-1);
     __m128i lightLanes = _mm_setzero_si128();
-    unsigned char darkest = 255;
-    unsigned char lightest = 0;
+    darkest = 255;
+    lightest = 0;
     for (int r = row; r < rowEnd; ++r) {
         const unsigned char* line = SourceLines[r];
-        if (line == nullptr) return -1;
+        if (line == nullptr) return false;
         int c = col;
         for (; c + lanes <= colEnd; c += lanes) {
             const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + c));
@@ -66,6 +163,20 @@ int T_AZ_Options::FlatCalcThreshold0(int col, int row, int size) {
     for (int i = 0; i < lanes; ++i) {
         darkest = std::min(darkest, lane[0][i]);
         lightest = std::max(lightest, lane[1][i]);
+    }
+    return true;
+}
+
+int T_AZ_Options::FlatCalcThreshold0(int col, int row, int size) {
+    const int colEnd = col + size < ImageCols ? col + size : ImageCols;
+    const int rowEnd = row + size < ImageRows ? row + size : ImageRows;
+    // The block's darkest and lightest level first, 32 or sixteen pixels at a time.
+    unsigned char darkest = 255;
+    unsigned char lightest = 0;
+    if (HasWideVectors()) {
+        if (!BlockRangeWide(SourceLines, row, rowEnd, col, colEnd, darkest, lightest)) return -1;
+    } else if (!BlockRange(row, rowEnd, col, colEnd, darkest, lightest)) {
+        return -1;
     }
     // Four partial histograms, each set and read only between those two levels: on an even page most
     // pixels of a block share one or two levels, and counting them all in one table makes every
@@ -107,6 +218,10 @@ int T_AZ_Options::FlatCalcThreshold0(int col, int row, int size) {
 void T_AZ_Options::FlatBlackWhite(int col, int row, int size, int t) {
     const int colEnd = col + size < ImageCols ? col + size : ImageCols;
     const int rowEnd = row + size < ImageRows ? row + size : ImageRows;
+    if (HasWideVectors()) {
+        BlackWhiteWide(SourceLines, BW.Rows(), row, rowEnd, col, colEnd, t, greyBand, grey);
+        return;
+    }
     // Sixteen pixels at a time: a saturating difference is nonzero exactly where a pixel is above the
     // light bound (below the dark bound); bounds past the byte range select nothing.
     constexpr int lanes = 16;
@@ -156,12 +271,13 @@ void T_AZ_Options::ReGray() {
     const __m128i greyLanes = _mm_set1_epi8(static_cast<char>(grey));
     const __m128i minLike = _mm_set1_epi8(minLikeNeighbours);
     const __m128i allSet = _mm_set1_epi8(-1);
+    const bool wide = HasWideVectors();
     for (int r = 1; r < ImageRows - 1; ++r) {
         unsigned char* out = BW[r];
         std::memcpy(middle, out, static_cast<size_t>(cols));
         if (cols > 2) {
             const unsigned char* rows[3] = {above, middle, BW[r + 1]};
-            int c = 1;
+            int c = wide ? CleanUpRowWide(rows, out, cols, minLikeNeighbours, grey) : 1;
             for (; c + lanes < cols; c += lanes) {
                 auto load = [&](int dr, int dc) {
                     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[dr] + c + dc));
@@ -309,8 +425,8 @@ void RelaxLeftward(unsigned char* d, const unsigned char* bw, int cols) {
 // left of the first sixteen pixels that the row above or below lowers can change, and a row that it
 // lowers nowhere (most rows of a page after the first upward sweep) stays as it is. From there the
 // step and the rightward relaxation are one pass, and the leftward one starts at the last pixel
-// that pass changed.
-void RelaxRow(unsigned char* d, const unsigned char* bw, const unsigned char* from,
+// that pass changed. Answers whether any depth of the row was lowered.
+bool RelaxRow(unsigned char* d, const unsigned char* bw, const unsigned char* from,
               const unsigned char* bwFrom, int cols) {
     auto loadAt = [](const unsigned char* row, int c) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c));
@@ -325,7 +441,7 @@ void RelaxRow(unsigned char* d, const unsigned char* bw, const unsigned char* fr
     if (c + lanes > cols) {
         while (c < cols && steppedAt(c) == d[c])
             ++c;
-        if (c == cols) return;
+        if (c == cols) return false;
     }
     // Rows of the same colours, both already relaxed along them: their least is relaxed too, so
     // nothing but the step remains.
@@ -334,7 +450,7 @@ void RelaxRow(unsigned char* d, const unsigned char* bw, const unsigned char* fr
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d + c), _mm_min_epu8(loadAt(d, c), loadAt(from, c)));
         for (; c < cols; ++c)
             d[c] = std::min(d[c], from[c]);
-        return;
+        return true;
     }
     int last = -1;
     if (c == 0) {
@@ -357,8 +473,9 @@ void RelaxRow(unsigned char* d, const unsigned char* bw, const unsigned char* fr
         if (lowered != d[c]) last = c;
         d[c] = lowered;
     }
-    if (last < 0) return;
+    if (last < 0) return false;
     RelaxLeftward(d, bw, std::min(last + 2, cols));
+    return true;
 }
 
 // Sweeps after the first downward one: each pair lets the depth follow paths that turn once more
@@ -404,16 +521,23 @@ void T_AZ_Options::CalcColors() {
     // The deepest place (rows from 1, all but the last column) is taken during the last sweep, which
     // runs downward, while each row is still in the cache; kept in a local so that the loop vectorises.
     static_assert(maxExtraSweeps % 2 == 0, "the last sweep runs downward");
+    // After the first downward sweep every depth is at most the one above plus its step, and lowering
+    // a row keeps that true against the row above it. A downward sweep can therefore lower a row only
+    // where the row above was lowered since (by the upward sweep or earlier in the same sweep); the
+    // other rows are passed over without reading them. The last row was just lowered to 0 or 1.
+    std::vector<unsigned char>& lowered = RowLowered;
+    lowered.assign(static_cast<size_t>(ImageRows), 0);
+    lowered[static_cast<size_t>(ImageRows - 1)] = 1;
     unsigned char deepest = 0;
     for (int sweep = 0; sweep < maxExtraSweeps; ++sweep) {
         const bool last = sweep == maxExtraSweeps - 1;
         if (sweep % 2 == 0) {
             for (int r = ImageRows - 2; r >= 0; --r)
-                RelaxRow(Depth[r], BW[r], Depth[r + 1], BW[r + 1], cols);
+                if (RelaxRow(Depth[r], BW[r], Depth[r + 1], BW[r + 1], cols)) lowered[r] = 1;
         } else {
             for (int r = 1; r < ImageRows; ++r) {
                 unsigned char* d = Depth[r];
-                RelaxRow(d, BW[r], Depth[r - 1], BW[r - 1], cols);
+                if (lowered[r - 1] && RelaxRow(d, BW[r], Depth[r - 1], BW[r - 1], cols)) lowered[r] = 1;
                 if (!last) continue;
                 for (int c = 0; c < cols - 1; ++c)
                     deepest = std::max(deepest, d[c]);

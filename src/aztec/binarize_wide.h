@@ -1,0 +1,25 @@
+// The 32-byte forms of the binarisation's per-pixel passes, for processors that have them. Each gives
+// exactly what the 16-byte and one-pixel forms give.
+#pragma once
+
+namespace az {
+
+// Whether this processor runs the 32-byte forms.
+bool HasWideVectors() noexcept;
+
+// The darkest and lightest level of rows [row, rowEnd), columns [col, colEnd); false if a row is missing.
+bool BlockRangeWide(const unsigned char* const* lines, int row, int rowEnd, int col, int colEnd,
+                    unsigned char& darkest, unsigned char& lightest) noexcept;
+
+// Each pixel of the block as 255 above the threshold's grey band (threshold +- band), 0 below it,
+// `greyLevel` within.
+void BlackWhiteWide(const unsigned char* const* src, unsigned char* const* dst, int row, int rowEnd, int col,
+                    int colEnd, int threshold, int band, unsigned char greyLevel) noexcept;
+
+// The clean-up of one inner row (`rows`: the row above, the row, the row below, as they were before the
+// pass) from column 1, 32 pixels at a time while the block and its right neighbour lie inside the row;
+// answers the first column left to do.
+int CleanUpRowWide(const unsigned char* const rows[3], unsigned char* out, int cols, int minLike,
+                   unsigned char greyLevel) noexcept;
+
+} // namespace az
