@@ -18,6 +18,10 @@ constexpr int kCutReach = 2;
 // to the decoders before a second reading of it is tried: fewer are no symbol, and a line through noise
 // or text, which leaves no such paper, costs no more than one reading.
 constexpr int kSymbolLikeRun = 16;
+// Most elements a line may hold for each element of that run and still get a second reading: a run in a
+// line of text has many more strokes beside it than a symbol in its quiet zones (the lines a second
+// reading has read held at most 3.6 times their run's elements). Larger, more lines of text are read twice.
+constexpr int kLinePerRun = 4;
 // Elements a slanted line must have crossed before the row through the same point is read: a line that
 // crossed no bars at all leaves nothing a second line could find.
 constexpr int kBarsCrossed = 5;
@@ -312,7 +316,8 @@ int T_L_Decoder::decode(TLine line, int thr, float& decodability, bool& quietZon
 int T_L_Decoder::readLine(int limit, int length, float& decodability, bool& quietZoneOk, bool& checkOk) {
     const int extents[4] = {ExtMinRow, ExtMaxRow, ExtMinCol, ExtMaxCol};
     const int result = makelin(limit, length, decodability, quietZoneOk, checkOk);
-    if (result != -1 || QuietRun < kSymbolLikeRun || creditSpent()) return result;
+    if (result != -1 || QuietRun < kSymbolLikeRun || LineElemCount > kLinePerRun * QuietRun || creditSpent())
+        return result;
     // The first reading did not see this line's extents: the second may.
     ExtMinRow = extents[0];
     ExtMaxRow = extents[1];
