@@ -150,6 +150,14 @@ bool T_L_Decoder::scanSegments(int line, bool horiz, int start, int end, int seg
                                int& foreign) {
     int n = 0;
     getSpos(n, seg, horiz, line, start, end);
+    // Rows and columns (bars found square to the line) already read here without a result, with the
+    // edge threshold of that reading: another segment whose bars lead to the same one reads the same
+    // pixels, and with a threshold no lower it is not read again: on textured pages a row of text gives
+    // several segments bars square to it. A lower threshold sees weaker edges and is read.
+    struct Unread {
+        int line, thr;
+    } unread[4];
+    int unreadCount = 0;
     for (int i = 0; i < n; ++i) {
         if (Segs[i].activity == 0) continue;
         const int thr = Segs[i].threshold;
@@ -160,6 +168,12 @@ bool T_L_Decoder::scanSegments(int line, bool horiz, int start, int end, int seg
         if (TypeCode > 0 && isCrossCornsTemp(foreign, A, B)) continue;
         const TLine bar = searchbar(a, b, line, horiz, thr);
         if (bar.dx == static_cast<float>(rows + cols)) continue;
+        const bool column = Trunc(bar.dx) == 0, row = !column && Trunc(bar.dy) == 0;
+        const int squareLine = column ? 2 * bar.x : row ? 2 * bar.y + 1 : -1;
+        if (squareLine >= 0 && std::any_of(unread, unread + unreadCount, [&](const Unread& u) {
+                return u.line == squareLine && u.thr <= thr;
+            }))
+            continue;
         const bool second = HasSecondBar;
         const TLine secondBar = SecondBar;
         ExtMinRow = ExtMinCol = 10000;
@@ -173,12 +187,14 @@ bool T_L_Decoder::scanSegments(int line, bool horiz, int start, int end, int seg
             read = true;
         }
         // Only a line that crossed a symbol-like run is read again along the gradients' other axis.
-        if (read || !second || QuietRun < kSymbolLikeRun) continue;
-        for (;;) {
-            const int r = readBar(secondBar, thr, savedMask, foreign);
-            if (r < 0) break;
-            if (r > 0) return true;
-        }
+        if (!read && second && QuietRun >= kSymbolLikeRun)
+            for (;;) {
+                const int r = readBar(secondBar, thr, savedMask, foreign);
+                if (r < 0) break;
+                if (r > 0) return true;
+                read = true;
+            }
+        if (!read && squareLine >= 0) unread[unreadCount++] = {squareLine, thr};
     }
     return false;
 }
