@@ -18,6 +18,10 @@ constexpr int kCutReach = 2;
 // to the decoders before a second reading of it is tried: fewer are no symbol, and a line through noise
 // or text, which leaves no such paper, costs no more than one reading.
 constexpr int kSymbolLikeRun = 16;
+// Most elements a line may hold for each element of that run and still get a second reading: a run in a
+// line of text has many more strokes beside it than a symbol in its quiet zones (the lines a second
+// reading has read held at most 3.6 times their run's elements). Larger, more lines of text are read twice.
+constexpr int kLinePerRun = 4;
 // Elements a slanted line must have crossed before the row through the same point is read: a line that
 // crossed no bars at all leaves nothing a second line could find.
 constexpr int kBarsCrossed = 5;
@@ -146,6 +150,14 @@ bool T_L_Decoder::scanSegments(int line, bool horiz, int start, int end, int seg
                                int& foreign) {
     int n = 0;
     getSpos(n, seg, horiz, line, start, end);
+    // Rows and columns (bars found square to the line) already read here without a result, with the
+    // edge threshold of that reading: another segment whose bars lead to the same one reads the same
+    // pixels, and with a threshold no lower it is not read again: on textured pages a row of text gives
+    // several segments bars square to it. A lower threshold sees weaker edges and is read.
+    struct Unread {
+        int line, thr;
+    } unread[4];
+    int unreadCount = 0;
     for (int i = 0; i < n; ++i) {
         if (Segs[i].activity == 0) continue;
         const int thr = Segs[i].threshold;
@@ -156,6 +168,12 @@ bool T_L_Decoder::scanSegments(int line, bool horiz, int start, int end, int seg
         if (TypeCode > 0 && isCrossCornsTemp(foreign, A, B)) continue;
         const TLine bar = searchbar(a, b, line, horiz, thr);
         if (bar.dx == static_cast<float>(rows + cols)) continue;
+        const bool column = Trunc(bar.dx) == 0, row = !column && Trunc(bar.dy) == 0;
+        const int squareLine = column ? 2 * bar.x : row ? 2 * bar.y + 1 : -1;
+        if (squareLine >= 0 && std::any_of(unread, unread + unreadCount, [&](const Unread& u) {
+                return u.line == squareLine && u.thr <= thr;
+            }))
+            continue;
         const bool second = HasSecondBar;
         const TLine secondBar = SecondBar;
         ExtMinRow = ExtMinCol = 10000;
@@ -169,12 +187,14 @@ bool T_L_Decoder::scanSegments(int line, bool horiz, int start, int end, int seg
             read = true;
         }
         // Only a line that crossed a symbol-like run is read again along the gradients' other axis.
-        if (read || !second || QuietRun < kSymbolLikeRun) continue;
-        for (;;) {
-            const int r = readBar(secondBar, thr, savedMask, foreign);
-            if (r < 0) break;
-            if (r > 0) return true;
-        }
+        if (!read && second && QuietRun >= kSymbolLikeRun)
+            for (;;) {
+                const int r = readBar(secondBar, thr, savedMask, foreign);
+                if (r < 0) break;
+                if (r > 0) return true;
+                read = true;
+            }
+        if (!read && squareLine >= 0) unread[unreadCount++] = {squareLine, thr};
     }
     return false;
 }
@@ -312,7 +332,8 @@ int T_L_Decoder::decode(TLine line, int thr, float& decodability, bool& quietZon
 int T_L_Decoder::readLine(int limit, int length, float& decodability, bool& quietZoneOk, bool& checkOk) {
     const int extents[4] = {ExtMinRow, ExtMaxRow, ExtMinCol, ExtMaxCol};
     const int result = makelin(limit, length, decodability, quietZoneOk, checkOk);
-    if (result != -1 || QuietRun < kSymbolLikeRun || creditSpent()) return result;
+    if (result != -1 || QuietRun < kSymbolLikeRun || LineElemCount > kLinePerRun * QuietRun || creditSpent())
+        return result;
     // The first reading did not see this line's extents: the second may.
     ExtMinRow = extents[0];
     ExtMaxRow = extents[1];
