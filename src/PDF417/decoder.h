@@ -10,6 +10,7 @@
 //   result.cpp     decode on corners, result records, failure record
 //   grade.cpp      print-quality grading and scan-line grading
 //   engine.cpp     construction, decode entry points, passes
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -173,8 +174,11 @@ class T_Embeded_Decoder_PDF417 : public T_Rows {
     // sample.cpp
     int DecodeWord17(int cluster, float aspect, float spread, float& r1, float& c1, float& r2, float& c2);
     int GetLevs(int scale, int r1, int c1, int r2, int c2, int pr, int pc, int ar, int ac, bool half);
-    int Weight(float r1, float c1, float r2, float c2, float len);
-    int AverageGrad(const TVECTOR& segment, float width);
+    int Weight(float r1, float c1, float r2, float c2, float len, int stopAt = INT_MAX);
+    // With beat set, a line that cannot score above it may answer any score at or below it.
+    int AverageGrad(const TVECTOR& segment, float width, int beat = INT_MAX);
+    // Counts AverageGrad's samples against the budget without reading them.
+    void ChargeAverageGrad(const TVECTOR& segment);
 
     // grid.cpp
     int PDFFindCornersIXYXY_HG();

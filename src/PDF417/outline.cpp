@@ -495,12 +495,17 @@ void T_Embeded_Decoder_PDF417::CorrectTerminator(TVECTOR& L, float w, float f, i
     const int n = std::min(2 * k, SignIntCount - 1);
     for (int i = 0; i <= n; ++i) {
         for (int j = 0; j <= n; ++j) {
+            if (i == 0 && j == 0) {
+                // The line itself: it scores what it scored, and only its samples are counted.
+                ChargeAverageGrad(L);
+                continue;
+            }
             const float s1 = static_cast<float>(SignInt(i) - SignInt(j));
             const float s2 = static_cast<float>(SignInt(i) + SignInt(j));
             TVECTOR cand = L;
             cand.Row += s1 * nr, cand.Col += s1 * nc;
             cand.Row2 += s2 * nr, cand.Col2 += s2 * nc;
-            const int score = AverageGrad(cand, 0.8f * w);
+            const int score = AverageGrad(cand, 0.8f * w, bestScore + 1);
             if (score > bestScore + 1) {
                 bestScore = score;
                 best = cand;

@@ -21,6 +21,13 @@ constexpr float ModuleOffset = 0.11f;
 constexpr int Scale = 256;
 // Samples of one line integral.
 constexpr int MaxWeightSamples = 32;
+// A bounded line integral tests its partial sum after this many samples: more often costs a test per
+// few samples, less often reads samples a test would have spared.
+constexpr int WeightCheckSamples = 8;
+// The early end of a bounded integral is sought this many steps up from its estimate (a float
+// estimate lands within one or two of the exact bound), and only for estimates of this size or less.
+constexpr int MaxStopSteps = 8;
+constexpr float MaxBoundedIntegral = 1 << 30;
 // An unreadable cell keeps a grading contrast this high until a readable one lowers it.
 constexpr float NoContrast = 100000;
 
@@ -93,6 +100,8 @@ class TruncatedSteps {
     }
     // A negative inexact quotient truncates one above its floor.
     int Value() const { return static_cast<int>(quotient_ + (quotient_ < 0 && remainder_ != 0 ? 1 : 0)); }
+    // The same while the numerator is not negative, where truncation and floor agree.
+    int Floor() const { return static_cast<int>(quotient_); }
     void Next() {
         quotient_ += stepQuotient_;
         remainder_ += stepRemainder_;
@@ -215,29 +224,43 @@ int T_Embeded_Decoder_PDF417::DecodeWord17(int cluster, float aspect, float spre
     return s.pattern;
 }
 
-int T_Embeded_Decoder_PDF417::Weight(float r1, float c1, float r2, float c2, float len) {
+int T_Embeded_Decoder_PDF417::Weight(float r1, float c1, float r2, float c2, float len, int stopAt) {
     const int N = len < MaxWeightSamples ? static_cast<int>(len) : MaxWeightSamples;
     if (N <= 0) return 0;
     SampleBudget -= N;
     const long long R1 = Round(32 * r1), C1 = Round(32 * c1), R2 = Round(32 * r2), C2 = Round(32 * c2);
     long long sum = 0;
+    auto value = [&] { return static_cast<int>(static_cast<long long>(len) * sum / N); };
     // Sample n at (R1 + n (R2 - R1) / N) / 32, and likewise the column.
     TruncatedSteps r(R1 * N, R2 - R1, 32LL * N), c(C1 * N, C2 - C1, 32LL * N);
     // The samples run monotonically from the first point towards (R2, C2) / 32: with both inside the
     // frame every sample is, and is read without a test.
     const long long lastR = R2 / 32, lastC = C2 / 32;
-    if (rowcolIn(r.Value(), c.Value(), 0) && lastR >= INT_MIN && lastR <= INT_MAX && lastC >= INT_MIN &&
-        lastC <= INT_MAX && rowcolIn(static_cast<int>(lastR), static_cast<int>(lastC), 0)) {
-        for (int n = 0; n < N; ++n, r.Next(), c.Next())
-            sum += Pixel(r.Value(), c.Value());
-    } else {
-        for (int n = 0; n < N; ++n, r.Next(), c.Next())
-            sum += SafePixel(r.Value(), c.Value());
+    const bool inside = rowcolIn(r.Value(), c.Value(), 0) && lastR >= INT_MIN && lastR <= INT_MAX &&
+                        lastC >= INT_MIN && lastC <= INT_MAX &&
+                        rowcolIn(static_cast<int>(lastR), static_cast<int>(lastC), 0);
+    // Ends at or right of and below the origin keep every numerator between them at or above zero.
+    const bool nonNegative = inside && R1 >= 0 && C1 >= 0 && R2 >= 0 && C2 >= 0;
+    // Pixels are never negative, so a partial sum whose value already reaches stopAt only grows: the
+    // caller learns no more from the rest.
+    for (int n = 0; n < N;) {
+        const int end = std::min(N, n + WeightCheckSamples);
+        if (nonNegative) {
+            for (; n < end; ++n, r.Next(), c.Next())
+                sum += Pixel(r.Floor(), c.Floor());
+        } else if (inside) {
+            for (; n < end; ++n, r.Next(), c.Next())
+                sum += Pixel(r.Value(), c.Value());
+        } else {
+            for (; n < end; ++n, r.Next(), c.Next())
+                sum += SafePixel(r.Value(), c.Value());
+        }
+        if (stopAt != INT_MAX && n < N && value() >= stopAt) break;
     }
-    return static_cast<int>(static_cast<long long>(len) * sum / N);
+    return value();
 }
 
-int T_Embeded_Decoder_PDF417::AverageGrad(const TVECTOR& seg, float width) {
+int T_Embeded_Decoder_PDF417::AverageGrad(const TVECTOR& seg, float width, int beat) {
     const float L = norma(seg.Row2 - seg.Row, seg.Col2 - seg.Col);
     if (L < 3) return 0;
     const float ur = (seg.Row2 - seg.Row) / L, uc = (seg.Col2 - seg.Col) / L;
@@ -246,7 +269,26 @@ int T_Embeded_Decoder_PDF417::AverageGrad(const TVECTOR& seg, float width) {
     auto clampC = [&](float c) { return std::clamp(c, 0.0f, static_cast<float>(ImageCols - 1)); };
     const int plus = Weight(clampR(seg.Row + orow), clampC(seg.Col + ocol), clampR(seg.Row2 + orow),
                             clampC(seg.Col2 + ocol), L);
+    auto score = [&](int minus) { return static_cast<int>((plus - minus) / L); };
+    // The score falls as the minus side's integral grows: the least integral at which it can no longer
+    // beat the caller's mark ends that integral early, and the score then answered is at or below the
+    // mark, though not the line's own. Found from an estimate, then by the score itself.
+    int stopAt = INT_MAX;
+    if (beat != INT_MAX) {
+        const float estimate = static_cast<float>(plus) - (static_cast<float>(beat) + 1) * L;
+        if (std::fabs(estimate) < MaxBoundedIntegral) {
+            int m = std::max(0, static_cast<int>(estimate) - 2);
+            for (int tries = 0; tries < MaxStopSteps && stopAt == INT_MAX; ++tries, ++m)
+                if (score(m) <= beat) stopAt = m;
+        }
+    }
     const int minus = Weight(clampR(seg.Row - orow), clampC(seg.Col - ocol), clampR(seg.Row2 - orow),
-                             clampC(seg.Col2 - ocol), L);
-    return static_cast<int>((plus - minus) / L);
+                             clampC(seg.Col2 - ocol), L, stopAt);
+    return score(minus);
+}
+
+void T_Embeded_Decoder_PDF417::ChargeAverageGrad(const TVECTOR& seg) {
+    const float L = norma(seg.Row2 - seg.Row, seg.Col2 - seg.Col);
+    if (L < 3) return;
+    SampleBudget -= 2 * (L < MaxWeightSamples ? static_cast<int>(L) : MaxWeightSamples);
 }
