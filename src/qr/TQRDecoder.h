@@ -16,10 +16,10 @@ struct TQR_Options;
 constexpr int maxRow = 5000;
 constexpr int maxCol = 8000;
 constexpr int maxDim = 8000;
-// Most merged finder candidates listed; two more slots take candidates set aside for Micro QR.
 // What a scan line answers: the searches (dark on light, light on dark) that found run sequences on it.
 constexpr int foundNormal = 1;
 constexpr int foundInverted = 2;
+// Most merged finder candidates listed; two more slots take candidates set aside for Micro QR.
 constexpr int maxCandidates = 42;
 constexpr int candidateSlots = 44;
 constexpr int microListSize = 43;

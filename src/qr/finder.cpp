@@ -332,7 +332,6 @@ bool AreaVector::CompactCount() {
         if (slots[i].runs != 1) slots[kept++] = slots[i];
     const bool changed = kept != count;
     count = kept;
-    rebuildKeys();
     return changed;
 }
 

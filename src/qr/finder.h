@@ -57,8 +57,10 @@ class AreaVector {
     }
 
     void collectPattern(const pattern* p);
-    // Drops candidates met on one line only; true when the count changed.
+    // Drops candidates met on one line only; true when the count changed. The search keys are stale
+    // until makeCoord, which always follows it.
     bool CompactCount();
+    // Sets each slot's centre to the mean of its runs and rebuilds the search keys.
     void makeCoord();
 
     // Binary search over slots 0..n-1 sorted by key; true when a slot within the key's window exists.
