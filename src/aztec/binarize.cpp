@@ -524,10 +524,9 @@ void T_AZ_Options::CalcColors() {
     // After the first downward sweep every depth is at most the one above plus its step, and lowering
     // a row keeps that true against the row above it. A downward sweep can therefore lower a row only
     // where the row above was lowered since (by the upward sweep or earlier in the same sweep); the
-    // other rows are passed over without reading them. The last row was just lowered to 0 or 1.
+    // other rows are passed over without reading them.
     std::vector<unsigned char>& lowered = RowLowered; // sized for the decoder's largest image
     std::fill_n(lowered.begin(), ImageRows, static_cast<unsigned char>(0));
-    lowered[static_cast<size_t>(ImageRows - 1)] = 1;
     unsigned char deepest = 0;
     for (int sweep = 0; sweep < maxExtraSweeps; ++sweep) {
         const bool last = sweep == maxExtraSweeps - 1;

@@ -63,10 +63,12 @@ bool T_AZ_Options::GetRealPixel(int x, int y) const {
 }
 
 void T_AZ_Options::RecalcCoordinates() {
+    // The table is already clear unless an earlier candidate of this decode placed modules in it.
+    if (MKWritten)
+        for (auto& row : MK)
+            for (auto& p : row)
+                p = T_xFloat_Point(unset, unset);
     MKWritten = true;
-    for (auto& row : MK)
-        for (auto& p : row)
-            p = T_xFloat_Point(unset, unset);
     const int q0 = AZ_Info.Type == 1 ? NB_LayerCompactQ[AZ_Info.Layers - 1] : fullCore;
     for (int y = -q0; y <= q0; ++y)
         for (int x = -q0; x <= q0; ++x)
