@@ -372,6 +372,8 @@ class TDMDecoder {
     uint8_t** WorkRows = nullptr; // the rows the search works on
     uint8_t* ImageCopy = nullptr; // CapacityRows x CapacityCols, stride = the image's column count
     uint8_t** CopyRows = nullptr; // second row set into ImageCopy (flat-area search)
+    // The rows of the image being decoded (the frame copy's in the framed retry); on the dot-peen path
+    // at effort 3 and more, the rows holding the dot image (FilterDots).
     uint8_t** CallerRows = nullptr;
     int WorkHeight = 0;
     int WorkWidth = 0;

@@ -102,9 +102,15 @@ int TDMDecoder::FilterDots() {
                 CloseRow(WorkRows[r - 1], WorkRows[r], WorkRows[r + 1], k + 1, w - 2 - k);
             DotShift++;
         }
-    if (DeepSearch)
+    if (DeepSearch) {
+        // The flat search refills its working rows from this copy of the dot image. Inside the paper
+        // frame the copy goes into the working image's rows below the dot image (rows h + 1 to 2h,
+        // which the half-scale search leaves alone), so that the frame copy stays whole for a second
+        // framed try.
+        if (FrameWidth != 0) CallerRows = WorkRows + h + 1;
         for (int r = 0; r < h; r++)
             std::memcpy(CallerRows[r], WorkRows[r], w);
+    }
     return 0;
 }
 
