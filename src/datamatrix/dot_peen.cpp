@@ -80,6 +80,7 @@ int TDMDecoder::FilterDots() {
     WorkHeight = h > 0 ? h : 0;
     WorkWidth = w > 0 ? w : 0;
     DotShift = 0;
+    DotImageMostlyLight = false;
     if (h < 2 || w < 2) return 0;
     const uint8_t* q = HalfImage;
     for (int r = 0; r <= h - 2; r++) {
