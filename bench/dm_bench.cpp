@@ -134,8 +134,8 @@ FuzzCase ReadFuzzInput(const zb::FuzzInput& input) {
 }
 
 // With ZEMBRA_DM_RECORD naming a file, dm/corpus decodes once through the test bench's recorder: the
-// photos at four turns and the real-use scenes, each at several efforts, so that two builds can be
-// compared decode by decode (the DM tests add their own decodes with the same variable).
+// photos (and photos of other things) at four turns and the real-use scenes, each at several efforts, so that
+// two builds can be compared decode by decode (the DM tests add their own decodes with the same variable).
 void RecordCorpus(benchmark::State& state) {
     int decodes = 0, read = 0;
     for (auto _ : state) {
@@ -151,6 +151,18 @@ void RecordCorpus(benchmark::State& state) {
                         ++decodes;
                     }
             }
+        // Photos of other things: every turn must read nothing.
+        for (const std::string& path : zt::sampleImages("falsepositives-1")) {
+            zembra_tools::GrayImage image;
+            std::string error;
+            if (!zembra_tools::loadGray(path, image, error)) continue;
+            for (int turns = 0; turns < 4; ++turns)
+                for (int effort : {0, 3, 6}) {
+                    zembra_tools::GrayImage turned = zt::quarterTurns(image, turns);
+                    read += zt::runDataMatrix(turned, RealUseOptions(effort)).image.SymbolCount;
+                    ++decodes;
+                }
+        }
         for (const zb::FrameSize& size : zb::kFrameSizes)
             for (const zb::NamedScene& scene : zb::realUseScenes(RealUseSymbol, kRealUseModule, size))
                 for (int effort : {0, 3, 6}) {

@@ -250,12 +250,19 @@ class TDMDecoder {
 
     // Recognition pass, candidates, flat-area search, dot-peen path.
     int RecognizeLabelByBright(int pass);
+    // Whether the working image is large enough for RecognizeLabelByBright to search (ten cells and
+    // more past its margins each way).
+    bool Searchable() const { return WorkHeight / 3 - 2 - 8 > 1 && WorkWidth / 3 - 2 - 8 > 1; }
+    // When nothing was read, the best rejected candidate so far becomes the first record (its result
+    // `lastResult`); answers the record count.
+    int ReportBestRejected(int lastResult);
     int ProcessRect();
     bool FlatRecognize(int pass);
     int DecodeDotpeenF(int pass);
     int FilterDots();
     void GetAllDots();
-    void MarkBW();
+    // Marks the light cells of the dot image; answers how many there are.
+    int MarkBW();
     int GetDot(int cellRow, int cellCol);
     int DotsDensity();
 
@@ -365,6 +372,8 @@ class TDMDecoder {
     uint8_t** WorkRows = nullptr; // the rows the search works on
     uint8_t* ImageCopy = nullptr; // CapacityRows x CapacityCols, stride = the image's column count
     uint8_t** CopyRows = nullptr; // second row set into ImageCopy (flat-area search)
+    // The rows of the image being decoded (the frame copy's in the framed retry); on the dot-peen path
+    // at effort 3 and more, the rows holding the dot image (FilterDots).
     uint8_t** CallerRows = nullptr;
     int WorkHeight = 0;
     int WorkWidth = 0;
@@ -480,7 +489,8 @@ class TDMDecoder {
     int DotSize = 0;
     int HalfHeight = 0; // size of the dot image
     int HalfWidth = 0;
-    int DotShift = 0; // pixels the closing moved the dot image up and left
+    int DotShift = 0;                 // pixels the closing moved the dot image up and left
+    bool DotImageMostlyLight = false; // GetAllDots found light cells nearly everywhere
 
     // Automatic filter histograms: extrema, all steps, long gaps.
     int HistExtrema[257]{};

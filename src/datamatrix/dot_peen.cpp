@@ -16,6 +16,12 @@ namespace {
 constexpr int dotSizeCode[dm::dpc + 1] = {0,  1,  3,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
                                           15, 16, 17, 18, 19, 20, 21, 22, 23, 23, 24, 25, 26};
 
+// Share of the dot image's cells that are light (an edge in every one of them) from which the image
+// counts as texture throughout: dots are light rings on the dark of a flat surface, and where nearly
+// every cell is light there is no such surface (pure noise gives 98%; a dot-peen symbol on a surface
+// so rough that it only just reads, about 60%). A lower share would pass over such symbols.
+constexpr int mostlyLightPercent = 90;
+
 // Columns of a chunk of the closing, computed into a buffer before they are written back.
 constexpr int closeChunk = 256;
 
@@ -57,6 +63,9 @@ int TDMDecoder::DecodeDotpeenF(int pass) {
             s = TDMSpot{};
     }
     FilterDots();
+    // Edges nearly everywhere: the light-on-dark search would only examine texture, and the best
+    // candidate of the printed passes stands.
+    if (DotImageMostlyLight && Searchable()) return ReportBestRejected(-1);
     const int prepared = pass == 2 && DeepSearch ? EqualizeImg() : RejectNoise();
     if (prepared < 0) return -1;
     const int polarity = OptMode.Polarity;
@@ -71,6 +80,7 @@ int TDMDecoder::FilterDots() {
     WorkHeight = h > 0 ? h : 0;
     WorkWidth = w > 0 ? w : 0;
     DotShift = 0;
+    DotImageMostlyLight = false;
     if (h < 2 || w < 2) return 0;
     const uint8_t* q = HalfImage;
     for (int r = 0; r <= h - 2; r++) {
@@ -93,16 +103,24 @@ int TDMDecoder::FilterDots() {
                 CloseRow(WorkRows[r - 1], WorkRows[r], WorkRows[r + 1], k + 1, w - 2 - k);
             DotShift++;
         }
-    if (DeepSearch)
+    if (DeepSearch) {
+        // The flat search refills its working rows from this copy of the dot image. Inside the paper
+        // frame the copy goes into the working image's rows below the dot image (rows h + 1 to 2h,
+        // which the half-scale search leaves alone), so that the frame copy stays whole for a second
+        // framed try.
+        if (FrameWidth != 0) CallerRows = WorkRows + h + 1;
         for (int r = 0; r < h; r++)
             std::memcpy(CallerRows[r], WorkRows[r], w);
+    }
     return 0;
 }
 
 void TDMDecoder::GetAllDots() {
     DotCount = 0;
     CellBounds = TDMCellBounds{1, 1, WorkHeight / 3, WorkWidth / 3};
-    MarkBW();
+    const int64_t cells =
+        static_cast<int64_t>(std::max(CellBounds.lastRow - 1, 0)) * std::max(CellBounds.lastCol - 1, 0);
+    DotImageMostlyLight = cells > 0 && 100 * static_cast<int64_t>(MarkBW()) >= mostlyLightPercent * cells;
     for (int r = 1; r < CellBounds.lastRow; r++)
         for (int c = 1; c < CellBounds.lastCol; c++) {
             const uint8_t cell = CellRows[r][c];
@@ -113,13 +131,14 @@ void TDMDecoder::GetAllDots() {
         }
 }
 
-void TDMDecoder::MarkBW() {
+int TDMDecoder::MarkBW() {
     const int lastRow = CellBounds.lastRow, lastCol = CellBounds.lastCol;
     const int fillCols = std::min(lastCol + 2, CellMapCols);
     for (int r = 0; r <= lastRow + 1 && r < CellMapRows; r++)
         std::fill(CellRows[r], CellRows[r] + std::max(fillCols, 0), dm::Examined_Flag);
     // Rows in locals: a store into the cell map could otherwise change the row tables, which would
     // then be read again for every sample.
+    int lightCells = 0;
     for (int r = 1; r < lastRow; r++) {
         const uint8_t* rows[3] = {WorkRows[3 * r - 1], WorkRows[3 * r], WorkRows[3 * r + 1]};
         uint8_t* cells = CellRows[r];
@@ -127,9 +146,13 @@ void TDMDecoder::MarkBW() {
             int light = 0;
             for (const uint8_t* row : rows)
                 light += (row[3 * c - 1] > 24) + (row[3 * c] > 24) + (row[3 * c + 1] > 24);
-            if (light >= 4) cells[c] = dm::White_Flag;
+            if (light >= 4) {
+                cells[c] = dm::White_Flag;
+                lightCells++;
+            }
         }
     }
+    return lightCells;
 }
 
 int TDMDecoder::GetDot(int cellRow, int cellCol) {

@@ -49,10 +49,9 @@ template <typename Visit> bool WalkRings(const TDMCellBounds& b, Visit visit) {
 
 int TDMDecoder::RecognizeLabelByBright(int pass) {
     int lastResult = -1;
-    if (WorkHeight <= 9 && WorkWidth <= 9) return -1;
+    if (!Searchable()) return -1;
     CellBounds = TDMCellBounds{1, 1, WorkHeight / 3 - 2, WorkWidth / 3 - 2};
     TDMCellBounds& b = CellBounds;
-    if (1 >= b.lastCol - 8 || 1 >= b.lastRow - 8) return -1;
     for (int r = 0; r <= b.lastRow + 1; r++)
         std::fill(CellRows[r], CellRows[r] + b.lastCol + 2, dm::Examined_Flag);
     RecognitionPass = pass;
@@ -113,6 +112,10 @@ int TDMDecoder::RecognizeLabelByBright(int pass) {
         });
     }
     if (!done && DeepSearch) FlatRecognize(pass == 2 ? 2 : 1);
+    return ReportBestRejected(lastResult);
+}
+
+int TDMDecoder::ReportBestRejected(int lastResult) {
     if (RecordCount == 0 && Rejected.stage != 0) {
         RestoreRejectedParams();
         AppendDMInfo(0, lastResult, 0);

@@ -88,6 +88,7 @@ struct DotCase {
     int searchEffort;
     float moduleSize, angle, diameter;
     float cornerTolerance; // pixels
+    float noise = 0;       // grain of a rough surface, gray levels
 };
 
 class DmDotPeen : public ::testing::TestWithParam<DotCase> {};
@@ -98,7 +99,9 @@ TEST_P(DmDotPeen, DecodesThroughTheDotPath) {
     zt::Placement p = At(0, 0, c.moduleSize, c.angle);
     p.shape = zt::ModuleShape::Dot;
     p.dotDiameter = c.diameter;
-    zt::Rendered r = zt::renderAlone(Encode(data), p, zt::Finish(), 10);
+    zt::Finish finish;
+    finish.noise = c.noise;
+    zt::Rendered r = zt::renderAlone(Encode(data), p, finish, 10);
     const zt::DmRun run = zt::runDataMatrix(r.image, zt::dmOptions(1, c.searchEffort, 1, 0, c.markingType));
     ASSERT_EQ(run.result, 1);
     EXPECT_EQ(run.image.Status, 0);
@@ -113,13 +116,15 @@ TEST_P(DmDotPeen, DecodesThroughTheDotPath) {
 }
 
 // Small dots far apart need two rounds of closing, which move the dot image two pixels up and
-// left: the corners must still land on the caller's pixels.
+// left: the corners must still land on the caller's pixels. On a rough surface the grain leaves an
+// edge in about 60% of the dot image's cells, and the dot path must still search it.
 INSTANTIATE_TEST_SUITE_P(Marks, DmDotPeen,
                          ::testing::Values(DotCase{"DotPeenOnly", 1, 0, 8, 0, 0.8f, 4},
                                            DotCase{"DotPeenTurned", 1, 0, 8, 20, 0.7f, 4},
                                            DotCase{"PrintedThenDotPeen", 3, 0, 10, 35, 0.5f, 4},
                                            DotCase{"DeepSearch", 1, 5, 12, 45, 0.7f, 4},
-                                           DotCase{"SmallDotsClosedTwice", 1, 0, 16, 10, 0.45f, 3.5f}),
+                                           DotCase{"SmallDotsClosedTwice", 1, 0, 16, 10, 0.45f, 3.5f},
+                                           DotCase{"RoughSurface", 1, 0, 8, 0, 0.8f, 4, 48}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DmDotPeenImage, SeveralSymbolsWithCornersInCallerPixels) {

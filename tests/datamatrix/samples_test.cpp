@@ -47,6 +47,7 @@ struct FolderCase {
     const char* folder;
     int searchEffort;
     int minimumRead; // of images x 4 turns (the transcoded ECI images not counted)
+    int markingType = 0;
 };
 
 class DmSamples : public ::testing::TestWithParam<FolderCase> {};
@@ -62,8 +63,8 @@ TEST_P(DmSamples, ReadsWithoutMisreads) {
         ASSERT_TRUE(zembra_tools::loadGray(sample.imagePath, image, error)) << error;
         for (int turns = 0; turns < 4; turns++) {
             zembra_tools::GrayImage turned = zt::quarterTurns(image, turns);
-            const zt::DmRun run =
-                zt::runDataMatrix(turned, TDM_OptMode{1, 3, 3, GetParam().searchEffort, 0, 0, 0, 0, 0});
+            const zt::DmRun run = zt::runDataMatrix(
+                turned, TDM_OptMode{1, 3, 3, GetParam().searchEffort, 0, GetParam().markingType, 0, 0, 0});
             for (const zt::DmSymbol& s : run.symbols) {
                 if (s.info.Corrected < 0) continue;
                 const std::string text = AsRecorded(s);
@@ -83,17 +84,21 @@ TEST_P(DmSamples, ReadsWithoutMisreads) {
     EXPECT_GE(read, GetParam().minimumRead) << "of " << 4 * samples.size();
 }
 
-// A higher effort never reads less: each candidate is judged on its own.
-INSTANTIATE_TEST_SUITE_P(Folders, DmSamples,
-                         ::testing::Values(FolderCase{"datamatrix-1", 0, 104},
-                                           FolderCase{"datamatrix-1", 6, 104},
-                                           FolderCase{"datamatrix-2", 0, 52},
-                                           FolderCase{"datamatrix-2", 6, 52}),
-                         [](const auto& info) {
-                             std::string name = info.param.folder;
-                             name.erase(name.find('-'), 1);
-                             return name + "Effort" + std::to_string(info.param.searchEffort);
-                         });
+// A higher effort never reads less: each candidate is judged on its own. With the dot-peen path as
+// well (MarkingType 3, as zembra-decode asks), symbols at the image edge still read through the
+// framed retry's second paper after the first one ran the dot path.
+INSTANTIATE_TEST_SUITE_P(
+    Folders, DmSamples,
+    ::testing::Values(FolderCase{"datamatrix-1", 0, 104}, FolderCase{"datamatrix-1", 6, 104},
+                      FolderCase{"datamatrix-2", 0, 52}, FolderCase{"datamatrix-2", 6, 52},
+                      FolderCase{"datamatrix-1", 3, 104, 3}, FolderCase{"datamatrix-2", 3, 52, 3}),
+    [](const auto& info) {
+        std::string name = info.param.folder;
+        name.erase(name.find('-'), 1);
+        name += "Effort" + std::to_string(info.param.searchEffort);
+        if (info.param.markingType != 0) name += "Marking" + std::to_string(info.param.markingType);
+        return name;
+    });
 
 // Photos of other things and of other symbologies, upright and turned once (two turns keep the full
 // effort affordable): a decoded Data Matrix record here is a misread.
