@@ -489,10 +489,13 @@ int TQRDecoder::linePatterns(const int16_t* e0, int count, int contrast, int& th
     bool productive = false;
     for (int k = 0; k < count - 5; k += 2) {
         const int16_t* e = &e0[k];
-        // Every test is evaluated and the results combined without short cuts: on noise the first failing
-        // test is a coin toss, and a branch on each would mispredict.
+        // The centre run's share is tested first and alone: few sequences of a textured or noisy line
+        // pass it, so its branch is well predicted and the others are rarely evaluated. Those are then
+        // evaluated and combined without short cuts: among them the first failing test is a coin toss,
+        // and a branch on each would mispredict.
         const int W = e[5] - e[0];
-        bool fits = W >= 7;
+        if (W < 7 || 2 * std::abs(7 * (e[3] - e[2]) - 3 * W) > W) continue;
+        bool fits = true;
         for (int j = 0; j < 5; ++j)
             fits &= 2 * std::abs(7 * (e[j + 1] - e[j]) - weights[j] * W) <= W;
         fits &= (e[5] - e[3]) * 13 / 8 >= e[2] - e[0];
