@@ -540,9 +540,9 @@ int TQRDecoder::scanLines(int depth, short direction, int x, int y, int dx, int 
     }
     if (inverted) {
         int contrast = 0;
-        int updated = lineThreshold;
+        int discarded = lineThreshold;
         const int count = lineWalk.walkInverted(samples, n, lineThreshold, invertedEdges, contrast);
-        invertedProductive = linePatterns(invertedEdges, count, contrast, normal ? updated : threshold,
+        invertedProductive = linePatterns(invertedEdges, count, contrast, normal ? discarded : threshold,
                                           direction, x, y, *invertedFamilies[f]);
         if (invertedProductive < 0) return -1;
     }
