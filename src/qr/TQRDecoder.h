@@ -127,12 +127,12 @@ class TQRDecoder {
     // Lines of a plane scanned first: 1 (every line) or coarseStep on a large frame.
     int planeStep() const;
     int scanLineImage(int depth, short direction, int x, int y, int dx, int dy, int samples, int& threshold);
-    // One scan line for the dark-on-light search (normal), the light-on-dark one (inverted) or both, each
-    // with its own adaptive threshold; a line where a search found run sequences has its neighbour
+    // One scan line for the dark-on-light search (normal), the light-on-dark one (inverted) or both, at
+    // the plane's adaptive threshold; a line where a search found run sequences has its neighbour
     // scanned by that search when depth > 0. Answers the searches that found run sequences on the line
     // (foundNormal, foundInverted), or -1 on abort.
     int scanLines(int depth, short direction, int x, int y, int dx, int dy, int samples, int& threshold,
-                  int& invertedThreshold, bool normal, bool inverted);
+                  bool normal, bool inverted);
     // The 1:1:3:1:1 run sequences among `count` edges into the family; 1 when there was one, -1 on abort.
     int linePatterns(const int16_t* edges, int count, int contrast, int& threshold, short direction, int x,
                      int y, AreaVector& family);

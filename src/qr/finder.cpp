@@ -414,57 +414,55 @@ int TQRDecoder::planeStep() const {
 }
 
 int TQRDecoder::scanPlane0() {
-    int threshold = 12, invertedThreshold = 12;
+    int threshold = 12;
     const int first = rowBeg + 1;
-    return scanCoarseThenFine(
-        (workRows - first + 1) / 2, planeStep(), [&](int j, bool normal, bool inverted) {
-            return scanLines(1, 0, colBeg, first + 2 * j, 1, 0, colEnd - colBeg, threshold, invertedThreshold,
-                             normal, inverted && scanInverted);
-        });
+    return scanCoarseThenFine((workRows - first + 1) / 2, planeStep(),
+                              [&](int j, bool normal, bool inverted) {
+                                  return scanLines(1, 0, colBeg, first + 2 * j, 1, 0, colEnd - colBeg,
+                                                   threshold, normal, inverted && scanInverted);
+                              });
 }
 
 int TQRDecoder::scanPlane2() {
-    int threshold = 12, invertedThreshold = 12;
+    int threshold = 12;
     const int first = colBeg + 1;
-    return scanCoarseThenFine(
-        (workCols - first + 1) / 2, planeStep(), [&](int j, bool normal, bool inverted) {
-            return scanLines(1, 2, first + 2 * j, rowBeg, 0, 1, rowEnd - rowBeg, threshold, invertedThreshold,
-                             normal, inverted && scanInverted);
-        });
+    return scanCoarseThenFine((workCols - first + 1) / 2, planeStep(),
+                              [&](int j, bool normal, bool inverted) {
+                                  return scanLines(1, 2, first + 2 * j, rowBeg, 0, 1, rowEnd - rowBeg,
+                                                   threshold, normal, inverted && scanInverted);
+                              });
 }
 
 // Diagonals (column - row constant), from the top-right corner of the working area to its bottom-left.
 int TQRDecoder::scanPlane1() {
-    int threshold = 12, invertedThreshold = 12;
+    int threshold = 12;
     const int R = workRows;
     const int C = workCols;
-    return scanCoarseThenFine(std::max(0, (R + C - 40) / 2), planeStep(),
-                              [&](int j, bool normal, bool inverted) {
-                                  const int k = 20 + 2 * j;
-                                  const int x = C - 1 - k >= 0 ? C - 1 - k : 0;
-                                  const int y = C - 1 - k >= 0 ? 0 : k - (C - 1);
-                                  const int n = std::min(C - 1 - x, R - 1 - y);
-                                  if (n <= 19) return 0;
-                                  return scanLines(1, 1, x, y, 1, 1, n, threshold, invertedThreshold, normal,
-                                                   inverted && scanInverted);
-                              });
+    return scanCoarseThenFine(
+        std::max(0, (R + C - 40) / 2), planeStep(), [&](int j, bool normal, bool inverted) {
+            const int k = 20 + 2 * j;
+            const int x = C - 1 - k >= 0 ? C - 1 - k : 0;
+            const int y = C - 1 - k >= 0 ? 0 : k - (C - 1);
+            const int n = std::min(C - 1 - x, R - 1 - y);
+            if (n <= 19) return 0;
+            return scanLines(1, 1, x, y, 1, 1, n, threshold, normal, inverted && scanInverted);
+        });
 }
 
 // Anti-diagonals (column + row constant), from the top-left corner of the working area to its bottom-right.
 int TQRDecoder::scanPlane3() {
-    int threshold = 12, invertedThreshold = 12;
+    int threshold = 12;
     const int R = workRows;
     const int C = workCols;
-    return scanCoarseThenFine(std::max(0, (R + C - 40) / 2), planeStep(),
-                              [&](int j, bool normal, bool inverted) {
-                                  const int k = 20 + 2 * j;
-                                  const int x = k <= C - 1 ? k : C - 1;
-                                  const int y = k <= C - 1 ? 0 : k - (C - 1);
-                                  const int n = std::min(x, R - 1 - y);
-                                  if (n <= 19) return 0;
-                                  return scanLines(1, 3, x, y, -1, 1, n, threshold, invertedThreshold, normal,
-                                                   inverted && scanInverted);
-                              });
+    return scanCoarseThenFine(
+        std::max(0, (R + C - 40) / 2), planeStep(), [&](int j, bool normal, bool inverted) {
+            const int k = 20 + 2 * j;
+            const int x = k <= C - 1 ? k : C - 1;
+            const int y = k <= C - 1 ? 0 : k - (C - 1);
+            const int n = std::min(x, R - 1 - y);
+            if (n <= 19) return 0;
+            return scanLines(1, 3, x, y, -1, 1, n, threshold, normal, inverted && scanInverted);
+        });
 }
 
 const uint8_t* TQRDecoder::lineSamples(int x, int y, int dx, int dy, int n) {
@@ -477,8 +475,7 @@ const uint8_t* TQRDecoder::lineSamples(int x, int y, int dx, int dy, int n) {
 
 int TQRDecoder::scanLineImage(int depth, short direction, int x, int y, int dx, int dy, int n,
                               int& threshold) {
-    int unused = threshold;
-    return scanLines(depth, direction, x, y, dx, dy, n, threshold, unused, true, false);
+    return scanLines(depth, direction, x, y, dx, dy, n, threshold, true, false);
 }
 
 int TQRDecoder::linePatterns(const int16_t* e0, int count, int contrast, int& threshold, short direction,
@@ -492,10 +489,13 @@ int TQRDecoder::linePatterns(const int16_t* e0, int count, int contrast, int& th
     bool productive = false;
     for (int k = 0; k < count - 5; k += 2) {
         const int16_t* e = &e0[k];
-        // Every test is evaluated and the results combined without short cuts: on noise the first failing
-        // test is a coin toss, and a branch on each would mispredict.
+        // The centre run's share is tested first and alone: few sequences of a textured or noisy line
+        // pass it, so its branch is well predicted and the others are rarely evaluated. Those are then
+        // evaluated and combined without short cuts: among them the first failing test is a coin toss,
+        // and a branch on each would mispredict.
         const int W = e[5] - e[0];
-        bool fits = W >= 7;
+        if (W < 7 || 2 * std::abs(7 * (e[3] - e[2]) - 3 * W) > W) continue;
+        bool fits = true;
         for (int j = 0; j < 5; ++j)
             fits &= 2 * std::abs(7 * (e[j + 1] - e[j]) - weights[j] * W) <= W;
         fits &= (e[5] - e[3]) * 13 / 8 >= e[2] - e[0];
@@ -516,7 +516,7 @@ int TQRDecoder::linePatterns(const int16_t* e0, int count, int contrast, int& th
 }
 
 int TQRDecoder::scanLines(int depth, short direction, int x, int y, int dx, int dy, int n, int& threshold,
-                          int& invertedThreshold, bool normal, bool inverted) {
+                          bool normal, bool inverted) {
     const long long xe = x + static_cast<long long>(n) * dx;
     const long long ye = y + static_cast<long long>(n) * dy;
     if (n <= 0 || n > maxDim - 1 || x < 0 || y < 0 || xe < 0 || ye < 0 || x >= workCols || xe >= workCols ||
@@ -526,10 +526,13 @@ int TQRDecoder::scanLines(int depth, short direction, int x, int y, int dx, int 
 
     const uint8_t* samples = lineSamples(x, y, dx, dy, n);
     const int f = direction < 2 ? 0 : 1;
+    // Both searches walk the line at the same threshold, so that the inverted walk can take over the
+    // normal one's edges once they meet; the first search that walks the line updates it.
+    const int lineThreshold = threshold;
     int productive = 0, invertedProductive = 0;
     if (normal) {
         int contrast = 0;
-        const int count = lineWalk.walk(samples, n, threshold, edges, contrast);
+        const int count = lineWalk.walk(samples, n, lineThreshold, edges, contrast);
         productive = linePatterns(edges, count, contrast, threshold, direction, x, y, *families[f]);
         if (productive < 0) return -1;
     } else {
@@ -537,17 +540,18 @@ int TQRDecoder::scanLines(int depth, short direction, int x, int y, int dx, int 
     }
     if (inverted) {
         int contrast = 0;
-        const int count = lineWalk.walkInverted(samples, n, invertedThreshold, invertedEdges, contrast);
-        invertedProductive = linePatterns(invertedEdges, count, contrast, invertedThreshold, direction, x, y,
-                                          *invertedFamilies[f]);
+        int discarded = lineThreshold;
+        const int count = lineWalk.walkInverted(samples, n, lineThreshold, invertedEdges, contrast);
+        invertedProductive = linePatterns(invertedEdges, count, contrast, normal ? discarded : threshold,
+                                          direction, x, y, *invertedFamilies[f]);
         if (invertedProductive < 0) return -1;
     }
     const int found = (productive != 0 ? foundNormal : 0) | (invertedProductive != 0 ? foundInverted : 0);
     if (found == 0 || depth <= 0) return found;
     const int nx = direction == 1 ? x + 1 : direction >= 2 ? x - 1 : x;
     const int ny = direction == 0 ? y - 1 : y;
-    return scanLines(depth - 1, direction, nx, ny, dx, dy, n - 1, threshold, invertedThreshold,
-                     productive != 0, invertedProductive != 0) < 0
+    return scanLines(depth - 1, direction, nx, ny, dx, dy, n - 1, threshold, productive != 0,
+                     invertedProductive != 0) < 0
                ? -1
                : found;
 }

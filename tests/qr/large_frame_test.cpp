@@ -1,6 +1,8 @@
 // Small symbols on large camera frames, where the finder search scans every other line first and the
 // lines between only beside a line that found run sequences: a finder of 2-pixel modules (a centre 6
 // pixels across) must still gather enough lines in every direction, dark on light and light on dark.
+// The 640 x 480 frames, scanned line by line, check that the light-on-dark search, which walks each line
+// at the threshold the dark-on-light search adapts on the text, still finds its finders.
 #include <cmath>
 #include <string>
 
@@ -60,7 +62,10 @@ TEST_P(LargeFrames, SmallSymbolOnTexturedPageReads) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, LargeFrames,
-                         testing::Values(FrameCase{1280, 720, 2.0f, 0, 0.5f, 0.5f, false},
+                         testing::Values(FrameCase{640, 480, 2.0f, 23, 0.6f, 0.4f, true},
+                                         FrameCase{640, 480, 2.5f, -35, 0.3f, 0.6f, false},
+                                         FrameCase{640, 480, 2.0f, 10, 0.25f, 0.3f, true},
+                                         FrameCase{1280, 720, 2.0f, 0, 0.5f, 0.5f, false},
                                          FrameCase{1280, 720, 2.0f, 0, 0.5f, 0.5f, true},
                                          FrameCase{1280, 720, 2.0f, 17, 0.3f, 0.7f, false},
                                          FrameCase{1280, 720, 2.0f, 45, 0.8f, 0.3f, true},
