@@ -75,6 +75,13 @@ struct CountBounds {
 // Positions k of the colour changes along a walk: their sum, the sum of their squares, their number.
 struct Changes {
     int64_t s = 0, q = 0, n = 0;
+
+    // Branch-free: on textured lines the changes are too irregular to predict.
+    void add(int k, int change) {
+        s += change * k;
+        q += static_cast<int64_t>(change * k) * k;
+        n += change;
+    }
 };
 
 // Variance of the change positions in percent of the squared walk length; 0 without a change.
@@ -84,10 +91,35 @@ int SpreadOf(const Changes& c, int len) {
     return static_cast<int>(((c.q - (c.s * c.s) / c.n) * 100) / (c.n * static_cast<int64_t>(len) * len));
 }
 
-// Answers the count of passing pixels and fills `changes`; a walk that `settled` ends early answers
-// the count so far and leaves `changes` unfinished.
-template <typename Test, typename Settled = NeverSettled>
-int Walk(uint8_t** img, float r0, float c0, float r1, float c1, int len, Changes& changes, Test passes,
+// The positions of the changes themselves, for walks shorter than `settleFrom` (len + 1 pixels): one
+// store a pixel instead of two multiplications, and the sums are formed only for the walks whose
+// count leaves the answer open (about half of the outline probes).
+struct ChangeList {
+    static constexpr int capacity = settleFrom; // a position for every pixel of the walks listed
+    int at[capacity];
+    int n = 0;
+
+    // Every pixel writes its position; only a change keeps it.
+    void add(int k, int change) {
+        at[n] = k;
+        n += change;
+    }
+
+    Changes sums() const {
+        Changes c;
+        for (int i = 0; i < n; i++) {
+            c.s += at[i];
+            c.q += static_cast<int64_t>(at[i]) * at[i];
+        }
+        c.n = n;
+        return c;
+    }
+};
+
+// Answers the count of passing pixels and adds the changes to `changes`; a walk that `settled` ends
+// early answers the count so far and marks `changes` unfinished (n = -1).
+template <typename Tally, typename Test, typename Settled = NeverSettled>
+int Walk(uint8_t** img, float r0, float c0, float r1, float c1, int len, Tally& changes, Test passes,
          Settled settled = Settled{}) {
     const int dr = static_cast<int>(64.0f * (r1 - r0));
     const int dc = static_cast<int>(64.0f * (c1 - c0));
@@ -104,17 +136,11 @@ int Walk(uint8_t** img, float r0, float c0, float r1, float c1, int len, Changes
     const int stepCol = dc < 0 ? -1 : 1;
     const uint8_t* row = img[pr];
     int count = 0;
-    int64_t s = 0, q = 0, n = 0;
     int previous = passes(row[pc]);
-    auto finish = [&] { changes = Changes{s, q, n}; };
     auto visit = [&](int k) {
         const int pass = passes(row[pc]);
         count += pass;
-        // Branch-free: on textured lines the changes are too irregular to predict.
-        const int change = pass ^ previous;
-        s += change * k;
-        q += static_cast<int64_t>(change * k) * k;
-        n += change;
+        changes.add(k, pass ^ previous);
         previous = pass;
     };
     visit(0);
@@ -142,10 +168,12 @@ int Walk(uint8_t** img, float r0, float c0, float r1, float c1, int len, Changes
             // A stretch of pixels without a question in between keeps the stepping loop tight.
             for (const int end = std::min(len, k + settleEvery - 1); k <= end; k++)
                 step(k);
-            if (k <= len && settled(count, len - k + 1)) return count;
+            if (k <= len && settled(count, len - k + 1)) {
+                changes.n = -1;
+                return count;
+            }
         }
     }
-    finish();
     return count;
 }
 
@@ -311,22 +339,28 @@ bool TDMDecoder::ProbeStops(TVector probe, int lo, int hi, int len, int minCount
     // is kept), the spread of the colour changes cannot change the answer.
     const CountBounds bounds = outward ? CountBounds{std::max(minCount, OutBound(len)), minCount}
                                        : CountBounds{std::max(minCount, InBound(len)) + 1, minCount + 1};
-    Changes changes;
-    changes.n = -1; // left so by a walk that ends early
     auto inBand = [lo, hi](int p) { return static_cast<int>(p >= lo) & static_cast<int>(p <= hi); };
-    // Short walks are not worth the questions: they seldom end early enough to repay them.
-    const int count = len < settleFrom ? Walk(WorkRows, r0, c0, r1, c1, len, changes, inBand)
-                                       : Walk(WorkRows, r0, c0, r1, c1, len, changes, inBand, bounds);
-    if (changes.n < 0) return count >= bounds.high ? !outward : outward;
-    // The spread (two 64-bit divisions) only where the count leaves the answer open.
+    // Short walks are not worth the questions: they seldom end early enough to repay them. They list
+    // their changes; the long ones keep the sums.
+    int count;
+    ChangeList listed;
+    Changes summed;
+    if (len < settleFrom) {
+        count = Walk(WorkRows, r0, c0, r1, c1, len, listed, inBand);
+    } else {
+        count = Walk(WorkRows, r0, c0, r1, c1, len, summed, inBand, bounds);
+        if (summed.n < 0) return count >= bounds.high ? !outward : outward;
+    }
+    // The spread (the sums and two 64-bit divisions) only where the count leaves the answer open.
+    auto spread = [&] { return SpreadOf(len < settleFrom ? listed.sums() : summed, len); };
     if (outward) {
         if (count < minCount) return true;
         if (count >= OutBound(len)) return false;
-        return StopLineOut(count, SpreadOf(changes, len), minCount, len);
+        return StopLineOut(count, spread(), minCount, len);
     }
     if (count <= minCount) return false;
     if (count > InBound(len)) return true;
-    return StopLineIn(count, SpreadOf(changes, len), minCount, len);
+    return StopLineIn(count, spread(), minCount, len);
 }
 
 namespace {
