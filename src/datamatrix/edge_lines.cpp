@@ -91,11 +91,13 @@ int SpreadOf(const Changes& c, int len) {
     return static_cast<int>(((c.q - (c.s * c.s) / c.n) * 100) / (c.n * static_cast<int64_t>(len) * len));
 }
 
-// The positions of the changes themselves, for walks shorter than `settleFrom` (len + 1 pixels): one
+// The positions of the changes themselves, for walks shorter than `capacity` (len + 1 pixels): one
 // store a pixel instead of two multiplications, and the sums are formed only for the walks whose
 // count leaves the answer open (about half of the outline probes).
 struct ChangeList {
-    static constexpr int capacity = settleFrom; // a position for every pixel of the walks listed
+    // A position for every pixel of the walks listed: 4 KB of stack; outline probes on a 4000-pixel
+    // frame walk half a side, seldom more than a few hundred pixels.
+    static constexpr int capacity = 1024;
     int at[capacity];
     int n = 0;
 
@@ -339,20 +341,25 @@ bool TDMDecoder::ProbeStops(TVector probe, int lo, int hi, int len, int minCount
     // is kept), the spread of the colour changes cannot change the answer.
     const CountBounds bounds = outward ? CountBounds{std::max(minCount, OutBound(len)), minCount}
                                        : CountBounds{std::max(minCount, InBound(len)) + 1, minCount + 1};
-    auto inBand = [lo, hi](int p) { return static_cast<int>(p >= lo) & static_cast<int>(p <= hi); };
-    // Short walks are not worth the questions: they seldom end early enough to repay them. They list
-    // their changes; the long ones keep the sums.
+    // One unsigned comparison for the band (lo <= hi for every ink band), so the walk keeps its
+    // values in registers.
+    const unsigned from = static_cast<unsigned>(lo), width = static_cast<unsigned>(hi - lo);
+    auto inBand = [from, width](int p) { return static_cast<int>(static_cast<unsigned>(p) - from <= width); };
+    // Short walks are not worth the questions: they seldom end early enough to repay them. Walks the
+    // list holds list their changes; longer ones keep the sums.
     int count;
     ChangeList listed;
     Changes summed;
-    if (len < settleFrom) {
+    const bool list = len < ChangeList::capacity;
+    if (len < settleFrom)
         count = Walk(WorkRows, r0, c0, r1, c1, len, listed, inBand);
-    } else {
+    else if (list)
+        count = Walk(WorkRows, r0, c0, r1, c1, len, listed, inBand, bounds);
+    else
         count = Walk(WorkRows, r0, c0, r1, c1, len, summed, inBand, bounds);
-        if (summed.n < 0) return count >= bounds.high ? !outward : outward;
-    }
+    if ((list ? listed.n : summed.n) < 0) return count >= bounds.high ? !outward : outward;
     // The spread (the sums and two 64-bit divisions) only where the count leaves the answer open.
-    auto spread = [&] { return SpreadOf(len < settleFrom ? listed.sums() : summed, len); };
+    auto spread = [&] { return SpreadOf(list ? listed.sums() : summed, len); };
     if (outward) {
         if (count < minCount) return true;
         if (count >= OutBound(len)) return false;
