@@ -136,7 +136,8 @@ int Walk(uint8_t** img, float r0, float c0, float r1, float c1, int len, Tally& 
     const int adc = std::abs(dc);
     const int stepRow = dr < 0 ? -1 : 1;
     const int stepCol = dc < 0 ? -1 : 1;
-    const uint8_t* row = img[pr];
+    uint8_t* const* rowAt = img + pr;
+    const uint8_t* row = *rowAt;
     int count = 0;
     int previous = passes(row[pc]);
     auto visit = [&](int k) {
@@ -153,8 +154,8 @@ int Walk(uint8_t** img, float r0, float c0, float r1, float c1, int len, Tally& 
         fc += adc;
         if (fr >= L) {
             fr -= L;
-            pr += stepRow;
-            row = img[pr];
+            rowAt += stepRow;
+            row = *rowAt;
         }
         if (fc >= L) {
             fc -= L;
