@@ -75,13 +75,19 @@ struct CountBounds {
 // Positions k of the colour changes along a walk: their sum, the sum of their squares, their number.
 struct Changes {
     int64_t s = 0, q = 0, n = 0;
+    int previous = 0;
 
+    void first(int pass) { previous = pass; }
     // Branch-free: on textured lines the changes are too irregular to predict.
-    void add(int k, int change) {
+    void add(int k, int pass) {
+        const int change = pass ^ previous;
         s += change * k;
         q += static_cast<int64_t>(change * k) * k;
         n += change;
+        previous = pass;
     }
+    void end() { n = -1; }
+    bool ended() const { return n < 0; }
 };
 
 // Variance of the change positions in percent of the squared walk length; 0 without a change.
@@ -91,37 +97,37 @@ int SpreadOf(const Changes& c, int len) {
     return static_cast<int>(((c.q - (c.s * c.s) / c.n) * 100) / (c.n * static_cast<int64_t>(len) * len));
 }
 
-// The positions of the changes themselves, for walks shorter than `capacity` (len + 1 pixels): one
-// store a pixel instead of two multiplications, and the sums are formed only for the walks whose
-// count leaves the answer open (about half of the outline probes).
-struct ChangeList {
-    // A position for every pixel of the walks listed: 4 KB of stack; outline probes on a 4000-pixel
+// The test's answer at every pixel, for walks shorter than `capacity` (len + 1 pixels): one store a
+// pixel instead of tracking the changes, which are summed only for the walks whose count leaves the
+// answer open (about half of the outline probes).
+struct PassList {
+    // An answer for every pixel of the walks listed: 1 KB of stack; outline probes on a 4000-pixel
     // frame walk half a side, seldom more than a few hundred pixels.
     static constexpr int capacity = 1024;
-    int at[capacity];
-    int n = 0;
+    uint8_t at[capacity];
+    bool stopped = false;
 
-    // Every pixel writes its position; only a change keeps it.
-    void add(int k, int change) {
-        at[n] = k;
-        n += change;
-    }
+    void first(int pass) { at[0] = static_cast<uint8_t>(pass); }
+    void add(int k, int pass) { at[k] = static_cast<uint8_t>(pass); }
+    void end() { stopped = true; }
+    bool ended() const { return stopped; }
 
-    Changes sums() const {
+    Changes changes(int len) const {
         Changes c;
-        for (int i = 0; i < n; i++) {
-            c.s += at[i];
-            c.q += static_cast<int64_t>(at[i]) * at[i];
+        for (int k = 1; k <= len; k++) {
+            const int change = at[k] ^ at[k - 1];
+            c.s += change * k;
+            c.q += static_cast<int64_t>(change * k) * k;
+            c.n += change;
         }
-        c.n = n;
         return c;
     }
 };
 
-// Answers the count of passing pixels and adds the changes to `changes`; a walk that `settled` ends
-// early answers the count so far and marks `changes` unfinished (n = -1).
+// Answers the count of passing pixels and gives the test's answers to `tally`; a walk that `settled`
+// ends early answers the count so far and tells `tally` so.
 template <typename Tally, typename Test, typename Settled = NeverSettled>
-int Walk(uint8_t** img, float r0, float c0, float r1, float c1, int len, Tally& changes, Test passes,
+int Walk(uint8_t** img, float r0, float c0, float r1, float c1, int len, Tally& tally, Test passes,
          Settled settled = Settled{}) {
     const int dr = static_cast<int>(64.0f * (r1 - r0));
     const int dc = static_cast<int>(64.0f * (c1 - c0));
@@ -138,15 +144,13 @@ int Walk(uint8_t** img, float r0, float c0, float r1, float c1, int len, Tally& 
     const int stepCol = dc < 0 ? -1 : 1;
     uint8_t* const* rowAt = img + pr;
     const uint8_t* row = *rowAt;
-    int count = 0;
-    int previous = passes(row[pc]);
+    int count = passes(row[pc]);
+    tally.first(count);
     auto visit = [&](int k) {
         const int pass = passes(row[pc]);
         count += pass;
-        changes.add(k, pass ^ previous);
-        previous = pass;
+        tally.add(k, pass);
     };
-    visit(0);
     // Each step is taken before the pixel it leads to is read, so no row past the last pixel is
     // looked up.
     auto step = [&](int k) {
@@ -172,7 +176,7 @@ int Walk(uint8_t** img, float r0, float c0, float r1, float c1, int len, Tally& 
             for (const int end = std::min(len, k + settleEvery - 1); k <= end; k++)
                 step(k);
             if (k <= len && settled(count, len - k + 1)) {
-                changes.n = -1;
+                tally.end();
                 return count;
             }
         }
@@ -347,20 +351,20 @@ bool TDMDecoder::ProbeStops(TVector probe, int lo, int hi, int len, int minCount
     const unsigned from = static_cast<unsigned>(lo), width = static_cast<unsigned>(hi - lo);
     auto inBand = [from, width](int p) { return static_cast<int>(static_cast<unsigned>(p) - from <= width); };
     // Short walks are not worth the questions: they seldom end early enough to repay them. Walks the
-    // list holds list their changes; longer ones keep the sums.
+    // list holds keep the test's answers; longer ones keep the sums.
     int count;
-    ChangeList listed;
+    PassList listed;
     Changes summed;
-    const bool list = len < ChangeList::capacity;
+    const bool list = len < PassList::capacity;
     if (len < settleFrom)
         count = Walk(WorkRows, r0, c0, r1, c1, len, listed, inBand);
     else if (list)
         count = Walk(WorkRows, r0, c0, r1, c1, len, listed, inBand, bounds);
     else
         count = Walk(WorkRows, r0, c0, r1, c1, len, summed, inBand, bounds);
-    if ((list ? listed.n : summed.n) < 0) return count >= bounds.high ? !outward : outward;
+    if (list ? listed.ended() : summed.ended()) return count >= bounds.high ? !outward : outward;
     // The spread (the sums and two 64-bit divisions) only where the count leaves the answer open.
-    auto spread = [&] { return SpreadOf(list ? listed.sums() : summed, len); };
+    auto spread = [&] { return SpreadOf(list ? listed.changes(len) : summed, len); };
     if (outward) {
         if (count < minCount) return true;
         if (count >= OutBound(len)) return false;
