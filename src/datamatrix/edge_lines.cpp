@@ -263,17 +263,23 @@ int TDMDecoder::Weight3(uint8_t** img, TVector v, int lo, int hi, int len) const
     float r0, c0, r1, c1;
     AdjustVectorToArea(v, r0, c0, r1, c1);
     Interpolated rowAt(r0, r1, len, 1), colAt(c0, c1, len, 1);
-    int hits = 0, n = 0, m = 0;
-    for (int k = 1; k <= len - 2; k++, rowAt.next(), colAt.next()) {
-        const int row = std::max(rowAt.at, 0);
-        const int col = std::max(colAt.at, 0);
-        const int middle = static_cast<int>(k >= len / 4) & static_cast<int>(k < 3 * len / 4);
-        n++;
-        m += middle;
-        // Bitwise, not branches: on texture the pixels in the band follow no pattern.
-        const int p = img[row][col];
-        hits += (static_cast<int>(p >= lo) & static_cast<int>(p <= hi)) << middle;
-    }
+    // Samples 1 .. len - 2; those of the middle half (len / 4 <= k < 3 len / 4) count twice. The three
+    // stretches are walked one after the other, so the loop asks nothing about k.
+    const int middleFrom = std::max(len / 4, 1), middleEnd = std::min(3 * len / 4, len - 1);
+    int hits = 0;
+    auto stretch = [&](int from, int end, int weight) {
+        int passed = 0;
+        for (int k = from; k < end; k++, rowAt.next(), colAt.next()) {
+            // Bitwise, not branches: on texture the pixels in the band follow no pattern.
+            const int p = img[std::max(rowAt.at, 0)][std::max(colAt.at, 0)];
+            passed += static_cast<int>(p >= lo) & static_cast<int>(p <= hi);
+        }
+        hits += passed * weight;
+    };
+    stretch(1, middleFrom, 1);
+    stretch(middleFrom, middleEnd, 2);
+    stretch(middleEnd, len - 1, 1);
+    const int n = len - 2, m = middleEnd - middleFrom;
     return static_cast<int>((static_cast<int64_t>(hits) * n) / (n + m));
 }
 
