@@ -47,8 +47,8 @@ TEST_P(DmProbeWalk, StopsAsTheFullWalkSays) {
     static Page page;
     TDMDecoder& d = *page.d;
     const int len = GetParam();
-    // Both ink bands of the passes: exact ink, and ink with a little grey.
-    const int bands[][2] = {{0, 0}, {0, 14}, {255, 255}, {241, 255}};
+    // Both ink bands of the passes (exact ink, and ink with a little grey), and an empty band.
+    const int bands[][2] = {{0, 0}, {0, 14}, {255, 255}, {241, 255}, {20, 10}};
     int verdicts[2] = {0, 0};
     for (int i = 0; i < 40; i++) {
         // Lines of every slant, from start points across the page, as long as the walk or shorter.
