@@ -344,7 +344,9 @@ bool TDMDecoder::StopLineIn(int count, int spread, int minCount, int len) const 
 }
 
 bool TDMDecoder::ProbeStops(TVector probe, int lo, int hi, int len, int minCount, bool outward) const {
-    if (len < 5) return outward ? StopLineOut(0, 0, minCount, len) : StopLineIn(0, 0, minCount, len);
+    // An empty band (lo > hi) passes no pixel: no count, no change.
+    if (len < 5 || lo > hi)
+        return outward ? StopLineOut(0, 0, minCount, len) : StopLineIn(0, 0, minCount, len);
     float r0, c0, r1, c1;
     AdjustVectorToArea(probe, r0, c0, r1, c1);
     // The count only grows along the walk: once it alone passes both bounds (outward: the probe is
@@ -352,11 +354,8 @@ bool TDMDecoder::ProbeStops(TVector probe, int lo, int hi, int len, int minCount
     // is kept), the spread of the colour changes cannot change the answer.
     const CountBounds bounds = outward ? CountBounds{std::max(minCount, OutBound(len)), minCount}
                                        : CountBounds{std::max(minCount, InBound(len)) + 1, minCount + 1};
-    // One unsigned comparison for the band, so the walk keeps its values in registers; an empty band
-    // (lo > hi) starts past every grey.
-    const bool empty = lo > hi;
-    const unsigned from = empty ? 256u : static_cast<unsigned>(lo);
-    const unsigned width = empty ? 0u : static_cast<unsigned>(hi - lo);
+    // One unsigned comparison for the band, so the walk keeps its values in registers.
+    const unsigned from = static_cast<unsigned>(lo), width = static_cast<unsigned>(hi - lo);
     auto inBand = [from, width](int p) { return static_cast<int>(static_cast<unsigned>(p) - from <= width); };
     // Short walks are not worth the questions: they seldom end early enough to repay them. Walks the
     // list holds keep the test's answers; longer ones keep the sums.
