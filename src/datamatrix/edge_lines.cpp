@@ -75,6 +75,19 @@ struct CountBounds {
 // Positions k of the colour changes along a walk: their sum, the sum of their squares, their number.
 struct Changes {
     int64_t s = 0, q = 0, n = 0;
+    int previous = 0;
+
+    void first(int pass) { previous = pass; }
+    // Branch-free: on textured lines the changes are too irregular to predict.
+    void add(int k, int pass) {
+        const int change = pass ^ previous;
+        s += change * k;
+        q += static_cast<int64_t>(change * k) * k;
+        n += change;
+        previous = pass;
+    }
+    void end() { n = -1; }
+    bool ended() const { return n < 0; }
 };
 
 // Variance of the change positions in percent of the squared walk length; 0 without a change.
@@ -84,10 +97,37 @@ int SpreadOf(const Changes& c, int len) {
     return static_cast<int>(((c.q - (c.s * c.s) / c.n) * 100) / (c.n * static_cast<int64_t>(len) * len));
 }
 
-// Answers the count of passing pixels and fills `changes`; a walk that `settled` ends early answers
-// the count so far and leaves `changes` unfinished.
-template <typename Test, typename Settled = NeverSettled>
-int Walk(uint8_t** img, float r0, float c0, float r1, float c1, int len, Changes& changes, Test passes,
+// The test's answer at every pixel, for walks shorter than `capacity` (len + 1 pixels): one store a
+// pixel instead of tracking the changes, which are summed only for the walks whose count leaves the
+// answer open (about half of the outline probes).
+struct PassList {
+    // An answer for every pixel of the walks listed: 1 KB of stack; outline probes on a 4000-pixel
+    // frame walk half a side, seldom more than a few hundred pixels.
+    static constexpr int capacity = 1024;
+    uint8_t at[capacity];
+    bool stopped = false;
+
+    void first(int pass) { at[0] = static_cast<uint8_t>(pass); }
+    void add(int k, int pass) { at[k] = static_cast<uint8_t>(pass); }
+    void end() { stopped = true; }
+    bool ended() const { return stopped; }
+
+    Changes changes(int len) const {
+        Changes c;
+        for (int k = 1; k <= len; k++) {
+            const int change = at[k] ^ at[k - 1];
+            c.s += change * k;
+            c.q += static_cast<int64_t>(change * k) * k;
+            c.n += change;
+        }
+        return c;
+    }
+};
+
+// Answers the count of passing pixels and gives the test's answers to `tally`; a walk that `settled`
+// ends early answers the count so far and tells `tally` so.
+template <typename Tally, typename Test, typename Settled = NeverSettled>
+int Walk(uint8_t** img, float r0, float c0, float r1, float c1, int len, Tally& tally, Test passes,
          Settled settled = Settled{}) {
     const int dr = static_cast<int>(64.0f * (r1 - r0));
     const int dc = static_cast<int>(64.0f * (c1 - c0));
@@ -102,22 +142,15 @@ int Walk(uint8_t** img, float r0, float c0, float r1, float c1, int len, Changes
     const int adc = std::abs(dc);
     const int stepRow = dr < 0 ? -1 : 1;
     const int stepCol = dc < 0 ? -1 : 1;
-    const uint8_t* row = img[pr];
-    int count = 0;
-    int64_t s = 0, q = 0, n = 0;
-    int previous = passes(row[pc]);
-    auto finish = [&] { changes = Changes{s, q, n}; };
+    uint8_t* const* rowAt = img + pr;
+    const uint8_t* row = *rowAt;
+    int count = passes(row[pc]);
+    tally.first(count);
     auto visit = [&](int k) {
         const int pass = passes(row[pc]);
         count += pass;
-        // Branch-free: on textured lines the changes are too irregular to predict.
-        const int change = pass ^ previous;
-        s += change * k;
-        q += static_cast<int64_t>(change * k) * k;
-        n += change;
-        previous = pass;
+        tally.add(k, pass);
     };
-    visit(0);
     // Each step is taken before the pixel it leads to is read, so no row past the last pixel is
     // looked up.
     auto step = [&](int k) {
@@ -125,8 +158,8 @@ int Walk(uint8_t** img, float r0, float c0, float r1, float c1, int len, Changes
         fc += adc;
         if (fr >= L) {
             fr -= L;
-            pr += stepRow;
-            row = img[pr];
+            rowAt += stepRow;
+            row = *rowAt;
         }
         if (fc >= L) {
             fc -= L;
@@ -142,10 +175,12 @@ int Walk(uint8_t** img, float r0, float c0, float r1, float c1, int len, Changes
             // A stretch of pixels without a question in between keeps the stepping loop tight.
             for (const int end = std::min(len, k + settleEvery - 1); k <= end; k++)
                 step(k);
-            if (k <= len && settled(count, len - k + 1)) return count;
+            if (k <= len && settled(count, len - k + 1)) {
+                tally.end();
+                return count;
+            }
         }
     }
-    finish();
     return count;
 }
 
@@ -228,17 +263,23 @@ int TDMDecoder::Weight3(uint8_t** img, TVector v, int lo, int hi, int len) const
     float r0, c0, r1, c1;
     AdjustVectorToArea(v, r0, c0, r1, c1);
     Interpolated rowAt(r0, r1, len, 1), colAt(c0, c1, len, 1);
-    int hits = 0, n = 0, m = 0;
-    for (int k = 1; k <= len - 2; k++, rowAt.next(), colAt.next()) {
-        const int row = std::max(rowAt.at, 0);
-        const int col = std::max(colAt.at, 0);
-        const int middle = static_cast<int>(k >= len / 4) & static_cast<int>(k < 3 * len / 4);
-        n++;
-        m += middle;
-        // Bitwise, not branches: on texture the pixels in the band follow no pattern.
-        const int p = img[row][col];
-        hits += (static_cast<int>(p >= lo) & static_cast<int>(p <= hi)) << middle;
-    }
+    // Samples 1 .. len - 2; those of the middle half (len / 4 <= k < 3 len / 4) count twice. The three
+    // stretches are walked one after the other, so the loop asks nothing about k.
+    const int middleFrom = std::max(len / 4, 1), middleEnd = std::min(3 * len / 4, len - 1);
+    int hits = 0;
+    auto stretch = [&](int from, int end, int weight) {
+        int passed = 0;
+        for (int k = from; k < end; k++, rowAt.next(), colAt.next()) {
+            // Bitwise, not branches: on texture the pixels in the band follow no pattern.
+            const int p = img[std::max(rowAt.at, 0)][std::max(colAt.at, 0)];
+            passed += static_cast<int>(p >= lo) & static_cast<int>(p <= hi);
+        }
+        hits += passed * weight;
+    };
+    stretch(1, middleFrom, 1);
+    stretch(middleFrom, middleEnd, 2);
+    stretch(middleEnd, len - 1, 1);
+    const int n = len - 2, m = middleEnd - middleFrom;
     return static_cast<int>((static_cast<int64_t>(hits) * n) / (n + m));
 }
 
@@ -303,7 +344,9 @@ bool TDMDecoder::StopLineIn(int count, int spread, int minCount, int len) const 
 }
 
 bool TDMDecoder::ProbeStops(TVector probe, int lo, int hi, int len, int minCount, bool outward) const {
-    if (len < 5) return outward ? StopLineOut(0, 0, minCount, len) : StopLineIn(0, 0, minCount, len);
+    // An empty band (lo > hi) passes no pixel: no count, no change.
+    if (len < 5 || lo > hi)
+        return outward ? StopLineOut(0, 0, minCount, len) : StopLineIn(0, 0, minCount, len);
     float r0, c0, r1, c1;
     AdjustVectorToArea(probe, r0, c0, r1, c1);
     // The count only grows along the walk: once it alone passes both bounds (outward: the probe is
@@ -311,22 +354,32 @@ bool TDMDecoder::ProbeStops(TVector probe, int lo, int hi, int len, int minCount
     // is kept), the spread of the colour changes cannot change the answer.
     const CountBounds bounds = outward ? CountBounds{std::max(minCount, OutBound(len)), minCount}
                                        : CountBounds{std::max(minCount, InBound(len)) + 1, minCount + 1};
-    Changes changes;
-    changes.n = -1; // left so by a walk that ends early
-    auto inBand = [lo, hi](int p) { return static_cast<int>(p >= lo) & static_cast<int>(p <= hi); };
-    // Short walks are not worth the questions: they seldom end early enough to repay them.
-    const int count = len < settleFrom ? Walk(WorkRows, r0, c0, r1, c1, len, changes, inBand)
-                                       : Walk(WorkRows, r0, c0, r1, c1, len, changes, inBand, bounds);
-    if (changes.n < 0) return count >= bounds.high ? !outward : outward;
-    // The spread (two 64-bit divisions) only where the count leaves the answer open.
+    // One unsigned comparison for the band, so the walk keeps its values in registers.
+    const unsigned from = static_cast<unsigned>(lo), width = static_cast<unsigned>(hi - lo);
+    auto inBand = [from, width](int p) { return static_cast<int>(static_cast<unsigned>(p) - from <= width); };
+    // Short walks are not worth the questions: they seldom end early enough to repay them. Walks the
+    // list holds keep the test's answers; longer ones keep the sums.
+    int count;
+    PassList listed;
+    Changes summed;
+    const bool list = len < PassList::capacity;
+    if (len < settleFrom)
+        count = Walk(WorkRows, r0, c0, r1, c1, len, listed, inBand);
+    else if (list)
+        count = Walk(WorkRows, r0, c0, r1, c1, len, listed, inBand, bounds);
+    else
+        count = Walk(WorkRows, r0, c0, r1, c1, len, summed, inBand, bounds);
+    if (list ? listed.ended() : summed.ended()) return count >= bounds.high ? !outward : outward;
+    // The spread (the sums and two 64-bit divisions) only where the count leaves the answer open.
+    auto spread = [&] { return SpreadOf(list ? listed.changes(len) : summed, len); };
     if (outward) {
         if (count < minCount) return true;
         if (count >= OutBound(len)) return false;
-        return StopLineOut(count, SpreadOf(changes, len), minCount, len);
+        return StopLineOut(count, spread(), minCount, len);
     }
     if (count <= minCount) return false;
     if (count > InBound(len)) return true;
-    return StopLineIn(count, SpreadOf(changes, len), minCount, len);
+    return StopLineIn(count, spread(), minCount, len);
 }
 
 namespace {
