@@ -96,6 +96,8 @@ TBarCols_PDF417::TBarCols_PDF417(int size) {
 void TBarCols_PDF417::Clear() {
     EdgeCount = WholeCount = 0;
     FinalRise = -1;
+    OpenStart = false;
+    OutsideEdge = -1;
     MaxBarWidth = 0;
 }
 
@@ -188,6 +190,8 @@ void TBarCols_PDF417::GetAlternedBarsY(const int* s, int n, bool whole) {
         segment = i;
         ++i;
     }
+    // A rise seen on the last sample ends the last bar as surely as one seen before it.
+    if (rising && i == n && FinalRise < 0 && EdgeCount > 0) FinalRise = risePosition();
     WholeCount = EdgeCount;
     Edges[EdgeCount] = n;
     Edges[EdgeCount + 1] = n;
@@ -229,7 +233,9 @@ bool TBarCols_PDF417::Matches(const int* pairs, int factor, int i, int T) const 
         if (static_cast<float>(std::abs(d[k])) > PairTolerance * static_cast<float>(T)) return false;
     }
     const float Tf = static_cast<float>(T);
-    if (i > 0 && 17.0f * (E[i] - E[i - 1]) / (factor * Tf) < MinQuietModules) return false;
+    if ((i > 0 || OpenStart) &&
+        17.0f * (E[i] - (i > 0 ? E[i - 1] : OutsideEdge)) / (factor * Tf) < MinQuietModules)
+        return false;
     float sum = 0;
     for (int k = 0; k < 7; ++k) {
         const float dk = static_cast<float>(d[k]);
@@ -426,11 +432,16 @@ void T_Embeded_Decoder_PDF417::PDFFindStartStop(int line, bool backwardToo, Samp
     };
     BarCols->Clear();
     BarCols->GetAlternedBarsY(s, n, backwardToo);
+    BarCols->OpenStart = window.from > 0;
     collect(*BarCols, StartPoints, StopPoints, offset - window.from);
     if (!backwardToo) return;
     // Nearest and sharpened samples read backwards are the forward ones reversed; a smoothed sample pairs
     // with its other neighbour, which is the forward sample one further on.
-    BackCols->ReverseOf(*BarCols, n, SampleMode == 2 ? 1 : 0);
+    const int shift = SampleMode == 2 ? 1 : 0;
+    BackCols->ReverseOf(*BarCols, n, shift);
+    // Read backwards, the window's end is the line's start; the first sample past it lands at shift - 1.
+    BackCols->OpenStart = window.to < whole;
+    BackCols->OutsideEdge = shift - 1;
     collect(*BackCols, BackStartPoints, BackStopPoints, ScanMargin - 1 - (whole - window.to));
 }
 
