@@ -102,13 +102,12 @@ class TruncatedSteps {
     int Value() const { return static_cast<int>(quotient_ + (quotient_ < 0 && remainder_ != 0 ? 1 : 0)); }
     // The same while the numerator is not negative, where truncation and floor agree.
     int Floor() const { return static_cast<int>(quotient_); }
+    // Without a branch: the carry follows the step's fraction, which few lines make predictable.
     void Next() {
-        quotient_ += stepQuotient_;
         remainder_ += stepRemainder_;
-        if (remainder_ >= divisor_) {
-            ++quotient_;
-            remainder_ -= divisor_;
-        }
+        const long long carry = remainder_ >= divisor_ ? 1 : 0;
+        quotient_ += stepQuotient_ + carry;
+        remainder_ -= divisor_ & -carry;
     }
 
   private:
