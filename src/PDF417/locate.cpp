@@ -1,4 +1,6 @@
 // Start and stop pattern search along parallel scan lines, and chaining of the hits into lines.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -119,6 +121,29 @@ int SteepestSlope(const int* s, int from, int to, int sign, int fallback) {
     return at;
 }
 
+// Index of the last sample s[j] below `mid` (above it when `above` is set) for j = lo .. hi, or -1.
+// Eight samples at a time, back from hi: the crossing an edge search looks for is mostly among the
+// first eight, and a loop ending at a data-dependent sample mispredicted once per edge.
+template <bool above> int LastBeyond(const int* s, int lo, int hi, int mid) {
+    const __m128i m = _mm_set1_epi32(mid);
+    auto beyond = [&](const int* p) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        return _mm_movemask_ps(_mm_castsi128_ps(above ? _mm_cmpgt_epi32(v, m) : _mm_cmplt_epi32(v, m)));
+    };
+    while (hi >= lo) {
+        const int base = hi - 7;
+        if (base < 0) break;
+        // Samples before lo are in the line too; they are masked out.
+        const int mask =
+            (beyond(s + base) | beyond(s + base + 4) << 4) & (0xff << std::max(lo - base, 0)) & 0xff;
+        if (mask != 0) return base + 31 - __builtin_clz(static_cast<unsigned>(mask));
+        hi = base - 1;
+    }
+    for (int j = hi; j >= lo; --j)
+        if (above ? s[j] > mid : s[j] < mid) return j;
+    return -1;
+}
+
 } // namespace
 
 void TBarCols_PDF417::GetAlternedBarsY(const int* s, int n, bool whole) {
@@ -145,8 +170,8 @@ void TBarCols_PDF417::GetAlternedBarsY(const int* s, int n, bool whole) {
     // Last dark sample of the bar whose rise was seen before sample i.
     auto risePosition = [&] {
         const int mid = (s[iMax] + s[iMin] + 1) / 2;
-        for (int j = iMax; j >= iMin && j >= 0; --j)
-            if (s[j] < mid) return j;
+        const int j = LastBeyond<false>(s, std::max(iMin, 0), iMax, mid);
+        if (j >= 0) return j;
         return riseAt = SteepestSlope(s, segment, i, 1, riseAt);
     };
     const int limit = Capacity - 4;
@@ -176,13 +201,8 @@ void TBarCols_PDF417::GetAlternedBarsY(const int* s, int n, bool whole) {
             }
             if (i == n) break;
             const int mid = (s[iMax] + s[iMin] + 1) / 2;
-            int pos = -1;
-            for (int j = iMin; j >= iMax && j >= 0; --j)
-                if (s[j] > mid) {
-                    pos = j + 1;
-                    break;
-                }
-            if (pos < 0) pos = fallAt = SteepestSlope(s, segment, i, -1, fallAt);
+            const int j = LastBeyond<true>(s, std::max(iMax, 0), iMin, mid);
+            const int pos = j >= 0 ? j + 1 : (fallAt = SteepestSlope(s, segment, i, -1, fallAt));
             AppendEdge(pos);
             mx = s[i], iMax = i;
         }
