@@ -19,8 +19,10 @@ constexpr int StopPairs[7] = {8, 2, 4, 4, 2, 2, 3};
 constexpr int StartQuietFactor = 2;
 constexpr int StopQuietFactor = 1;
 constexpr float MinQuietModules = 0.9f;
-// One pair may be off by 1.5 modules, the squared deviations of all seven sum to under 3 modules^2.
+// One pair may be off by 1.5 modules (in halves: 3), the squared deviations of all seven sum to under
+// 3 modules^2.
 constexpr float PairTolerance = 1.5f;
+constexpr int PairToleranceNumerator = 3;
 constexpr float SquaredTolerance = 3.0f;
 // A line whose widest bar is under this many samples has modules under one sample: no hits.
 constexpr int MinWidestBar = 8;
@@ -267,17 +269,31 @@ bool TBarCols_PDF417::Matches(const int* pairs, int factor, int i, int T) const 
 void TBarCols_PDF417::FindPatterns(float line, float offset, T_POINTS& starts, T_POINTS& stops) const {
     const int* E = Edges.get();
     int nextStart = 0; // a start hit takes its eight elements and the space after them
-    for (int i = 0; i < EdgeCount - 8; i += 2) {
-        // Both patterns open with a pair of at least eight modules: a narrower one rules out both at once.
-        if (E[i + 2] - E[i] < std::min(StartPairs[0], StopPairs[0])) continue;
-        const int T = E[i + 8] - E[i];
-        if (T <= 0) continue;
-        if (i >= nextStart && Matches(StartPairs, StartQuietFactor, i, T)) {
-            starts.Add(line, static_cast<float>(E[i]) - offset, static_cast<float>(T));
-            nextStart = i + 10;
+    // Positions are first sifted without a branch each (a test per edge pair mispredicted on textured
+    // pages): both patterns open with a pair of at least eight samples, within the pair tolerance of
+    // 8 or 9 modules of the 17.
+    constexpr int Chunk = 256;
+    int open[Chunk];
+    const int lowShare = 2 * std::min(StartPairs[0], StopPairs[0]) - PairToleranceNumerator;
+    const int highShare = 2 * std::max(StartPairs[0], StopPairs[0]) + PairToleranceNumerator;
+    for (int from = 0; from < EdgeCount - 8; from += 2 * Chunk) {
+        const int to = std::min(EdgeCount - 8, from + 2 * Chunk);
+        int count = 0;
+        for (int i = from; i < to; i += 2) {
+            const int first = E[i + 2] - E[i], T = E[i + 8] - E[i];
+            open[count] = i;
+            count += (first >= std::min(StartPairs[0], StopPairs[0])) & (T > 0) &
+                     (2 * 17 * first >= lowShare * T) & (2 * 17 * first <= highShare * T);
         }
-        if (Matches(StopPairs, StopQuietFactor, i, T))
-            stops.Add(line, static_cast<float>(E[i]) - offset, static_cast<float>(T));
+        for (int k = 0; k < count; ++k) {
+            const int i = open[k], T = E[i + 8] - E[i];
+            if (i >= nextStart && Matches(StartPairs, StartQuietFactor, i, T)) {
+                starts.Add(line, static_cast<float>(E[i]) - offset, static_cast<float>(T));
+                nextStart = i + 10;
+            }
+            if (Matches(StopPairs, StopQuietFactor, i, T))
+                stops.Add(line, static_cast<float>(E[i]) - offset, static_cast<float>(T));
+        }
     }
 }
 
