@@ -51,6 +51,11 @@ class TBarCols_PDF417 {
     int EdgeCount = 0;
     int MaxBarWidth = 0;
     int FinalRise = -1; // last dark sample of the line's last bar (its rise is not in Edges), or -1
+    // The line is cut out of a longer one at its start (a window), so print may end just before its
+    // first sample: the first edge then needs its quiet space inside the line, counted from OutsideEdge,
+    // the position of the last sample before the line. A whole line starts in the white margin.
+    bool OpenStart = false;
+    int OutsideEdge = -1;
     int WholeCount = 0; // edges found, also past EdgeCount when the whole line was kept
     int Capacity = 0;
     std::unique_ptr<int[]> Edges; // the edges of a whole line plus the two end sentinels

@@ -75,9 +75,11 @@ bool T_Embeded_Decoder_PDF417::Find8Bars(int level, int steps, int r0, int c0, i
     int mx = 0, mn = 256, posMax = 0, posMin = 0, phase = 0, count = 0;
     int darks[5] = {}, lights[4] = {}, darkCount = 0, lightCount = 0, darkPos = 0, lightPos = 0;
     int i = 0;
-    for (; i < steps && i / Sub < cap; i += Sub) {
-        const int r = static_cast<int>(r0 + static_cast<long long>(i) * (r1 - r0) / steps);
-        const int c = static_cast<int>(c0 + static_cast<long long>(i) * (c1 - c0) / steps);
+    // r0 + i (r1 - r0) / steps, truncated, and likewise the column.
+    TruncatedSteps dr(0, static_cast<long long>(Sub) * (r1 - r0), steps),
+        dc(0, static_cast<long long>(Sub) * (c1 - c0), steps);
+    for (; i < steps && i / Sub < cap; i += Sub, dr.Next(), dc.Next()) {
+        const int r = r0 + dr.Value(), c = c0 + dc.Value();
         const int v = rowcolIn(r / Sub, c / Sub, 1) ? Pixel(r / Sub, c / Sub) : 255;
         buf[i / Sub] = v;
         if (phase == 1) {
@@ -116,9 +118,11 @@ bool T_Embeded_Decoder_PDF417::Find8BarsR(int level, int steps, int r0, int c0, 
     int mx = 0, mn = 255, posMax = 0, posMin = 0, phase = 0, count = 0;
     int darks[5] = {}, lights[5] = {}, darkCount = 0, lightCount = 0, darkPos = 0, lightPos = 0;
     int i = 0;
-    for (; i < steps && i / Sub < cap; i += Sub) {
-        const int r = static_cast<int>(r1 - static_cast<long long>(i) * (r1 - r0) / steps);
-        const int c = static_cast<int>(c1 - static_cast<long long>(i) * (c1 - c0) / steps);
+    // r1 - i (r1 - r0) / steps, truncated, and likewise the column.
+    TruncatedSteps dr(0, static_cast<long long>(Sub) * (r1 - r0), steps),
+        dc(0, static_cast<long long>(Sub) * (c1 - c0), steps);
+    for (; i < steps && i / Sub < cap; i += Sub, dr.Next(), dc.Next()) {
+        const int r = r1 - dr.Value(), c = c1 - dc.Value();
         const int v = rowcolIn(r / Sub, c / Sub, 1) ? Pixel(r / Sub, c / Sub) : 255;
         buf[i / Sub] = v;
         if (phase == 1) {

@@ -1,4 +1,6 @@
 // Start and stop pattern search along parallel scan lines, and chaining of the hits into lines.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -17,8 +19,10 @@ constexpr int StopPairs[7] = {8, 2, 4, 4, 2, 2, 3};
 constexpr int StartQuietFactor = 2;
 constexpr int StopQuietFactor = 1;
 constexpr float MinQuietModules = 0.9f;
-// One pair may be off by 1.5 modules, the squared deviations of all seven sum to under 3 modules^2.
+// One pair may be off by 1.5 modules (in halves: 3), the squared deviations of all seven sum to under
+// 3 modules^2.
 constexpr float PairTolerance = 1.5f;
+constexpr int PairToleranceNumerator = 3;
 constexpr float SquaredTolerance = 3.0f;
 // A line whose widest bar is under this many samples has modules under one sample: no hits.
 constexpr int MinWidestBar = 8;
@@ -96,6 +100,8 @@ TBarCols_PDF417::TBarCols_PDF417(int size) {
 void TBarCols_PDF417::Clear() {
     EdgeCount = WholeCount = 0;
     FinalRise = -1;
+    OpenStart = false;
+    OutsideEdge = -1;
     MaxBarWidth = 0;
 }
 
@@ -115,6 +121,29 @@ int SteepestSlope(const int* s, int from, int to, int sign, int fallback) {
         if (g > best) best = g, at = k;
     }
     return at;
+}
+
+// Index of the last sample s[j] below `mid` (above it when `above` is set) for j = lo .. hi, or -1.
+// Eight samples at a time, back from hi: the crossing an edge search looks for is mostly among the
+// first eight, and a loop ending at a data-dependent sample mispredicted once per edge.
+template <bool above> int LastBeyond(const int* s, int lo, int hi, int mid) {
+    const __m128i m = _mm_set1_epi32(mid);
+    auto beyond = [&](const int* p) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        return _mm_movemask_ps(_mm_castsi128_ps(above ? _mm_cmpgt_epi32(v, m) : _mm_cmplt_epi32(v, m)));
+    };
+    while (hi >= lo) {
+        const int base = hi - 7;
+        if (base < 0) break;
+        // Samples before lo are in the line too; they are masked out.
+        const int mask =
+            (beyond(s + base) | beyond(s + base + 4) << 4) & (0xff << std::max(lo - base, 0)) & 0xff;
+        if (mask != 0) return base + 31 - __builtin_clz(static_cast<unsigned>(mask));
+        hi = base - 1;
+    }
+    for (int j = hi; j >= lo; --j)
+        if (above ? s[j] > mid : s[j] < mid) return j;
+    return -1;
 }
 
 } // namespace
@@ -143,8 +172,8 @@ void TBarCols_PDF417::GetAlternedBarsY(const int* s, int n, bool whole) {
     // Last dark sample of the bar whose rise was seen before sample i.
     auto risePosition = [&] {
         const int mid = (s[iMax] + s[iMin] + 1) / 2;
-        for (int j = iMax; j >= iMin && j >= 0; --j)
-            if (s[j] < mid) return j;
+        const int j = LastBeyond<false>(s, std::max(iMin, 0), iMax, mid);
+        if (j >= 0) return j;
         return riseAt = SteepestSlope(s, segment, i, 1, riseAt);
     };
     const int limit = Capacity - 4;
@@ -174,13 +203,8 @@ void TBarCols_PDF417::GetAlternedBarsY(const int* s, int n, bool whole) {
             }
             if (i == n) break;
             const int mid = (s[iMax] + s[iMin] + 1) / 2;
-            int pos = -1;
-            for (int j = iMin; j >= iMax && j >= 0; --j)
-                if (s[j] > mid) {
-                    pos = j + 1;
-                    break;
-                }
-            if (pos < 0) pos = fallAt = SteepestSlope(s, segment, i, -1, fallAt);
+            const int j = LastBeyond<true>(s, std::max(iMax, 0), iMin, mid);
+            const int pos = j >= 0 ? j + 1 : (fallAt = SteepestSlope(s, segment, i, -1, fallAt));
             AppendEdge(pos);
             mx = s[i], iMax = i;
         }
@@ -188,6 +212,8 @@ void TBarCols_PDF417::GetAlternedBarsY(const int* s, int n, bool whole) {
         segment = i;
         ++i;
     }
+    // A rise seen on the last sample ends the last bar as surely as one seen before it.
+    if (rising && i == n && FinalRise < 0 && EdgeCount > 0) FinalRise = risePosition();
     WholeCount = EdgeCount;
     Edges[EdgeCount] = n;
     Edges[EdgeCount + 1] = n;
@@ -229,7 +255,9 @@ bool TBarCols_PDF417::Matches(const int* pairs, int factor, int i, int T) const 
         if (static_cast<float>(std::abs(d[k])) > PairTolerance * static_cast<float>(T)) return false;
     }
     const float Tf = static_cast<float>(T);
-    if (i > 0 && 17.0f * (E[i] - E[i - 1]) / (factor * Tf) < MinQuietModules) return false;
+    if ((i > 0 || OpenStart) &&
+        17.0f * (E[i] - (i > 0 ? E[i - 1] : OutsideEdge)) / (factor * Tf) < MinQuietModules)
+        return false;
     float sum = 0;
     for (int k = 0; k < 7; ++k) {
         const float dk = static_cast<float>(d[k]);
@@ -241,17 +269,31 @@ bool TBarCols_PDF417::Matches(const int* pairs, int factor, int i, int T) const 
 void TBarCols_PDF417::FindPatterns(float line, float offset, T_POINTS& starts, T_POINTS& stops) const {
     const int* E = Edges.get();
     int nextStart = 0; // a start hit takes its eight elements and the space after them
-    for (int i = 0; i < EdgeCount - 8; i += 2) {
-        // Both patterns open with a pair of at least eight modules: a narrower one rules out both at once.
-        if (E[i + 2] - E[i] < std::min(StartPairs[0], StopPairs[0])) continue;
-        const int T = E[i + 8] - E[i];
-        if (T <= 0) continue;
-        if (i >= nextStart && Matches(StartPairs, StartQuietFactor, i, T)) {
-            starts.Add(line, static_cast<float>(E[i]) - offset, static_cast<float>(T));
-            nextStart = i + 10;
+    // Positions are first sifted without a branch each (a test per edge pair mispredicted on textured
+    // pages): both patterns open with a pair of at least eight samples, within the pair tolerance of
+    // 8 or 9 modules of the 17.
+    constexpr int Chunk = 256;
+    int open[Chunk];
+    const int lowShare = 2 * std::min(StartPairs[0], StopPairs[0]) - PairToleranceNumerator;
+    const int highShare = 2 * std::max(StartPairs[0], StopPairs[0]) + PairToleranceNumerator;
+    for (int from = 0; from < EdgeCount - 8; from += 2 * Chunk) {
+        const int to = std::min(EdgeCount - 8, from + 2 * Chunk);
+        int count = 0;
+        for (int i = from; i < to; i += 2) {
+            const int first = E[i + 2] - E[i], T = E[i + 8] - E[i];
+            open[count] = i;
+            count += (first >= std::min(StartPairs[0], StopPairs[0])) & (T > 0) &
+                     (2 * 17 * first >= lowShare * T) & (2 * 17 * first <= highShare * T);
         }
-        if (Matches(StopPairs, StopQuietFactor, i, T))
-            stops.Add(line, static_cast<float>(E[i]) - offset, static_cast<float>(T));
+        for (int k = 0; k < count; ++k) {
+            const int i = open[k], T = E[i + 8] - E[i];
+            if (i >= nextStart && Matches(StartPairs, StartQuietFactor, i, T)) {
+                starts.Add(line, static_cast<float>(E[i]) - offset, static_cast<float>(T));
+                nextStart = i + 10;
+            }
+            if (Matches(StopPairs, StopQuietFactor, i, T))
+                stops.Add(line, static_cast<float>(E[i]) - offset, static_cast<float>(T));
+        }
     }
 }
 
@@ -268,10 +310,11 @@ void T_Embeded_Decoder_PDF417::PDFFindCorners_MT(bool backwardToo) {
     BarLevel = BarCols->GetLevel();
     // Lines are numbered j from the middle row (line mid + j * step), read upwards from j = 0 and then
     // downwards from j = -1. Every coarse-th line is read first; the lines between two of them only when
-    // one of the two has a hit, and only around those hits. A chain of hits joins neighbouring lines and
-    // moves at most gap - 2 pixels along the line from one to the next, so every chain that reaches a
-    // coarse line is read whole, in the same order; a chain that lies wholly between two coarse lines is
-    // not seen. Grading takes its reflectance range from every line.
+    // one of the two has a hit, only around those hits, and only as far as a chain through them can go
+    // on. A chain of hits joins neighbouring lines and moves at most gap - 2 pixels along the line from
+    // one to the next, so every chain that reaches a coarse line is read whole, its hits in reading
+    // order; a chain that lies wholly between two coarse lines is not seen. Grading takes its
+    // reflectance range from every line.
     const int spacing = SampleMode == 2 || SampleMode == 4 ? FilteredCoarseLineSpacing : CoarseLineSpacing;
     const int coarse = Grading ? 1 : std::max(1, spacing / step);
     const int lowest = -(mid / step), highest = (H - 1 - mid) / step;
@@ -279,7 +322,18 @@ void T_Embeded_Decoder_PDF417::PDFFindCorners_MT(bool backwardToo) {
     const int drift = (DistBetweenRows - 2) * coarse;
     T_POINTS* lists[4] = {&StartPoints, &StopPoints, &BackStartPoints, &BackStopPoints};
     T_POINTS* held[4] = {&HeldStartPoints, &HeldStopPoints, &HeldBackStartPoints, &HeldBackStopPoints};
-    std::vector<SampleSpan> nearSpans, farSpans, windows;
+    // A chain joins hits at most this many lines apart.
+    const int chainSkip = std::max(1, (DistBetweenRows - 2) / step);
+    std::vector<SampleSpan> nearSpans, farSpans;
+    // A window, whether it holds hits of the near and of the far coarse line, the lines read since the
+    // last one with a hit in it and the lines read from the near side. Vectors hold types of this
+    // function only, so that no vector member of a standard type is instantiated and exported.
+    struct Window {
+        SampleSpan span;
+        bool near, far;
+        int sinceHit, nearRead;
+    };
+    std::vector<Window> windows;
     // Reads the whole line j into the hit lists, and the samples its hits cover into `spans`; false once
     // the decode is stopped.
     auto read = [&](int j, std::vector<SampleSpan>* spans) {
@@ -312,56 +366,120 @@ void T_Embeded_Decoder_PDF417::PDFFindCorners_MT(bool backwardToo) {
     };
     // The stretches of a line between two coarse lines that chains through their hits can reach, each
     // with room for the edge tracker to settle before and after; empty when the whole line is read.
+    // A chain joins hits at most chainSkip lines apart, so a chain through a coarse line's hits goes on
+    // into the lines between only while one of every chainSkip lines shows a hit in the window around
+    // them. Each window is read from the near coarse line onwards while that holds for its near hits,
+    // and from the far coarse line backwards while it holds for its far hits.
+    struct Placed {
+        SampleSpan span;
+        bool far;
+    };
+    std::vector<Placed> placed;
     auto placeWindows = [&] {
-        windows.clear();
+        placed.clear();
         for (const std::vector<SampleSpan>* spans : {&nearSpans, &farSpans})
             for (const SampleSpan& h : *spans) {
                 const int reach = drift + (h.to - h.from) + WindowWarmUp;
-                windows.push_back({std::max(h.from - reach, 0), std::min(h.to + reach, whole)});
+                placed.push_back(
+                    {{std::max(h.from - reach, 0), std::min(h.to + reach, whole)}, spans == &farSpans});
             }
-        std::sort(windows.begin(), windows.end(),
-                  [](const SampleSpan& a, const SampleSpan& b) { return a.from < b.from; });
-        size_t kept = 0;
+        std::sort(placed.begin(), placed.end(),
+                  [](const Placed& a, const Placed& b) { return a.span.from < b.span.from; });
+        windows.clear();
         int covered = 0;
-        for (const SampleSpan& w : windows) {
-            if (kept > 0 && w.from <= windows[kept - 1].to) {
-                windows[kept - 1].to = std::max(windows[kept - 1].to, w.to);
-            } else {
-                windows[kept++] = w;
-            }
+        for (const Placed& w : placed) {
+            if (windows.empty() || w.span.from > windows.back().span.to)
+                windows.push_back({w.span, false, false, 0, 0});
+            Window& last = windows.back();
+            last.span.to = std::max(last.span.to, w.span.to);
+            (w.far ? last.far : last.near) = true;
         }
-        windows.resize(kept);
-        for (const SampleSpan& w : windows)
-            covered += w.to - w.from;
+        for (const Window& w : windows)
+            covered += w.span.to - w.span.from;
         if (static_cast<float>(covered) > MaxWindowedShare * static_cast<float>(whole)) windows.clear();
     };
-    // Reads line j in the windows, or whole when there are none. A backward reading finds its hits from
-    // the line's far end, so the windows' backward hits are put in the order of the last window first.
-    // Per window, the backward start and stop hits it added (from .. to - 1 of each list).
-    std::vector<SampleSpan> backBlocks[2];
+    // The lines between are read out of order; their hits are put back in reading order (line by line,
+    // forward hits by window, backward ones from the last window, as a whole-line reading finds them)
+    // by a key per hit.
+    struct Keyed {
+        long long key;
+        int index;
+    };
+    std::vector<Keyed> keys[4];
+    int tailFrom[4] = {};
     std::vector<TPOINT> reordered;
-    auto readWindows = [&](int j) {
-        if (windows.empty()) return read(j, nullptr);
-        if (CheckTerminated()) {
-            ResultCode = -1;
-            return false;
+    auto readWindow = [&](int j, int lineIndex, size_t w) {
+        int before[4];
+        for (int k = 0; k < 4; ++k)
+            before[k] = lists[k]->Count;
+        PDFFindStartStop(mid + j * step, backwardToo, windows[w].span, nullptr);
+        const long long slots = static_cast<long long>(windows.size()) + 1;
+        bool hit = false;
+        for (int k = 0; k < 4; ++k) {
+            const long long slot = k < 2 ? static_cast<long long>(w) : slots - 2 - static_cast<long long>(w);
+            for (int i = before[k]; i < lists[k]->Count; ++i)
+                keys[k].push_back({lineIndex * slots + slot, i - tailFrom[k]});
+            hit = hit || lists[k]->Count > before[k];
         }
-        for (std::vector<SampleSpan>& blocks : backBlocks)
-            blocks.clear();
-        for (const SampleSpan& w : windows) {
-            const int before[2] = {BackStartPoints.Count, BackStopPoints.Count};
-            PDFFindStartStop(mid + j * step, backwardToo, w, nullptr);
-            backBlocks[0].push_back({before[0], BackStartPoints.Count});
-            backBlocks[1].push_back({before[1], BackStopPoints.Count});
-        }
-        for (int k = 0; k < 2 && windows.size() > 1; ++k) {
-            T_POINTS& list = k == 0 ? BackStartPoints : BackStopPoints;
-            const std::vector<SampleSpan>& blocks = backBlocks[k];
+        return hit;
+    };
+    auto putInOrder = [&] {
+        for (int k = 0; k < 4; ++k) {
+            T_POINTS& list = *lists[k];
+            std::stable_sort(keys[k].begin(), keys[k].end(),
+                             [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
             reordered.clear();
-            for (auto b = blocks.rbegin(); b != blocks.rend(); ++b)
-                reordered.insert(reordered.end(), list.Items.get() + b->from, list.Items.get() + b->to);
-            std::copy(reordered.begin(), reordered.end(), list.Items.get() + blocks.front().from);
+            for (const Keyed& o : keys[k])
+                reordered.push_back(list.Items[tailFrom[k] + o.index]);
+            std::copy(reordered.begin(), reordered.end(), list.Items.get() + tailFrom[k]);
         }
+    };
+    // Reads the `lines` lines after the coarse line c (in direction), whole or in the windows; false
+    // once the decode is stopped.
+    auto readBetween = [&](int c, int direction, int lines) {
+        placeWindows();
+        if (windows.empty()) {
+            for (int i = 1; i <= lines; ++i)
+                if (!read(c + i * direction, nullptr)) return false;
+            return true;
+        }
+        for (int k = 0; k < 4; ++k) {
+            keys[k].clear();
+            tailFrom[k] = lists[k]->Count;
+        }
+        const size_t count = windows.size();
+        for (int i = 0; i < lines; ++i) {
+            if (CheckTerminated()) {
+                ResultCode = -1;
+                return false;
+            }
+            bool any = false;
+            for (size_t w = 0; w < count; ++w) {
+                Window& at = windows[w];
+                if (!at.near || at.sinceHit >= chainSkip) continue;
+                at.sinceHit = readWindow(c + (i + 1) * direction, i, w) ? 0 : at.sinceHit + 1;
+                at.nearRead = i + 1;
+                any = true;
+            }
+            if (!any) break;
+        }
+        for (Window& w : windows)
+            w.sinceHit = 0;
+        for (int i = lines - 1; i >= 0; --i) {
+            if (CheckTerminated()) {
+                ResultCode = -1;
+                return false;
+            }
+            bool any = false;
+            for (size_t w = 0; w < count; ++w) {
+                Window& at = windows[w];
+                if (!at.far || at.sinceHit >= chainSkip || i < at.nearRead) continue;
+                at.sinceHit = readWindow(c + (i + 1) * direction, i, w) ? 0 : at.sinceHit + 1;
+                any = true;
+            }
+            if (!any) break;
+        }
+        putInOrder();
         return true;
     };
     if (!read(0, &nearSpans)) return;
@@ -374,12 +492,9 @@ void T_Embeded_Decoder_PDF417::PDFFindCorners_MT(bool backwardToo) {
             const bool nextCoarse = next == c + direction * coarse;
             farSpans.clear();
             if (nextCoarse && !readHeld(next)) return;
-            if (!nearSpans.empty() || !farSpans.empty()) {
-                placeWindows();
-                for (int j = c + direction; j != next; j += direction)
-                    if (!readWindows(j)) return;
-                if (!nextCoarse && !readWindows(next)) return;
-            }
+            // Up to the far coarse line, or to the last line when it is not one.
+            const int between = std::abs(next - c) - (nextCoarse ? 1 : 0);
+            if ((!nearSpans.empty() || !farSpans.empty()) && !readBetween(c, direction, between)) return;
             if (nextCoarse) release();
             std::swap(nearSpans, farSpans);
             c = next;
@@ -426,11 +541,16 @@ void T_Embeded_Decoder_PDF417::PDFFindStartStop(int line, bool backwardToo, Samp
     };
     BarCols->Clear();
     BarCols->GetAlternedBarsY(s, n, backwardToo);
+    BarCols->OpenStart = window.from > 0;
     collect(*BarCols, StartPoints, StopPoints, offset - window.from);
     if (!backwardToo) return;
     // Nearest and sharpened samples read backwards are the forward ones reversed; a smoothed sample pairs
     // with its other neighbour, which is the forward sample one further on.
-    BackCols->ReverseOf(*BarCols, n, SampleMode == 2 ? 1 : 0);
+    const int shift = SampleMode == 2 ? 1 : 0;
+    BackCols->ReverseOf(*BarCols, n, shift);
+    // Read backwards, the window's end is the line's start; the first sample past it lands at shift - 1.
+    BackCols->OpenStart = window.to < whole;
+    BackCols->OutsideEdge = shift - 1;
     collect(*BackCols, BackStartPoints, BackStopPoints, ScanMargin - 1 - (whole - window.to));
 }
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 #include "PDF417/rows.h"
 
@@ -9,6 +10,29 @@ namespace {
 
 int Clamp255(int v) {
     return v < 0 ? 0 : (v > 255 ? 255 : v);
+}
+
+// Samples p[0], p[step], ... p[(n - 1) step] in sampling mode 1 (as they are), 2 (smoothed: each with
+// its predecessor) or 4 (sharpened: against both neighbours, a missing one taken as the sample itself).
+template <typename Step> void SampleRun(const unsigned char* p, Step step, int n, int mode, int* out) {
+    if (n <= 0) return;
+    if (mode == 1) {
+        for (int k = 0; k < n; ++k)
+            out[k] = p[k * step];
+    } else if (mode == 4) {
+        if (n == 1) {
+            out[0] = Clamp255((6 * p[0] - p[0] - p[0]) / 4);
+            return;
+        }
+        out[0] = Clamp255((6 * p[0] - p[0] - p[step]) / 4);
+        for (int k = 1; k < n - 1; ++k)
+            out[k] = Clamp255((6 * p[k * step] - p[(k - 1) * step] - p[(k + 1) * step]) / 4);
+        out[n - 1] = Clamp255((6 * p[(n - 1) * step] - p[(n - 2) * step] - p[(n - 1) * step]) / 4);
+    } else {
+        out[0] = p[0];
+        for (int k = 1; k < n; ++k)
+            out[k] = (p[(k - 1) * step] + p[k * step]) / 2;
+    }
 }
 
 } // namespace
@@ -155,23 +179,11 @@ int T_Rows::ScanRowLike(bool alongRow, int fixed, int from, int to, int n, int* 
             const ptrdiff_t rowStride = RowTable[1] - RowTable[0];
             const ptrdiff_t step = (alongRow ? 1 : rowStride) * (forward ? 1 : -1);
             const unsigned char* p = alongRow ? &RowBase[fixed][first] : &RowBase[first][fixed];
-            if (mode == 1) {
-                for (int k = 0; k < n; ++k, p += step)
-                    out[k] = *p;
-            } else if (mode == 4) {
-                // Sharpening; the first sample's missing predecessor and the last one's missing successor
-                // are taken as the sample itself.
-                for (int k = 0; k < n; ++k, p += step) {
-                    const int before = k == 0 ? p[0] : p[-step];
-                    const int after = k + 1 < n ? p[step] : p[0];
-                    out[k] = Clamp255((6 * p[0] - before - after) / 4);
-                }
+            // Forward along a row the step is a constant one, so the compiler can vectorise the loops.
+            if (step == 1) {
+                SampleRun(p, std::integral_constant<ptrdiff_t, 1>(), n, mode, out);
             } else {
-                int previous = *p;
-                for (int k = 0; k < n; ++k, p += step) {
-                    out[k] = (previous + *p) / 2;
-                    previous = *p;
-                }
+                SampleRun(p, step, n, mode, out);
             }
             return n;
         }

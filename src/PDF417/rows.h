@@ -21,6 +21,34 @@ constexpr int MinScanSamples = 18;
 // The engine's private copy of the image inside a square white-framed buffer, the current reading
 // orientation (scan lines along rows or columns, forward or backward), the mapping of working
 // (row, column) back to the caller's image, and the sampling of a segment in three modes.
+// The quotients (first + n x step) / divisor for n = 0, 1, 2, ... (divisor > 0), truncated as integer
+// division does, one after the other without a division each: the floor quotient and its remainder are
+// carried. Walks along a line sample with it.
+class TruncatedSteps {
+  public:
+    TruncatedSteps(long long first, long long step, long long divisor) : divisor_(divisor) {
+        quotient_ = FloorDiv(first, divisor);
+        remainder_ = first - quotient_ * divisor;
+        stepQuotient_ = FloorDiv(step, divisor);
+        stepRemainder_ = step - stepQuotient_ * divisor;
+    }
+    // A negative inexact quotient truncates one above its floor.
+    int Value() const { return static_cast<int>(quotient_ + (quotient_ < 0 && remainder_ != 0 ? 1 : 0)); }
+    // The same while the numerator is not negative, where truncation and floor agree.
+    int Floor() const { return static_cast<int>(quotient_); }
+    // Without a branch: the carry follows the step's fraction, which few lines make predictable.
+    void Next() {
+        remainder_ += stepRemainder_;
+        const long long carry = remainder_ >= divisor_ ? 1 : 0;
+        quotient_ += stepQuotient_ + carry;
+        remainder_ -= divisor_ & -carry;
+    }
+
+  private:
+    static long long FloorDiv(long long a, long long d) { return a >= 0 ? a / d : -((-a + d - 1) / d); }
+    long long divisor_, quotient_ = 0, remainder_ = 0, stepQuotient_ = 0, stepRemainder_ = 0;
+};
+
 class T_Rows {
   public:
     T_Rows(int a, int b);

@@ -88,34 +88,6 @@ struct TSavCodeWors {
     }
 };
 
-// The quotients (first + n x step) / divisor for n = 0, 1, 2, ..., truncated as integer division does,
-// one after the other without a division each: the floor quotient and its remainder are carried.
-class TruncatedSteps {
-  public:
-    TruncatedSteps(long long first, long long step, long long divisor) : divisor_(divisor) {
-        quotient_ = FloorDiv(first, divisor);
-        remainder_ = first - quotient_ * divisor;
-        stepQuotient_ = FloorDiv(step, divisor);
-        stepRemainder_ = step - stepQuotient_ * divisor;
-    }
-    // A negative inexact quotient truncates one above its floor.
-    int Value() const { return static_cast<int>(quotient_ + (quotient_ < 0 && remainder_ != 0 ? 1 : 0)); }
-    // The same while the numerator is not negative, where truncation and floor agree.
-    int Floor() const { return static_cast<int>(quotient_); }
-    void Next() {
-        quotient_ += stepQuotient_;
-        remainder_ += stepRemainder_;
-        if (remainder_ >= divisor_) {
-            ++quotient_;
-            remainder_ -= divisor_;
-        }
-    }
-
-  private:
-    static long long FloorDiv(long long a, long long d) { return a >= 0 ? a / d : -((-a + d - 1) / d); }
-    long long divisor_, quotient_ = 0, remainder_ = 0, stepQuotient_ = 0, stepRemainder_ = 0;
-};
-
 } // namespace
 
 int T_Embeded_Decoder_PDF417::GetLevs(int scale, int r1, int c1, int r2, int c2, int pr, int pc, int ar,
@@ -125,30 +97,52 @@ int T_Embeded_Decoder_PDF417::GetLevs(int scale, int r1, int c1, int r2, int c2,
     const int er = 3 * pr / 2, ec = 3 * pc / 2;
     int spread = 0;
     SampleBudget -= 17 * (extra ? 11 : 9);
-    for (int k = 0; k < 17; ++k) {
-        const int R = ((17 - k) * r1 + k * r2 + hr) / 17, C = ((17 - k) * c1 + k * c2 + hc) / 17;
-        int sum = 0, weight = 0, mn = 1000, mx = 0;
-        auto take = [&](int dr, int dc, int w) {
-            // The sampler's own scale divides by a constant.
-            const int v = scale == Scale ? SafePixel((R + dr) / Scale, (C + dc) / Scale)
-                                         : SafePixel((R + dr) / scale, (C + dc) / scale);
-            sum += w * v;
-            weight += w;
-            mn = std::min(mn, v);
-            mx = std::max(mx, v);
-        };
-        take(0, 0, 2);
-        take(pr, pc, 2), take(-pr, -pc, 2);
-        take(ar, ac, 2), take(-ar, -ac, 2);
-        take(2 * pr, 2 * pc, 1), take(-2 * pr, -2 * pc, 1);
-        take(2 * ar, 2 * ac, 1), take(-2 * ar, -2 * ac, 1);
-        if (extra) take(er, ec, 2), take(-er, -ec, 2);
-        Levels17[k] = sum / weight;
-        if (Grading) {
-            LevelMax17[k] = mx;
-            LevelMin17[k] = mn;
-            spread = std::max(spread, mx - mn);
+    // The module centres run straight from the first to the last, and no sample lies further from its
+    // centre than twice the larger step (3/2 pr for the extra pair): when that box lies at or right of and
+    // below the origin and inside the frame, every sample is read without a test, its truncating
+    // division a floor.
+    const int reachR = 2 * std::max(std::abs(pr), std::abs(ar)),
+              reachC = 2 * std::max(std::abs(pc), std::abs(ac));
+    const int firstR = (17 * r1 + hr) / 17, lastR = (r1 + 16 * r2 + hr) / 17;
+    const int firstC = (17 * c1 + hc) / 17, lastC = (c1 + 16 * c2 + hc) / 17;
+    const int lowR = std::min(firstR, lastR) - reachR, highR = std::max(firstR, lastR) + reachR;
+    const int lowC = std::min(firstC, lastC) - reachC, highC = std::max(firstC, lastC) + reachC;
+    const bool direct = lowR >= 0 && lowC >= 0 && rowcolIn(highR / scale, highC / scale, 0);
+    auto levels = [&](auto pixel) {
+        for (int k = 0; k < 17; ++k) {
+            const int R = ((17 - k) * r1 + k * r2 + hr) / 17, C = ((17 - k) * c1 + k * c2 + hc) / 17;
+            int sum = 0, weight = 0, mn = 1000, mx = 0;
+            auto take = [&](int dr, int dc, int w) {
+                const int v = pixel(R + dr, C + dc);
+                sum += w * v;
+                weight += w;
+                mn = std::min(mn, v);
+                mx = std::max(mx, v);
+            };
+            take(0, 0, 2);
+            take(pr, pc, 2), take(-pr, -pc, 2);
+            take(ar, ac, 2), take(-ar, -ac, 2);
+            take(2 * pr, 2 * pc, 1), take(-2 * pr, -2 * pc, 1);
+            take(2 * ar, 2 * ac, 1), take(-2 * ar, -2 * ac, 1);
+            if (extra) take(er, ec, 2), take(-er, -ec, 2);
+            Levels17[k] = sum / weight;
+            if (Grading) {
+                LevelMax17[k] = mx;
+                LevelMin17[k] = mn;
+                spread = std::max(spread, mx - mn);
+            }
         }
+    };
+    // The sampler's own scale divides by a constant.
+    if (direct && scale == Scale) {
+        levels([&](int r, int c) {
+            return Pixel(static_cast<int>(static_cast<unsigned>(r) / Scale),
+                         static_cast<int>(static_cast<unsigned>(c) / Scale));
+        });
+    } else if (scale == Scale) {
+        levels([&](int r, int c) { return SafePixel(r / Scale, c / Scale); });
+    } else {
+        levels([&](int r, int c) { return SafePixel(r / scale, c / scale); });
     }
     return spread;
 }
