@@ -275,7 +275,14 @@ struct T_L_Decoder {
     bool shline_PN(); // postal_driver.cpp
     int LastPostalType = 0;
     int getSpos(int& n, int seg, bool horiz, int pos, int start, int end);
-    bool scanSegments(int line, bool horiz, int start, int end, int seg, int savedMask, int& foreign);
+    // Reads the segments of one line named in `segments` (bit i: segment i); answers true when Count is
+    // reached. `symbolLike` gets the bits of the segments whose reads met a symbol-like run or a read.
+    bool scanSegments(int line, bool horiz, int start, int end, int seg, int savedMask, int& foreign,
+                      unsigned segments, unsigned& symbolLike);
+    // A line read since the flag was cleared handed a symbol-like run to the decoders, or read.
+    uint8_t SawSymbolLike = 0;
+    // Per family and coarse line (centre outward, both sides): the segments a fill-in line beside it reads.
+    std::vector<uint8_t> CoarseSegments;
     // 1 stored and Count reached, 0 go on reading the bar, -1 the bar gives no more symbols.
     int readBar(const TLine& bar, int thr, int savedMask, int& foreign);
     void gradeLine(int decodeValue, float decodability, int line, int length);
