@@ -279,8 +279,11 @@ struct T_L_Decoder {
     // reached. `symbolLike` gets the bits of the segments whose reads met a symbol-like run or a read.
     bool scanSegments(int line, bool horiz, int start, int end, int seg, int savedMask, int& foreign,
                       unsigned segments, unsigned& symbolLike);
-    // A line read since the flag was cleared handed a symbol-like run to the decoders, or read.
+    // A line read since the flag was cleared read; the rows and columns spanned by the symbol-like runs
+    // (of lines not crowded with other strokes) handed to the decoders since then.
     uint8_t SawSymbolLike = 0;
+    AbsPos SymbolLikeFirst{0, 0};
+    AbsPos SymbolLikeLast{-1, -1};
     // Per family and coarse line (centre outward, both sides): the segments a fill-in line beside it reads.
     std::vector<uint8_t> CoarseSegments;
     // 1 stored and Count reached, 0 go on reading the bar, -1 the bar gives no more symbols.
@@ -363,6 +366,7 @@ struct T_L_Decoder {
     bool creditSpent() const { return SmartMode != 0 && SearchCredit <= 0; }
     int LongestRun = 0; // elements of the longest run the last makelin handed to the decoders
     int QuietRun = 0;   // the same of the runs with paper beside them (symbol-like runs)
+    float QuietRunFirst = 0, QuietRunLast = 0; // the samples of the first and last edge of that run
     // Samples of the caller's quiet zone kept before and after the read symbol on the line (-1: none
     // measured): how far the inspection lines reach beyond the symbol.
     float QuietReachFirst = -1;

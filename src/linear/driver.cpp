@@ -159,10 +159,7 @@ bool T_L_Decoder::shline_STD() {
                     unsigned segments = 0xF;
                     const int inner = j / factor;
                     if (pass == 1 && (inner + 1) * coarseStep <= halves[family]) {
-                        // A symbol met in one segment may hand its bars to the segment beside it.
-                        const unsigned met =
-                            coarseAt(family, side, inner) | coarseAt(family, side, inner + 1);
-                        segments = (met | met << 1 | met >> 1) & 0xF;
+                        segments = coarseAt(family, side, inner) | coarseAt(family, side, inner + 1);
                     }
                     if (segments == 0) continue;
                     unsigned symbolLike = 0;
@@ -186,7 +183,7 @@ bool T_L_Decoder::scanSegments(int line, bool horiz, int start, int end, int seg
     // several segments bars square to it. A lower threshold sees weaker edges and is read.
     struct Unread {
         int line, thr;
-        uint8_t symbolLike;
+        unsigned symbolLike;
     } unread[4];
     int unreadCount = 0;
     for (int i = 0; i < n; ++i) {
@@ -205,10 +202,12 @@ bool T_L_Decoder::scanSegments(int line, bool horiz, int start, int end, int seg
             return u.line == squareLine && u.thr <= thr;
         });
         if (squareLine >= 0 && same != unread + unreadCount) {
-            symbolLike |= static_cast<unsigned>(same->symbolLike) << i;
+            symbolLike |= same->symbolLike;
             continue;
         }
         SawSymbolLike = 0;
+        SymbolLikeFirst = {rows, cols};
+        SymbolLikeLast = {-1, -1};
         const bool second = HasSecondBar;
         const TLine secondBar = SecondBar;
         ExtMinRow = ExtMinCol = 10000;
@@ -229,8 +228,14 @@ bool T_L_Decoder::scanSegments(int line, bool horiz, int start, int end, int seg
                 if (r > 0) return true;
                 read = true;
             }
-        symbolLike |= static_cast<unsigned>(SawSymbolLike) << i;
-        if (!read && squareLine >= 0) unread[unreadCount++] = {squareLine, thr, SawSymbolLike};
+        // The segments the symbol-like runs crossed, whichever segment's bars led to them; a read, its own.
+        unsigned met = static_cast<unsigned>(SawSymbolLike) << i;
+        const int lo = horiz ? SymbolLikeFirst.col : SymbolLikeFirst.row;
+        const int hi = horiz ? SymbolLikeLast.col : SymbolLikeLast.row;
+        for (int k = 0; k < n && lo <= hi; ++k)
+            if (start + k * seg <= hi && start + (k + 1) * seg > lo) met |= 1u << k;
+        symbolLike |= met;
+        if (!read && squareLine >= 0) unread[unreadCount++] = {squareLine, thr, met};
     }
     return false;
 }
@@ -368,7 +373,18 @@ int T_L_Decoder::decode(TLine line, int thr, float& decodability, bool& quietZon
 int T_L_Decoder::readLine(int limit, int length, float& decodability, bool& quietZoneOk, bool& checkOk) {
     const int extents[4] = {ExtMinRow, ExtMaxRow, ExtMinCol, ExtMaxCol};
     const int result = makelin(limit, length, decodability, quietZoneOk, checkOk);
-    SawSymbolLike |= result > 0 || QuietRun >= kSymbolLikeRun;
+    SawSymbolLike |= result > 0;
+    // A run with paper beside it in a line not crowded with other strokes (as a line of text is): where
+    // it lies, in rows and columns.
+    if (QuietRun >= kSymbolLikeRun && LineElemCount <= kLinePerRun * QuietRun && ScanLen > 0) {
+        for (float at : {QuietRunFirst, QuietRunLast}) {
+            const int i = std::min(std::max(static_cast<int>(at), 0), ScanLen - 1);
+            SymbolLikeFirst = {std::min(SymbolLikeFirst.row, ScanRow[i]),
+                               std::min(SymbolLikeFirst.col, ScanCol[i])};
+            SymbolLikeLast = {std::max(SymbolLikeLast.row, ScanRow[i]),
+                              std::max(SymbolLikeLast.col, ScanCol[i])};
+        }
+    }
     if (result != -1 || QuietRun < kSymbolLikeRun || LineElemCount > kLinePerRun * QuietRun || creditSpent())
         return result;
     // The first reading did not see this line's extents: the second may.
