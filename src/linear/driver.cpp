@@ -28,10 +28,13 @@ constexpr int kBarsCrossed = 5;
 // Most elements a slanted line may cross in all and still be taken to have left a short band: a band a
 // few dozen pixels high holds a few dozen elements along such a line; noise and texture many more.
 constexpr int kBandElements = 64;
-// Spacing in pixels of the coarse scan lines, read first (a whole number of ScanStep, at least one): a
-// symbol at least this tall across the lines is crossed by one of them, and the lines between are read
-// only beside what the coarse lines met. Wider is faster on large images; a symbol shorter than this may
-// be crossed by none and then only by a line beyond the outermost coarse one.
+// Coarse scan lines, read first, are every kCoarseFactor-th line, at most kCoarseSpacing pixels apart (a
+// whole number of ScanStep, at least one): a symbol at least that tall across the lines is crossed by
+// one of them, and the lines between are read only beside what the coarse lines met. Wider is faster on
+// large images; a symbol shorter than this may be crossed by none and is then read only beyond the
+// outermost coarse line. A smaller ScanStep keeps its coarse lines closer: the step stays the caller's
+// measure of how short a symbol may be.
+constexpr int kCoarseFactor = 4;
 constexpr int kCoarseSpacing = 32;
 
 } // namespace
@@ -134,7 +137,7 @@ bool T_L_Decoder::shline_STD() {
     // family lies j x ScanStep from its centre. Coarse lines (j a multiple of the factor) are read first,
     // whole; a line between two coarse lines then reads only the segments in which one of them met a
     // symbol-like run or a read. Lines beyond a family's outermost coarse line are read whole.
-    const int factor = std::max(1, kCoarseSpacing / ScanStep);
+    const int factor = std::max(1, std::min(kCoarseFactor, kCoarseSpacing / ScanStep));
     const int coarseStep = factor * ScanStep;
     const int halves[2] = {hSeg > 0 ? rowHalf : -1, vSeg > 0 ? colHalf : -1};
     const int reach = std::max(halves[0], halves[1]) / coarseStep + 1;

@@ -12,12 +12,13 @@ namespace {
 const char* const kText = "SCAN-LINES-128";
 
 // A Code 128 symbol `modulesHigh` modules high at 2 px per module, its centre at (x, y), turned by
-// `angle` degrees, on a 640 x 480 page.
+// `angle` degrees, on a page (640 x 480 unless given).
 struct Page {
-    zt::Canvas canvas{640, 480, 235};
+    zt::Canvas canvas;
     zt::Placement placement;
 
-    Page(float x, float y, float angle, float modulesHigh, bool textured) {
+    Page(float x, float y, float angle, float modulesHigh, bool textured, int width = 640, int height = 480)
+        : canvas(width, height, 235) {
         if (textured) canvas.printTexture(3);
         zt::SymbolSpec spec;
         spec.symbology = BARCODE_CODE128;
@@ -31,13 +32,13 @@ struct Page {
         canvas.place(zt::encodeOrFail(spec), placement);
     }
 
-    zt::LinearRun read(float blur = 0.6f) {
+    zt::LinearRun read(int scanStep = 8) {
         zt::Finish finish;
-        finish.blur = blur;
+        finish.blur = 0.6f;
         finish.noise = 4;
         zembra_tools::GrayImage image = canvas.finish(finish);
         TL_OptMode o = zt::linearDefaults();
-        o.ScanStep = 8;
+        o.ScanStep = scanStep;
         return zt::runLinear(image, o);
     }
 };
@@ -62,6 +63,22 @@ TEST_P(ScanLinePhase, ShortSymbolReadsAtEveryOffset) {
         const float across = 200.0f + static_cast<float>(shift);
         Page page(angle == 0 ? 320.0f : across, angle == 0 ? across : 240.0f, angle, 17, true);
         const zt::LinearRun run = page.read();
+        ASSERT_EQ(run.count, 1);
+        EXPECT_EQ(run.symbols[0].text, kText);
+    }
+}
+
+// The scan step stays the measure of how short a symbol may be: with lines 1 pixel apart, a symbol 10
+// pixels high reads at every offset.
+TEST_P(ScanLinePhase, ShortSymbolReadsWithTheFinestStep) {
+    const float angle = GetParam().angle;
+    for (int shift = 0; shift < 8; ++shift) {
+        SCOPED_TRACE("shift " + std::to_string(shift));
+        const float across = 50.0f + static_cast<float>(shift);
+        const bool rows = angle == 0;
+        Page page(rows ? 240.0f : across, rows ? across : 240.0f, angle, 5, false, rows ? 480 : 120,
+                  rows ? 120 : 480);
+        const zt::LinearRun run = page.read(1);
         ASSERT_EQ(run.count, 1);
         EXPECT_EQ(run.symbols[0].text, kText);
     }
