@@ -284,8 +284,11 @@ struct T_L_Decoder {
     uint8_t SawSymbolLike = 0;
     AbsPos SymbolLikeFirst{0, 0};
     AbsPos SymbolLikeLast{-1, -1};
-    // Per family and coarse line (centre outward, both sides): the segments a fill-in line beside it reads.
-    std::vector<uint8_t> CoarseSegments;
+    // Per family and coarse line (the centre line in the middle, the lines either side of it outward): the
+    // segments a line beside it reads. Room for half the longest image side at the closest coarse spacing
+    // (4 pixels), on both sides.
+    static constexpr int kCoarseReach = (kMaxCols > kMaxRows ? kMaxCols : kMaxRows) / 2 / 4 + 1;
+    uint8_t CoarseSegments[2][2 * kCoarseReach + 1];
     // 1 stored and Count reached, 0 go on reading the bar, -1 the bar gives no more symbols.
     int readBar(const TLine& bar, int thr, int savedMask, int& foreign);
     void gradeLine(int decodeValue, float decodability, int line, int length);

@@ -36,6 +36,9 @@ constexpr int kBandElements = 64;
 // measure of how short a symbol may be.
 constexpr int kCoarseFactor = 4;
 constexpr int kCoarseSpacing = 32;
+// The closest coarse lines (ScanStep 1) over half the longest image side fit the decoder's table.
+static_assert(T_L_Decoder::kCoarseReach >=
+              (kMaxCols > kMaxRows ? kMaxCols : kMaxRows) / 2 / std::min(kCoarseFactor, kCoarseSpacing) + 1);
 
 } // namespace
 
@@ -140,11 +143,9 @@ bool T_L_Decoder::shline_STD() {
     const int factor = std::max(1, std::min(kCoarseFactor, kCoarseSpacing / ScanStep));
     const int coarseStep = factor * ScanStep;
     const int halves[2] = {hSeg > 0 ? rowHalf : -1, vSeg > 0 ? colHalf : -1};
-    const int reach = std::max(halves[0], halves[1]) / coarseStep + 1;
-    const int perFamily = 2 * reach + 1;
-    CoarseSegments.assign(static_cast<size_t>(2 * perFamily), 0);
+    std::memset(CoarseSegments, 0, sizeof(CoarseSegments));
     auto coarseAt = [&](int family, int side, int index) -> uint8_t& {
-        return CoarseSegments[static_cast<size_t>(family * perFamily + reach + side * index)];
+        return CoarseSegments[family][T_L_Decoder::kCoarseReach + side * index];
     };
     for (int pass = 0; pass < 2; ++pass)
         for (int j = pass == 0 ? 0 : 1;; j += pass == 0 ? factor : 1) {
