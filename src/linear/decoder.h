@@ -276,11 +276,12 @@ struct T_L_Decoder {
     int LastPostalType = 0;
     int getSpos(int& n, int seg, bool horiz, int pos, int start, int end);
     // Reads the segments of one line named in `segments` (bit i: segment i); answers true when Count is
-    // reached. `symbolLike` gets the bits of the segments whose reads met a symbol-like run or a read.
+    // reached. `symbolLike` gets the bits of the segments that read and of those crossed by the
+    // symbol-like runs their lines met.
     bool scanSegments(int line, bool horiz, int start, int end, int seg, int savedMask, int& foreign,
                       unsigned segments, unsigned& symbolLike);
-    // A line read since the flag was cleared read; the rows and columns spanned by the symbol-like runs
-    // (of lines not crowded with other strokes) handed to the decoders since then.
+    // Set when a line read since the flag was cleared gave a read; the rows and columns spanned by the
+    // symbol-like runs (of lines not crowded with other strokes) handed to the decoders since then.
     uint8_t SawSymbolLike = 0;
     AbsPos SymbolLikeFirst{0, 0};
     AbsPos SymbolLikeLast{-1, -1};

@@ -162,9 +162,8 @@ bool T_L_Decoder::shline_STD() {
                     if (end - 2 <= start) return choiceRes();
                     unsigned segments = 0xF;
                     const int inner = j / factor;
-                    if (pass == 1 && (inner + 1) * coarseStep <= halves[family]) {
+                    if (pass == 1 && (inner + 1) * coarseStep <= halves[family])
                         segments = coarseAt(family, side, inner) | coarseAt(family, side, inner + 1);
-                    }
                     if (segments == 0) continue;
                     unsigned symbolLike = 0;
                     if (scanSegments(line, horiz, start, end, horiz ? hSeg : vSeg, savedMask, foreign,
