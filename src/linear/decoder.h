@@ -275,7 +275,21 @@ struct T_L_Decoder {
     bool shline_PN(); // postal_driver.cpp
     int LastPostalType = 0;
     int getSpos(int& n, int seg, bool horiz, int pos, int start, int end);
-    bool scanSegments(int line, bool horiz, int start, int end, int seg, int savedMask, int& foreign);
+    // Reads the segments of one line named in `segments` (bit i: segment i); answers true when Count is
+    // reached. `symbolLike` gets the bits of the segments that read and of those crossed by the
+    // symbol-like runs their lines met.
+    bool scanSegments(int line, bool horiz, int start, int end, int seg, int savedMask, int& foreign,
+                      unsigned segments, unsigned& symbolLike);
+    // Set when a line read since the flag was cleared gave a read; the rows and columns spanned by the
+    // symbol-like runs (of lines not crowded with other strokes) handed to the decoders since then.
+    uint8_t SawSymbolLike = 0;
+    AbsPos SymbolLikeFirst{0, 0};
+    AbsPos SymbolLikeLast{-1, -1};
+    // Per family and coarse line (the centre line in the middle, the lines either side of it outward): the
+    // segments a line beside it reads. Room for half the longest image side at the closest coarse spacing
+    // (4 pixels), on both sides.
+    static constexpr int kCoarseReach = (kMaxCols > kMaxRows ? kMaxCols : kMaxRows) / 2 / 4 + 1;
+    uint8_t CoarseSegments[2][2 * kCoarseReach + 1];
     // 1 stored and Count reached, 0 go on reading the bar, -1 the bar gives no more symbols.
     int readBar(const TLine& bar, int thr, int savedMask, int& foreign);
     void gradeLine(int decodeValue, float decodability, int line, int length);
@@ -356,6 +370,7 @@ struct T_L_Decoder {
     bool creditSpent() const { return SmartMode != 0 && SearchCredit <= 0; }
     int LongestRun = 0; // elements of the longest run the last makelin handed to the decoders
     int QuietRun = 0;   // the same of the runs with paper beside them (symbol-like runs)
+    float QuietRunFirst = 0, QuietRunLast = 0; // the samples of the first and last edge of that run
     // Samples of the caller's quiet zone kept before and after the read symbol on the line (-1: none
     // measured): how far the inspection lines reach beyond the symbol.
     float QuietReachFirst = -1;

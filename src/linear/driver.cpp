@@ -28,6 +28,17 @@ constexpr int kBarsCrossed = 5;
 // Most elements a slanted line may cross in all and still be taken to have left a short band: a band a
 // few dozen pixels high holds a few dozen elements along such a line; noise and texture many more.
 constexpr int kBandElements = 64;
+// Coarse scan lines, read first, are every kCoarseFactor-th line, at most kCoarseSpacing pixels apart (a
+// whole number of ScanStep, at least one): a symbol at least that tall across the lines is crossed by
+// one of them, and the lines between are read only beside what the coarse lines met. Wider is faster on
+// large images; a symbol shorter than this may be crossed by none and is then read only beyond the
+// outermost coarse line. A smaller ScanStep keeps its coarse lines closer: the step stays the caller's
+// measure of how short a symbol may be.
+constexpr int kCoarseFactor = 4;
+constexpr int kCoarseSpacing = 32;
+// The closest coarse lines (ScanStep 1) over half the longest image side fit the decoder's table.
+static_assert(T_L_Decoder::kCoarseReach >=
+              (kMaxCols > kMaxRows ? kMaxCols : kMaxRows) / 2 / std::min(kCoarseFactor, kCoarseSpacing) + 1);
 
 } // namespace
 
@@ -125,29 +136,48 @@ bool T_L_Decoder::shline_STD() {
     if (RejReason > RR_NOT_KEPT) RejReason = RR_NOT_KEPT;
     const int savedMask = TypeMask;
     int foreign = 0;
-    // Horizontal lines are rows c0..c1 at rowCentre +- offset; vertical ones columns r0..r1.
-    for (int off = 0;; off += ScanStep) {
-        const bool hActive = hSeg > 0 && off <= rowHalf;
-        const bool vActive = vSeg > 0 && off <= colHalf;
-        if (!hActive && !vActive) break;
-        for (int family = 0; family < 2; ++family) {
-            const bool horiz = family == 0;
-            if (horiz ? !hActive : !vActive) continue;
-            for (int side : {-1, 1}) {
-                if (off == 0 && side == 1) break;
-                const int line = (horiz ? rowCentre : colCentre) + side * off;
-                const int start = horiz ? c0 : r0, end = (horiz ? c1 : r1) + 1;
-                if (end - 2 <= start) return choiceRes();
-                if (scanSegments(line, horiz, start, end, horiz ? hSeg : vSeg, savedMask, foreign))
-                    return true;
+    // Horizontal lines are rows c0..c1 at rowCentre +- offset; vertical ones columns r0..r1. Line j of a
+    // family lies j x ScanStep from its centre. Coarse lines (j a multiple of the factor) are read first,
+    // whole; a line between two coarse lines then reads only the segments in which one of them met a
+    // symbol-like run or a read. Lines beyond a family's outermost coarse line are read whole.
+    const int factor = std::max(1, std::min(kCoarseFactor, kCoarseSpacing / ScanStep));
+    const int coarseStep = factor * ScanStep;
+    const int halves[2] = {hSeg > 0 ? rowHalf : -1, vSeg > 0 ? colHalf : -1};
+    std::memset(CoarseSegments, 0, sizeof(CoarseSegments));
+    auto coarseAt = [&](int family, int side, int index) -> uint8_t& {
+        return CoarseSegments[family][T_L_Decoder::kCoarseReach + side * index];
+    };
+    for (int pass = 0; pass < 2; ++pass)
+        for (int j = pass == 0 ? 0 : 1;; j += pass == 0 ? factor : 1) {
+            const int off = j * ScanStep;
+            if (off > halves[0] && off > halves[1]) break;
+            if (pass == 1 && j % factor == 0) continue;
+            for (int family = 0; family < 2; ++family) {
+                if (off > halves[family]) continue;
+                const bool horiz = family == 0;
+                for (int side : {-1, 1}) {
+                    if (off == 0 && side == 1) break;
+                    const int line = (horiz ? rowCentre : colCentre) + side * off;
+                    const int start = horiz ? c0 : r0, end = (horiz ? c1 : r1) + 1;
+                    if (end - 2 <= start) return choiceRes();
+                    unsigned segments = 0xF;
+                    const int inner = j / factor;
+                    if (pass == 1 && (inner + 1) * coarseStep <= halves[family])
+                        segments = coarseAt(family, side, inner) | coarseAt(family, side, inner + 1);
+                    if (segments == 0) continue;
+                    unsigned symbolLike = 0;
+                    if (scanSegments(line, horiz, start, end, horiz ? hSeg : vSeg, savedMask, foreign,
+                                     segments, symbolLike))
+                        return true;
+                    if (pass == 0) coarseAt(family, side, inner) |= static_cast<uint8_t>(symbolLike);
+                }
             }
         }
-    }
     return choiceRes();
 }
 
-bool T_L_Decoder::scanSegments(int line, bool horiz, int start, int end, int seg, int savedMask,
-                               int& foreign) {
+bool T_L_Decoder::scanSegments(int line, bool horiz, int start, int end, int seg, int savedMask, int& foreign,
+                               unsigned segments, unsigned& symbolLike) {
     int n = 0;
     getSpos(n, seg, horiz, line, start, end);
     // Rows and columns (bars found square to the line) already read here without a result, with the
@@ -156,10 +186,11 @@ bool T_L_Decoder::scanSegments(int line, bool horiz, int start, int end, int seg
     // several segments bars square to it. A lower threshold sees weaker edges and is read.
     struct Unread {
         int line, thr;
+        unsigned symbolLike;
     } unread[4];
     int unreadCount = 0;
     for (int i = 0; i < n; ++i) {
-        if (Segs[i].activity == 0) continue;
+        if (((segments >> i) & 1) == 0 || Segs[i].activity == 0) continue;
         const int thr = Segs[i].threshold;
         const int a = std::max(start + i * seg, 1), b = std::min(a + seg, end - 2);
         const AbsPos A = horiz ? AbsPos{line, a} : AbsPos{a, line};
@@ -170,10 +201,16 @@ bool T_L_Decoder::scanSegments(int line, bool horiz, int start, int end, int seg
         if (bar.dx == static_cast<float>(rows + cols)) continue;
         const bool column = Trunc(bar.dx) == 0, row = !column && Trunc(bar.dy) == 0;
         const int squareLine = column ? 2 * bar.x : row ? 2 * bar.y + 1 : -1;
-        if (squareLine >= 0 && std::any_of(unread, unread + unreadCount, [&](const Unread& u) {
-                return u.line == squareLine && u.thr <= thr;
-            }))
+        const Unread* same = std::find_if(unread, unread + unreadCount, [&](const Unread& u) {
+            return u.line == squareLine && u.thr <= thr;
+        });
+        if (squareLine >= 0 && same != unread + unreadCount) {
+            symbolLike |= same->symbolLike;
             continue;
+        }
+        SawSymbolLike = 0;
+        SymbolLikeFirst = {rows, cols};
+        SymbolLikeLast = {-1, -1};
         const bool second = HasSecondBar;
         const TLine secondBar = SecondBar;
         ExtMinRow = ExtMinCol = 10000;
@@ -194,7 +231,14 @@ bool T_L_Decoder::scanSegments(int line, bool horiz, int start, int end, int seg
                 if (r > 0) return true;
                 read = true;
             }
-        if (!read && squareLine >= 0) unread[unreadCount++] = {squareLine, thr};
+        // The segments the symbol-like runs crossed, whichever segment's bars led to them; a read, its own.
+        unsigned met = static_cast<unsigned>(SawSymbolLike) << i;
+        const int lo = horiz ? SymbolLikeFirst.col : SymbolLikeFirst.row;
+        const int hi = horiz ? SymbolLikeLast.col : SymbolLikeLast.row;
+        for (int k = 0; k < n && lo <= hi; ++k)
+            if (start + k * seg <= hi && start + (k + 1) * seg > lo) met |= 1u << k;
+        symbolLike |= met;
+        if (!read && squareLine >= 0) unread[unreadCount++] = {squareLine, thr, met};
     }
     return false;
 }
@@ -332,6 +376,18 @@ int T_L_Decoder::decode(TLine line, int thr, float& decodability, bool& quietZon
 int T_L_Decoder::readLine(int limit, int length, float& decodability, bool& quietZoneOk, bool& checkOk) {
     const int extents[4] = {ExtMinRow, ExtMaxRow, ExtMinCol, ExtMaxCol};
     const int result = makelin(limit, length, decodability, quietZoneOk, checkOk);
+    SawSymbolLike |= result > 0;
+    // A run with paper beside it in a line not crowded with other strokes (as a line of text is): where
+    // it lies, in rows and columns.
+    if (QuietRun >= kSymbolLikeRun && LineElemCount <= kLinePerRun * QuietRun && ScanLen > 0) {
+        for (float at : {QuietRunFirst, QuietRunLast}) {
+            const int i = std::min(std::max(static_cast<int>(at), 0), ScanLen - 1);
+            SymbolLikeFirst = {std::min(SymbolLikeFirst.row, ScanRow[i]),
+                               std::min(SymbolLikeFirst.col, ScanCol[i])};
+            SymbolLikeLast = {std::max(SymbolLikeLast.row, ScanRow[i]),
+                              std::max(SymbolLikeLast.col, ScanCol[i])};
+        }
+    }
     if (result != -1 || QuietRun < kSymbolLikeRun || LineElemCount > kLinePerRun * QuietRun || creditSpent())
         return result;
     // The first reading did not see this line's extents: the second may.
@@ -348,6 +404,7 @@ int T_L_Decoder::readLine(int limit, int length, float& decodability, bool& quie
         decodability = -1.0f;
         quietZoneOk = checkOk = false;
         again = makelin(limit, length, decodability, quietZoneOk, checkOk);
+        SawSymbolLike |= again > 0;
     }
     restoreProfile();
     return again;

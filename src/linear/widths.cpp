@@ -330,7 +330,11 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
             if (isNew) {
                 dispatched = true;
                 LongestRun = std::max(LongestRun, ElemCount);
-                if (quietFlank) QuietRun = std::max(QuietRun, ElemCount);
+                if (quietFlank && ElemCount > QuietRun) {
+                    QuietRun = ElemCount;
+                    QuietRunFirst = EdgePos[0];
+                    QuietRunLast = EdgePos[ElemCount];
+                }
                 prevCount = ElemCount;
                 std::memcpy(PrevWidths, Widths, sizeof(float) * static_cast<size_t>(ElemCount));
                 const int cutBefore = bestStart < CutLead ? 1 : 0;
