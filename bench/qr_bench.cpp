@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -228,6 +230,73 @@ const bool fuzzSeeds = [] {
                                      })
             ->Unit(benchmark::kMicrosecond);
     }
+    return true;
+}();
+
+// With ZEMBRA_QR_FUZZ_TIMES naming folders (separated by ':'), every input in them is decoded three times
+// before the benchmarks run, keeping its fastest time (the thread's CPU time, so a busy machine disturbs
+// the table less), and each band of image areas prints its median and its slowest inputs: no input may
+// take more than about 20 times the median of its size.
+double threadMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+const bool fuzzTimes = [] {
+    const char* folders = std::getenv("ZEMBRA_QR_FUZZ_TIMES");
+    if (folders == nullptr) return false;
+    struct Timed {
+        std::string name;
+        long area;
+        double ms;
+    };
+    std::vector<Timed> times;
+    Connect_Total_Decoder();
+    std::shared_ptr<void> decoder(Connect_QR_Decoder(0, 0), Disconnect_QR_Decoder);
+    const std::string list = folders;
+    for (size_t start = 0; start <= list.size();) {
+        const size_t end = std::min(list.find(':', start), list.size());
+        std::vector<std::filesystem::path> paths;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(list.substr(start, end - start), error))
+            if (entry.is_regular_file()) paths.push_back(entry.path());
+        std::sort(paths.begin(), paths.end());
+        for (const std::filesystem::path& path : paths) {
+            std::ifstream in(path, std::ios::binary);
+            const std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
+            zfuzz::Input probe(bytes.data(), bytes.size());
+            probe.optionRecord<TQR_OptMode>();
+            const zfuzz::Input::Image image = probe.image();
+            double best = 0;
+            for (int r = 0; r < 3; ++r) {
+                const double from = threadMs();
+                decodeFuzzInput(bytes, decoder.get());
+                const double ms = threadMs() - from;
+                best = r == 0 ? ms : std::min(best, ms);
+            }
+            times.push_back({path.filename().string(), static_cast<long>(image.rows) * image.cols, best});
+        }
+        start = end + 1;
+    }
+    std::printf("%-14s %6s %10s  %s\n", "area (px)", "inputs", "median ms", "slowest: ms (x median) input");
+    long from = 0;
+    for (const long end : {1024L, 4096L, 16384L, 65536L}) {
+        std::vector<const Timed*> band;
+        for (const Timed& t : times)
+            if (t.area > from && t.area <= end) band.push_back(&t);
+        if (!band.empty()) {
+            std::sort(band.begin(), band.end(), [](const Timed* a, const Timed* b) { return a->ms < b->ms; });
+            const double median = band[band.size() / 2]->ms;
+            std::printf("%6ld-%-7ld %6zu %10.3f ", from + 1, end, band.size(), median);
+            for (size_t i = band.size(); i > 0 && i + 3 > band.size(); --i)
+                std::printf(" %.3f (%.1fx) %.8s", band[i - 1]->ms, median > 0 ? band[i - 1]->ms / median : 0,
+                            band[i - 1]->name.c_str());
+            std::printf("\n");
+        }
+        from = end;
+    }
+    std::fflush(stdout);
     return true;
 }();
 

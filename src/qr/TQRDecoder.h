@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "qr/Proection.h"
 #include "qr/finder.h"
@@ -44,21 +45,27 @@ constexpr long long maxVoteChecks = 1000000;
 // units per pixel of the working area, and by the floor on small images. A symbol's outline walks about
 // twice its area and its votes cost about as much again, so a single symbol stays far below the bound,
 // while images of stripes or noise, whose finder candidates make many large false triples, stop trying
-// triples once it is spent. The floor lets a small image try several triples (a symbol filling a
-// 256 x 256 image costs about 200,000 units) and keeps a small image's search to a few milliseconds.
+// triples once it is spent. The floor lets the smallest images afford what a symbol filling a
+// 256 x 256 image costs (about 200,000 units); a higher one let a false triple after another run a
+// small image of noise to 20 times the median time of its size. The side pushes of the alternative
+// outline count their pixels as walked.
 constexpr long long searchWorkPerPixel = 24;
-constexpr long long searchWorkFloor = 1000000;
+constexpr long long searchWorkFloor = 200000;
 // A cluster checked against a line (up to 36 points) costs as much as this many pixels walked.
 constexpr long long clusterCheckWork = 4;
+// Each outline walk clears a grey histogram and may scan it for its threshold, which costs as much as
+// walking this many pixels: on a small image, whose walks are short, it is most of the walk.
+constexpr long long walkLevelWork = 48;
 // The module sampling of one decode (the version search and the grid corrections sample the whole grid
 // again and again) is bounded apart from the outline work, in units of a module sampled through the
 // projective map; the threshold level of one grid row or column (a histogram cleared and scanned) costs
 // as much as gridLineLevelWork modules. Read symbols cost up to about 4 units per pixel of the image
 // (a page of small symbols) and up to about 130,000 units on images of 256 x 256 pixels or less, while
 // false triples on a small image of noise sample grids of dozens of versions each: past the bound no
-// further triple is tried.
+// further triple, version or grid offset is tried. The floor is what a read symbol costs at most on the
+// small images.
 constexpr long long sampleWorkPerPixel = 8;
-constexpr long long sampleWorkFloor = 250000;
+constexpr long long sampleWorkFloor = 130000;
 constexpr long long gridLineLevelWork = 16;
 // The cheap check of a triple before its outline walk: each timing line is followed in steps of half a
 // pixel from timingLineSkip modules past one finder's centre to as far before the other's, at each of
@@ -270,8 +277,9 @@ class TQRDecoder {
     long long searchWork = 0;   // outline work of the current decode
     long long searchBudget = 0; // its bound
     long long sampleWork = 0;   // module sampling of the current decode
-    long long sampleBudget = 0; // its bound
-    float lines[4][3];          // left, top, right, bottom: a col + b row + c = 0
+    // Its bound, set by each decode; the stages run on their own are not bounded.
+    long long sampleBudget = std::numeric_limits<long long>::max();
+    float lines[4][3]; // left, top, right, bottom: a col + b row + c = 0
     Proector proector;
     Proection* block;
     int filterHist[3][257];

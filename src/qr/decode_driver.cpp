@@ -124,6 +124,8 @@ int TQRDecoder::correctProection() {
                                            {0, 2},   {1, -2}, {1, 2},  {2, -1},  {2, 0},  {2, 1}};
     int best[2] = {0, 0};
     for (const auto& o : offsets) {
+        // Once the decode's sampling is spent, the best offset found so far is kept.
+        if (sampleWork > sampleBudget) break;
         if (makeProection(o[0] / 8.0f, o[1] / 8.0f) < 0) return -1;
         const int mismatches = checkProection();
         if (mismatches < block->PatternMismatch) {

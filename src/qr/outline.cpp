@@ -189,6 +189,7 @@ void TQRDecoder::definePrefBorder() {
                     ++second;
                 }
             }
+            searchWork += n;
             total[i] = first + second;
             if (first < leastFirst[i]) {
                 leastFirst[i] = first;
@@ -327,7 +328,7 @@ int TQRDecoder::defineBorderImage(int k) {
             sideB = prev;
         else if (dark && high - low > threshold)
             sideB = risePos;
-        searchWork += met;
+        searchWork += met + walkLevelWork;
         if (haveA) {
             pathA[found] = sideA;
             pathB[found] = sideB;

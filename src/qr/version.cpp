@@ -175,6 +175,9 @@ int TQRDecoder::buildProection() {
     for (int step : steps) {
         const int version = v + step;
         if (version < 1 || version > 40) continue;
+        // A false triple's grid can hold far more modules than the image has pixels: once the decode's
+        // sampling is spent, no further version is sampled.
+        if (step != 0 && sampleWork > sampleBudget) break;
         p.Version = version;
         p.Dim = QRdim(version);
         if (makeProection(0, 0) < 0) return -1;

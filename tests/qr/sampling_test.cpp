@@ -199,6 +199,35 @@ TEST_F(Sampling, ShiftedGridRetryRecoversAnOffsetOutline) {
     EXPECT_EQ(std::u16string(p.TextUnits, p.TextUnits + p.TextLength), u"]Q1SHIFTED GRID 0123456789");
 }
 
+// Once a decode's module sampling is spent, a false triple samples no further versions and no further
+// grid offsets, so that a single triple cannot run far past the bound (a grid of a large version costs
+// more than the whole bound of a small image).
+TEST_F(Sampling, SpentSamplingStopsTheVersionSearchAndTheRetry) {
+    const zt::ModuleMatrix m = encode(4, 2, "SHIFTED GRID 0123456789");
+    show(m, 0.55f, 0.55f);
+    Proection& p = block();
+    auto gridWork = [&] { return static_cast<long long>(p.Dim) * (p.Dim + 2 * gridLineLevelWork); };
+
+    long long before = decoder->sampleWork;
+    ASSERT_NE(decoder->buildProection(), 0);
+    ASSERT_GT(decoder->sampleWork - before, gridWork()) << "the open search tries several versions";
+    decoder->sampleBudget = 0;
+    before = decoder->sampleWork;
+    EXPECT_NE(decoder->buildProection(), 0);
+    EXPECT_EQ(decoder->sampleWork - before, gridWork()) << "the estimated version only";
+
+    p.Version = 4;
+    p.Dim = m.rows;
+    ASSERT_EQ(decoder->makeProection(0, 0), 0);
+    ASSERT_EQ(decoder->makeStandard(), 0);
+    p.PatternMismatch = decoder->checkProection();
+    ASSERT_GT(p.PatternMismatch, 0);
+    before = decoder->sampleWork;
+    ASSERT_EQ(decoder->correctProection(), 0);
+    EXPECT_EQ(decoder->sampleWork - before, gridWork()) << "the grid as it was, no offset tried";
+    EXPECT_GT(p.PatternMismatch, 0);
+}
+
 // The outline must lie inside the image, to the last fraction of a pixel.
 TEST_F(Sampling, OutlineCornersMustLieInTheImage) {
     show(encode(1));
