@@ -36,7 +36,8 @@ class TBarCols_PDF417 {
     int GetLevel() const { return Level; }
     int MaxWidth() const { return MaxBarWidth; }
     void Clear();
-    // Edges of n samples; the first Capacity - 4 count, all of them are kept when `whole` is set.
+    // Edges of n samples (each 0..255); the first Capacity - 4 count, all of them are kept when `whole`
+    // is set.
     void GetAlternedBarsY(const int* s, int n, bool whole);
     // The edge list of `forward`'s line of n samples read from its other end, shifted by `shift` samples
     // (the pairing offset of smoothed samples): what a scan in the opposite direction sees, without a

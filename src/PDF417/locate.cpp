@@ -146,6 +146,48 @@ template <bool above> int LastBeyond(const int* s, int lo, int hi, int mid) {
     return -1;
 }
 
+// Index of the first sample from i on (before n) that lies more than `level` above the lowest sample
+// before it; n when none. The lowest starts at `low` (first seen at lowAt) and follows the samples
+// passed. Sign 1 seeks a rise of s, sign -1 a fall (as a rise of -s, with low the negated highest).
+// Eight samples at a time: on textured pages an edge comes every few samples, and a loop ending at
+// a data-dependent sample mispredicted at each. Samples lie in 0..255, so they fit 16-bit lanes.
+template <int sign> int NextEdge(const int* s, int i, int n, int level, int& low, int& lowAt) {
+    const __m128i step = _mm_set1_epi16(static_cast<short>(level));
+    for (; i + 8 <= n; i += 8) {
+        __m128i x = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)),
+                                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 4)));
+        if (sign < 0) x = _mm_sub_epi16(_mm_setzero_si128(), x);
+        // Lowest up to each lane (Hillis-Steele scan; the lanes shifted in carry `low`). A sample above
+        // the lowest before it by more than the level is also above the lowest up to itself by as much.
+        const __m128i l = _mm_set1_epi16(static_cast<short>(low));
+        __m128i p = _mm_min_epi16(x, l);
+        p = _mm_min_epi16(p, _mm_or_si128(_mm_slli_si128(p, 2), _mm_srli_si128(l, 14)));
+        p = _mm_min_epi16(p, _mm_or_si128(_mm_slli_si128(p, 4), _mm_srli_si128(l, 12)));
+        p = _mm_min_epi16(p, _mm_or_si128(_mm_slli_si128(p, 8), _mm_srli_si128(l, 8)));
+        const unsigned hit =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi16(x, _mm_add_epi16(p, step))));
+        // Lanes passed: all eight, or those before the edge.
+        const int passed = hit == 0 ? 8 : __builtin_ctz(hit) / 2;
+        if (passed > 0) {
+            alignas(16) short lows[8];
+            _mm_store_si128(reinterpret_cast<__m128i*>(lows), p);
+            const int lowest = lows[passed - 1];
+            const unsigned first = static_cast<unsigned>(_mm_movemask_epi8(
+                                       _mm_cmpeq_epi16(x, _mm_set1_epi16(static_cast<short>(lowest))))) |
+                                   0x10000u;
+            lowAt = lowest < low ? i + __builtin_ctz(first) / 2 : lowAt;
+            low = lowest;
+        }
+        if (hit != 0) return i + passed;
+    }
+    for (; i < n; ++i) {
+        const int v = sign * s[i];
+        if (v > low + level) return i;
+        if (v < low) low = v, lowAt = i;
+    }
+    return n;
+}
+
 } // namespace
 
 void TBarCols_PDF417::GetAlternedBarsY(const int* s, int n, bool whole) {
@@ -180,11 +222,9 @@ void TBarCols_PDF417::GetAlternedBarsY(const int* s, int n, bool whole) {
     FinalRise = -1;
     while (i < n && (whole || EdgeCount < limit)) {
         if (rising) {
-            for (; i < n; ++i) {
-                const int v = s[i];
-                if (v < mx - level) break;
-                if (v > mx) mx = v, iMax = i;
-            }
+            int low = -mx;
+            i = NextEdge<-1>(s, i, n, level, low, iMax);
+            mx = -low;
             if (i == n) {
                 // The last bar's rise is never followed by a fall; only a backward reading needs it.
                 if (EdgeCount > 0) FinalRise = risePosition();
@@ -196,11 +236,7 @@ void TBarCols_PDF417::GetAlternedBarsY(const int* s, int n, bool whole) {
             AppendEdge(pos);
             mn = s[i], iMin = i;
         } else {
-            for (; i < n; ++i) {
-                const int v = s[i];
-                if (v > mn + level) break;
-                if (v < mn) mn = v, iMin = i;
-            }
+            i = NextEdge<1>(s, i, n, level, mn, iMin);
             if (i == n) break;
             const int mid = (s[iMax] + s[iMin] + 1) / 2;
             const int j = LastBeyond<true>(s, std::max(iMax, 0), iMin, mid);

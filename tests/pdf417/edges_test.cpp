@@ -1,0 +1,149 @@
+// The line's edge list (found eight samples at a time) against the same rule applied one sample at a
+// time: an edge lies where the samples have moved more than the level away from the extreme reached
+// since the last edge, placed at the midpoint crossing (or the steepest slope when none lies between
+// the extremes). Textured lines give an edge every few samples, where a fault in the block scan shows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "PDF417/decoder.h"
+
+namespace {
+
+struct Edges {
+    std::vector<int> positions;
+    int finalRise = -1;
+};
+
+Edges OneSampleAtATime(const std::vector<int>& s, int level) {
+    Edges out;
+    const int n = static_cast<int>(s.size());
+    int mn = s[0], mx = s[0], iMin = 0, iMax = 0, i = 1;
+    for (; i < n && mn >= mx - level; ++i) {
+        if (s[i] < mn) {
+            mn = s[i], iMin = i;
+        } else if (s[i] > mx) {
+            mx = s[i], iMax = i;
+        }
+    }
+    int segment = 1, riseAt = 0, fallAt = 0;
+    bool rising = false;
+    auto steepest = [&](int from, int to, int sign, int fallback) {
+        int best = 0, at = fallback;
+        for (int k = std::max(from, 1); k < to; ++k) {
+            const int g = sign * (s[k] - (k >= 2 ? s[k - 2] : 256));
+            if (g > best) best = g, at = k;
+        }
+        return at;
+    };
+    auto lastBeyond = [&](int lo, int hi, int mid, bool above) {
+        for (int j = hi; j >= lo; --j)
+            if (above ? s[j] > mid : s[j] < mid) return j;
+        return -1;
+    };
+    auto risePosition = [&] {
+        const int j = lastBeyond(std::max(iMin, 0), iMax, (s[iMax] + s[iMin] + 1) / 2, false);
+        return j >= 0 ? j : (riseAt = steepest(segment, i, 1, riseAt));
+    };
+    while (i < n) {
+        if (rising) {
+            for (; i < n && s[i] >= mx - level; ++i)
+                if (s[i] > mx) mx = s[i], iMax = i;
+            if (i == n) {
+                if (!out.positions.empty()) out.finalRise = risePosition();
+                break;
+            }
+            out.positions.push_back(risePosition());
+            mn = s[i], iMin = i;
+        } else {
+            for (; i < n && s[i] <= mn + level; ++i)
+                if (s[i] < mn) mn = s[i], iMin = i;
+            if (i == n) break;
+            const int j = lastBeyond(std::max(iMax, 0), iMin, (s[iMax] + s[iMin] + 1) / 2, true);
+            out.positions.push_back(j >= 0 ? j + 1 : (fallAt = steepest(segment, i, -1, fallAt)));
+            mx = s[i], iMax = i;
+        }
+        rising = !rising;
+        segment = i;
+        ++i;
+    }
+    if (rising && i == n && out.finalRise < 0 && !out.positions.empty()) out.finalRise = risePosition();
+    return out;
+}
+
+// Line profiles, each drawn at many lengths (not all multiples of eight) from a fixed seed.
+enum class Profile { Noise, Texture, NoisyBars, Plateaus };
+
+struct EdgeCase {
+    const char* name;
+    Profile profile;
+    int level;
+};
+
+std::vector<int> Draw(Profile profile, int n, std::mt19937& rng) {
+    std::vector<int> s(static_cast<size_t>(n));
+    std::uniform_int_distribution<int> byte(0, 255), small(-6, 6), run(1, 12);
+    int value = byte(rng), left = 0;
+    bool dark = false;
+    for (int& v : s) {
+        switch (profile) {
+        case Profile::Noise:
+            v = byte(rng);
+            break;
+        case Profile::Texture:
+            value = std::clamp(value + small(rng), 0, 255);
+            v = value;
+            break;
+        case Profile::NoisyBars:
+            if (left-- <= 0) dark = !dark, left = run(rng);
+            v = std::clamp((dark ? 40 : 200) + 3 * small(rng), 0, 255);
+            break;
+        case Profile::Plateaus:
+            // Equal samples, so that the first of several equal extremes has to be the one kept.
+            if (left-- <= 0) value = 16 * (byte(rng) / 16), left = run(rng);
+            v = value;
+            break;
+        }
+    }
+    return s;
+}
+
+class Pdf417EdgeList : public testing::TestWithParam<EdgeCase> {};
+
+TEST_P(Pdf417EdgeList, MatchesTheRuleAppliedOneSampleAtATime) {
+    const EdgeCase& c = GetParam();
+    std::mt19937 rng(1234);
+    for (int n = 1; n <= 300; n += (n < 40 ? 1 : 13)) {
+        for (int draw = 0; draw < 4; ++draw) {
+            const std::vector<int> s = Draw(c.profile, n, rng);
+            // Sized as for an image far wider than the line, so that no edge is cut off.
+            TBarCols_PDF417 bars(16 * n);
+            bars.SetLevel(c.level);
+            bars.Clear();
+            bars.GetAlternedBarsY(s.data(), n, true);
+            const Edges expected = OneSampleAtATime(s, c.level);
+            const std::vector<int> got(bars.Edges.get(), bars.Edges.get() + bars.WholeCount);
+            ASSERT_EQ(got, expected.positions) << n << " samples, draw " << draw;
+            ASSERT_EQ(bars.FinalRise, expected.finalRise) << n << " samples, draw " << draw;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, Pdf417EdgeList,
+                         testing::Values(EdgeCase{"NoiseLevel2", Profile::Noise, 2},
+                                         EdgeCase{"NoiseLevel40", Profile::Noise, 40},
+                                         EdgeCase{"TextureLevel4", Profile::Texture, 4},
+                                         EdgeCase{"TextureLevel6", Profile::Texture, 6},
+                                         EdgeCase{"TextureLevel24", Profile::Texture, 24},
+                                         EdgeCase{"NoisyBarsLevel12", Profile::NoisyBars, 12},
+                                         EdgeCase{"NoisyBarsLevel40", Profile::NoisyBars, 40},
+                                         EdgeCase{"PlateausLevel4", Profile::Plateaus, 4},
+                                         EdgeCase{"PlateausLevel24", Profile::Plateaus, 24}),
+                         [](const testing::TestParamInfo<EdgeCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
