@@ -305,6 +305,12 @@ class TDMDecoder {
     int LocateCorner3();
     bool Check_L_shape();
     bool Check_L_shape1();
+    // Ink band of the L check: the ink level alone on the binary image, a narrow grey band on pass 2.
+    void InkBandForL(int& lo, int& hi) const;
+    // Whether the coarse outline can still become an L: two neighbouring sides carry ink enough for
+    // arms. Necessary for the L check on the rendered and photo corpus, not sufficient; it spares
+    // texture the finer corrections.
+    bool LShapeLikely() const;
     int Extend_L_Bounds();
 
     // Module grid, sampling and grid-line adjustment.

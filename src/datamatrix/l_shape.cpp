@@ -18,7 +18,56 @@ void Rotate(TDMPoint (&p)[4], int first) {
         p[m] = copy[(first + m) % 4];
 }
 
+// The L check takes a side as one arm of the L once more than 24/64 of its length is ink within a few
+// pixels inside it (score < 48); the coarse outline asks the same of two neighbouring sides. A lower
+// share would keep more texture for the finer corrections; a higher one would drop symbols whose coarse
+// outline still sits a little off their arms.
+constexpr float kArmShare = 0.375f;
+// Samples along a side for the coarse test: enough for a share well inside its bound; more only cost
+// time on large outlines.
+constexpr int kLikelySamples = 64;
+
 } // namespace
+
+void TDMDecoder::InkBandForL(int& lo, int& hi) const {
+    if (RecognitionPass == 2) {
+        lo = InkLevel == 0 ? 0 : 237;
+        hi = InkLevel == 0 ? 18 : 255;
+    } else {
+        lo = hi = InkLevel == 0 ? 0 : 255;
+    }
+}
+
+bool TDMDecoder::LShapeLikely() const {
+    int lo, hi;
+    InkBandForL(lo, hi);
+    const TDMPoint* P = LCorners;
+    bool arm[4] = {false, false, false, false};
+    for (int i = 0; i < 4; i++) {
+        const TDMPoint &a = P[i], &b = P[(i + 1) % 4], &c = P[(i + 2) % 4], &e = P[(i + 3) % 4];
+        const float dr = b.row - a.row, dc = b.col - a.col;
+        const int len = static_cast<int>(Eu_norm(dr, dc));
+        const float nr = (c.row - b.row) + (e.row - a.row), nc = (c.col - b.col) + (e.col - a.col);
+        const int nlen = static_cast<int>(Eu_norm(nr, nc));
+        // Too short to judge here: the L check decides.
+        if (len <= 11 || nlen <= 11) return true;
+        const int samples = std::min(len, kLikelySamples);
+        const float armNeed = kArmShare * static_cast<float>(samples);
+        // The same inward lines as the L check walks, stopping at the first that carries an arm.
+        const float ur = 0.8f * nr / static_cast<float>(nlen), uc = 0.8f * nc / static_cast<float>(nlen);
+        int best = 0;
+        float f = 1.0f;
+        for (int k = 0; k <= 4 && static_cast<float>(best) < armNeed; k++) {
+            const float shift = static_cast<float>(k) * f;
+            best = std::max(best, Weight3(WorkRows, TVector{a.row + shift * ur, a.col + shift * uc, dr, dc},
+                                          lo, hi, samples));
+            f *= 1.2f;
+        }
+        arm[i] = static_cast<float>(best) >= armNeed;
+        if (i > 0 && arm[i] && arm[i - 1]) return true;
+    }
+    return arm[3] && arm[0];
+}
 
 bool TDMDecoder::Check_L_shape() {
     PaperLevel = InkLevel == 0 ? 255 : 0;
@@ -29,12 +78,7 @@ bool TDMDecoder::Check_L_shape() {
     std::memset(SolidSide, 0, sizeof SolidSide);
     int solidCount = 0;
     int lo, hi;
-    if (RecognitionPass == 2) {
-        lo = InkLevel == 0 ? 0 : 237;
-        hi = InkLevel == 0 ? 18 : 255;
-    } else {
-        lo = hi = InkLevel == 0 ? 0 : 255;
-    }
+    InkBandForL(lo, hi);
     const TDMPoint* P = LCorners;
     for (int i = 0; i < 4; i++) {
         const TDMPoint &a = P[i], &b = P[(i + 1) % 4], &c = P[(i + 2) % 4], &e = P[(i + 3) % 4];

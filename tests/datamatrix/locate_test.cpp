@@ -52,4 +52,43 @@ INSTANTIATE_TEST_SUITE_P(Turns, DmCorners,
                                            TurnCase{120, true}),
                          Name);
 
+// A scratch across one arm of the L leaves the arm short of solid: the locator must still take it
+// as an arm, from the coarse outline on, and read the symbol.
+struct ScratchCase {
+    float angle;
+    float from, to; // stretch of the solid column erased, as shares of its length from the vertex
+};
+
+class DmScratchedArm : public ::testing::TestWithParam<ScratchCase> {};
+
+TEST_P(DmScratchedArm, StillReads) {
+    const std::string text = "SCRATCH 0123456789";
+    const zt::ModuleMatrix m = zt::encodeOrFail(dmSpec(text));
+    zt::Placement p;
+    p.moduleSize = 5;
+    p.angle = GetParam().angle;
+    p.quietZone = 3;
+    zt::Rendered r = zt::renderAlone(m, p, zt::Finish(), 10);
+    // The vertex of the L is corner 3, the solid column runs to corner 0; the scratch is a module wide
+    // and sits on the column's outer module.
+    const zt::Point v = r.corners[3], top = r.corners[0], across = r.corners[2];
+    const float len = std::hypot(top.x - v.x, top.y - v.y), wide = std::hypot(across.x - v.x, across.y - v.y);
+    const float ix = (across.x - v.x) / wide, iy = (across.y - v.y) / wide;
+    for (float t = GetParam().from * len; t <= GetParam().to * len; t += 0.5f)
+        for (float d = -0.5f * p.moduleSize; d <= 1.5f * p.moduleSize; d += 0.5f) {
+            const int x = static_cast<int>(std::lround(v.x + t * (top.x - v.x) / len + d * ix));
+            const int y = static_cast<int>(std::lround(v.y + t * (top.y - v.y) / len + d * iy));
+            if (x >= 0 && y >= 0 && x < r.image.width && y < r.image.height)
+                r.image.pixels[static_cast<size_t>(y) * r.image.width + x] = 255;
+        }
+    zt::DmRun run = zt::runDataMatrix(r.image, zt::dmOptions(1, 0, 3));
+    ASSERT_GE(run.image.SymbolCount, 1);
+    EXPECT_EQ(run.symbols[0].text, text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stretches, DmScratchedArm,
+                         ::testing::Values(ScratchCase{0, 0.3f, 0.5f}, ScratchCase{30, 0.3f, 0.5f},
+                                           ScratchCase{200, 0.45f, 0.7f}, ScratchCase{0, 0.6f, 0.9f},
+                                           ScratchCase{115, 0.2f, 0.45f}));
+
 } // namespace
