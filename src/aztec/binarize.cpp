@@ -30,6 +30,14 @@ constexpr int greyBand = 5;
 constexpr int minLikeNeighbours = 3;
 // Deepest depth the map holds; deeper values keep their parity below the fill marks (200 and up).
 constexpr int maxDepth = 199;
+// Thin places per 64 pixels above which a 32 x 32 block is taken for noise; a pixel counts once for
+// each direction (along the row, down the column) in which it differs from both its neighbours.
+// Binarised noise has 15 to 27 of 64 (a few blocks down to 12); blocks of symbols down to 2-pixel
+// modules, text and print texture rarely 5, and no read changes with the bound as low as 6. Lower
+// bounds spare more of a noisy frame the depth map's sweeps but come closer to a blurred symbol.
+constexpr int noiseThinPer64 = 10;
+// Blocks cut this small at the image edge are never taken for noise: too few pixels to tell.
+constexpr int minNoisePixels = 256;
 
 constexpr unsigned char grey = 128;
 
@@ -484,10 +492,92 @@ constexpr int maxExtraSweeps = 2;
 
 } // namespace
 
+void T_AZ_Options::MarkNoiseBlocks() {
+    const int rows = ImageRows;
+    const int cols = ImageCols;
+    const int blockCols = (cols + 31) / 32;
+    constexpr int blockLanes = 16;
+    const __m128i one = _mm_set1_epi8(1);
+    for (int top = 0; top < rows; top += 32) {
+        const int bottom = std::min(top + 32, rows);
+        std::fill_n(BlockThin.begin(), blockCols, 0);
+        for (int r = std::max(top, 1); r < std::min(bottom, rows - 1); ++r) {
+            const unsigned char* up = BW[r - 1];
+            const unsigned char* bw = BW[r];
+            const unsigned char* down = BW[r + 1];
+            auto thinAt = [&](int c) {
+                return (bw[c] != bw[c - 1] && bw[c] != bw[c + 1] ? 1 : 0) +
+                       (bw[c] != up[c] && bw[c] != down[c] ? 1 : 0);
+            };
+            int c = 1;
+            for (; c < std::min(blockLanes, cols - 1); ++c)
+                BlockThin[c / 32] += thinAt(c);
+            // Sixteen pixels at a time, each group inside one block.
+            for (; c + blockLanes < cols; c += blockLanes) {
+                auto load = [](const unsigned char* p) {
+                    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                };
+                const __m128i p = load(bw + c);
+                const __m128i across =
+                    _mm_or_si128(_mm_cmpeq_epi8(p, load(bw + c - 1)), _mm_cmpeq_epi8(p, load(bw + c + 1)));
+                const __m128i along =
+                    _mm_or_si128(_mm_cmpeq_epi8(p, load(up + c)), _mm_cmpeq_epi8(p, load(down + c)));
+                // One for each direction in which the pixel differs from both neighbours, summed over the
+                // lanes.
+                const __m128i thin =
+                    _mm_add_epi8(_mm_andnot_si128(across, one), _mm_andnot_si128(along, one));
+                const __m128i sums = _mm_sad_epu8(thin, _mm_setzero_si128());
+                BlockThin[c / 32] += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+            }
+            for (; c < cols - 1; ++c)
+                BlockThin[c / 32] += thinAt(c);
+        }
+        for (int b = 0; b < blockCols; ++b) {
+            const int pixels = (std::min(32 * b + 32, cols) - 32 * b) * (bottom - top);
+            NoiseBlock[top / 32][b] =
+                pixels >= minNoisePixels && 64 * BlockThin[b] > noiseThinPer64 * pixels ? 1 : 0;
+        }
+    }
+}
+
 void T_AZ_Options::CalcColors() {
     FMaxx = 0;
     if (ImageRows <= 0 || ImageCols <= 0) return;
     const int cols = ImageCols;
+    const int blockCols = (cols + 31) / 32;
+    // The sweeps run along the columns between noise blocks. A pixel of a noise block keeps the depth
+    // of a border pixel (0 dark, 1 light): boundaries are counted from the noise as from the image's
+    // border, and the pixel beside it is the end of a run. On an image without noise every row is one
+    // run, its ends the border pixels.
+    auto forRuns = [&](int r, auto&& run) {
+        const unsigned char* noise = NoiseBlock[r / 32];
+        for (int b = 0; b < blockCols;) {
+            if (noise[b]) {
+                ++b;
+                continue;
+            }
+            int e = b;
+            while (e < blockCols && !noise[e])
+                ++e;
+            const int lo = b > 0 ? 32 * b - 1 : 0;
+            const int hi = std::min(32 * e + 1, cols);
+            run(lo, hi);
+            b = e;
+        }
+    };
+    auto setNoiseDepths = [&](int r) {
+        const unsigned char* noise = NoiseBlock[r / 32];
+        const unsigned char* bw = BW[r];
+        unsigned char* d = Depth[r];
+        for (int b = 0; b < blockCols; ++b)
+            if (noise[b])
+                for (int c = 32 * b, end = std::min(32 * b + 32, cols); c < end; ++c)
+                    d[c] = static_cast<unsigned char>(bw[c] & 1);
+    };
+    auto blockRowHasNoise = [&](int blockRow) {
+        const unsigned char* noise = NoiseBlock[blockRow];
+        return std::find(noise, noise + blockCols, 1) != noise + blockCols;
+    };
     {
         const unsigned char* bw = BW[0];
         unsigned char* d = Depth[0];
@@ -496,18 +586,26 @@ void T_AZ_Options::CalcColors() {
     }
     for (int r = 1; r < ImageRows; ++r) {
         const unsigned char* bw = BW[r];
+        const unsigned char* bwUp = BW[r - 1];
         unsigned char* d = Depth[r];
-        // A row of the same colours as the row above (blank paper, the inside of a large module) takes
-        // the same depths: the row above is already relaxed along those colours, and its end pixels
-        // are already 0 or 1.
-        if (std::memcmp(bw, BW[r - 1], static_cast<size_t>(cols)) == 0) {
-            std::memcpy(d, Depth[r - 1], static_cast<size_t>(cols));
-            continue;
-        }
-        DescendRow(d, bw, Depth[r - 1], BW[r - 1], cols);
-        // At the border, 0 or 1.
-        d[cols - 1] = static_cast<unsigned char>(d[cols - 1] & 1);
-        RelaxLeftward(d, bw, cols);
+        const unsigned char* dUp = Depth[r - 1];
+        // Whether the row above was cut into the same runs.
+        const bool runsAsAbove = r % 32 != 0 || (!blockRowHasNoise(r / 32) && !blockRowHasNoise(r / 32 - 1));
+        setNoiseDepths(r);
+        forRuns(r, [&](int lo, int hi) {
+            const size_t n = static_cast<size_t>(hi - lo);
+            // A run of the same colours as the row above (blank paper, the inside of a large module)
+            // takes the same depths: the row above is already relaxed along those colours, and the
+            // run's ends are already 0 or 1 when the row above was cut into the same runs.
+            if (runsAsAbove && std::memcmp(bw + lo, bwUp + lo, n) == 0) {
+                std::memcpy(d + lo, dUp + lo, n);
+                return;
+            }
+            DescendRow(d + lo, bw + lo, dUp + lo, bwUp + lo, hi - lo);
+            // At the border, 0 or 1.
+            d[hi - 1] = static_cast<unsigned char>(d[hi - 1] & 1);
+            RelaxLeftward(d + lo, bw + lo, hi - lo);
+        });
     }
     // The downward sweep alone lets any region open only toward the bottom look deep: in a large
     // symbol the pockets of the lower data layers then outrank the bullseye. Upward and further
@@ -527,17 +625,24 @@ void T_AZ_Options::CalcColors() {
     // other rows are passed over without reading them.
     std::vector<unsigned char>& lowered = RowLowered; // sized for the decoder's largest image
     std::fill_n(lowered.begin(), ImageRows, static_cast<unsigned char>(0));
+    auto relax = [&](int r, int from) {
+        bool any = false;
+        forRuns(r, [&](int lo, int hi) {
+            if (RelaxRow(Depth[r] + lo, BW[r] + lo, Depth[from] + lo, BW[from] + lo, hi - lo)) any = true;
+        });
+        if (any) lowered[r] = 1;
+    };
     unsigned char deepest = 0;
     for (int sweep = 0; sweep < maxExtraSweeps; ++sweep) {
         const bool last = sweep == maxExtraSweeps - 1;
         if (sweep % 2 == 0) {
             for (int r = ImageRows - 2; r >= 0; --r)
-                if (RelaxRow(Depth[r], BW[r], Depth[r + 1], BW[r + 1], cols)) lowered[r] = 1;
+                relax(r, r + 1);
         } else {
             for (int r = 1; r < ImageRows; ++r) {
-                unsigned char* d = Depth[r];
-                if (lowered[r - 1] && RelaxRow(d, BW[r], Depth[r - 1], BW[r - 1], cols)) lowered[r] = 1;
+                if (lowered[r - 1]) relax(r, r - 1);
                 if (!last) continue;
+                const unsigned char* d = Depth[r];
                 for (int c = 0; c < cols - 1; ++c)
                     deepest = std::max(deepest, d[c]);
             }
