@@ -95,7 +95,6 @@ class T_AZ_Options {
     std::vector<unsigned char> RowCopies;  // two image rows as they were before the clean-up pass
     std::vector<unsigned char> RowLowered; // per row: lowered by a depth-map sweep since the one before
     ovByteArray2D NoiseBlock;              // per 32 x 32 block: 1 where the binarised image is noise
-    std::vector<int> BlockThin;            // per block of a block row: thin places counted so far
     int FMaxx = 0;
     int Scale = 1;
     int64_t SumRow = 0;

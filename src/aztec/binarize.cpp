@@ -496,46 +496,46 @@ void T_AZ_Options::MarkNoiseBlocks() {
     const int rows = ImageRows;
     const int cols = ImageCols;
     const int blockCols = (cols + 31) / 32;
-    constexpr int blockLanes = 16;
+    constexpr int groupLanes = 16;
     const __m128i one = _mm_set1_epi8(1);
+    auto load = [](const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
     for (int top = 0; top < rows; top += 32) {
         const int bottom = std::min(top + 32, rows);
-        std::fill_n(BlockThin.begin(), blockCols, 0);
-        for (int r = std::max(top, 1); r < std::min(bottom, rows - 1); ++r) {
-            const unsigned char* up = BW[r - 1];
-            const unsigned char* bw = BW[r];
-            const unsigned char* down = BW[r + 1];
-            auto thinAt = [&](int c) {
-                return (bw[c] != bw[c - 1] && bw[c] != bw[c + 1] ? 1 : 0) +
-                       (bw[c] != up[c] && bw[c] != down[c] ? 1 : 0);
-            };
-            int c = 1;
-            for (; c < std::min(blockLanes, cols - 1); ++c)
-                BlockThin[c / 32] += thinAt(c);
-            // Sixteen pixels at a time, each group inside one block.
-            for (; c + blockLanes < cols; c += blockLanes) {
-                auto load = [](const unsigned char* p) {
-                    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-                };
-                const __m128i p = load(bw + c);
-                const __m128i across =
-                    _mm_or_si128(_mm_cmpeq_epi8(p, load(bw + c - 1)), _mm_cmpeq_epi8(p, load(bw + c + 1)));
-                const __m128i along =
-                    _mm_or_si128(_mm_cmpeq_epi8(p, load(up + c)), _mm_cmpeq_epi8(p, load(down + c)));
-                // One for each direction in which the pixel differs from both neighbours, summed over the
-                // lanes.
-                const __m128i thin =
-                    _mm_add_epi8(_mm_andnot_si128(across, one), _mm_andnot_si128(along, one));
-                const __m128i sums = _mm_sad_epu8(thin, _mm_setzero_si128());
-                BlockThin[c / 32] += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
-            }
-            for (; c < cols - 1; ++c)
-                BlockThin[c / 32] += thinAt(c);
-        }
+        // Only pixels with all four neighbours inside the image are looked at.
+        const int first = std::max(top, 1);
+        const int end = std::min(bottom, rows - 1);
+        unsigned char* noise = NoiseBlock[top / 32];
         for (int b = 0; b < blockCols; ++b) {
+            int thin = 0;
+            for (int g = 32 * b; g < std::min(32 * b + 32, cols); g += groupLanes) {
+                if (g >= 1 && g + groupLanes < cols) {
+                    // Sixteen pixels a row, counted per lane down the block (at most 64 a lane).
+                    __m128i count = _mm_setzero_si128();
+                    for (int r = first; r < end; ++r) {
+                        const unsigned char* bw = BW[r] + g;
+                        const __m128i p = load(bw);
+                        const __m128i across =
+                            _mm_or_si128(_mm_cmpeq_epi8(p, load(bw - 1)), _mm_cmpeq_epi8(p, load(bw + 1)));
+                        const __m128i along = _mm_or_si128(_mm_cmpeq_epi8(p, load(BW[r - 1] + g)),
+                                                           _mm_cmpeq_epi8(p, load(BW[r + 1] + g)));
+                        count = _mm_add_epi8(
+                            count, _mm_add_epi8(_mm_andnot_si128(across, one), _mm_andnot_si128(along, one)));
+                    }
+                    const __m128i sums = _mm_sad_epu8(count, _mm_setzero_si128());
+                    thin += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+                    continue;
+                }
+                for (int r = first; r < end; ++r) {
+                    const unsigned char* up = BW[r - 1];
+                    const unsigned char* bw = BW[r];
+                    const unsigned char* down = BW[r + 1];
+                    for (int c = std::max(g, 1); c < std::min(g + groupLanes, cols - 1); ++c)
+                        thin += (bw[c] != bw[c - 1] && bw[c] != bw[c + 1] ? 1 : 0) +
+                                (bw[c] != up[c] && bw[c] != down[c] ? 1 : 0);
+                }
+            }
             const int pixels = (std::min(32 * b + 32, cols) - 32 * b) * (bottom - top);
-            NoiseBlock[top / 32][b] =
-                pixels >= minNoisePixels && 64 * BlockThin[b] > noiseThinPer64 * pixels ? 1 : 0;
+            noise[b] = pixels >= minNoisePixels && 64 * thin > noiseThinPer64 * pixels ? 1 : 0;
         }
     }
 }
@@ -569,10 +569,18 @@ void T_AZ_Options::CalcColors() {
         const unsigned char* noise = NoiseBlock[r / 32];
         const unsigned char* bw = BW[r];
         unsigned char* d = Depth[r];
-        for (int b = 0; b < blockCols; ++b)
-            if (noise[b])
-                for (int c = 32 * b, end = std::min(32 * b + 32, cols); c < end; ++c)
-                    d[c] = static_cast<unsigned char>(bw[c] & 1);
+        for (int b = 0; b < blockCols;) {
+            if (!noise[b]) {
+                ++b;
+                continue;
+            }
+            int e = b;
+            while (e < blockCols && noise[e])
+                ++e;
+            for (int c = 32 * b, stop = std::min(32 * e, cols); c < stop; ++c)
+                d[c] = static_cast<unsigned char>(bw[c] & 1);
+            b = e;
+        }
     };
     auto blockRowHasNoise = [&](int blockRow) {
         const unsigned char* noise = NoiseBlock[blockRow];
@@ -643,8 +651,17 @@ void T_AZ_Options::CalcColors() {
                 if (lowered[r - 1]) relax(r, r - 1);
                 if (!last) continue;
                 const unsigned char* d = Depth[r];
-                for (int c = 0; c < cols - 1; ++c)
-                    deepest = std::max(deepest, d[c]);
+                // A noise pixel is 0 or 1 deep: looked at only while nothing deeper has been seen.
+                auto deepestIn = [&](int lo, int hi) {
+                    unsigned char m = 0;
+                    for (int c = lo; c < std::min(hi, cols - 1); ++c)
+                        m = std::max(m, d[c]);
+                    deepest = std::max(deepest, m);
+                };
+                if (deepest < 1 && blockRowHasNoise(r / 32))
+                    deepestIn(0, cols);
+                else
+                    forRuns(r, deepestIn);
             }
         }
     }
