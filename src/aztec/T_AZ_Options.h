@@ -105,6 +105,7 @@ class T_AZ_Options {
     T_int_Point Center[CenterSize];
     int CenterCount = 0;
     unsigned char CenterDark = 0;
+    bool RingsMeasured = false; // the ring tables (Ray, Corner) describe a candidate of the last decode
     T_G_Line GLine[GLineSize];
     int GLineCount = 0;
     unsigned char CompactFound = 0;

@@ -60,6 +60,7 @@ void T_AZ_Options::InitBits(int rows, int cols, unsigned char** lines) {
 
 void T_AZ_Options::Init() {
     CompactFound = FullFound = 0;
+    RingsMeasured = false;
     // Most decodes place no module: the table (24,025 points) is cleared only after one that did.
     if (MKWritten) {
         for (auto& row : MK)
