@@ -498,6 +498,7 @@ void T_AZ_Options::MarkNoiseBlocks() {
     const int blockCols = (cols + 31) / 32;
     constexpr int groupLanes = 16;
     const __m128i one = _mm_set1_epi8(1);
+    unsigned char* const* image = BW.Rows();
     auto load = [](const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
     for (int top = 0; top < rows; top += 32) {
         const int bottom = std::min(top + 32, rows);
@@ -505,6 +506,7 @@ void T_AZ_Options::MarkNoiseBlocks() {
         const int first = std::max(top, 1);
         const int end = std::min(bottom, rows - 1);
         unsigned char* noise = NoiseBlock[top / 32];
+        NoiseInBlockRow[top / 32] = 0;
         for (int b = 0; b < blockCols; ++b) {
             int thin = 0;
             for (int g = 32 * b; g < std::min(32 * b + 32, cols); g += groupLanes) {
@@ -512,12 +514,12 @@ void T_AZ_Options::MarkNoiseBlocks() {
                     // Sixteen pixels a row, counted per lane down the block (at most 64 a lane).
                     __m128i count = _mm_setzero_si128();
                     for (int r = first; r < end; ++r) {
-                        const unsigned char* bw = BW[r] + g;
+                        const unsigned char* bw = image[r] + g;
                         const __m128i p = load(bw);
                         const __m128i across =
                             _mm_or_si128(_mm_cmpeq_epi8(p, load(bw - 1)), _mm_cmpeq_epi8(p, load(bw + 1)));
-                        const __m128i along = _mm_or_si128(_mm_cmpeq_epi8(p, load(BW[r - 1] + g)),
-                                                           _mm_cmpeq_epi8(p, load(BW[r + 1] + g)));
+                        const __m128i along = _mm_or_si128(_mm_cmpeq_epi8(p, load(image[r - 1] + g)),
+                                                           _mm_cmpeq_epi8(p, load(image[r + 1] + g)));
                         count = _mm_add_epi8(
                             count, _mm_add_epi8(_mm_andnot_si128(across, one), _mm_andnot_si128(along, one)));
                     }
@@ -526,9 +528,9 @@ void T_AZ_Options::MarkNoiseBlocks() {
                     continue;
                 }
                 for (int r = first; r < end; ++r) {
-                    const unsigned char* up = BW[r - 1];
-                    const unsigned char* bw = BW[r];
-                    const unsigned char* down = BW[r + 1];
+                    const unsigned char* up = image[r - 1];
+                    const unsigned char* bw = image[r];
+                    const unsigned char* down = image[r + 1];
                     for (int c = std::max(g, 1); c < std::min(g + groupLanes, cols - 1); ++c)
                         thin += (bw[c] != bw[c - 1] && bw[c] != bw[c + 1] ? 1 : 0) +
                                 (bw[c] != up[c] && bw[c] != down[c] ? 1 : 0);
@@ -536,6 +538,7 @@ void T_AZ_Options::MarkNoiseBlocks() {
             }
             const int pixels = (std::min(32 * b + 32, cols) - 32 * b) * (bottom - top);
             noise[b] = pixels >= minNoisePixels && 64 * thin > noiseThinPer64 * pixels ? 1 : 0;
+            NoiseInBlockRow[top / 32] |= noise[b];
         }
     }
 }
@@ -550,6 +553,10 @@ void T_AZ_Options::CalcColors() {
     // border, and the pixel beside it is the end of a run. On an image without noise every row is one
     // run, its ends the border pixels.
     auto forRuns = [&](int r, auto&& run) {
+        if (!NoiseInBlockRow[r / 32]) {
+            run(0, cols);
+            return;
+        }
         const unsigned char* noise = NoiseBlock[r / 32];
         for (int b = 0; b < blockCols;) {
             if (noise[b]) {
@@ -566,6 +573,7 @@ void T_AZ_Options::CalcColors() {
         }
     };
     auto setNoiseDepths = [&](int r) {
+        if (!NoiseInBlockRow[r / 32]) return;
         const unsigned char* noise = NoiseBlock[r / 32];
         const unsigned char* bw = BW[r];
         unsigned char* d = Depth[r];
@@ -582,10 +590,7 @@ void T_AZ_Options::CalcColors() {
             b = e;
         }
     };
-    auto blockRowHasNoise = [&](int blockRow) {
-        const unsigned char* noise = NoiseBlock[blockRow];
-        return std::find(noise, noise + blockCols, 1) != noise + blockCols;
-    };
+    auto blockRowHasNoise = [&](int blockRow) { return NoiseInBlockRow[blockRow] != 0; };
     {
         const unsigned char* bw = BW[0];
         unsigned char* d = Depth[0];

@@ -28,7 +28,7 @@ int T_AZ_Options::FindCenter() {
     const bool ringSeeds = FMaxx > fullRangeDepth;
     // A noise block holds only border depths (0 or 1) and seeds nothing.
     auto visit = [&](int r, int c) {
-        if (IsNoise(r, c)) return;
+        if (NoiseInBlockRow[r / 32] && IsNoise(r, c)) return;
         // Read afresh: a fill started here may have marked pixels not yet visited.
         if (ringSeeds && Depth[r][c] == FMaxx - 1) ExploreCenter(r, c);
         if (Depth[r][c] == FMaxx) ExploreCenter(r, c);
@@ -43,8 +43,9 @@ int T_AZ_Options::FindCenter() {
         int c = ImageCols - 1;
         for (; c >= 0 && (c + 1) % lanes != 0; --c)
             visit(r, c);
+        const unsigned char* noise = NoiseInBlockRow[r / 32] ? NoiseBlock[r / 32] : nullptr;
         for (; c >= 0; c -= lanes) {
-            if (IsNoise(r, c)) continue;
+            if (noise != nullptr && noise[c / 32]) continue;
             const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + c + 1 - lanes));
             if (_mm_movemask_epi8(
                     _mm_or_si128(_mm_cmpeq_epi8(block, deepest), _mm_cmpeq_epi8(block, ring))) == 0)
