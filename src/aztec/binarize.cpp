@@ -138,6 +138,27 @@ AZ_WIDE int CleanUpRowWide(const unsigned char* const rows[3], unsigned char* ou
     return c;
 }
 
+AZ_WIDE int ThinPlacesWide(const unsigned char* const* rows, int first, int end, int col) noexcept {
+    const __m256i one = _mm256_set1_epi8(1);
+    __m256i count = _mm256_setzero_si256();
+    for (int r = first; r < end; ++r) {
+        const unsigned char* bw = rows[r] + col;
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bw));
+        const __m256i left = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bw - 1));
+        const __m256i right = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bw + 1));
+        const __m256i up = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[r - 1] + col));
+        const __m256i down = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[r + 1] + col));
+        const __m256i across = _mm256_or_si256(_mm256_cmpeq_epi8(p, left), _mm256_cmpeq_epi8(p, right));
+        const __m256i along = _mm256_or_si256(_mm256_cmpeq_epi8(p, up), _mm256_cmpeq_epi8(p, down));
+        count = _mm256_add_epi8(
+            count, _mm256_add_epi8(_mm256_andnot_si256(across, one), _mm256_andnot_si256(along, one)));
+    }
+    const __m256i sums = _mm256_sad_epu8(count, _mm256_setzero_si256());
+    alignas(32) long long lane[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lane), sums);
+    return static_cast<int>(lane[0] + lane[1] + lane[2] + lane[3]);
+}
+
 #undef AZ_WIDE
 
 int T_AZ_Options::FlatCalcThreshold(int col, int row, int size) {
@@ -499,6 +520,7 @@ void T_AZ_Options::MarkNoiseBlocks() {
     constexpr int groupLanes = 16;
     const __m128i one = _mm_set1_epi8(1);
     unsigned char* const* image = BW.Rows();
+    const bool wide = HasWideVectors();
     auto load = [](const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
     for (int top = 0; top < rows; top += 32) {
         const int bottom = std::min(top + 32, rows);
@@ -509,7 +531,11 @@ void T_AZ_Options::MarkNoiseBlocks() {
         NoiseInBlockRow[top / 32] = 0;
         for (int b = 0; b < blockCols; ++b) {
             int thin = 0;
-            for (int g = 32 * b; g < std::min(32 * b + 32, cols); g += groupLanes) {
+            // A whole block 32 pixels at a time where the processor can and the block has a right
+            // neighbour; else sixteen at a time, and pixel by pixel at the image's edges.
+            const bool wholeBlock = wide && b > 0 && 32 * b + 32 < cols;
+            if (wholeBlock) thin = ThinPlacesWide(image, first, end, 32 * b);
+            for (int g = 32 * b; !wholeBlock && g < std::min(32 * b + 32, cols); g += groupLanes) {
                 if (g >= 1 && g + groupLanes < cols) {
                     // Sixteen pixels a row, counted per lane down the block (at most 64 a lane).
                     __m128i count = _mm_setzero_si128();
