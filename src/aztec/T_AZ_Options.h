@@ -94,6 +94,7 @@ class T_AZ_Options {
     ovByteArray2D BlockThreshold;
     std::vector<unsigned char> RowCopies;       // two image rows as they were before the clean-up pass
     std::vector<unsigned char> RowLowered;      // per row: lowered by a depth-map sweep since the one before
+    std::vector<unsigned char> RowDeepest;      // per row: no depth of the row is deeper (as the map left it)
     ovByteArray2D NoiseBlock;                   // per 32 x 32 block: 1 where the binarised image is noise
     std::vector<unsigned char> NoiseInBlockRow; // per row of blocks: 1 where one of them is noise
     int FMaxx = 0;

@@ -700,6 +700,7 @@ void T_AZ_Options::CalcColors() {
         if (any) lowered[r] = 1;
     };
     unsigned char deepest = 0;
+    RowDeepest[0] = 1; // border depths only
     for (int sweep = 0; sweep < maxExtraSweeps; ++sweep) {
         const bool last = sweep == maxExtraSweeps - 1;
         if (sweep % 2 == 0) {
@@ -711,16 +712,19 @@ void T_AZ_Options::CalcColors() {
                 if (!last) continue;
                 const unsigned char* d = Depth[r];
                 // A noise pixel is 0 or 1 deep: looked at only while nothing deeper has been seen.
+                unsigned char rowDeepest = 1; // the last column's and the noise pixels' bound
                 auto deepestIn = [&](int lo, int hi) {
                     unsigned char m = 0;
                     for (int c = lo; c < std::min(hi, cols - 1); ++c)
                         m = std::max(m, d[c]);
                     deepest = std::max(deepest, m);
+                    rowDeepest = std::max(rowDeepest, m);
                 };
                 if (deepest < 1 && blockRowHasNoise(r / 32))
                     deepestIn(0, cols);
                 else
                     forRuns(r, deepestIn);
+                RowDeepest[r] = rowDeepest;
             }
         }
     }

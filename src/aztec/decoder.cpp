@@ -20,6 +20,7 @@ T_AZ_Options::T_AZ_Options(int maxRows, int maxCols)
       BlockThreshold(maxRows > 0 ? (maxRows + 31) / 32 : 0, maxCols > 0 ? (maxCols + 31) / 32 : 0),
       RowCopies(2 * static_cast<size_t>(maxCols > 0 ? maxCols : 0)),
       RowLowered(static_cast<size_t>(maxRows > 0 ? maxRows : 0)),
+      RowDeepest(static_cast<size_t>(maxRows > 0 ? maxRows : 0)),
       NoiseBlock(maxRows > 0 ? (maxRows + 31) / 32 : 0, maxCols > 0 ? (maxCols + 31) / 32 : 0),
       NoiseInBlockRow(static_cast<size_t>(maxRows > 0 ? (maxRows + 31) / 32 : 0)) {
     BitStream.fill = true;

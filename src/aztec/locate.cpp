@@ -38,7 +38,10 @@ int T_AZ_Options::FindCenter() {
     constexpr int lanes = 16;
     const __m128i deepest = _mm_set1_epi8(static_cast<char>(FMaxx));
     const __m128i ring = _mm_set1_epi8(static_cast<char>(ringSeeds ? FMaxx - 1 : FMaxx));
+    // Rows no deeper than the seeds' depth, as the depth map left them, are passed over whole.
+    const int seedDepth = ringSeeds ? FMaxx - 1 : FMaxx;
     for (int r = ImageRows - 1; r >= 0; --r) {
+        if (RowDeepest[r] < seedDepth) continue;
         const unsigned char* d = Depth[r];
         int c = ImageCols - 1;
         for (; c >= 0 && (c + 1) % lanes != 0; --c)
