@@ -97,6 +97,7 @@ class T_AZ_Options {
     std::vector<unsigned char> RowDeepest;      // per row: no depth of the row is deeper (as the map left it)
     ovByteArray2D NoiseBlock;                   // per 32 x 32 block: 1 where the binarised image is noise
     std::vector<unsigned char> NoiseInBlockRow; // per row of blocks: 1 where one of them is noise
+    std::unique_ptr<int[]> RunEnds;             // the depth map's runs between noise blocks of one block row
     int FMaxx = 0;
     int Scale = 1;
     int64_t SumRow = 0;

@@ -606,25 +606,36 @@ void T_AZ_Options::CalcColors() {
     // of a border pixel (0 dark, 1 light): boundaries are counted from the noise as from the image's
     // border, and the pixel beside it is the end of a run. On an image without noise every row is one
     // run, its ends the border pixels.
+    // The runs of the block row last asked for, as (first, end) pairs: each sweep asks 32 rows in turn.
+    int* runEnds = RunEnds.get();
+    int runsOf = -1;
+    int runCount = 0;
     auto forRuns = [&](int r, auto&& run) {
-        if (!NoiseInBlockRow[r / 32]) {
+        const int blockRow = r / 32;
+        if (!NoiseInBlockRow[blockRow]) {
             run(0, cols);
             return;
         }
-        const unsigned char* noise = NoiseBlock[r / 32];
-        for (int b = 0; b < blockCols;) {
-            if (noise[b]) {
-                ++b;
-                continue;
+        if (blockRow != runsOf) {
+            runsOf = blockRow;
+            runCount = 0;
+            const unsigned char* noise = NoiseBlock[blockRow];
+            for (int b = 0; b < blockCols;) {
+                if (noise[b]) {
+                    ++b;
+                    continue;
+                }
+                int e = b;
+                while (e < blockCols && !noise[e])
+                    ++e;
+                runEnds[2 * runCount] = b > 0 ? 32 * b - 1 : 0;
+                runEnds[2 * runCount + 1] = std::min(32 * e + 1, cols);
+                ++runCount;
+                b = e;
             }
-            int e = b;
-            while (e < blockCols && !noise[e])
-                ++e;
-            const int lo = b > 0 ? 32 * b - 1 : 0;
-            const int hi = std::min(32 * e + 1, cols);
-            run(lo, hi);
-            b = e;
         }
+        for (int i = 0; i < runCount; ++i)
+            run(runEnds[2 * i], runEnds[2 * i + 1]);
     };
     auto setNoiseDepths = [&](int r) {
         if (!NoiseInBlockRow[r / 32]) return;
