@@ -1,5 +1,6 @@
-// Binarisation with one threshold per 32 x 32 block, a clean-up pass against isolated pixels, and the
-// ring-depth map in which the bullseye centre is the deepest place.
+// Binarisation with one threshold per 32 x 32 block, a clean-up pass against isolated pixels, the
+// blocks of noise, and the ring-depth map in which the bullseye centre is the deepest place (boundaries
+// counted from the image border and from the noise blocks).
 
 #include <immintrin.h>
 
