@@ -365,13 +365,6 @@ inline __m128i Changes(const unsigned char* bw, const unsigned char* bwNext) {
     return _mm_andnot_si128(same, _mm_set1_epi8(1));
 }
 
-// Whether sixteen pixels have the colours of the sixteen in `bwOther`.
-inline bool SameColours(const unsigned char* bw, const unsigned char* bwOther) {
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bw)),
-                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(bwOther)))) ==
-           0xFFFF;
-}
-
 // 255 in the lowest (ToRight) or highest bytes the doubling step shifts in, so that no lane takes a
 // depth from outside the sixteen.
 template <int shift, bool toRight> inline __m128i Fill() {
@@ -430,15 +423,8 @@ void DescendRow(unsigned char* d, const unsigned char* bw, const unsigned char* 
     int c = 1;
     __m128i carry = _mm_set1_epi8(static_cast<char>(d[0]));
     for (; c + lanes <= cols; c += lanes) {
-        const __m128i up = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dUp + c));
-        // Sixteen pixels of the colours above them, which the depth left of them does not lower, keep
-        // the depths above: that row is relaxed along these colours.
-        if (SameColours(bw + c, bwUp + c) && Relax(dUp[c], d[c - 1], bw[c] != bw[c - 1]) == dUp[c]) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + c), up);
-            carry = Spread<true>(up);
-            continue;
-        }
-        const __m128i down = _mm_adds_epu8(up, Changes(bw + c, bwUp + c));
+        const __m128i down = _mm_adds_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dUp + c)),
+                                           Changes(bw + c, bwUp + c));
         const __m128i tooDeep = _mm_cmpeq_epi8(_mm_max_epu8(down, pastDeepest), down);
         const __m128i start = _mm_sub_epi8(down, _mm_and_si128(tooDeep, two));
         const __m128i v = ScanBlock<true>(start, Changes(bw + c, bw + c - 1), carry, fills);
@@ -449,27 +435,13 @@ void DescendRow(unsigned char* d, const unsigned char* bw, const unsigned char* 
         d[c] = Relax(vertical(c), d[c - 1], bw[c] != bw[c - 1]);
 }
 
-// d[c] = min(d[c], d[c+1] + (bw[c] != bw[c+1])) for c = cols-2 down to 0. With `dUp` and `bwUp` (a
-// neighbouring row relaxed along its colours: the one the row was stepped from), sixteen pixels that
-// hold that row's depths, have its colours, and that the depth right of them does not lower are
-// relaxed already and passed over.
-void RelaxLeftward(unsigned char* d, const unsigned char* bw, int cols, const unsigned char* dUp = nullptr,
-                   const unsigned char* bwUp = nullptr) {
+// d[c] = min(d[c], d[c+1] + (bw[c] != bw[c+1])) for c = cols-2 down to 0.
+void RelaxLeftward(unsigned char* d, const unsigned char* bw, int cols) {
     const Fills<false> fills;
     int c = cols - 1 - lanes;
     __m128i carry = _mm_set1_epi8(static_cast<char>(d[cols - 1]));
     for (; c >= 0; c -= lanes) {
         __m128i* at = reinterpret_cast<__m128i*>(d + c);
-        if (dUp != nullptr &&
-            Relax(d[c + lanes - 1], d[c + lanes], bw[c + lanes - 1] != bw[c + lanes]) == d[c + lanes - 1]) {
-            const __m128i v = _mm_loadu_si128(at);
-            if (SameColours(bw + c, bwUp + c) &&
-                _mm_movemask_epi8(_mm_cmpeq_epi8(
-                    v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(dUp + c)))) == 0xFFFF) {
-                carry = Spread<false>(v);
-                continue;
-            }
-        }
         const __m128i v = ScanBlock<false>(_mm_loadu_si128(at), Changes(bw + c, bw + c + 1), carry, fills);
         _mm_storeu_si128(at, v);
         carry = Spread<false>(v);
@@ -532,7 +504,7 @@ bool RelaxRow(unsigned char* d, const unsigned char* bw, const unsigned char* fr
         d[c] = lowered;
     }
     if (last < 0) return false;
-    RelaxLeftward(d, bw, std::min(last + 2, cols), from, bwFrom);
+    RelaxLeftward(d, bw, std::min(last + 2, cols));
     return true;
 }
 
@@ -683,7 +655,7 @@ void T_AZ_Options::CalcColors() {
             DescendRow(d + lo, bw + lo, dUp + lo, bwUp + lo, hi - lo);
             // At the border, 0 or 1.
             d[hi - 1] = static_cast<unsigned char>(d[hi - 1] & 1);
-            RelaxLeftward(d + lo, bw + lo, hi - lo, dUp + lo, bwUp + lo);
+            RelaxLeftward(d + lo, bw + lo, hi - lo);
         });
     }
     // The downward sweep alone lets any region open only toward the bottom look deep: in a large
