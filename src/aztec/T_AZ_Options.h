@@ -92,8 +92,12 @@ class T_AZ_Options {
     ovByteArray2D BW;
     ovByteArray2D Depth;
     ovByteArray2D BlockThreshold;
-    std::vector<unsigned char> RowCopies;  // two image rows as they were before the clean-up pass
-    std::vector<unsigned char> RowLowered; // per row: lowered by a depth-map sweep since the one before
+    std::vector<unsigned char> RowCopies;       // two image rows as they were before the clean-up pass
+    std::vector<unsigned char> RowLowered;      // per row: lowered by a depth-map sweep since the one before
+    std::vector<unsigned char> RowDeepest;      // per row: no depth of the row is deeper (as the map left it)
+    ovByteArray2D NoiseBlock;                   // per 32 x 32 block: 1 where the binarised image is noise
+    std::vector<unsigned char> NoiseInBlockRow; // per row of blocks: 1 where one of them is noise
+    std::unique_ptr<int[]> RunEnds;             // the depth map's runs between noise blocks of one block row
     int FMaxx = 0;
     int Scale = 1;
     int64_t SumRow = 0;
@@ -104,6 +108,7 @@ class T_AZ_Options {
     T_int_Point Center[CenterSize];
     int CenterCount = 0;
     unsigned char CenterDark = 0;
+    bool RingsMeasured = false; // the ring tables (Ray, Corner) describe a candidate of the last decode
     T_G_Line GLine[GLineSize];
     int GLineCount = 0;
     unsigned char CompactFound = 0;
@@ -139,6 +144,8 @@ class T_AZ_Options {
                     unsigned char& lightest) const;
     void FlatBlackWhite(int col, int row, int size, int t);
     void ReGray();
+    void MarkNoiseBlocks();
+    bool IsNoise(int row, int col) const { return NoiseBlock[row / 32][col / 32] != 0; }
     void CalcColors();
 
     // Bullseye centres.

@@ -1,5 +1,6 @@
-// Binarisation with one threshold per 32 x 32 block, a clean-up pass against isolated pixels, and the
-// ring-depth map in which the bullseye centre is the deepest place.
+// Binarisation with one threshold per 32 x 32 block, a clean-up pass against isolated pixels, the
+// blocks of noise, and the ring-depth map in which the bullseye centre is the deepest place (boundaries
+// counted from the image border and from the noise blocks).
 
 #include <immintrin.h>
 
@@ -30,6 +31,14 @@ constexpr int greyBand = 5;
 constexpr int minLikeNeighbours = 3;
 // Deepest depth the map holds; deeper values keep their parity below the fill marks (200 and up).
 constexpr int maxDepth = 199;
+// Thin places per 64 pixels above which a 32 x 32 block is taken for noise; a pixel counts once for
+// each direction (along the row, down the column) in which it differs from both its neighbours.
+// Binarised noise has 15 to 27 of 64 (a few blocks down to 12); blocks of symbols down to 2-pixel
+// modules, text and print texture rarely 5, and no read changes with the bound as low as 6. Lower
+// bounds spare more of a noisy frame the depth map's sweeps but come closer to a blurred symbol.
+constexpr int noiseThinPer64 = 10;
+// Blocks cut this small at the image edge are never taken for noise: too few pixels to tell.
+constexpr int minNoisePixels = 256;
 
 constexpr unsigned char grey = 128;
 
@@ -128,6 +137,27 @@ AZ_WIDE int CleanUpRowWide(const unsigned char* const rows[3], unsigned char* ou
                             _mm256_or_si256(mid, _mm256_xor_si256(keep, allSet)));
     }
     return c;
+}
+
+AZ_WIDE int ThinPlacesWide(const unsigned char* const* rows, int first, int end, int col) noexcept {
+    const __m256i one = _mm256_set1_epi8(1);
+    __m256i count = _mm256_setzero_si256();
+    for (int r = first; r < end; ++r) {
+        const unsigned char* bw = rows[r] + col;
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bw));
+        const __m256i left = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bw - 1));
+        const __m256i right = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bw + 1));
+        const __m256i up = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[r - 1] + col));
+        const __m256i down = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[r + 1] + col));
+        const __m256i across = _mm256_or_si256(_mm256_cmpeq_epi8(p, left), _mm256_cmpeq_epi8(p, right));
+        const __m256i along = _mm256_or_si256(_mm256_cmpeq_epi8(p, up), _mm256_cmpeq_epi8(p, down));
+        count = _mm256_add_epi8(
+            count, _mm256_add_epi8(_mm256_andnot_si256(across, one), _mm256_andnot_si256(along, one)));
+    }
+    const __m256i sums = _mm256_sad_epu8(count, _mm256_setzero_si256());
+    alignas(32) long long lane[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lane), sums);
+    return static_cast<int>(lane[0] + lane[1] + lane[2] + lane[3]);
 }
 
 #undef AZ_WIDE
@@ -484,10 +514,121 @@ constexpr int maxExtraSweeps = 2;
 
 } // namespace
 
+void T_AZ_Options::MarkNoiseBlocks() {
+    const int rows = ImageRows;
+    const int cols = ImageCols;
+    const int blockCols = (cols + 31) / 32;
+    constexpr int groupLanes = 16;
+    const __m128i one = _mm_set1_epi8(1);
+    unsigned char* const* image = BW.Rows();
+    const bool wide = HasWideVectors();
+    auto load = [](const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    for (int top = 0; top < rows; top += 32) {
+        const int bottom = std::min(top + 32, rows);
+        // Only pixels with all four neighbours inside the image are looked at.
+        const int first = std::max(top, 1);
+        const int end = std::min(bottom, rows - 1);
+        unsigned char* noise = NoiseBlock[top / 32];
+        NoiseInBlockRow[top / 32] = 0;
+        for (int b = 0; b < blockCols; ++b) {
+            int thin = 0;
+            // A whole block 32 pixels at a time where the processor can and the block has a right
+            // neighbour; else sixteen at a time, and pixel by pixel at the image's edges.
+            const bool wholeBlock = wide && b > 0 && 32 * b + 32 < cols;
+            if (wholeBlock) thin = ThinPlacesWide(image, first, end, 32 * b);
+            for (int g = 32 * b; !wholeBlock && g < std::min(32 * b + 32, cols); g += groupLanes) {
+                if (g >= 1 && g + groupLanes < cols) {
+                    // Sixteen pixels a row, counted per lane down the block (at most 64 a lane).
+                    __m128i count = _mm_setzero_si128();
+                    for (int r = first; r < end; ++r) {
+                        const unsigned char* bw = image[r] + g;
+                        const __m128i p = load(bw);
+                        const __m128i across =
+                            _mm_or_si128(_mm_cmpeq_epi8(p, load(bw - 1)), _mm_cmpeq_epi8(p, load(bw + 1)));
+                        const __m128i along = _mm_or_si128(_mm_cmpeq_epi8(p, load(image[r - 1] + g)),
+                                                           _mm_cmpeq_epi8(p, load(image[r + 1] + g)));
+                        count = _mm_add_epi8(
+                            count, _mm_add_epi8(_mm_andnot_si128(across, one), _mm_andnot_si128(along, one)));
+                    }
+                    const __m128i sums = _mm_sad_epu8(count, _mm_setzero_si128());
+                    thin += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+                    continue;
+                }
+                for (int r = first; r < end; ++r) {
+                    const unsigned char* up = image[r - 1];
+                    const unsigned char* bw = image[r];
+                    const unsigned char* down = image[r + 1];
+                    for (int c = std::max(g, 1); c < std::min(g + groupLanes, cols - 1); ++c)
+                        thin += (bw[c] != bw[c - 1] && bw[c] != bw[c + 1] ? 1 : 0) +
+                                (bw[c] != up[c] && bw[c] != down[c] ? 1 : 0);
+                }
+            }
+            const int pixels = (std::min(32 * b + 32, cols) - 32 * b) * (bottom - top);
+            noise[b] = pixels >= minNoisePixels && 64 * thin > noiseThinPer64 * pixels ? 1 : 0;
+            NoiseInBlockRow[top / 32] |= noise[b];
+        }
+    }
+}
+
 void T_AZ_Options::CalcColors() {
     FMaxx = 0;
     if (ImageRows <= 0 || ImageCols <= 0) return;
     const int cols = ImageCols;
+    const int blockCols = (cols + 31) / 32;
+    // The sweeps run along the columns between noise blocks. A pixel of a noise block keeps the depth
+    // of a border pixel (0 dark, 1 light): boundaries are counted from the noise as from the image's
+    // border, and the pixel beside it is the end of a run. On an image without noise every row is one
+    // run, its ends the border pixels.
+    // The runs of the block row last asked for, as (first, end) pairs: each sweep asks 32 rows in turn.
+    int* runEnds = RunEnds.get();
+    int runsOf = -1;
+    int runCount = 0;
+    auto forRuns = [&](int r, auto&& run) {
+        const int blockRow = r / 32;
+        if (!NoiseInBlockRow[blockRow]) {
+            run(0, cols);
+            return;
+        }
+        if (blockRow != runsOf) {
+            runsOf = blockRow;
+            runCount = 0;
+            const unsigned char* noise = NoiseBlock[blockRow];
+            for (int b = 0; b < blockCols;) {
+                if (noise[b]) {
+                    ++b;
+                    continue;
+                }
+                int e = b;
+                while (e < blockCols && !noise[e])
+                    ++e;
+                runEnds[2 * runCount] = b > 0 ? 32 * b - 1 : 0;
+                runEnds[2 * runCount + 1] = std::min(32 * e + 1, cols);
+                ++runCount;
+                b = e;
+            }
+        }
+        for (int i = 0; i < runCount; ++i)
+            run(runEnds[2 * i], runEnds[2 * i + 1]);
+    };
+    auto setNoiseDepths = [&](int r) {
+        if (!NoiseInBlockRow[r / 32]) return;
+        const unsigned char* noise = NoiseBlock[r / 32];
+        const unsigned char* bw = BW[r];
+        unsigned char* d = Depth[r];
+        for (int b = 0; b < blockCols;) {
+            if (!noise[b]) {
+                ++b;
+                continue;
+            }
+            int e = b;
+            while (e < blockCols && noise[e])
+                ++e;
+            for (int c = 32 * b, stop = std::min(32 * e, cols); c < stop; ++c)
+                d[c] = static_cast<unsigned char>(bw[c] & 1);
+            b = e;
+        }
+    };
+    auto blockRowHasNoise = [&](int blockRow) { return NoiseInBlockRow[blockRow] != 0; };
     {
         const unsigned char* bw = BW[0];
         unsigned char* d = Depth[0];
@@ -496,18 +637,26 @@ void T_AZ_Options::CalcColors() {
     }
     for (int r = 1; r < ImageRows; ++r) {
         const unsigned char* bw = BW[r];
+        const unsigned char* bwUp = BW[r - 1];
         unsigned char* d = Depth[r];
-        // A row of the same colours as the row above (blank paper, the inside of a large module) takes
-        // the same depths: the row above is already relaxed along those colours, and its end pixels
-        // are already 0 or 1.
-        if (std::memcmp(bw, BW[r - 1], static_cast<size_t>(cols)) == 0) {
-            std::memcpy(d, Depth[r - 1], static_cast<size_t>(cols));
-            continue;
-        }
-        DescendRow(d, bw, Depth[r - 1], BW[r - 1], cols);
-        // At the border, 0 or 1.
-        d[cols - 1] = static_cast<unsigned char>(d[cols - 1] & 1);
-        RelaxLeftward(d, bw, cols);
+        const unsigned char* dUp = Depth[r - 1];
+        // Whether the row above was cut into the same runs.
+        const bool runsAsAbove = r % 32 != 0 || (!blockRowHasNoise(r / 32) && !blockRowHasNoise(r / 32 - 1));
+        setNoiseDepths(r);
+        forRuns(r, [&](int lo, int hi) {
+            const size_t n = static_cast<size_t>(hi - lo);
+            // A run of the same colours as the row above (blank paper, the inside of a large module)
+            // takes the same depths: the row above is already relaxed along those colours, and the
+            // run's ends are already 0 or 1 when the row above was cut into the same runs.
+            if (runsAsAbove && std::memcmp(bw + lo, bwUp + lo, n) == 0) {
+                std::memcpy(d + lo, dUp + lo, n);
+                return;
+            }
+            DescendRow(d + lo, bw + lo, dUp + lo, bwUp + lo, hi - lo);
+            // At the border, 0 or 1.
+            d[hi - 1] = static_cast<unsigned char>(d[hi - 1] & 1);
+            RelaxLeftward(d + lo, bw + lo, hi - lo);
+        });
     }
     // The downward sweep alone lets any region open only toward the bottom look deep: in a large
     // symbol the pockets of the lower data layers then outrank the bullseye. Upward and further
@@ -527,19 +676,39 @@ void T_AZ_Options::CalcColors() {
     // other rows are passed over without reading them.
     std::vector<unsigned char>& lowered = RowLowered; // sized for the decoder's largest image
     std::fill_n(lowered.begin(), ImageRows, static_cast<unsigned char>(0));
+    auto relax = [&](int r, int from) {
+        bool any = false;
+        forRuns(r, [&](int lo, int hi) {
+            if (RelaxRow(Depth[r] + lo, BW[r] + lo, Depth[from] + lo, BW[from] + lo, hi - lo)) any = true;
+        });
+        if (any) lowered[r] = 1;
+    };
     unsigned char deepest = 0;
+    RowDeepest[0] = 1; // border depths only
     for (int sweep = 0; sweep < maxExtraSweeps; ++sweep) {
         const bool last = sweep == maxExtraSweeps - 1;
         if (sweep % 2 == 0) {
             for (int r = ImageRows - 2; r >= 0; --r)
-                if (RelaxRow(Depth[r], BW[r], Depth[r + 1], BW[r + 1], cols)) lowered[r] = 1;
+                relax(r, r + 1);
         } else {
             for (int r = 1; r < ImageRows; ++r) {
-                unsigned char* d = Depth[r];
-                if (lowered[r - 1] && RelaxRow(d, BW[r], Depth[r - 1], BW[r - 1], cols)) lowered[r] = 1;
+                if (lowered[r - 1]) relax(r, r - 1);
                 if (!last) continue;
-                for (int c = 0; c < cols - 1; ++c)
-                    deepest = std::max(deepest, d[c]);
+                const unsigned char* d = Depth[r];
+                // A noise pixel is 0 or 1 deep: looked at only while nothing deeper has been seen.
+                unsigned char rowDeepest = 1; // the last column's and the noise pixels' bound
+                auto deepestIn = [&](int lo, int hi) {
+                    unsigned char m = 0;
+                    for (int c = lo; c < std::min(hi, cols - 1); ++c)
+                        m = std::max(m, d[c]);
+                    deepest = std::max(deepest, m);
+                    rowDeepest = std::max(rowDeepest, m);
+                };
+                if (deepest < 1 && blockRowHasNoise(r / 32))
+                    deepestIn(0, cols);
+                else
+                    forRuns(r, deepestIn);
+                RowDeepest[r] = rowDeepest;
             }
         }
     }

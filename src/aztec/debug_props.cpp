@@ -20,6 +20,10 @@ bool InRange(int v, int lo, int hiExclusive) {
 int T_AZ_Options::GetDebugProp(int property, int a, int b) const {
     if (static_cast<unsigned>(property) >= static_cast<unsigned>(propertyLimit)) return 0;
     const bool moduleIndex = InRange(a, -MKHalf, MKHalf + 1) && InRange(b, -MKHalf, MKHalf + 1);
+    // Ring corners and ray edges exist only when the last decode measured a candidate's rings: a decode
+    // that found no centre, or passed over every one, leaves nothing of an earlier image to show.
+    const bool ringTable = (property >= 20 && property <= 28) || property == 31 || property == 32;
+    if (ringTable && !RingsMeasured) return 0;
     switch (property) {
     case 0: {
         // Bounded by the image storage as well as by the last decode's size.

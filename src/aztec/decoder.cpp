@@ -19,7 +19,12 @@ T_AZ_Options::T_AZ_Options(int maxRows, int maxCols)
     : MaxRows(maxRows), MaxCols(maxCols), BW(maxRows, maxCols), Depth(maxRows, maxCols),
       BlockThreshold(maxRows > 0 ? (maxRows + 31) / 32 : 0, maxCols > 0 ? (maxCols + 31) / 32 : 0),
       RowCopies(2 * static_cast<size_t>(maxCols > 0 ? maxCols : 0)),
-      RowLowered(static_cast<size_t>(maxRows > 0 ? maxRows : 0)) {
+      RowLowered(static_cast<size_t>(maxRows > 0 ? maxRows : 0)),
+      RowDeepest(static_cast<size_t>(maxRows > 0 ? maxRows : 0)),
+      NoiseBlock(maxRows > 0 ? (maxRows + 31) / 32 : 0, maxCols > 0 ? (maxCols + 31) / 32 : 0),
+      NoiseInBlockRow(static_cast<size_t>(maxRows > 0 ? (maxRows + 31) / 32 : 0)),
+      // A run between two noise blocks holds one block at least: at most half the blocks plus one.
+      RunEnds(new int[2 * (static_cast<size_t>(maxCols > 0 ? (maxCols + 31) / 32 : 0) / 2 + 1)]) {
     BitStream.fill = true;
     BitStream.useH = true;
     BitStream.Init(Polinom_Aztec.word, 4);
@@ -59,6 +64,7 @@ void T_AZ_Options::InitBits(int rows, int cols, unsigned char** lines) {
 
 void T_AZ_Options::Init() {
     CompactFound = FullFound = 0;
+    RingsMeasured = false;
     // Most decodes place no module: the table (24,025 points) is cleared only after one that did.
     if (MKWritten) {
         for (auto& row : MK)
@@ -86,6 +92,7 @@ int T_AZ_Options::Run() {
         }
     }
     ReGray();
+    MarkNoiseBlocks();
     CalcColors();
     if (FindCenter() == 0) {
         ImageInfo.Status = AZ_NotFound_Error;

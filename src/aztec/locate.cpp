@@ -26,7 +26,9 @@ constexpr int maxCenters = 5;
 int T_AZ_Options::FindCenter() {
     CenterCount = 0;
     const bool ringSeeds = FMaxx > fullRangeDepth;
+    // A noise block holds only border depths (0 or 1) and seeds nothing.
     auto visit = [&](int r, int c) {
+        if (NoiseInBlockRow[r / 32] && IsNoise(r, c)) return;
         // Read afresh: a fill started here may have marked pixels not yet visited.
         if (ringSeeds && Depth[r][c] == FMaxx - 1) ExploreCenter(r, c);
         if (Depth[r][c] == FMaxx) ExploreCenter(r, c);
@@ -36,12 +38,17 @@ int T_AZ_Options::FindCenter() {
     constexpr int lanes = 16;
     const __m128i deepest = _mm_set1_epi8(static_cast<char>(FMaxx));
     const __m128i ring = _mm_set1_epi8(static_cast<char>(ringSeeds ? FMaxx - 1 : FMaxx));
+    // Rows no deeper than the seeds' depth, as the depth map left them, are passed over whole.
+    const int seedDepth = ringSeeds ? FMaxx - 1 : FMaxx;
     for (int r = ImageRows - 1; r >= 0; --r) {
+        if (RowDeepest[r] < seedDepth) continue;
         const unsigned char* d = Depth[r];
         int c = ImageCols - 1;
         for (; c >= 0 && (c + 1) % lanes != 0; --c)
             visit(r, c);
+        const unsigned char* noise = NoiseInBlockRow[r / 32] ? NoiseBlock[r / 32] : nullptr;
         for (; c >= 0; c -= lanes) {
+            if (noise != nullptr && noise[c / 32]) continue;
             const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + c + 1 - lanes));
             if (_mm_movemask_epi8(
                     _mm_or_si128(_mm_cmpeq_epi8(block, deepest), _mm_cmpeq_epi8(block, ring))) == 0)

@@ -172,6 +172,7 @@ bool T_AZ_Options::LooksLikeBullseye(int i) const {
 void T_AZ_Options::FindGPointsOnly(int i) {
     const T_int_Point c = Center[i];
     CenterDark = BW[c.y][c.x] < 128 ? 1 : 0;
+    RingsMeasured = true;
     // Only the rings a ray can reach are written (and read).
     for (int k = 0; k < edgesPerRay; ++k)
         for (auto& entry : Ray[k])

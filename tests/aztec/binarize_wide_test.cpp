@@ -120,6 +120,27 @@ TEST_P(WidePasses, CleanUpMatchesEveryPixel) {
     }
 }
 
+TEST_P(WidePasses, ThinPlacesMatchEveryPixel) {
+    const int cols = GetParam();
+    // 34 rows: the 32 of a block and the one above and below it.
+    auto rows = Rows(34, {0, 255});
+    const std::vector<unsigned char*> lines = Pointers(rows);
+    auto at = [&](int r, int c) { return rows[static_cast<size_t>(r)][static_cast<size_t>(c)]; };
+    // Every 32 columns that have a column on each side, over all rows of the block and over a few.
+    for (int col = 1; col + 32 < cols; ++col)
+        for (int end : {33, 5}) {
+            int expected = 0;
+            for (int r = 1; r < end; ++r)
+                for (int c = col; c < col + 32; ++c) {
+                    const unsigned char v = at(r, c);
+                    expected += (v != at(r, c - 1) && v != at(r, c + 1) ? 1 : 0) +
+                                (v != at(r - 1, c) && v != at(r + 1, c) ? 1 : 0);
+                }
+            ASSERT_EQ(az::ThinPlacesWide(lines.data(), 1, end, col), expected)
+                << "col " << col << " rows to " << end;
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P(Widths, WidePasses,
                          ::testing::Values(1, 2, 15, 16, 17, 31, 32, 33, 34, 63, 64, 65, 66, 97, 1001),
                          [](const ::testing::TestParamInfo<int>& info) {

@@ -92,4 +92,29 @@ TEST(DebugProps, RingCornersAndRays) {
     EXPECT_EQ(d.prop(25, 2), 0);
 }
 
+// A later decode in which no candidate's rings are measured (no centre at all on blank paper, every
+// centre passed over on noise) shows no ring corners or ray edges of the image decoded before it.
+TEST(DebugProps, RingTablesDescribeOnlyTheLastDecode) {
+    Decoded d(6);
+    ASSERT_EQ(d.result, 1);
+    ASSERT_EQ(d.prop(20, 2), 4);
+    const int w = d.rendered.image.width, h = d.rendered.image.height;
+    for (const zembra_tools::GrayImage& next : {zt::uniformImage(w, h, 235), zt::noiseImage(w, h, 3)}) {
+        zembra_tools::GrayImage image = next;
+        std::vector<uint8_t*> rows = image.rowPointers();
+        ASSERT_NE(Decode_AZ_Bits(d.options, h, w, rows.data()), 1);
+        int shown = 0;
+        for (int ring = 0; ring < 7; ++ring) {
+            for (int p : {20, 25})
+                shown += d.prop(p, ring) != 0;
+            for (int j = 0; j < 8; ++j)
+                for (int p : {21, 22, 23, 26, 27, 28})
+                    shown += d.prop(p, ring, j) != 0;
+            for (int r = 0; r < 512; ++r)
+                shown += (d.prop(31, ring, r) != 0) + (d.prop(32, ring, r) != 0);
+        }
+        EXPECT_EQ(shown, 0);
+    }
+}
+
 } // namespace
