@@ -22,7 +22,7 @@ typedef struct TL_OptMode {
     int EC_Factor;     /* Intelligent Mail error tolerance */
     int PharmacodeDir; /* 0..5 */
     int ScanDir;       /* 1 horizontal lines, 0 vertical, 2 both */
-    int ScanStep;      /* 1..20 pixels between scan lines; lines up to 32 px apart (every fourth at 8)
+    int ScanStep;      /* 1..20 pixels between scan lines; lines up to 16 px apart (every second at 8)
                           are read whole, the lines between only where a neighbour met bar-like runs */
     int CheckSumCB;    /* 1: Codabar carries a check digit */
     int FullASCII;     /* 1: Code 39 full-ASCII */

@@ -32,10 +32,11 @@ constexpr int kBandElements = 64;
 // whole number of ScanStep, at least one): a symbol at least that tall across the lines is crossed by
 // one of them, and the lines between are read only beside what the coarse lines met. Wider is faster on
 // large images; a symbol shorter than this may be crossed by none and is then read only beyond the
-// outermost coarse line. A smaller ScanStep keeps its coarse lines closer: the step stays the caller's
-// measure of how short a symbol may be.
+// outermost coarse line. At the default step of 8 the coarse lines are 16 px apart, so a symbol twice
+// the step tall is still read wherever it lies (32 px lost symbols 20 px tall); a smaller ScanStep keeps
+// its coarse lines closer still.
 constexpr int kCoarseFactor = 4;
-constexpr int kCoarseSpacing = 32;
+constexpr int kCoarseSpacing = 16;
 // The closest coarse lines (ScanStep 1) over half the longest image side fit the decoder's table.
 static_assert(T_L_Decoder::kCoarseReach >=
               (kMaxCols > kMaxRows ? kMaxCols : kMaxRows) / 2 / std::min(kCoarseFactor, kCoarseSpacing) + 1);

@@ -68,6 +68,20 @@ TEST_P(ScanLinePhase, ShortSymbolReadsAtEveryOffset) {
     }
 }
 
+// At the default step a symbol 20 pixels high (two and a half steps), on a plain page, reads at every
+// offset: the lines read first must lie close enough that one of them crosses it.
+TEST_P(ScanLinePhase, TwentyPixelSymbolReadsAtTheDefaultStep) {
+    const float angle = GetParam().angle;
+    for (int shift = 0; shift < 32; ++shift) {
+        SCOPED_TRACE("shift " + std::to_string(shift));
+        const float across = 200.0f + static_cast<float>(shift);
+        Page page(angle == 0 ? 320.0f : across, angle == 0 ? across : 240.0f, angle, 10, false);
+        const zt::LinearRun run = page.read();
+        ASSERT_EQ(run.count, 1);
+        EXPECT_EQ(run.symbols[0].text, kText);
+    }
+}
+
 // The scan step stays the measure of how short a symbol may be: with lines 1 pixel apart, a symbol 10
 // pixels high reads at every offset.
 TEST_P(ScanLinePhase, ShortSymbolReadsWithTheFinestStep) {
