@@ -23,6 +23,8 @@ constexpr float MinQuietModules = 0.9f;
 // 3 modules^2.
 constexpr float PairTolerance = 1.5f;
 constexpr int PairToleranceNumerator = 3;
+// The branch-free first-pair sift and the pattern test must agree on the tolerance.
+static_assert(PairToleranceNumerator == 2 * PairTolerance, "the tolerance in halves and in modules differ");
 constexpr float SquaredTolerance = 3.0f;
 // A line whose widest bar is under this many samples has modules under one sample: no hits.
 constexpr int MinWidestBar = 8;
