@@ -45,12 +45,12 @@ constexpr long long maxVoteChecks = 1000000;
 // units per pixel of the working area, and by the floor on small images. A symbol's outline walks about
 // twice its area and its votes cost about as much again, so a single symbol stays far below the bound,
 // while images of stripes or noise, whose finder candidates make many large false triples, stop trying
-// triples once it is spent. The floor lets the smallest images afford what a symbol filling a
-// 256 x 256 image costs (about 200,000 units); a higher one let a false triple after another run a
-// small image of noise to 20 times the median time of its size. The side pushes of the alternative
-// outline count their pixels as walked.
+// triples once it is spent. The floor lets a small image try several triples (a symbol filling a
+// 256 x 256 image costs about 200,000 units), so that a few small symbols among false triples on an
+// image of about 120 x 120 pixels are still reached (200,000 lost them), and keeps a small image's search
+// to a few milliseconds. The side pushes of the alternative outline count their pixels as walked.
 constexpr long long searchWorkPerPixel = 24;
-constexpr long long searchWorkFloor = 200000;
+constexpr long long searchWorkFloor = 1000000;
 // A cluster checked against a line (up to 36 points) costs as much as this many pixels walked.
 constexpr long long clusterCheckWork = 4;
 // Each outline walk clears a grey histogram and may scan it for its threshold, which costs as much as
@@ -62,10 +62,11 @@ constexpr long long walkLevelWork = 48;
 // as much as gridLineLevelWork modules. Read symbols cost up to about 4 units per pixel of the image
 // (a page of small symbols) and up to about 130,000 units on images of 256 x 256 pixels or less, while
 // false triples on a small image of noise sample grids of dozens of versions each: past the bound no
-// further triple, version or grid offset is tried. The floor is what a read symbol costs at most on the
-// small images.
+// further triple, version or grid offset is tried. The floor is about twice what a read symbol costs at
+// most on the small images, so that several small symbols behind false triples are still sampled
+// (130,000 lost them).
 constexpr long long sampleWorkPerPixel = 8;
-constexpr long long sampleWorkFloor = 130000;
+constexpr long long sampleWorkFloor = 250000;
 constexpr long long gridLineLevelWork = 16;
 // The cheap check of a triple before its outline walk: each timing line is followed in steps of half a
 // pixel from timingLineSkip modules past one finder's centre to as far before the other's, at each of
