@@ -2,6 +2,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "PDF417/decoder.h"
@@ -254,6 +255,12 @@ void TBarCols_PDF417::GetAlternedBarsY(const int* s, int n, bool whole) {
     Edges[EdgeCount] = n;
     Edges[EdgeCount + 1] = n;
     EdgeCount = std::min(EdgeCount, std::max(limit, 0));
+}
+
+int TBarCols_PDF417::WholeLineMaxWidth() const {
+    if (WholeCount >= Capacity - 4) return INT_MAX;
+    const bool openBar = WholeCount % 2 == 1 && FinalRise >= 0;
+    return openBar ? std::max(MaxBarWidth, FinalRise - Edges[WholeCount - 1]) : MaxBarWidth;
 }
 
 void TBarCols_PDF417::ReverseOf(const TBarCols_PDF417& forward, int n, int shift) {
@@ -572,7 +579,8 @@ void T_Embeded_Decoder_PDF417::PDFFindStartStop(int line, bool backwardToo, Samp
     BarCols->GetAlternedBarsY(s, n, backwardToo);
     BarCols->OpenStart = window.from > 0;
     collect(*BarCols, StartPoints, StopPoints, offset - window.from);
-    if (!backwardToo) return;
+    // A backward reading with no bar wide enough finds no hit: it is not made.
+    if (!backwardToo || BarCols->WholeLineMaxWidth() < MinWidestBar) return;
     // Nearest and sharpened samples read backwards are the forward ones reversed; a smoothed sample pairs
     // with its other neighbour, which is the forward sample one further on.
     const int shift = SampleMode == 2 ? 1 : 0;
