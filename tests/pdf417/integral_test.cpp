@@ -16,7 +16,7 @@
 
 namespace {
 
-// Large enough for quotients whose float estimate falls one short.
+// Coordinates into the thousands, where the float estimates of the quotients carry rounding.
 constexpr int Rows = 1500, Cols = 1700;
 
 class Pdf417Integral : public testing::Test {
