@@ -35,6 +35,10 @@ class TBarCols_PDF417 {
     void SetLevel(int v) { Level = v; }
     int GetLevel() const { return Level; }
     int MaxWidth() const { return MaxBarWidth; }
+    // The widest bar of the whole line, the last one closed by FinalRise included, when every bar was
+    // measured (the list is not cut at Capacity - 4); otherwise INT_MAX. A reading of the line from its
+    // other end sees the same bars, so it has no wider one.
+    int WholeLineMaxWidth() const;
     void Clear();
     // Edges of n samples (each 0..255); the first Capacity - 4 count, all of them are kept when `whole`
     // is set.

@@ -2,6 +2,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "PDF417/decoder.h"
@@ -41,8 +42,6 @@ constexpr int FilteredCoarseLineSpacing = 32;
 // tracker has settled when it comes to the hit. Fewer read less but may place the first edges apart from
 // where a whole line places them.
 constexpr int WindowWarmUp = 16;
-// Windows covering more than this share of the line are replaced by the whole line, read at once.
-constexpr float MaxWindowedShare = 0.5f;
 // Value of the virtual samples before the line start in the edge slope.
 constexpr int OutsideSample = 256;
 
@@ -258,6 +257,12 @@ void TBarCols_PDF417::GetAlternedBarsY(const int* s, int n, bool whole) {
     EdgeCount = std::min(EdgeCount, std::max(limit, 0));
 }
 
+int TBarCols_PDF417::WholeLineMaxWidth() const {
+    if (WholeCount >= Capacity - 4) return INT_MAX;
+    const bool openBar = WholeCount % 2 == 1 && FinalRise >= 0;
+    return openBar ? std::max(MaxBarWidth, FinalRise - Edges[WholeCount - 1]) : MaxBarWidth;
+}
+
 void TBarCols_PDF417::ReverseOf(const TBarCols_PDF417& forward, int n, int shift) {
     Clear();
     // A dark bar runs from a fall (even index: its first dark sample) to a rise (odd index: its last dark
@@ -403,7 +408,9 @@ void T_Embeded_Decoder_PDF417::PDFFindCorners_MT(bool backwardToo) {
             }
     };
     // The stretches of a line between two coarse lines that chains through their hits can reach, each
-    // with room for the edge tracker to settle before and after; empty when the whole line is read.
+    // with room for the edge tracker to settle before and after. They are read as windows even where
+    // they cover most of the line: a whole line read for each line between costs more on textured
+    // pages, where a stray hit's windows are wide but its chain ends after a line or two.
     // A chain joins hits at most chainSkip lines apart, so a chain through a coarse line's hits goes on
     // into the lines between only while one of every chainSkip lines shows a hit in the window around
     // them. Each window is read from the near coarse line onwards while that holds for its near hits,
@@ -424,7 +431,6 @@ void T_Embeded_Decoder_PDF417::PDFFindCorners_MT(bool backwardToo) {
         std::sort(placed.begin(), placed.end(),
                   [](const Placed& a, const Placed& b) { return a.span.from < b.span.from; });
         windows.clear();
-        int covered = 0;
         for (const Placed& w : placed) {
             if (windows.empty() || w.span.from > windows.back().span.to)
                 windows.push_back({w.span, false, false, 0, 0});
@@ -432,9 +438,6 @@ void T_Embeded_Decoder_PDF417::PDFFindCorners_MT(bool backwardToo) {
             last.span.to = std::max(last.span.to, w.span.to);
             (w.far ? last.far : last.near) = true;
         }
-        for (const Window& w : windows)
-            covered += w.span.to - w.span.from;
-        if (static_cast<float>(covered) > MaxWindowedShare * static_cast<float>(whole)) windows.clear();
     };
     // The lines between are read out of order; their hits are put back in reading order (line by line,
     // forward hits by window, backward ones from the last window, as a whole-line reading finds them)
@@ -472,15 +475,10 @@ void T_Embeded_Decoder_PDF417::PDFFindCorners_MT(bool backwardToo) {
             std::copy(reordered.begin(), reordered.end(), list.Items.get() + tailFrom[k]);
         }
     };
-    // Reads the `lines` lines after the coarse line c (in direction), whole or in the windows; false
-    // once the decode is stopped.
+    // Reads the `lines` lines after the coarse line c (in direction) in the windows; false once the
+    // decode is stopped.
     auto readBetween = [&](int c, int direction, int lines) {
         placeWindows();
-        if (windows.empty()) {
-            for (int i = 1; i <= lines; ++i)
-                if (!read(c + i * direction, nullptr)) return false;
-            return true;
-        }
         for (int k = 0; k < 4; ++k) {
             keys[k].clear();
             tailFrom[k] = lists[k]->Count;
@@ -581,7 +579,8 @@ void T_Embeded_Decoder_PDF417::PDFFindStartStop(int line, bool backwardToo, Samp
     BarCols->GetAlternedBarsY(s, n, backwardToo);
     BarCols->OpenStart = window.from > 0;
     collect(*BarCols, StartPoints, StopPoints, offset - window.from);
-    if (!backwardToo) return;
+    // A backward reading with no bar wide enough finds no hit: it is not made.
+    if (!backwardToo || BarCols->WholeLineMaxWidth() < MinWidestBar) return;
     // Nearest and sharpened samples read backwards are the forward ones reversed; a smoothed sample pairs
     // with its other neighbour, which is the forward sample one further on.
     const int shift = SampleMode == 2 ? 1 : 0;

@@ -1,5 +1,7 @@
 // Codeword sampling: 17 module levels of one cell in shifted and tilted variants, a vote among the
 // variants whose symbol character belongs to the row's cluster, and the line integrals of the finder.
+#include <immintrin.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -28,6 +30,13 @@ constexpr int WeightCheckSamples = 8;
 // estimate lands within one or two of the exact bound), and only for estimates of this size or less.
 constexpr int MaxStopSteps = 8;
 constexpr float MaxBoundedIntegral = 1 << 30;
+// A line integral is read eight samples at a time where its fixed-point coordinates times the sample
+// count stay below this, so that the lanes' numerators fit 32 bits (larger ones take the one-sample
+// form). The quotients are coordinates inside the frame, small enough for a float estimate of each to
+// land within one of it.
+constexpr long long MaxWideNumerator = 1LL << 30;
+// The eight-lane form tests a bounded integral after each eight samples, as the one-sample form does.
+static_assert(WeightCheckSamples == 8, "the partial-sum tests of the two forms differ");
 // An unreadable cell keeps a grading contrast this high until a readable one lowers it.
 constexpr float NoContrast = 100000;
 
@@ -218,13 +227,89 @@ int T_Embeded_Decoder_PDF417::DecodeWord17(int cluster, float aspect, float spre
     return s.pattern;
 }
 
+namespace {
+
+// The eight-lane form of the line integral below. It is compiled for AVX2 alone and called only where
+// the processor has it, so the library still runs on any x86-64.
+#define PDF_WIDE __attribute__((target("avx2")))
+
+bool HasWideVectors() {
+    static const bool has = __builtin_cpu_supports("avx2") != 0;
+    return has;
+}
+
+// The truncated quotients a / D of not negative numerators whose quotients lie within one of the
+// float estimate a x inverse (below: D - 1). For every divisor 32 N (N <= 32) and every quotient up to
+// 21,000 the estimate is exact or, from quotients of about 10,600 on, one too high; the correction
+// both ways costs two operations.
+PDF_WIDE __m256i QuotientWide(__m256i a, __m256 inverse, __m256i divisor, __m256i below) {
+    __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(a), inverse));
+    const __m256i r = _mm256_sub_epi32(a, _mm256_mullo_epi32(q, divisor));
+    // One down where the remainder is negative, one up where it is the divisor or more.
+    q = _mm256_add_epi32(q, _mm256_cmpgt_epi32(_mm256_setzero_si256(), r));
+    return _mm256_sub_epi32(q, _mm256_cmpgt_epi32(r, below));
+}
+
+PDF_WIDE long long SumWide(__m256i sums) {
+    const __m128i s = _mm_add_epi32(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+    const __m128i t = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0x4e));
+    return static_cast<long long>(_mm_cvtsi128_si32(_mm_add_epi32(t, _mm_shuffle_epi32(t, 0xb1))));
+}
+
+// The integral of N samples (N > 0) with not negative numerators: sample n is the pixel at
+// origin[row n x stride + column n], row n = (R1 N + n dR) / 32N and column n likewise, truncated; the
+// pixels read must lie inside the frame. Eight quotients at a time from a float estimate, which lies
+// within one of the exact quotient, made exact by its remainder. With stopAt, the value after each
+// eight samples that reaches it is answered, as the one-sample form does.
+PDF_WIDE int LineIntegralWide(const unsigned char* origin, ptrdiff_t stride, int R1, int C1, int dR, int dC,
+                              int N, long long len, int stopAt) {
+    const int D = 32 * N;
+    const __m256 inverse = _mm256_set1_ps(1.0f / static_cast<float>(D));
+    const __m256i divisor = _mm256_set1_epi32(D), below = _mm256_set1_epi32(D - 1);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i rows =
+        _mm256_add_epi32(_mm256_set1_epi32(R1 * N), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(dR)));
+    __m256i cols =
+        _mm256_add_epi32(_mm256_set1_epi32(C1 * N), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(dC)));
+    const __m256i rowStep = _mm256_set1_epi32(8 * dR), colStep = _mm256_set1_epi32(8 * dC);
+    const __m256i rowStride = _mm256_set1_epi32(static_cast<int>(stride)), byte = _mm256_set1_epi32(0xff);
+    __m256i sums = _mm256_setzero_si256();
+    long long sum = 0;
+    for (int n = 0; n < N; n += 8) {
+        const __m256i index =
+            _mm256_add_epi32(_mm256_mullo_epi32(QuotientWide(rows, inverse, divisor, below), rowStride),
+                             QuotientWide(cols, inverse, divisor, below));
+        const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(N - n), lanes);
+        const __m256i pixels = _mm256_mask_i32gather_epi32(
+            _mm256_setzero_si256(), reinterpret_cast<const int*>(origin), index, live, 1);
+        sums = _mm256_add_epi32(sums, _mm256_and_si256(pixels, byte));
+        rows = _mm256_add_epi32(rows, rowStep);
+        cols = _mm256_add_epi32(cols, colStep);
+        if (stopAt != INT_MAX && n + 8 < N) {
+            sum = SumWide(sums);
+            if (static_cast<int>(len * sum / N) >= stopAt) break;
+        }
+    }
+    sum = SumWide(sums);
+    return static_cast<int>(len * sum / N);
+}
+
+} // namespace
+
 int T_Embeded_Decoder_PDF417::Weight(float r1, float c1, float r2, float c2, float len, int stopAt) {
     const int N = len < MaxWeightSamples ? static_cast<int>(len) : MaxWeightSamples;
     if (N <= 0) return 0;
     SampleBudget -= N;
     const long long R1 = Round(32 * r1), C1 = Round(32 * c1), R2 = Round(32 * r2), C2 = Round(32 * c2);
+    const long long length = static_cast<long long>(len);
+    if (R1 >= 0 && C1 >= 0 && R2 >= 0 && C2 >= 0 && std::max({R1, C1, R2, C2}) * N < MaxWideNumerator &&
+        rowcolIn(static_cast<int>(R1 / 32), static_cast<int>(C1 / 32), 0) &&
+        rowcolIn(static_cast<int>(R2 / 32), static_cast<int>(C2 / 32), 0) && HasWideVectors())
+        return LineIntegralWide(RowBase[0], RowTable[1] - RowTable[0], static_cast<int>(R1),
+                                static_cast<int>(C1), static_cast<int>(R2 - R1), static_cast<int>(C2 - C1), N,
+                                length, stopAt);
     long long sum = 0;
-    auto value = [&] { return static_cast<int>(static_cast<long long>(len) * sum / N); };
+    auto value = [&] { return static_cast<int>(length * sum / N); };
     // Sample n at (R1 + n (R2 - R1) / N) / 32, and likewise the column.
     TruncatedSteps r(R1 * N, R2 - R1, 32LL * N), c(C1 * N, C2 - C1, 32LL * N);
     // The samples run monotonically from the first point towards (R2, C2) / 32: with both inside the
