@@ -145,6 +145,15 @@ struct TDMCellDesc {
     int col;
 };
 
+// Per column of the working image, the ramp each pixel of a row goes through in the block
+// equalisation (set for one row of blocks at a time).
+struct RampRows {
+    int16_t* low = nullptr;
+    int16_t* high = nullptr;
+    uint16_t* base = nullptr;
+    uint16_t* slope = nullptr;
+};
+
 // The best candidate rejected so far in the image in progress.
 struct TDMRejected {
     int stage;
@@ -407,6 +416,9 @@ class TDMDecoder {
     uint8_t* MeanMap = nullptr;
     uint8_t* ContrastMap = nullptr;
     uint8_t* VisitMap = nullptr;
+    // Ramps of the block equalisation, four rows of CapacityCols entries in one allocation.
+    uint16_t* RampStore = nullptr;
+    RampRows EqualizeRamps{};
 
     // Cell map: one flag byte per 3 x 3 pixels.
     uint8_t* CellMap = nullptr;
