@@ -63,7 +63,8 @@ class PairBuckets {
             order_[i] = i;
             key_[i] = keyOf(dots[i].row / pairBucketSide, dots[i].col / pairBucketSide);
         }
-        std::stable_sort(order_, order_ + count_, [&](int a, int b) { return key_[a] < key_[b]; });
+        std::sort(order_, order_ + count_,
+                  [&](int a, int b) { return key_[a] < key_[b] || (key_[a] == key_[b] && a < b); });
         for (int k = 0; k < count_; k++)
             sortedKey_[k] = key_[order_[k]];
     }
