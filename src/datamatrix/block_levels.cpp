@@ -410,8 +410,9 @@ void TDMDecoder::PlanBinTiles(bool asGiven) {
     if (!asGiven || OptMode.MarkingType == 2 || BlockRows <= 0 || BlockCols <= 0) return;
     const int F = dm::frameWidth;
     if (FrameWidth == 0) {
-        if (FrameCopyState != FrameCopy::Wanted || WorkHeight < 2 || WorkWidth < 2 ||
-            BlockSizeFor(WorkHeight + 2 * F, WorkWidth + 2 * F) != BlockSize)
+        // Counted only when a printed pass will add its blocks up and a framed retry may follow.
+        if (OptMode.MarkingType == 1 || FrameCopyState != FrameCopy::Wanted || WorkHeight < 2 ||
+            WorkWidth < 2 || BlockSizeFor(WorkHeight + 2 * F, WorkWidth + 2 * F) != BlockSize)
             return;
         t.height = WorkHeight;
         t.width = WorkWidth;
