@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "zembra/datamatrix.h"
 
@@ -34,8 +35,8 @@ constexpr int stacksize = 32000;             // flood-fill limit, cells or block
 constexpr int fillStackSize = stacksize + 4; // room past the limit for the last pushes
 constexpr int textSize = 3200;               // text of one symbol: 3 identifier bytes, data, NUL
 constexpr int maxImageSide = 3 * 32767;      // cell coordinates must fit the 16-bit fill stack
-// Largest connect size in pixels (8192 x 8192): the work buffers take about 2.2 bytes per pixel, so
-// a decoder stays under 150 MB; larger requests are refused rather than exhausting memory.
+// Largest connect size in pixels (8192 x 8192): the work buffers take about 2.5 bytes per pixel, so
+// a decoder stays under 170 MB; larger requests are refused rather than exhausting memory.
 constexpr std::size_t maxConnectPixels = std::size_t{1} << 26;
 constexpr int maxSymbolSide = 144; // largest ECC 200 symbol, 144 x 144 modules
 constexpr int frameWidth = 12;     // paper round the image when a symbol reaches its edge
@@ -145,6 +146,37 @@ struct TDMCellDesc {
     int col;
 };
 
+// Per column of the working image, the ramp each pixel of a row goes through in the block
+// equalisation (set for one row of blocks at a time).
+struct RampRows {
+    int16_t* low = nullptr;
+    int16_t* high = nullptr;
+    uint16_t* base = nullptr;
+    uint16_t* slope = nullptr;
+};
+
+// Bin counts of the image's plain pass kept for its framed retry, whose blocks lie 12 pixels off the
+// plain pass's: the counts are kept per tile, a tile being the part of a block of either grid that lies
+// inside one block of the other, so that both passes add up their blocks' histograms from the same
+// tiles and the framed pass counts only the pixels next to its frame.
+struct TDMBinTiles {
+    static constexpr int maxCuts = 2 * dm::lomaxrow + 4; // tile starts along one side, and the end
+    enum class Use : uint8_t { Off, Record, Reuse };
+    Use use = Use::Off;
+    bool valid = false; // counted on the image of the decode in progress
+    int height = 0;     // plain working image the tiles cover (rows 0 .. height - 2, which have bins)
+    int width = 0;
+    int blockSize = 0;
+    int rows = 0; // tiles down and across
+    int cols = 0;
+    int rowStart[maxCuts + 1]{}; // first row of each tile row, then the end
+    int colStart[maxCuts + 1]{};
+    std::unique_ptr<uint16_t[]> counts; // rows x cols histograms of 64 bins
+    std::size_t countsSize = 0;
+    std::unique_ptr<uint16_t[]> lanes; // one tile row's histograms, in dm::blockCountLanes parts
+    std::size_t lanesSize = 0;
+};
+
 // The best candidate rejected so far in the image in progress.
 struct TDMRejected {
     int stage;
@@ -235,6 +267,15 @@ class TDMDecoder {
     int SetLoInfo();
     void CountBlockRow(int r);
     void CalcLoInfo(int r, int c);
+    // Levels of block (r, c) from its histogram in BlockHistogram.
+    void LevelsFromHistogram(int r, int c);
+    // Whether this pass counts its bins into tiles for a framed retry, or adds its blocks up from the
+    // plain pass's tiles (called by InitBits once the working image is ready).
+    void PlanBinTiles(bool asGiven);
+    void CountBinTiles();
+    void TiledBlockHistogram(int r, int c);
+    // Side of the low-resolution blocks of an image: 25 pixels, larger when 96 blocks would not cover it.
+    static int BlockSizeFor(int rows, int cols);
     void CalcLoContrast();
     void SetLoCrits();
     int GetBestCrit(int& r, int& c);
@@ -360,6 +401,7 @@ class TDMDecoder {
     bool TakeFrameCopy(int rows, int cols, uint8_t** rowPointers);
     uint8_t FrameLight = 255;
     uint8_t FrameDark = 0;
+    uint8_t FramePaper = 255; // grey PaintFrame painted
     static int Framed(int side) {
         return side > 0 && side <= dm::maxImageSide ? side + 2 * dm::frameWidth : side;
     }
@@ -407,6 +449,9 @@ class TDMDecoder {
     uint8_t* MeanMap = nullptr;
     uint8_t* ContrastMap = nullptr;
     uint8_t* VisitMap = nullptr;
+    // Ramps of the block equalisation, four rows of CapacityCols entries in one allocation.
+    uint16_t* RampStore = nullptr;
+    RampRows EqualizeRamps{};
 
     // Cell map: one flag byte per 3 x 3 pixels.
     uint8_t* CellMap = nullptr;
@@ -434,6 +479,7 @@ class TDMDecoder {
     // The histograms of one row of blocks while its pixels are counted (CountBlockRow), each in
     // dm::blockCountLanes interleaved parts.
     uint16_t BlockRowCounts[dm::lomaxcol * dm::blockCountLanes * (dm::lobrightQ + 1)]{};
+    TDMBinTiles BinTiles;
 
     // Shared by the flood fills, the region growing and the block list.
     int16_t FillStackRows[dm::fillStackSize]{};

@@ -241,11 +241,23 @@ int TDMDecoder::SetLoInfo() {
     std::fill(FirstLight, FirstLight + n, 0);
     std::fill(FirstDark, FirstDark + n, 255);
     MaxCrossings = 1;
-    for (int r = 0; r < BlockRows; ++r) {
-        CountBlockRow(r);
-        for (int c = 0; c < BlockCols; ++c)
-            CalcLoInfo(r, c);
+    if (BinTiles.use == TDMBinTiles::Use::Off || DotPeenActive) {
+        for (int r = 0; r < BlockRows; ++r) {
+            CountBlockRow(r);
+            for (int c = 0; c < BlockCols; ++c)
+                CalcLoInfo(r, c);
+        }
+        return 0;
     }
+    if (BinTiles.use == TDMBinTiles::Use::Record) {
+        CountBinTiles();
+        BinTiles.valid = true;
+    }
+    for (int r = 0; r < BlockRows; ++r)
+        for (int c = 0; c < BlockCols; ++c) {
+            TiledBlockHistogram(r, c);
+            LevelsFromHistogram(r, c);
+        }
     return 0;
 }
 
@@ -292,18 +304,23 @@ void TDMDecoder::CountBlockRow(int r) {
 }
 
 void TDMDecoder::CalcLoInfo(int r, int c) {
-    const int B = BlockSize;
-    const int k = blockIndex(*this, r, c);
-    const int rowEnd = std::min(B * (r + 1), WorkHeight - 1);
-    const int colEnd = std::min(B * (c + 1), WorkWidth - 1);
-    const int width = colEnd - B * c;
-    const int n = width > 0 && rowEnd > B * r ? width * (rowEnd - B * r) : 0;
     const uint16_t* counts = BlockRowCounts + static_cast<size_t>(c) * countLanes * histBins;
     // The histogram keeps 16-bit counts: the total wraps exactly as counting into it one by one would.
     uint16_t* hist = BlockHistogram;
     for (int b = 0; b < histBins; ++b)
         hist[b] = static_cast<uint16_t>(counts[b] + counts[histBins + b] + counts[2 * histBins + b] +
                                         counts[3 * histBins + b]);
+    LevelsFromHistogram(r, c);
+}
+
+void TDMDecoder::LevelsFromHistogram(int r, int c) {
+    const int B = BlockSize;
+    const int k = blockIndex(*this, r, c);
+    const int rowEnd = std::min(B * (r + 1), WorkHeight - 1);
+    const int colEnd = std::min(B * (c + 1), WorkWidth - 1);
+    const int width = colEnd - B * c;
+    const int n = width > 0 && rowEnd > B * r ? width * (rowEnd - B * r) : 0;
+    const uint16_t* hist = BlockHistogram;
     int lo = 0;
     while (lo < 60 && hist[lo] == 0)
         ++lo;
@@ -336,6 +353,167 @@ void TDMDecoder::CalcLoInfo(int r, int c) {
     BlockLight[k] = FirstLight[k] = static_cast<int16_t>(light);
     BlockDark[k] = FirstDark[k] = static_cast<int16_t>(dark);
     if (both && light - dark > 4) BlockMid[k] = static_cast<int16_t>(std::min(255, (light + dark + 1) / 2));
+}
+
+namespace {
+
+// Starts of the tiles along one side of `size` pixels (bins exist up to size - 2): every multiple of
+// the block size and every multiple less the frame width, then the end; 0 when they do not fit.
+int tileStarts(int size, int blockSize, int frame, int* start) {
+    const int end = size - 1;
+    int n = 0;
+    for (int a = 0, b = blockSize - frame; std::min(a, b) < end;) {
+        if (n >= TDMBinTiles::maxCuts) return 0;
+        const int next = std::min(a, b);
+        start[n++] = next;
+        if (a == next) a += blockSize;
+        if (b == next) b += blockSize;
+    }
+    start[n] = std::max(end, 0);
+    return n;
+}
+
+// Bin of a pixel: the mean of its 2 x 2 neighbourhood in steps of four grey levels.
+inline int binAt(uint8_t* const* rows, int y, int x) {
+    return (rows[y][x] + rows[y + 1][x] + rows[y][x + 1] + rows[y + 1][x + 1]) / 16;
+}
+
+// Adds the tiles of plain-image rows y0..y1 - 1 and columns x0..x1 - 1 (tile borders) into `hist`;
+// answers the pixels they hold.
+int addTiles(const TDMBinTiles& t, int y0, int y1, int x0, int x1, uint16_t* hist) {
+    if (y0 >= y1 || x0 >= x1) return 0;
+    const int i0 = static_cast<int>(std::lower_bound(t.rowStart, t.rowStart + t.rows, y0) - t.rowStart);
+    const int j0 = static_cast<int>(std::lower_bound(t.colStart, t.colStart + t.cols, x0) - t.colStart);
+    for (int i = i0; i < t.rows && t.rowStart[i] < y1; ++i)
+        for (int j = j0; j < t.cols && t.colStart[j] < x1; ++j) {
+            const uint16_t* tile = t.counts.get() + (static_cast<size_t>(i) * t.cols + j) * histBins;
+            for (int b = 0; b < histBins; ++b)
+                hist[b] = static_cast<uint16_t>(hist[b] + tile[b]);
+        }
+    return (y1 - y0) * (x1 - x0);
+}
+
+// Makes room for `n` entries; false when there is no memory.
+bool reserve(std::unique_ptr<uint16_t[]>& buffer, std::size_t& size, std::size_t n) {
+    if (size >= n) return true;
+    buffer.reset(CHECK_ALLOC(new (std::nothrow) uint16_t[n]));
+    size = buffer ? n : 0;
+    return buffer != nullptr;
+}
+
+} // namespace
+
+void TDMDecoder::PlanBinTiles(bool asGiven) {
+    TDMBinTiles& t = BinTiles;
+    t.use = TDMBinTiles::Use::Off;
+    // Only an unfiltered, unsmoothed image inside its frame has the plain pass's bins away from the frame.
+    if (!asGiven || OptMode.MarkingType == 2 || BlockRows <= 0 || BlockCols <= 0) return;
+    const int F = dm::frameWidth;
+    if (FrameWidth == 0) {
+        // Counted only when a printed pass will add its blocks up and a framed retry may follow.
+        if (OptMode.MarkingType == 1 || FrameCopyState != FrameCopy::Wanted || WorkHeight < 2 ||
+            WorkWidth < 2 || BlockSizeFor(WorkHeight + 2 * F, WorkWidth + 2 * F) != BlockSize)
+            return;
+        t.height = WorkHeight;
+        t.width = WorkWidth;
+        t.blockSize = BlockSize;
+        t.rows = tileStarts(WorkHeight, BlockSize, F, t.rowStart);
+        t.cols = tileStarts(WorkWidth, BlockSize, F, t.colStart);
+        if (t.rows <= 0 || t.cols <= 0) return;
+        const std::size_t tiles = static_cast<std::size_t>(t.rows) * static_cast<std::size_t>(t.cols);
+        if (!reserve(t.counts, t.countsSize, tiles * histBins) ||
+            !reserve(t.lanes, t.lanesSize, static_cast<std::size_t>(t.cols) * countLanes * histBins))
+            return;
+        t.use = TDMBinTiles::Use::Record;
+        return;
+    }
+    if (t.valid && FrameWidth == F && WorkHeight == t.height + 2 * F && WorkWidth == t.width + 2 * F &&
+        BlockSize == t.blockSize)
+        t.use = TDMBinTiles::Use::Reuse;
+}
+
+void TDMDecoder::CountBinTiles() {
+    // As CountBlockRow, but into the tiles of the whole image, the bins of every pixel that has them.
+    const TDMBinTiles& t = BinTiles;
+    uint16_t pairs[countChunk + 1];
+    uint8_t bins[countChunk];
+    // The lanes are cleared once here, and again as each tile row is folded into its tiles.
+    uint16_t* lanes = t.lanes.get();
+    std::fill(lanes, lanes + static_cast<size_t>(t.cols) * countLanes * histBins, 0);
+    for (int i = 0; i < t.rows; ++i) {
+        for (int y = t.rowStart[i]; y < t.rowStart[i + 1]; ++y)
+            for (int first = 0; first < t.cols;) {
+                int last = first;
+                while (last + 1 < t.cols && t.colStart[last + 2] - t.colStart[first] <= countChunk)
+                    ++last;
+                const int x0 = t.colStart[first];
+                const int width = t.colStart[last + 1] - x0;
+                const unsigned char* p = WorkRows[y] + x0;
+                const unsigned char* q = WorkRows[y + 1] + x0;
+                for (int x = 0; x <= width; ++x)
+                    pairs[x] = static_cast<uint16_t>(p[x] + q[x]);
+                for (int x = 0; x < width; ++x)
+                    bins[x] = static_cast<uint8_t>((pairs[x] + pairs[x + 1]) / 16);
+                for (int j = first; j <= last; ++j) {
+                    uint16_t* counts = lanes + static_cast<size_t>(j) * countLanes * histBins;
+                    const int to = t.colStart[j + 1] - x0;
+                    int x = t.colStart[j] - x0;
+                    for (; x + countLanes <= to; x += countLanes)
+                        for (int lane = 0; lane < countLanes; ++lane)
+                            ++counts[lane * histBins + bins[x + lane]];
+                    for (; x < to; ++x)
+                        ++counts[bins[x]];
+                }
+                first = last + 1;
+            }
+        for (int j = 0; j < t.cols; ++j) {
+            uint16_t* counts = lanes + static_cast<size_t>(j) * countLanes * histBins;
+            uint16_t* tile = t.counts.get() + (static_cast<size_t>(i) * t.cols + j) * histBins;
+            for (int b = 0; b < histBins; ++b) {
+                tile[b] = static_cast<uint16_t>(counts[b] + counts[histBins + b] + counts[2 * histBins + b] +
+                                                counts[3 * histBins + b]);
+                counts[b] = counts[histBins + b] = counts[2 * histBins + b] = counts[3 * histBins + b] = 0;
+            }
+        }
+    }
+}
+
+void TDMDecoder::TiledBlockHistogram(int r, int c) {
+    const TDMBinTiles& t = BinTiles;
+    const int B = BlockSize;
+    uint16_t* hist = BlockHistogram;
+    std::fill(hist, hist + histBins, 0);
+    // The pixels the block counts: no block counts the last row or column, which have no bins.
+    const int y0 = B * r, y1 = std::min(B * (r + 1), WorkHeight - 1);
+    const int x0 = B * c, x1 = std::min(B * (c + 1), WorkWidth - 1);
+    if (y0 >= y1 || x0 >= x1) return;
+    if (t.use == TDMBinTiles::Use::Record) {
+        addTiles(t, y0, y1, x0, x1, hist);
+        return;
+    }
+    // Inside the frame: the bins wholly inside the image are the plain pass's, those on the row or
+    // column next to the frame are counted here, and all others lie wholly in the frame's paper.
+    const int F = FrameWidth, H = t.height, W = t.width;
+    const int inTop = std::max(y0, F), inBottom = std::min(y1, F + H - 1);
+    const int inLeft = std::max(x0, F), inRight = std::min(x1, F + W - 1);
+    int counted = inTop < inBottom && inLeft < inRight
+                      ? addTiles(t, inTop - F, inBottom - F, inLeft - F, inRight - F, hist)
+                      : 0;
+    const int edgeRows[2] = {F - 1, F + H - 1}, edgeCols[2] = {F - 1, F + W - 1};
+    for (int y : edgeRows)
+        if (y >= y0 && y < y1)
+            for (int x = x0; x < x1; ++x, ++counted)
+                ++hist[binAt(WorkRows, y, x)];
+    for (int x : edgeCols)
+        if (x >= x0 && x < x1)
+            for (int y = y0; y < y1; ++y)
+                if (y != edgeRows[0] && y != edgeRows[1]) {
+                    ++hist[binAt(WorkRows, y, x)];
+                    ++counted;
+                }
+    const int paper = (y1 - y0) * (x1 - x0) - counted;
+    uint16_t& paperBin = hist[(4 * FramePaper) / 16];
+    paperBin = static_cast<uint16_t>(paperBin + paper);
 }
 
 void TDMDecoder::CalcLoContrast() {

@@ -126,6 +126,7 @@ bool TDMDecoder::TakeFrameCopy(int rows, int cols, uint8_t** rowPointers) {
 void TDMDecoder::PaintFrame(int rows, int cols, uint8_t paper) {
     const int F = dm::frameWidth;
     const int width = cols + 2 * F;
+    FramePaper = paper;
     for (int r = 0; r < F; ++r) {
         std::memset(FrameRows[r], paper, width);
         std::memset(FrameRows[rows + F + r], paper, width);

@@ -18,56 +18,64 @@ void mapRect(uint8_t** rows, const uint8_t* table, int top, int left, int bottom
     }
 }
 
-// Pixels mapped at a time by thresholdRect: a whole number of lanes, so that a block's row (25
-// pixels and more) is mapped without a pixel-by-pixel tail.
-constexpr int thresholdChunk = 32;
-// Longest row piece mapped through the buffer: a block of the largest grid reaches twice its size at
-// the image edge; longer pieces (none in practice) are mapped where they stand.
-constexpr int thresholdBuffer =
-    2 * ((dm::maxImageSide + 2 * dm::frameWidth) / dm::lomaxcol + 1) + thresholdChunk;
+// A hard threshold at m softened into a ramp of slope 127 / w over m - w + 1 .. m + w - 1 (w 0: no
+// ramp): 0 below the ramp, 255 above it. Computed rather than looked up, so that the compiler can map
+// many pixels per instruction: the limits are narrowed to 16 bits (a pixel lies in 0..255, so a limit
+// beyond that range answers alike), and the ramp value, whose true value lies in 1..255, is formed
+// modulo 256 where 16-bit lanes suffice. The same form maps a block to one grey (slope 0) or leaves it
+// as it is (slope 1, base 0).
+struct Ramp {
+    int16_t low;   // pixels below are 0
+    int16_t high;  // pixels above are 255
+    uint16_t base; // between: v x slope + base, modulo 256
+    uint16_t slope;
 
-// Maps the pixels of the rectangle through a hard threshold at m softened into a ramp of slope
-// 127 / w over m - w + 1 .. m + w - 1 (w 0: no ramp): 0 below the ramp, 255 above it. Computed
-// rather than looked up, so that the compiler can map many pixels per instruction: the limits are
-// narrowed to 16 bits (a pixel lies in 0..255, so a limit beyond that range answers alike), and the
-// ramp value, whose true value lies in 1..255, is formed modulo 256 where 16-bit lanes suffice.
-// Each row piece is copied into a buffer, mapped there a whole chunk at a time (the bytes past the
-// piece are mapped too and dropped) and copied back.
-void thresholdRect(uint8_t** rows, int m, int w, int top, int left, int bottom, int right) {
-    const int16_t low = static_cast<int16_t>(std::clamp(w > 0 ? m - w + 1 : m, 0, 256));
-    const int16_t high = static_cast<int16_t>(std::clamp(w > 0 ? m + w - 1 : m - 1, -1, 255));
-    const uint16_t base = static_cast<uint16_t>(128 - m * (w > 0 ? 127 / w : 128));
-    const uint16_t slope = static_cast<uint16_t>(w > 0 ? 127 / w : 128);
-    auto map = [&](uint8_t* p, int n) {
-        for (int x = 0; x < n; ++x) {
-            const int16_t v = p[x];
-            const uint8_t ramp = static_cast<uint8_t>(static_cast<uint16_t>(v) * slope + base);
-            // Masks instead of branches, which a random pattern on noisy images would mispredict.
-            // A pixel above the ramp is at or above its start too, so the ramp value kept there is
-            // covered by the all-ones mask.
-            const uint8_t kept = static_cast<uint8_t>(-static_cast<int>(v >= low));
-            const uint8_t full = static_cast<uint8_t>(-static_cast<int>(v > high));
-            p[x] = static_cast<uint8_t>((ramp & kept) | full);
-        }
-    };
-    const int n = right - left + 1;
-    if (n <= 0) return;
-    if (n > thresholdBuffer - thresholdChunk) {
-        for (int y = top; y <= bottom; ++y)
-            map(rows[y] + left, n);
-        return;
+    static Ramp threshold(int m, int w) {
+        return {static_cast<int16_t>(std::clamp(w > 0 ? m - w + 1 : m, 0, 256)),
+                static_cast<int16_t>(std::clamp(w > 0 ? m + w - 1 : m - 1, -1, 255)),
+                static_cast<uint16_t>(128 - m * (w > 0 ? 127 / w : 128)),
+                static_cast<uint16_t>(w > 0 ? 127 / w : 128)};
     }
-    // Only the piece's bytes are copied in; the rest of its last chunk is set once.
-    uint8_t buffer[thresholdBuffer];
-    const int chunks = (n + thresholdChunk - 1) / thresholdChunk;
-    std::fill(buffer + n, buffer + chunks * thresholdChunk, 0);
-    for (int y = top; y <= bottom; ++y) {
-        uint8_t* p = rows[y] + left;
-        std::memcpy(buffer, p, static_cast<size_t>(n));
-        for (int chunk = 0; chunk < chunks; ++chunk)
-            map(buffer + chunk * thresholdChunk, thresholdChunk);
-        std::memcpy(p, buffer, static_cast<size_t>(n));
+    static Ramp constant(uint8_t grey) { return {0, 255, grey, 0}; }
+
+    uint8_t operator()(int16_t v) const { return map(v, low, high, base, slope); }
+
+    // Masks instead of branches, which a random pattern on noisy images would mispredict. A pixel
+    // above the ramp is at or above its start too, so the ramp value kept there is covered by the
+    // all-ones mask.
+    static uint8_t map(int16_t v, int16_t low, int16_t high, uint16_t base, uint16_t slope) {
+        const uint8_t ramp = static_cast<uint8_t>(static_cast<uint16_t>(v) * slope + base);
+        const uint8_t kept = static_cast<uint8_t>(-static_cast<int>(v >= low));
+        const uint8_t full = static_cast<uint8_t>(-static_cast<int>(v > high));
+        return static_cast<uint8_t>((ramp & kept) | full);
     }
+};
+
+// Pixels of a row mapped into a local buffer before they are stored: the buffer cannot alias the
+// ramp rows, so the loop runs in lanes.
+constexpr int rampChunk = 256;
+
+// Maps pixels first..last of one row, each through the ramp of its column in `ramps`.
+void mapRowThroughRamps(uint8_t* row, const RampRows& ramps, int first, int last) {
+    uint8_t out[rampChunk];
+    for (int start = first; start <= last; start += rampChunk) {
+        const int n = std::min(rampChunk, last - start + 1);
+        const uint8_t* p = row + start;
+        const int16_t* low = ramps.low + start;
+        const int16_t* high = ramps.high + start;
+        const uint16_t* base = ramps.base + start;
+        const uint16_t* slope = ramps.slope + start;
+        for (int i = 0; i < n; ++i)
+            out[i] = Ramp::map(p[i], low[i], high[i], base[i], slope[i]);
+        std::memcpy(row + start, out, static_cast<size_t>(n));
+    }
+}
+
+void setRamp(const RampRows& ramps, const Ramp& ramp, int first, int last) {
+    std::fill(ramps.low + first, ramps.low + last + 1, ramp.low);
+    std::fill(ramps.high + first, ramps.high + last + 1, ramp.high);
+    std::fill(ramps.base + first, ramps.base + last + 1, ramp.base);
+    std::fill(ramps.slope + first, ramps.slope + last + 1, ramp.slope);
 }
 
 // Ramp of half-width w around m: 0 at or below m - w, 255 at or above m + w, graded between.
@@ -85,7 +93,9 @@ void fillRamp(uint8_t* table, int m, int w) {
 } // namespace
 
 int TDMDecoder::Equalization() {
-    if ((WorkHeight <= 9 && WorkWidth <= 9) || BlockRows <= 0 || BlockCols <= 0) return 0;
+    if ((WorkHeight <= 9 && WorkWidth <= 9) || BlockRows <= 0 || BlockCols <= 0 ||
+        EqualizeRamps.low == nullptr)
+        return 0;
     int rMin = BlockRows, rMax = -1, cMin = BlockCols, cMax = -1;
     for (int r = 0; r < BlockRows; ++r)
         for (int c = 0; c < BlockCols; ++c)
@@ -95,44 +105,83 @@ int TDMDecoder::Equalization() {
                 cMin = std::min(cMin, c);
                 cMax = std::max(cMax, c);
             }
+    if (rMax < 0) return 0;
     const int B = BlockSize;
+    // Pixels of each block row and column: the last ones reach the image's edge when less than a
+    // block is left beyond them, and the half-scale search keeps the full-size grid, so only the part
+    // inside the image is mapped. When the image is a whole number of blocks, the last but one block
+    // reaches the edge too and covers the last block's pixels, which are then mapped twice.
+    struct Span {
+        int first, last;
+        bool covered; // every pixel lies in an earlier block's span
+        bool empty() const { return first > last; }
+    };
+    auto spanOf = [B](int k, int size, int coveredTo) {
+        Span s{B * k, B * (k + 1) - 1, false};
+        if ((size - 2) - s.last < B) s.last = size - 1;
+        s.last = std::min(s.last, size - 1);
+        s.covered = s.first <= coveredTo;
+        return s;
+    };
+    Span rows[dm::lomaxrow], cols[dm::lomaxcol];
+    for (int r = rMin, to = -1; r <= rMax; ++r) {
+        rows[r] = spanOf(r, WorkHeight, to);
+        if (!rows[r].empty()) to = std::max(to, rows[r].last);
+    }
+    for (int c = cMin, to = -1; c <= cMax; ++c) {
+        cols[c] = spanOf(c, WorkWidth, to);
+        if (!cols[c].empty()) to = std::max(to, cols[c].last);
+    }
     // 20 : 2 : 1 weights of the block, its edge neighbours and its corner neighbours, out of 32.
     auto smoothed = [&](const int16_t* level, int r, int c) {
         auto at = [&](int i, int j) { return static_cast<int>(level[i * BlockCols + j]); };
         return 20 * at(r, c) + 2 * (at(r - 1, c) + at(r + 1, c) + at(r, c - 1) + at(r, c + 1)) +
                at(r - 1, c - 1) + at(r - 1, c + 1) + at(r + 1, c - 1) + at(r + 1, c + 1);
     };
+    // Blocks without levels become middle grey; the others are thresholded at their smoothed levels.
+    auto rampOf = [&](int r, int c) {
+        const int k = r * BlockCols + c;
+        if (!BlockGrown[k]) return Ramp::constant(127);
+        int L, D;
+        if (r == rMin || r == rMax || c == cMin || c == cMax) {
+            L = BlockLight[k];
+            D = BlockDark[k];
+        } else {
+            L = smoothed(BlockLight, r, c) / 32;
+            D = smoothed(BlockDark, r, c) / 32 + 1;
+        }
+        int M = (L + D + 1) / 2;
+        if (M < 0)
+            L = D = M = 0;
+        else if (M > 255)
+            L = D = M = 255;
+        const int W = L > M + 1 ? static_cast<int>((L - M - 1) * dm::equpart) : 0;
+        return Ramp::threshold(M, W);
+    };
+    // Each pixel through the ramp of the first block that covers it, a row of blocks at a time and
+    // each image row whole; then the blocks whose pixels an earlier block covered, in block order.
+    const RampRows& ramps = EqualizeRamps;
+    int firstCol = WorkWidth, lastCol = -1;
+    for (int c = cMin; c <= cMax; ++c)
+        if (!cols[c].empty() && !cols[c].covered) {
+            firstCol = std::min(firstCol, cols[c].first);
+            lastCol = std::max(lastCol, cols[c].last);
+        }
+    for (int r = rMin; r <= rMax; ++r) {
+        if (rows[r].empty() || rows[r].covered || lastCol < 0) continue;
+        for (int c = cMin; c <= cMax; ++c)
+            if (!cols[c].empty() && !cols[c].covered)
+                setRamp(ramps, rampOf(r, c), cols[c].first, cols[c].last);
+        for (int y = rows[r].first; y <= rows[r].last; ++y)
+            mapRowThroughRamps(WorkRows[y], ramps, firstCol, lastCol);
+    }
     for (int r = rMin; r <= rMax; ++r)
         for (int c = cMin; c <= cMax; ++c) {
-            int top = B * r, left = B * c;
-            int bottom = B * (r + 1) - 1, right = B * (c + 1) - 1;
-            if ((WorkHeight - 2) - bottom < B) bottom = WorkHeight - 1;
-            if ((WorkWidth - 2) - right < B) right = WorkWidth - 1;
-            // The half-scale search keeps the full-size grid: only the part inside the image is mapped.
-            bottom = std::min(bottom, WorkHeight - 1);
-            right = std::min(right, WorkWidth - 1);
-            if (top > bottom || left > right) continue;
-            const int k = r * BlockCols + c;
-            if (!BlockGrown[k]) {
-                for (int y = top; y <= bottom; ++y)
-                    std::fill(WorkRows[y] + left, WorkRows[y] + right + 1, 127);
-                continue;
-            }
-            int L, D;
-            if (r == rMin || r == rMax || c == cMin || c == cMax) {
-                L = BlockLight[k];
-                D = BlockDark[k];
-            } else {
-                L = smoothed(BlockLight, r, c) / 32;
-                D = smoothed(BlockDark, r, c) / 32 + 1;
-            }
-            int M = (L + D + 1) / 2;
-            if (M < 0)
-                L = D = M = 0;
-            else if (M > 255)
-                L = D = M = 255;
-            const int W = L > M + 1 ? static_cast<int>((L - M - 1) * dm::equpart) : 0;
-            thresholdRect(WorkRows, M, W, top, left, bottom, right);
+            if (rows[r].empty() || cols[c].empty() || !(rows[r].covered || cols[c].covered)) continue;
+            const Ramp ramp = rampOf(r, c);
+            for (int y = rows[r].first; y <= rows[r].last; ++y)
+                for (int x = cols[c].first; x <= cols[c].last; ++x)
+                    WorkRows[y][x] = ramp(WorkRows[y][x]);
         }
     return 0;
 }

@@ -45,6 +45,12 @@ void TDMDecoder::Init(int maxRows, int maxCols) {
     MeanMap = CHECK_ALLOC(new (std::nothrow) uint8_t[blocks > 0 ? blocks : 1]());
     ContrastMap = CHECK_ALLOC(new (std::nothrow) uint8_t[blocks > 0 ? blocks : 1]());
     VisitMap = CHECK_ALLOC(new (std::nothrow) uint8_t[blocks > 0 ? blocks : 1]());
+    const size_t rampCols = capCols > 0 ? static_cast<size_t>(capCols) : 1;
+    RampStore = CHECK_ALLOC(new (std::nothrow) uint16_t[4 * rampCols]);
+    if (RampStore != nullptr)
+        EqualizeRamps =
+            RampRows{reinterpret_cast<int16_t*>(RampStore), reinterpret_cast<int16_t*>(RampStore + rampCols),
+                     RampStore + 2 * rampCols, RampStore + 3 * rampCols};
     // A cell covers 3 x 3 pixels; the map keeps a margin and a multiple of 8 per side.
     CellMapRows = (capRows / 3 + 23) / 8 * 8;
     CellMapCols = (capCols / 3 + 23) / 8 * 8;
@@ -85,6 +91,9 @@ void TDMDecoder::Destroy() {
     delete[] MeanMap;
     delete[] ContrastMap;
     delete[] VisitMap;
+    delete[] RampStore;
+    RampStore = nullptr;
+    EqualizeRamps = RampRows{};
     delete[] CopyRows;
     delete[] AreaMinMap;
     delete[] AreaMaxMap;

@@ -46,6 +46,51 @@ void CloseRow(uint8_t* above, const uint8_t* mid, const uint8_t* below, int firs
     }
 }
 
+// Squared distance beyond which two dots are no pair (48 pixels and a little more).
+constexpr int64_t maxPairSquare = 2400;
+// Side of the square buckets the dots are sorted into: two dots close enough to pair lie in the same
+// bucket or in neighbouring ones.
+constexpr int pairBucketSide = 49;
+static_assert(static_cast<int64_t>(pairBucketSide) * pairBucketSide > maxPairSquare, "pairs span one bucket");
+
+// The dots sorted by bucket (row of buckets, then column, then list order), so that the search for a
+// dot's nearest neighbour looks at the few dots round it rather than at all of them (up to 800 on
+// texture). Fixed arrays: nothing is allocated while decoding.
+class PairBuckets {
+  public:
+    PairBuckets(const TDMDot* dots, int count) : count_(std::clamp(count, 0, dm::maxdotQ)) {
+        for (int i = 0; i < count_; i++) {
+            order_[i] = i;
+            key_[i] = keyOf(dots[i].row / pairBucketSide, dots[i].col / pairBucketSide);
+        }
+        std::sort(order_, order_ + count_,
+                  [&](int a, int b) { return key_[a] < key_[b] || (key_[a] == key_[b] && a < b); });
+        for (int k = 0; k < count_; k++)
+            sortedKey_[k] = key_[order_[k]];
+    }
+
+    // Calls visit(j) for every dot j in the dot's bucket and the eight round it.
+    template <typename Visit> void visitNear(const TDMDot& dot, Visit visit) const {
+        const int64_t br = dot.row / pairBucketSide, bc = dot.col / pairBucketSide;
+        for (int64_t r = br - 1; r <= br + 1; r++) {
+            const int64_t* first = std::lower_bound(sortedKey_, sortedKey_ + count_, keyOf(r, bc - 1));
+            for (int64_t k = first - sortedKey_; k < count_ && sortedKey_[k] <= keyOf(r, bc + 1); k++)
+                visit(order_[k]);
+        }
+    }
+
+  private:
+    // Rows and columns of dots lie well inside 32 bits, so a bucket's key orders rows first.
+    static int64_t keyOf(int64_t bucketRow, int64_t bucketCol) {
+        return bucketRow * (int64_t{1} << 32) + bucketCol;
+    }
+
+    int count_;
+    int order_[dm::maxdotQ];
+    int64_t key_[dm::maxdotQ];
+    int64_t sortedKey_[dm::maxdotQ];
+};
+
 } // namespace
 
 int TDMDecoder::DecodeDotpeenF(int pass) {
@@ -194,21 +239,25 @@ int TDMDecoder::DotsDensity() {
     DotSize = 0;
     if (DotCount < 21) return 0;
     std::memset(PairHistogram, 0, sizeof PairHistogram);
+    const PairBuckets buckets(Dots, DotCount);
     int kept = 0;
     for (int i = 0; i < DotCount; i++) {
         if (Dots[i].pairDistance == 0) {
             int nearest = -1;
             int64_t least = 0;
-            for (int j = i + 1; j < DotCount; j++) {
+            // The nearest later dot, the first of several equally near; further than 48 pixels it is
+            // no pair, so only the buckets round the dot's own are looked at.
+            buckets.visitNear(Dots[i], [&](int j) {
+                if (j <= i) return;
                 const int64_t dr = Dots[j].row - Dots[i].row, dc = Dots[j].col - Dots[i].col;
                 const int64_t d2 = dr * dr + dc * dc;
-                if (nearest < 0 || d2 < least) {
+                if (d2 > maxPairSquare) return;
+                if (nearest < 0 || d2 < least || (d2 == least && j < nearest)) {
                     nearest = j;
                     least = d2;
                 }
-            }
-            // Neighbours further than 48 pixels are no pair.
-            if (nearest < 0 || least > 2400) continue;
+            });
+            if (nearest < 0) continue;
             const int distance = static_cast<int>(std::sqrt(static_cast<double>(least)));
             Dots[i].pairDistance = distance;
             Dots[nearest].pairDistance = distance;

@@ -17,6 +17,8 @@ constexpr int lastFilter = 6;
 
 int TDMDecoder::InitBits(int rows, int cols, uint8_t** rowPointers) {
     std::memcpy(NoText, "N/A", 4);
+    // Tiles counted on an earlier image never serve this one.
+    if (FrameWidth == 0) BinTiles.valid = false;
     RestartTimer(OptMode.TimeOut);
     Status = 1;
     Rejected.stage = 1;
@@ -61,10 +63,7 @@ int TDMDecoder::InitBits(int rows, int cols, uint8_t** rowPointers) {
         SpotCandidateCount = 0;
     }
 
-    // Blocks of 25 pixels, larger when 96 blocks would not cover the image.
-    BlockSize = dm::minareasize;
-    if (dm::lomaxrow * BlockSize < rows) BlockSize = rows / dm::lomaxrow + 1;
-    if (dm::lomaxcol * BlockSize < cols) BlockSize = cols / dm::lomaxcol + 1;
+    BlockSize = BlockSizeFor(rows, cols);
     BlockRows = rows / BlockSize;
     BlockCols = cols / BlockSize;
 
@@ -97,6 +96,7 @@ int TDMDecoder::InitBits(int rows, int cols, uint8_t** rowPointers) {
         OptMode.SearchEffort != 1 && (OptMode.FilterMode < firstFilter || OptMode.FilterMode > lastFilter);
     HalfImagePending = asGiven;
     if (!asGiven) MakeHalfImage(WorkRows);
+    PlanBinTiles(asGiven);
 
     if (Parser != nullptr) {
         Parser->StructTotal = Parser->StructPosition = Parser->FileId1 = Parser->FileId2 = -1;
@@ -104,6 +104,13 @@ int TDMDecoder::InitBits(int rows, int cols, uint8_t** rowPointers) {
     }
     Rejected.codewordCount = 0;
     return 0;
+}
+
+int TDMDecoder::BlockSizeFor(int rows, int cols) {
+    int size = dm::minareasize;
+    if (dm::lomaxrow * size < rows) size = rows / dm::lomaxrow + 1;
+    if (dm::lomaxcol * size < cols) size = cols / dm::lomaxcol + 1;
+    return size;
 }
 
 void TDMDecoder::MakeHalfImage(uint8_t* const* rows) {
