@@ -329,6 +329,8 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
             }
             if (isNew) {
                 dispatched = true;
+                if ((ClipFirst && bestStart == 0) || (ClipLast && bestStart + bestLen == LineElemCount))
+                    RunAtClip = 1;
                 LongestRun = std::max(LongestRun, ElemCount);
                 if (quietFlank && ElemCount > QuietRun) {
                     QuietRun = ElemCount;
