@@ -126,29 +126,32 @@ TEST_P(ScanLinePhase, StrokedSymbolReadsBesideTheStroke) {
 }
 
 // On a large frame a line is read first only over a stretch around the bars that led to it. A symbol
-// longer than that stretch (about 1,150 px at 6 px per module, on a plain page) must still be read whole,
-// and a small one on a textured page near either end of a long line must be read from its own bars.
+// longer than that stretch must still be read whole (at 6 px per module about 1,150 px, at 16 px about
+// 3,000 px, on a plain page), and a small symbol on a textured page near either end of a long line must
+// be read from its own bars.
 TEST_P(ScanLinePhase, LongLinesReadAroundTheirBars) {
     const bool rows = GetParam().angle == 0;
     struct Case {
         const char* name;
+        int length;  // of the page along the line
         float along; // the symbol's centre along the line
         float moduleSize;
         bool textured;
         int leastExtent; // pixels the corners must span along the line
     };
     const Case cases[] = {
-        {"long symbol, middle", 1200, 6, false, 1100},
-        {"long symbol, near the start", 700, 6, false, 1100},
-        {"long symbol, near the end", 1750, 6, false, 1100},
-        {"short symbol, far end", 2200, 2, true, 360},
-        {"short symbol, near end", 200, 2, true, 360},
+        {"long symbol, middle", 2400, 1200, 6, false, 1100},
+        {"long symbol, near the start", 2400, 700, 6, false, 1100},
+        {"long symbol, near the end", 2400, 1750, 6, false, 1100},
+        {"large modules", 4000, 2000, 16, false, 2900},
+        {"short symbol, far end", 2400, 2200, 2, true, 360},
+        {"short symbol, near end", 2400, 200, 2, true, 360},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const float across = 150;
         Page page(rows ? c.along : across, rows ? across : c.along, GetParam().angle, 30, c.textured,
-                  rows ? 2400 : 300, rows ? 300 : 2400, c.moduleSize);
+                  rows ? c.length : 300, rows ? 300 : c.length, c.moduleSize);
         const zt::LinearRun run = page.read();
         ASSERT_EQ(run.count, 1);
         EXPECT_EQ(run.symbols[0].text, kText);
