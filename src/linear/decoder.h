@@ -294,6 +294,15 @@ struct T_L_Decoder {
     int readBar(const TLine& bar, int thr, int savedMask, int& foreign);
     void gradeLine(int decodeValue, float decodability, int line, int length);
     int decode(TLine line, int thr, float& decodability, bool& quietZoneOk, bool& checkOk, int& length);
+    // Cuts LineBeg..LineEnd to the stretch of 2 x reach + 1 samples around the bar point (x, y) that a
+    // bar's line is read over; false (and the line kept whole) when the line is no longer than that.
+    bool clipToReach(const TLine& bar, int reach);
+    // Samples LineBeg..LineEnd, finds its edges and reads it (the body of decode).
+    int readProfile(int thr, float& decodability, bool& quietZoneOk, bool& checkOk, int& length);
+    // The profile being read is cut short of the whole line at its first (ClipFirst) or last (ClipLast)
+    // end; RunAtClip is set when a run handed to the decoders reached such an end, so that the whole
+    // line must be read.
+    uint8_t ClipFirst = 0, ClipLast = 0, RunAtClip = 0;
     // makelin, and on a line with a symbol-like run that did not read, makelin on its second reading.
     int readLine(int limit, int length, float& decodability, bool& quietZoneOk, bool& checkOk);
     int decode(int x1, int y1, int x2, int y2, int firstW, int lastW, int thr, float& decodability,

@@ -40,6 +40,12 @@ constexpr int kCoarseSpacing = 16;
 // The closest coarse lines (ScanStep 1) over half the longest image side fit the decoder's table.
 static_assert(T_L_Decoder::kCoarseReach >=
               (kMaxCols > kMaxRows ? kMaxCols : kMaxRows) / 2 / std::min(kCoarseFactor, kCoarseSpacing) + 1);
+// A bar's line is read first over this many pixels either side of the bar point; the whole line only when
+// a run handed to the decoders reaches an end of that stretch. A line through a large frame is mostly
+// texture far from the bars that led to it, and each segment's bars lead to a line of their own; a symbol
+// longer than the stretch reaches its ends and is read whole. Larger reads fewer lines twice; smaller
+// reads less of each. At 400 no line of an image up to 801 pixels is cut.
+constexpr int kReadReach = 400;
 
 } // namespace
 
@@ -359,6 +365,60 @@ void T_L_Decoder::gradeLine(int decodeValue, float decodability, int line, int l
 int T_L_Decoder::decode(TLine line, int thr, float& decodability, bool& quietZoneOk, bool& checkOk,
                         int& length) {
     if (!getLineLimits(line)) return -3;
+    const AbsPos lineBeg = LineBeg, lineEnd = LineEnd;
+    if (clipToReach(line, kReadReach)) {
+        // What a read of the stretch changes and a read of the whole line must find as it was.
+        const long long credit = SearchCredit;
+        const uint8_t sawSymbolLike = SawSymbolLike;
+        const AbsPos symbolLikeFirst = SymbolLikeFirst, symbolLikeLast = SymbolLikeLast;
+        const int extents[4] = {ExtMinRow, ExtMaxRow, ExtMinCol, ExtMaxCol};
+        const int rejReason = RejReason;
+        const int result = readProfile(thr, decodability, quietZoneOk, checkOk, length);
+        const bool wholeLine = RunAtClip;
+        ClipFirst = ClipLast = RunAtClip = 0;
+        if (!wholeLine) return result;
+        SearchCredit = credit;
+        SawSymbolLike = sawSymbolLike;
+        SymbolLikeFirst = symbolLikeFirst;
+        SymbolLikeLast = symbolLikeLast;
+        ExtMinRow = extents[0];
+        ExtMaxRow = extents[1];
+        ExtMinCol = extents[2];
+        ExtMaxCol = extents[3];
+        RejReason = rejReason;
+        LineBeg = lineBeg;
+        LineEnd = lineEnd;
+    }
+    return readProfile(thr, decodability, quietZoneOk, checkOk, length);
+}
+
+bool T_L_Decoder::clipToReach(const TLine& bar, int reach) {
+    ClipFirst = ClipLast = RunAtClip = 0;
+    // The stacked, composite and postal readers read other lines or the line's ends themselves.
+    if (CompositeState > 0 || (TypeMask & (kDataBarMask | kPostalMask))) return false;
+    const int dc = LineEnd.col - LineBeg.col, dr = LineEnd.row - LineBeg.row;
+    const int len = std::max(std::abs(dc), std::abs(dr));
+    if (len <= 2 * reach) return false;
+    // The bar point's place along the line's longer axis, counted from LineBeg.
+    const int at = std::abs(dc) >= std::abs(dr) ? (bar.x - LineBeg.col) * (dc > 0 ? 1 : -1)
+                                                : (bar.y - LineBeg.row) * (dr > 0 ? 1 : -1);
+    const int from = std::min(std::max(at - reach, 0), len - 2 * reach);
+    const int to = from + 2 * reach;
+    auto point = [&](int step) {
+        const auto part = [&](int d) {
+            return static_cast<int>(std::lround(static_cast<double>(d) * step / len));
+        };
+        return AbsPos{LineBeg.row + part(dr), LineBeg.col + part(dc)};
+    };
+    const AbsPos first = point(from), last = point(to);
+    ClipFirst = from > 0;
+    ClipLast = to < len;
+    LineBeg = first;
+    LineEnd = last;
+    return true;
+}
+
+int T_L_Decoder::readProfile(int thr, float& decodability, bool& quietZoneOk, bool& checkOk, int& length) {
     ScanLen = getScanLine();
     // A line running along the image border (an image of a few rows): sampled as a segment, whose
     // sampler keeps its points inside the image.

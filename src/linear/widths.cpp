@@ -14,6 +14,13 @@ namespace {
 // of 7 to 10 modules is 4 to 7 mean elements of the width-modulated symbologies.
 constexpr float kQuietMeans = 4;
 // A place of the edge list that holds no border.
+// A run that reaches a cut end of a stretch read short of the whole line (driver.cpp) sends the line to
+// be read whole when it holds this many elements (the least the scan lines take for a symbol) or spans
+// this share (1 / share) of the stretch: a symbol through the bar point in the stretch's middle that runs
+// on past its end spans half of it, however wide its modules. A few strokes of text or noise cut by the
+// end do neither; reading all such lines whole cost about a quarter more on a 4000 x 3000 textured page.
+constexpr int kClipRunElements = 16;
+constexpr int kClipRunShare = 4;
 constexpr float kNoBorder = std::numeric_limits<float>::quiet_NaN();
 
 // Elements of a line where the gap before an add-on may stand (its first and last index): after a UPC-E
@@ -329,6 +336,11 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
             }
             if (isNew) {
                 dispatched = true;
+                const bool atClip =
+                    (ClipFirst && bestStart == 0) || (ClipLast && bestStart + bestLen == LineElemCount);
+                const bool symbolSized = ElemCount >= kClipRunElements ||
+                                         kClipRunShare * (EdgePos[ElemCount] - EdgePos[0]) >= ScanLen;
+                if (atClip && symbolSized) RunAtClip = 1;
                 LongestRun = std::max(LongestRun, ElemCount);
                 if (quietFlank && ElemCount > QuietRun) {
                     QuietRun = ElemCount;

@@ -2,6 +2,7 @@
 // them only beside what those met. A symbol must still be found wherever it lies between the lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 
@@ -11,13 +12,14 @@ namespace {
 
 const char* const kText = "SCAN-LINES-128";
 
-// A Code 128 symbol `modulesHigh` modules high at 2 px per module, its centre at (x, y), turned by
-// `angle` degrees, on a page (640 x 480 unless given).
+// A Code 128 symbol `modulesHigh` modules high at 2 px per module (unless given), its centre at (x, y),
+// turned by `angle` degrees, on a page (640 x 480 unless given).
 struct Page {
     zt::Canvas canvas;
     zt::Placement placement;
 
-    Page(float x, float y, float angle, float modulesHigh, bool textured, int width = 640, int height = 480)
+    Page(float x, float y, float angle, float modulesHigh, bool textured, int width = 640, int height = 480,
+         float moduleSize = 2)
         : canvas(width, height, 235) {
         if (textured) canvas.printTexture(3);
         zt::SymbolSpec spec;
@@ -26,7 +28,7 @@ struct Page {
         spec.height = modulesHigh;
         placement.x = x;
         placement.y = y;
-        placement.moduleSize = 2;
+        placement.moduleSize = moduleSize;
         placement.angle = angle;
         placement.quietZone = 10;
         canvas.place(zt::encodeOrFail(spec), placement);
@@ -120,6 +122,47 @@ TEST_P(ScanLinePhase, StrokedSymbolReadsBesideTheStroke) {
         const zt::LinearRun run = page.read();
         ASSERT_EQ(run.count, 1);
         EXPECT_EQ(run.symbols[0].text, kText);
+    }
+}
+
+// On a large frame a line is read first only over a stretch around the bars that led to it. A symbol
+// longer than that stretch must still be read whole (at 6 px per module about 1,150 px, at 16 px about
+// 3,000 px, on a plain page), and a small symbol on a textured page near either end of a long line must
+// be read from its own bars.
+TEST_P(ScanLinePhase, LongLinesReadAroundTheirBars) {
+    const bool rows = GetParam().angle == 0;
+    struct Case {
+        const char* name;
+        int length;  // of the page along the line
+        float along; // the symbol's centre along the line
+        float moduleSize;
+        bool textured;
+        int leastExtent; // pixels the corners must span along the line
+    };
+    const Case cases[] = {
+        {"long symbol, middle", 2400, 1200, 6, false, 1100},
+        {"long symbol, near the start", 2400, 700, 6, false, 1100},
+        {"long symbol, near the end", 2400, 1750, 6, false, 1100},
+        {"large modules", 4000, 2000, 16, false, 2900},
+        {"short symbol, far end", 2400, 2200, 2, true, 360},
+        {"short symbol, near end", 2400, 200, 2, true, 360},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const float across = 150;
+        Page page(rows ? c.along : across, rows ? across : c.along, GetParam().angle, 30, c.textured,
+                  rows ? c.length : 300, rows ? 300 : c.length, c.moduleSize);
+        const zt::LinearRun run = page.read();
+        ASSERT_EQ(run.count, 1);
+        EXPECT_EQ(run.symbols[0].text, kText);
+        // The corners as (row, column) pairs: their spread along the line.
+        int least = 1 << 30, most = -1;
+        for (int k = 0; k < 4; ++k) {
+            const int at = run.symbols[0].corners[2 * k + (rows ? 1 : 0)];
+            least = std::min(least, at);
+            most = std::max(most, at);
+        }
+        EXPECT_GE(most - least, c.leastExtent);
     }
 }
 
