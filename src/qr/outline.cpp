@@ -174,11 +174,30 @@ void TQRDecoder::definePrefBorder() {
             const int qc = truncInt(current[j][0]), qr = truncInt(current[j][1]);
             const int n = std::max(std::abs(qr - pr), std::abs(qc - pc));
             int first = 0, second = 0;
+            // Point k lies k/n of the way from p to q, truncated. Both ends lie inside the image, so
+            // the numerators p (n - k) + q k are never negative, and each coordinate steps by its
+            // difference with the remainder modulo n kept in 0..n-1 (the difference is at most n):
+            // the same quotients without two divisions per pixel.
+            int c = pc, r = pr, restC = 0, restR = 0;
             for (int k = 0; k < n; ++k) {
-                const int c = static_cast<int>(
-                    (static_cast<long long>(pc) * (n - k) + static_cast<long long>(qc) * k) / n);
-                const int r = static_cast<int>(
-                    (static_cast<long long>(pr) * (n - k) + static_cast<long long>(qr) * k) / n);
+                if (k > 0) {
+                    restC += qc - pc;
+                    if (restC >= n) {
+                        restC -= n;
+                        ++c;
+                    } else if (restC < 0) {
+                        restC += n;
+                        --c;
+                    }
+                    restR += qr - pr;
+                    if (restR >= n) {
+                        restR -= n;
+                        ++r;
+                    } else if (restR < 0) {
+                        restR += n;
+                        --r;
+                    }
+                }
                 if (r < 0 || r >= workRows || c < 0 || c >= workCols) {
                     first = second = 999;
                     break;
