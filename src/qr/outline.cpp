@@ -294,20 +294,7 @@ int TQRDecoder::defineBorderImage(int k) {
         cr_item sideA = {ac, ar}, sideB = pathB[found];
         int transitions = dark ? 1 : 0;
         int met = 1;
-        for (int step = 1; n > 0; ++step) {
-            if (step > n && (!dark || x <= 0 || y <= 0 || x >= workCols - 1 || y >= workRows - 1)) break;
-            ex += ax;
-            ey += ay;
-            if (ex >= n) {
-                x += sx;
-                ex -= n;
-            }
-            if (ey >= n) {
-                y += sy;
-                ey -= n;
-            }
-            if (x < 0 || y < 0 || x >= workCols || y >= workRows) break;
-            const int p = image[y][x];
+        auto meet = [&](int p) {
             ++greyHist[p];
             ++met;
             const cr_item here = {static_cast<int16_t>(x), static_cast<int16_t>(y)};
@@ -341,6 +328,29 @@ int TQRDecoder::defineBorderImage(int k) {
             high = std::max(high, q);
             q = p;
             prev = here;
+        };
+        auto advance = [&] {
+            ex += ax;
+            ey += ay;
+            if (ex >= n) {
+                x += sx;
+                ex -= n;
+            }
+            if (ey >= n) {
+                y += sy;
+                ey -= n;
+            }
+        };
+        // Up to the far path both ends lie in the image, and so does every point between them.
+        for (int step = 1; step <= n; ++step) {
+            advance();
+            meet(image[y][x]);
+        }
+        // A walk still dark there goes on to the image border.
+        while (n > 0 && dark && x > 0 && y > 0 && x < workCols - 1 && y < workRows - 1) {
+            advance();
+            if (x < 0 || y < 0 || x >= workCols || y >= workRows) break;
+            meet(image[y][x]);
         }
         // A walk that ends dark on the image border ends inside the symbol: the border is its side.
         if (dark && onBorder(prev.col, prev.row))
