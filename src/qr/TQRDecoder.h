@@ -68,6 +68,11 @@ constexpr long long walkLevelWork = 48;
 constexpr long long sampleWorkPerPixel = 8;
 constexpr long long sampleWorkFloor = 250000;
 constexpr long long gridLineLevelWork = 16;
+// A version's grid is sampled whole only when at least one of its timing lines, sampled alone and
+// thresholded at its own level, misses at most this share of its cells. The whole grid's check allows a
+// quarter; a line's own level differs from the row and column levels of the whole grid, hence the
+// margin. The grids of false triples miss about half; read symbols' lines stay well below.
+constexpr float timingRefuseShare = 0.4f;
 // The cheap check of a triple before its outline walk: each timing line is followed in steps of half a
 // pixel from timingLineSkip modules past one finder's centre to as far before the other's, at each of
 // timingLineOffsets modules inside the line through the centres (the timing pattern lies 3 modules in;
@@ -202,6 +207,11 @@ class TQRDecoder {
     // Module sampling, timing, version and format information.
     int buildProection();
     int makeProection(float du, float dv);
+    // What sampling an n x n grid costs against the sampling bound.
+    static long long gridSampleWork(int n);
+    // False when both timing lines of an n x n grid at the current map, sampled alone, miss more than
+    // timingRefuseShare of their cells.
+    bool timingLinesAlternate(int n);
     void makeLevelC(int n, int* hist, int& level);
     void makeLevelA(int n, int* hist, int& level);
     int checkTimingPatterns();

@@ -65,7 +65,8 @@ int TQRDecoder::searchVersion() {
 
 int TQRDecoder::decodeGrid() {
     const int r1 = runProection();
-    if (r1 <= 0) return r1;
+    // Once the decode's sampling is spent, no shifted grid is tried: the first grid's answer stands.
+    if (r1 <= 0 || sampleWork > sampleBudget) return r1;
     if (correctProection() < 0) return -1;
     const int r2 = runProection();
     if (r2 <= 0 || r2 >= r1) return r2;

@@ -174,11 +174,30 @@ void TQRDecoder::definePrefBorder() {
             const int qc = truncInt(current[j][0]), qr = truncInt(current[j][1]);
             const int n = std::max(std::abs(qr - pr), std::abs(qc - pc));
             int first = 0, second = 0;
+            // Point k lies k/n of the way from p to q, truncated. Both ends lie inside the image, so
+            // the numerators p (n - k) + q k are never negative, and each coordinate steps by its
+            // difference with the remainder modulo n kept in 0..n-1 (the difference is at most n):
+            // the same quotients without two divisions per pixel.
+            int c = pc, r = pr, restC = 0, restR = 0;
             for (int k = 0; k < n; ++k) {
-                const int c = static_cast<int>(
-                    (static_cast<long long>(pc) * (n - k) + static_cast<long long>(qc) * k) / n);
-                const int r = static_cast<int>(
-                    (static_cast<long long>(pr) * (n - k) + static_cast<long long>(qr) * k) / n);
+                if (k > 0) {
+                    restC += qc - pc;
+                    if (restC >= n) {
+                        restC -= n;
+                        ++c;
+                    } else if (restC < 0) {
+                        restC += n;
+                        --c;
+                    }
+                    restR += qr - pr;
+                    if (restR >= n) {
+                        restR -= n;
+                        ++r;
+                    } else if (restR < 0) {
+                        restR += n;
+                        --r;
+                    }
+                }
                 if (r < 0 || r >= workRows || c < 0 || c >= workCols) {
                     first = second = 999;
                     break;
@@ -275,20 +294,7 @@ int TQRDecoder::defineBorderImage(int k) {
         cr_item sideA = {ac, ar}, sideB = pathB[found];
         int transitions = dark ? 1 : 0;
         int met = 1;
-        for (int step = 1; n > 0; ++step) {
-            if (step > n && (!dark || x <= 0 || y <= 0 || x >= workCols - 1 || y >= workRows - 1)) break;
-            ex += ax;
-            ey += ay;
-            if (ex >= n) {
-                x += sx;
-                ex -= n;
-            }
-            if (ey >= n) {
-                y += sy;
-                ey -= n;
-            }
-            if (x < 0 || y < 0 || x >= workCols || y >= workRows) break;
-            const int p = image[y][x];
+        auto meet = [&](int p) {
             ++greyHist[p];
             ++met;
             const cr_item here = {static_cast<int16_t>(x), static_cast<int16_t>(y)};
@@ -322,6 +328,29 @@ int TQRDecoder::defineBorderImage(int k) {
             high = std::max(high, q);
             q = p;
             prev = here;
+        };
+        auto advance = [&] {
+            ex += ax;
+            ey += ay;
+            if (ex >= n) {
+                x += sx;
+                ex -= n;
+            }
+            if (ey >= n) {
+                y += sy;
+                ey -= n;
+            }
+        };
+        // Up to the far path both ends lie in the image, and so does every point between them.
+        for (int step = 1; step <= n; ++step) {
+            advance();
+            meet(image[y][x]);
+        }
+        // A walk still dark there goes on to the image border.
+        while (n > 0 && dark && x > 0 && y > 0 && x < workCols - 1 && y < workRows - 1) {
+            advance();
+            if (x < 0 || y < 0 || x >= workCols || y >= workRows) break;
+            meet(image[y][x]);
         }
         // A walk that ends dark on the image border ends inside the symbol: the border is its side.
         if (dark && onBorder(prev.col, prev.row))

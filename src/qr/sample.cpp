@@ -43,12 +43,41 @@ void TQRDecoder::makeLevelA(int n, int* hist, int& level) {
     level = (hi > lo + 12 ? hi - lo : 12) / 2;
 }
 
+long long TQRDecoder::gridSampleWork(int n) {
+    return static_cast<long long>(n) * (n + 2 * gridLineLevelWork);
+}
+
+bool TQRDecoder::timingLinesAlternate(int n) {
+    if (n < 1 || n > MaxProectionRowCount) return true;
+    const float s = static_cast<float>(1.0 / n);
+    // Row 6 and column 6 sampled as the whole grid samples them, each thresholded at its own level.
+    uint8_t line[2][MaxProectionRowCount];
+    int mismatches[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+        std::memset(greyHist, 0, sizeof greyHist);
+        for (int j = 0; j < n; ++j) {
+            const float along = (j + 0.5f) * s, across = 6.5f * s;
+            int x = 0, y = 0;
+            proector.Calc(k == 0 ? along : across, k == 0 ? across : along, x, y);
+            const bool inside = x >= 0 && y >= 0 && x <= workCols - 1 && y <= workRows - 1;
+            line[k][j] = inside ? image[y][x] : 0;
+            ++greyHist[line[k][j]];
+        }
+        int level = 0;
+        makeLevelC(n, greyHist, level);
+        for (int j = 8; j <= n - 9; ++j)
+            mismatches[k] += (level >= line[k][j]) != (j % 2 == 0);
+    }
+    const int cells = n - 16;
+    return !(timingRefuseShare * cells < mismatches[0] && timingRefuseShare * cells < mismatches[1]);
+}
+
 int TQRDecoder::makeProection(float du, float dv) {
     if (checkTimeOutTerminated0(32)) return -1;
     Proection& p = *block;
     const int n = p.Dim;
     if (n < 1 || n > MaxProectionRowCount) return 0;
-    sampleWork += static_cast<long long>(n) * (n + 2 * gridLineLevelWork);
+    sampleWork += gridSampleWork(n);
     const float s = static_cast<float>(1.0 / n);
     int minimum = 255, maximum = 0;
     long sum = 0;

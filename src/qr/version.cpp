@@ -170,7 +170,28 @@ int TQRDecoder::buildProection() {
     geom.moduleSize = moduleSize;
     int v = estimate < 1 ? 1 : static_cast<int>(estimate);
     if (v > 40) v = 40;
+    // The whole grid of one version: its timing lines, version information and function patterns.
+    auto tryVersion = [this, &p](int version) {
+        p.Version = version;
+        p.Dim = QRdim(version);
+        if (makeProection(0, 0) < 0) return -1;
+        int r = checkTimingPatterns();
+        if (r == 0 && version >= 7) r = checkVersionInformation();
+        if (r == 0) {
+            if (makeStandard() < 0) return -1;
+            p.PatternMismatch = checkProection();
+            if (3 * p.PatternMismatch > patt[version - 1]) r = 3;
+        }
+        return r;
+    };
     int r = 3;
+    // A version whose timing lines, sampled alone, plainly do not alternate is not sampled whole; its
+    // grid is still charged to the sampling bound, so that the bound stops the search where it would
+    // have. When the last version tried was refused so and this failure may become the decode's
+    // diagnosis (nothing read and no candidate got as far yet), that version is sampled whole after
+    // all, so that the diagnosis describes the grid a full search leaves.
+    const bool diagnosed = status != 0 && status < 3;
+    int refused = 0;
     static constexpr int steps[7] = {0, -1, 1, -2, 2, -3, 3};
     for (int step : steps) {
         const int version = v + step;
@@ -178,17 +199,20 @@ int TQRDecoder::buildProection() {
         // A false triple's grid can hold far more modules than the image has pixels: once the decode's
         // sampling is spent, no further version is sampled.
         if (step != 0 && sampleWork > sampleBudget) break;
-        p.Version = version;
-        p.Dim = QRdim(version);
-        if (makeProection(0, 0) < 0) return -1;
-        r = checkTimingPatterns();
-        if (r == 0 && version >= 7) r = checkVersionInformation();
-        if (r == 0) {
-            if (makeStandard() < 0) return -1;
-            p.PatternMismatch = checkProection();
-            if (3 * p.PatternMismatch > patt[version - 1]) r = 3;
+        const int n = QRdim(version);
+        if (!timingLinesAlternate(n)) {
+            sampleWork += gridSampleWork(n);
+            refused = version;
+            r = 3;
+            continue;
         }
-        if (r == 0) return 0;
+        refused = 0;
+        r = tryVersion(version);
+        if (r <= 0) return r;
+    }
+    if (refused != 0 && diagnosed) {
+        sampleWork -= gridSampleWork(QRdim(refused));
+        r = tryVersion(refused);
     }
     return r;
 }
