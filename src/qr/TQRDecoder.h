@@ -139,6 +139,7 @@ class TQRDecoder {
     int scanPlane3();
     // Lines of a plane scanned first: 1 (every line) or coarseStep on a large frame.
     int planeStep() const;
+    int spareLine(int x, int y, int dx, int dy, int n, int& threshold) const;
     int scanLineImage(int depth, short direction, int x, int y, int dx, int dy, int samples, int& threshold);
     // One scan line for the dark-on-light search (normal), the light-on-dark one (inverted) or both, at
     // the plane's adaptive threshold; a line where a search found run sequences has its neighbour
@@ -259,6 +260,7 @@ class TQRDecoder {
     AreaVector* invertedFamilies[2];
     bool scanInverted = false;
     SharedEdgeWalk lineWalk;
+    FinderFront front; // which lines of the pass the edge walk takes
     int16_t invertedEdges[maxDim];
     Area candidates[candidateSlots];
     Area triple[3];

@@ -155,3 +155,56 @@ class SharedEdgeWalk {
     const int16_t* edges = nullptr; // the base walk's edges
     int baseCount = 0;              // of which the line's end added none
 };
+
+// A cheap pass ahead of the grey edge walk. The working area is thresholded once per 16 x 16 block, every
+// third row is cut into light and dark runs, and each run sequence near 1:1:3:1:1 (with a tolerance far
+// wider than the walk's) whose centre a column through it confirms marks a box around itself. Only the
+// scan lines, of each direction, that cross a box are then walked. A finder the walk reads is crossed by
+// the rows through its centre square at any turn, so it still gets its box; on a page of text strokes or
+// noise most lines cross none.
+class FinderFront {
+  public:
+    static constexpr int blockShift = 4;
+    static constexpr int blockRows = (5000 >> blockShift) + 1; // the working area's 5000 rows
+    static constexpr int blockCols = (8000 >> blockShift) + 1; // and 8000 columns
+    static constexpr int lineKeys = 5000 + 8000;               // diagonals of the working area
+
+    // Marks the lines near dark-centred (dark) and light-centred (light) run sequences of the rows x cols
+    // working area. Small areas are not marked: every line is walked there.
+    void build(unsigned char* const* image, int rows, int cols, bool dark, bool light);
+    // False when build found no line of `plane` worth walking at `key`: the row (plane 0), the diagonal
+    // column - row + rows - 1 (plane 1), the column (plane 2) or the anti-diagonal column + row (plane 3).
+    bool wants(int plane, int key) const {
+        return !active || (key >= 0 && key < lineKeys && marked[plane][key] != 0);
+    }
+    bool isActive() const { return active; }
+    // The largest grey range of the blocks the line of n samples from (x, y) in steps (dx, dy) crosses.
+    int rangeAlong(int x, int y, int dx, int dy, int n) const;
+
+  private:
+    void buildThresholds(unsigned char* const* image, int rows, int cols);
+    void scanRow(unsigned char* const* image, int row, int rows, int cols, bool dark, bool light);
+    // True when the column through (row, col) and both diagonals through the centre it finds show the
+    // loose run sequence about as long as width, its centre on the side of the threshold `centreDark`
+    // names; height is the column's sequence length.
+    bool crossCheck(unsigned char* const* image, int row, int col, int rows, int cols, bool centreDark,
+                    int width, int& height) const;
+    // The five runs along the line through (row, col) in steps (dr, dc), at most `longest` each: the
+    // centre run's middle as an offset along the line when they pass the loose test, crossFails when
+    // not, crossBorder when the line leaves the area first.
+    static constexpr int crossFails = -(1 << 20);
+    static constexpr int crossBorder = crossFails + 1;
+    int runsThrough(unsigned char* const* image, int row, int col, int dr, int dc, int rows, int cols,
+                    bool centreDark, int longest, int* runs) const;
+    void mark(int row, int col, int reach, int rows);
+
+    bool active = false;
+    int areaRows = 0;
+    int areaCols = 0;
+    int markedRows = 0; // of plane 0
+    uint8_t blockLow[blockRows][blockCols];
+    uint8_t blockHigh[blockRows][blockCols];
+    int16_t thresholds[blockRows][blockCols]; // a pixel below its block's is dark,
+    uint8_t margins[blockRows][blockCols];    // once it is this far past it
+    uint8_t marked[4][lineKeys];
+};

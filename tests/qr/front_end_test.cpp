@@ -1,0 +1,86 @@
+// Frames large enough for the finder's front end (a cheap run test on every third row that decides
+// which lines the grey edge walk takes): small, turned, blurred, tilted, inverted and Micro QR symbols on
+// a textured page must read at least as many as the walk of every line read (the floors were counted
+// with it), with no misread.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "qr_image_read.h"
+
+namespace {
+
+struct SweepCase {
+    const char* name;
+    int symbology;
+    float moduleSize;
+    float blur;
+    bool tilted;   // perspective: one side of the symbol a fifth shorter than the other
+    bool inverted; // light symbol on a dark page
+    int floor;     // symbols read of the 40 placements
+};
+
+void PrintTo(const SweepCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FrontEndSweep : public testing::TestWithParam<SweepCase> {};
+
+// Ten turns from 0 to 45 degrees at four places of a 640 x 480 textured page, one symbol per frame.
+TEST_P(FrontEndSweep, ReadsAtLeastItsFloor) {
+    const SweepCase& c = GetParam();
+    zt::SymbolSpec spec;
+    spec.symbology = c.symbology;
+    spec.option2 = c.symbology == BARCODE_MICROQR ? 4 : 2;
+    spec.data = c.symbology == BARCODE_MICROQR ? "FRONT 01" : "FRONT END 0123456789";
+    const zt::ModuleMatrix matrix = zt::encodeOrFail(spec);
+    int read = 0;
+    for (int place = 0; place < 4; ++place)
+        for (int turn = 0; turn < 10; ++turn) {
+            zt::Canvas canvas(640, 480, 235);
+            canvas.printTexture(11 + place);
+            zt::Placement placement;
+            placement.moduleSize = c.moduleSize;
+            placement.angle = 5.0f * static_cast<float>(turn);
+            placement.quietZone = 4;
+            placement.x = 160.0f + 320.0f * static_cast<float>(place % 2) + 7.0f * static_cast<float>(turn);
+            placement.y = 120.0f + 240.0f * static_cast<float>(place / 2) - 5.0f * static_cast<float>(turn);
+            if (c.tilted) {
+                const float half = c.moduleSize * static_cast<float>(matrix.cols) / 2;
+                const float x = placement.x, y = placement.y;
+                placement.quad = zt::Corners{{{x - half, y - half},
+                                              {x + half, y - half * 4 / 5},
+                                              {x + half, y + half * 4 / 5},
+                                              {x - half, y + half}}};
+            }
+            canvas.place(matrix, placement);
+            zt::Finish finish;
+            finish.blur = c.blur;
+            finish.noise = 4;
+            finish.seed = static_cast<unsigned>(place * 10 + turn + 1);
+            finish.invert = c.inverted;
+            const zt::QrRun run = zt::runQr(canvas.finish(finish),
+                                            qrt::options(1, 3, 3, 0, c.symbology == BARCODE_MICROQR ? 1 : 0));
+            if (run.image.Status != 0) continue;
+            for (const zt::QrRecord& record : run.records)
+                EXPECT_EQ(qrt::text(record), spec.data) << "place " << place << " turn " << turn;
+            ++read;
+        }
+    EXPECT_GE(read, c.floor) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, FrontEndSweep,
+    testing::Values(SweepCase{"qr_2px", BARCODE_QRCODE, 2.0f, 0.5f, false, false, 30},
+                    SweepCase{"qr_2px_blur", BARCODE_QRCODE, 2.0f, 0.8f, false, false, 21},
+                    SweepCase{"qr_2_5px_blur", BARCODE_QRCODE, 2.5f, 1.2f, false, false, 20},
+                    SweepCase{"qr_2_5px_tilted", BARCODE_QRCODE, 2.5f, 0.7f, true, false, 39},
+                    SweepCase{"qr_2px_inverted", BARCODE_QRCODE, 2.0f, 0.5f, false, true, 29},
+                    SweepCase{"qr_4px_blur_inverted", BARCODE_QRCODE, 4.0f, 2.0f, false, true, 31},
+                    SweepCase{"micro_2px", BARCODE_MICROQR, 2.0f, 0.5f, false, false, 24},
+                    SweepCase{"micro_3px_blur", BARCODE_MICROQR, 3.0f, 1.0f, false, false, 36},
+                    SweepCase{"micro_3px_inverted", BARCODE_MICROQR, 3.0f, 0.5f, false, true, 38}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
