@@ -346,6 +346,21 @@ class TDMDecoder {
     int LocateCorner3();
     bool Check_L_shape();
     bool Check_L_shape1();
+    // The L check's judgement of each side as an arm: 0..4 for a side solid on the inward line of that
+    // shift, 72 - 64 x its best ink share otherwise, 100 when too short to judge; `solidCount` counts
+    // the sides solid within the first four lines. False when a corner lies within 4 pixels of the
+    // border.
+    bool ScoreArms(int (&score)[4], int& solidCount) const;
+    // The two best sides as arms of the L: false when all four are solid, fewer than two qualify or
+    // the two best are opposite.
+    static bool PickArms(const int (&score)[4], int solidCount, int& first, int& second);
+    // Most crossings between ink (lo..hi) and paper on the lines just inside a side.
+    int ClockChanges(int side, int lo, int hi) const;
+    // Whether a corrected outline can still become a symbol: the L check finds its two arms and one
+    // of the two other sides alternates like a clock track. Necessary on the rendered and photo
+    // corpus, not sufficient; it spares boxes, text blocks and texture the finer corrections and the
+    // grid search.
+    bool ArmsAndClockLikely() const;
     // Ink band of the L check: the ink level alone on the binary image, a narrow grey band on pass 2.
     void InkBandForL(int& lo, int& hi) const;
     // Whether the coarse outline can still become an L: two neighbouring sides carry ink enough for

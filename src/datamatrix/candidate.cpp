@@ -36,11 +36,14 @@ int TDMDecoder::ProcessRect() {
     // A symbol's outline has paper beyond at least one side within an eighth of its size; an outline
     // in texture or noise finds none and is dropped before the finer corrections.
     // The tolerant locate's own L fit keeps outlines the L check drops, so only the strict one asks
-    // the coarse outline for an L before the finer corrections.
+    // the coarse outline for an L, and the outline after the second correction for the L and a clock
+    // track, before the finer corrections.
+    const bool strict = OptMode.LocateMode != 1;
     int papered = 0;
     if (CorrectCorners(1.5f, L / 8, 1.1f * f, 0, &papered) < 1 || papered == 0 ||
-        (OptMode.LocateMode != 1 && !LShapeLikely()) || CorrectCorners(8 * scale, L / 4, 1.1f * f, 0) < 1 ||
-        CorrectCorners(5 * scale, 20, 1.1f * f, 0) < 1 || CorrectCorners(3 * scale, 10, 1.1f * f, 0) < 1) {
+        (strict && !LShapeLikely()) || CorrectCorners(8 * scale, L / 4, 1.1f * f, 0) < 1 ||
+        (strict && !ArmsAndClockLikely()) || CorrectCorners(5 * scale, 20, 1.1f * f, 0) < 1 ||
+        CorrectCorners(3 * scale, 10, 1.1f * f, 0) < 1) {
         CornerCount = 0;
         return -2;
     }

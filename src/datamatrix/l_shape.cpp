@@ -26,6 +26,14 @@ constexpr float kArmShare = 0.375f;
 // Samples along a side for the coarse test: enough for a share well inside its bound; more only cost
 // time on large outlines.
 constexpr int kLikelySamples = 64;
+// A side is taken for a clock track once a line at most kClockDepth pixels inside it crosses between
+// ink and paper this often. The shortest clock track (8 modules) crosses 7 times and every symbol of
+// the corpus showed at least 9 on one of its two; texture boxes and text blocks that pass for an L
+// mostly show 0-4. A higher count would drop more texture and symbols with a scratched track.
+constexpr int kClockChanges = 5;
+// Inward shifts of the clock lines, in pixels: the outline after the second correction lies within
+// a pixel or two of the symbol's edge.
+constexpr float kClockDepth[] = {0.0f, 1.0f, 2.0f};
 
 } // namespace
 
@@ -69,23 +77,16 @@ bool TDMDecoder::LShapeLikely() const {
     return arm[3] && arm[0];
 }
 
-bool TDMDecoder::Check_L_shape() {
-    PaperLevel = InkLevel == 0 ? 255 : 0;
-    GridFitError = 9999.0f;
-    std::memcpy(Corners, LCorners, sizeof Corners);
-    GridRows = GridCols = -1;
-    int score[4] = {100, 100, 100, 100};
-    std::memset(SolidSide, 0, sizeof SolidSide);
-    int solidCount = 0;
+bool TDMDecoder::ScoreArms(int (&score)[4], int& solidCount) const {
+    for (int& v : score)
+        v = 100;
+    solidCount = 0;
     int lo, hi;
     InkBandForL(lo, hi);
     const TDMPoint* P = LCorners;
     for (int i = 0; i < 4; i++) {
         const TDMPoint &a = P[i], &b = P[(i + 1) % 4], &c = P[(i + 2) % 4], &e = P[(i + 3) % 4];
-        if (!rowcolInside(static_cast<int>(a.row), static_cast<int>(a.col), 4)) {
-            CornerCount = 0;
-            return false;
-        }
+        if (!rowcolInside(static_cast<int>(a.row), static_cast<int>(a.col), 4)) return false;
         const float dr = b.row - a.row, dc = b.col - a.col;
         const int len = static_cast<int>(Eu_norm(dr, dc));
         if (len <= 11) continue;
@@ -115,8 +116,12 @@ bool TDMDecoder::Check_L_shape() {
             f *= 1.2f;
         }
     }
+    return true;
+}
+
+bool TDMDecoder::PickArms(const int (&score)[4], int solidCount, int& first, int& second) {
     if (solidCount == 4) return false;
-    int first = -1, second = -1;
+    first = second = -1;
     for (int i = 0; i < 4; i++) {
         if (score[i] >= 48) continue;
         if (first < 0 || score[i] < score[first]) {
@@ -126,7 +131,59 @@ bool TDMDecoder::Check_L_shape() {
             second = i;
         }
     }
-    if (second < 0 || (first + 2) % 4 == second) return false;
+    return second >= 0 && (first + 2) % 4 != second;
+}
+
+int TDMDecoder::ClockChanges(int side, int lo, int hi) const {
+    const TDMPoint* P = LCorners;
+    const TDMPoint &a = P[side], &b = P[(side + 1) % 4], &c = P[(side + 2) % 4], &e = P[(side + 3) % 4];
+    const float dr = b.row - a.row, dc = b.col - a.col;
+    const int n = static_cast<int>(Eu_norm(dr, dc));
+    const float nr = (c.row - b.row) + (e.row - a.row), nc = (c.col - b.col) + (e.col - a.col);
+    const float nlen = Eu_norm(nr, nc);
+    if (n < 4 || nlen < 1) return 0;
+    const float ur = nr / nlen, uc = nc / nlen;
+    int most = 0;
+    for (float depth : kClockDepth) {
+        int changes = 0, previous = -1;
+        for (int k = 0; k < n; k++) {
+            const float t = (static_cast<float>(k) + 0.5f) / static_cast<float>(n);
+            const int r = std::clamp(static_cast<int>(a.row + t * dr + depth * ur), 0, WorkHeight - 1);
+            const int col = std::clamp(static_cast<int>(a.col + t * dc + depth * uc), 0, WorkWidth - 1);
+            const int p = WorkRows[r][col];
+            const int ink = static_cast<int>(p >= lo) & static_cast<int>(p <= hi);
+            changes += static_cast<int>(previous >= 0 && ink != previous);
+            previous = ink;
+        }
+        most = std::max(most, changes);
+    }
+    return most;
+}
+
+bool TDMDecoder::ArmsAndClockLikely() const {
+    int score[4], solidCount, first, second;
+    // A corner near the border may still move inward: the L check decides.
+    if (!ScoreArms(score, solidCount)) return true;
+    if (!PickArms(score, solidCount, first, second)) return false;
+    const int arm = (first + 1) % 4 == second ? first : second;
+    int lo, hi;
+    InkBandForL(lo, hi);
+    return ClockChanges((arm + 2) % 4, lo, hi) >= kClockChanges ||
+           ClockChanges((arm + 3) % 4, lo, hi) >= kClockChanges;
+}
+
+bool TDMDecoder::Check_L_shape() {
+    PaperLevel = InkLevel == 0 ? 255 : 0;
+    GridFitError = 9999.0f;
+    std::memcpy(Corners, LCorners, sizeof Corners);
+    GridRows = GridCols = -1;
+    std::memset(SolidSide, 0, sizeof SolidSide);
+    int score[4], solidCount, first, second;
+    if (!ScoreArms(score, solidCount)) {
+        CornerCount = 0;
+        return false;
+    }
+    if (!PickArms(score, solidCount, first, second)) return false;
     SolidSide[first] = SolidSide[second] = 1;
     int s = 0;
     while (!(SolidSide[s] && SolidSide[(s + 1) % 4]))
