@@ -279,32 +279,73 @@ void T_AZ_Options::FlatBlackWhite(int col, int row, int size, int t) {
     }
 }
 
-void T_AZ_Options::ReGray() {
+bool T_AZ_Options::Binarize() {
+    // One row of blocks at a time, each pass right behind the one before while the rows are still in
+    // the cache: thresholds and binarisation of the block row, the clean-up of every row whose row below
+    // is now binarised, then the noise test of the block row above, whose rows and the row below them
+    // are now clean, and the depth map's first downward sweep over its rows. The results are those of
+    // whole-image passes one after another.
+    const int rows = ImageRows;
+    const int cols = ImageCols;
+    int cleaned = 0;
+    for (int top = 0; top < rows; top += 32) {
+        for (int col = 0; col < cols; col += 32) {
+            const int t = FlatCalcThreshold(col, top, 32);
+            if (t < 0) return false;
+            BlockThreshold[top / 32][col / 32] = static_cast<unsigned char>(t);
+            FlatBlackWhite(col, top, 32, t);
+        }
+        const int bottom = std::min(top + 32, rows);
+        const int cleanEnd = bottom == rows ? rows : bottom - 1;
+        ReGray(cleaned, cleanEnd);
+        cleaned = cleanEnd;
+        if (top > 0) {
+            MarkNoiseBlocks(top - 32);
+            DescendRows(top - 32, top);
+        }
+    }
+    if (rows > 0) {
+        const int lastTop = (rows - 1) / 32 * 32;
+        MarkNoiseBlocks(lastTop);
+        DescendRows(lastTop, rows);
+    }
+    return true;
+}
+
+void T_AZ_Options::ReGray(int from, int end) {
     // Before this pass the image holds only 0, 128 and 255, so a neighbour is "like" when it equals the
     // pixel. Sixteen pixels at a time count their like neighbours (each equal neighbour's mask of -1
     // taken away from the count) and keep their colour when it is not grey and three or more
     // neighbours share it; the last few pixels of a row are counted one by one. Rows are rewritten
-    // in place: the row above and the row itself are read from copies taken before they were
-    // rewritten, the row below is still untouched. Grey pixels and specks end light; border pixels
-    // are only told apart from grey.
+    // in place, in order from the first: the row above and the row itself are read from copies taken
+    // before they were rewritten, the row below is still untouched. Grey pixels and specks end light;
+    // border pixels are only told apart from grey.
     const int cols = ImageCols;
     if (ImageRows <= 0 || cols <= 0) return;
-    unsigned char* above = RowCopies.data();
-    unsigned char* middle = above + cols;
-    std::memcpy(above, BW[0], static_cast<size_t>(cols));
     auto lightenGrey = [](unsigned char* line, int from, int to) {
         for (int c = from; c < to; ++c)
             if (line[c] == grey) line[c] = 255;
     };
-    lightenGrey(BW[0], 0, cols);
     constexpr int lanes = 16;
     const __m128i greyLanes = _mm_set1_epi8(static_cast<char>(grey));
     const __m128i minLike = _mm_set1_epi8(minLikeNeighbours);
     const __m128i allSet = _mm_set1_epi8(-1);
     const bool wide = HasWideVectors();
-    for (int r = 1; r < ImageRows - 1; ++r) {
+    for (int r = from; r < end; ++r) {
         unsigned char* out = BW[r];
+        unsigned char* above = RowCopies.data() + static_cast<size_t>(RowAbove) * cols;
+        unsigned char* middle = RowCopies.data() + static_cast<size_t>(1 - RowAbove) * cols;
+        if (r == 0) {
+            std::memcpy(above, out, static_cast<size_t>(cols));
+            lightenGrey(out, 0, cols);
+            continue;
+        }
+        if (r == ImageRows - 1) {
+            lightenGrey(out, 0, cols);
+            continue;
+        }
         std::memcpy(middle, out, static_cast<size_t>(cols));
+        RowAbove = 1 - RowAbove;
         if (cols > 2) {
             const unsigned char* rows[3] = {above, middle, BW[r + 1]};
             int c = wide ? CleanUpRowWide(rows, out, cols, minLikeNeighbours, grey) : 1;
@@ -335,9 +376,7 @@ void T_AZ_Options::ReGray() {
         } else {
             lightenGrey(out, 0, cols);
         }
-        std::swap(above, middle);
     }
-    if (ImageRows > 1) lightenGrey(BW[ImageRows - 1], 0, cols);
 }
 
 namespace {
@@ -514,7 +553,7 @@ constexpr int maxExtraSweeps = 2;
 
 } // namespace
 
-void T_AZ_Options::MarkNoiseBlocks() {
+void T_AZ_Options::MarkNoiseBlocks(int top) {
     const int rows = ImageRows;
     const int cols = ImageCols;
     const int blockCols = (cols + 31) / 32;
@@ -523,63 +562,145 @@ void T_AZ_Options::MarkNoiseBlocks() {
     unsigned char* const* image = BW.Rows();
     const bool wide = HasWideVectors();
     auto load = [](const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-    for (int top = 0; top < rows; top += 32) {
-        const int bottom = std::min(top + 32, rows);
-        // Only pixels with all four neighbours inside the image are looked at.
-        const int first = std::max(top, 1);
-        const int end = std::min(bottom, rows - 1);
-        unsigned char* noise = NoiseBlock[top / 32];
-        NoiseInBlockRow[top / 32] = 0;
-        for (int b = 0; b < blockCols; ++b) {
-            int thin = 0;
-            // A whole block 32 pixels at a time where the processor can and the block has a right
-            // neighbour; else sixteen at a time, and pixel by pixel at the image's edges.
-            const bool wholeBlock = wide && b > 0 && 32 * b + 32 < cols;
-            if (wholeBlock) thin = ThinPlacesWide(image, first, end, 32 * b);
-            for (int g = 32 * b; !wholeBlock && g < std::min(32 * b + 32, cols); g += groupLanes) {
-                if (g >= 1 && g + groupLanes < cols) {
-                    // Sixteen pixels a row, counted per lane down the block (at most 64 a lane).
-                    __m128i count = _mm_setzero_si128();
-                    for (int r = first; r < end; ++r) {
-                        const unsigned char* bw = image[r] + g;
-                        const __m128i p = load(bw);
-                        const __m128i across =
-                            _mm_or_si128(_mm_cmpeq_epi8(p, load(bw - 1)), _mm_cmpeq_epi8(p, load(bw + 1)));
-                        const __m128i along = _mm_or_si128(_mm_cmpeq_epi8(p, load(image[r - 1] + g)),
-                                                           _mm_cmpeq_epi8(p, load(image[r + 1] + g)));
-                        count = _mm_add_epi8(
-                            count, _mm_add_epi8(_mm_andnot_si128(across, one), _mm_andnot_si128(along, one)));
-                    }
-                    const __m128i sums = _mm_sad_epu8(count, _mm_setzero_si128());
-                    thin += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+    const int bottom = std::min(top + 32, rows);
+    // Only pixels with all four neighbours inside the image are looked at.
+    const int first = std::max(top, 1);
+    const int end = std::min(bottom, rows - 1);
+    unsigned char* noise = NoiseBlock[top / 32];
+    NoiseInBlockRow[top / 32] = 0;
+    for (int b = 0; b < blockCols; ++b) {
+        int thin = 0;
+        // A whole block 32 pixels at a time where the processor can and the block has a right
+        // neighbour; else sixteen at a time, and pixel by pixel at the image's edges.
+        const bool wholeBlock = wide && b > 0 && 32 * b + 32 < cols;
+        if (wholeBlock) thin = ThinPlacesWide(image, first, end, 32 * b);
+        for (int g = 32 * b; !wholeBlock && g < std::min(32 * b + 32, cols); g += groupLanes) {
+            if (g >= 1 && g + groupLanes < cols) {
+                // Sixteen pixels a row, counted per lane down the block (at most 64 a lane).
+                __m128i count = _mm_setzero_si128();
+                for (int r = first; r < end; ++r) {
+                    const unsigned char* bw = image[r] + g;
+                    const __m128i p = load(bw);
+                    const __m128i across =
+                        _mm_or_si128(_mm_cmpeq_epi8(p, load(bw - 1)), _mm_cmpeq_epi8(p, load(bw + 1)));
+                    const __m128i along = _mm_or_si128(_mm_cmpeq_epi8(p, load(image[r - 1] + g)),
+                                                       _mm_cmpeq_epi8(p, load(image[r + 1] + g)));
+                    count = _mm_add_epi8(
+                        count, _mm_add_epi8(_mm_andnot_si128(across, one), _mm_andnot_si128(along, one)));
+                }
+                const __m128i sums = _mm_sad_epu8(count, _mm_setzero_si128());
+                thin += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+                continue;
+            }
+            for (int r = first; r < end; ++r) {
+                const unsigned char* up = image[r - 1];
+                const unsigned char* bw = image[r];
+                const unsigned char* down = image[r + 1];
+                for (int c = std::max(g, 1); c < std::min(g + groupLanes, cols - 1); ++c)
+                    thin += (bw[c] != bw[c - 1] && bw[c] != bw[c + 1] ? 1 : 0) +
+                            (bw[c] != up[c] && bw[c] != down[c] ? 1 : 0);
+            }
+        }
+        const int pixels = (std::min(32 * b + 32, cols) - 32 * b) * (bottom - top);
+        noise[b] = pixels >= minNoisePixels && 64 * thin > noiseThinPer64 * pixels ? 1 : 0;
+        NoiseInBlockRow[top / 32] |= noise[b];
+    }
+}
+
+namespace {
+
+// The runs of one block row between its noise blocks, as (first, end) pairs: each run reaches one
+// pixel into a noise block on either side, or to the image's border. Answers the number of runs.
+int NoiseRuns(const unsigned char* noise, int blockCols, int cols, int* runEnds) {
+    int count = 0;
+    for (int b = 0; b < blockCols;) {
+        if (noise[b]) {
+            ++b;
+            continue;
+        }
+        int e = b;
+        while (e < blockCols && !noise[e])
+            ++e;
+        runEnds[2 * count] = b > 0 ? 32 * b - 1 : 0;
+        runEnds[2 * count + 1] = std::min(32 * e + 1, cols);
+        ++count;
+        b = e;
+    }
+    return count;
+}
+
+} // namespace
+
+void T_AZ_Options::DescendRows(int from, int end) {
+    // The sweeps run along the columns between noise blocks. A pixel of a noise block keeps the depth
+    // of a border pixel (0 dark, 1 light): boundaries are counted from the noise as from the image's
+    // border, and the pixel beside it is the end of a run. On an image without noise every row is one
+    // run, its ends the border pixels. All rows from `from` to `end` lie in one block row.
+    const int cols = ImageCols;
+    if (from >= end || cols <= 0) return;
+    const int blockCols = (cols + 31) / 32;
+    const int blockRow = from / 32;
+    const unsigned char* noise = NoiseBlock[blockRow];
+    const bool noisy = NoiseInBlockRow[blockRow] != 0;
+    int* runEnds = RunEnds.get();
+    int runCount = 1;
+    runEnds[0] = 0;
+    runEnds[1] = cols;
+    if (noisy) runCount = NoiseRuns(noise, blockCols, cols, runEnds);
+    if (from == 0) {
+        const unsigned char* bw = BW[0];
+        unsigned char* d = Depth[0];
+        for (int c = 0; c < cols; ++c)
+            d[c] = bw[c] >= grey ? 1 : 0;
+        ++from;
+    }
+    for (int r = from; r < end; ++r) {
+        const unsigned char* bw = BW[r];
+        const unsigned char* bwUp = BW[r - 1];
+        unsigned char* d = Depth[r];
+        const unsigned char* dUp = Depth[r - 1];
+        // Whether the row above was cut into the same runs.
+        const bool runsAsAbove = r % 32 != 0 || (!noisy && NoiseInBlockRow[blockRow - 1] == 0);
+        if (noisy) {
+            for (int b = 0; b < blockCols;) {
+                if (!noise[b]) {
+                    ++b;
                     continue;
                 }
-                for (int r = first; r < end; ++r) {
-                    const unsigned char* up = image[r - 1];
-                    const unsigned char* bw = image[r];
-                    const unsigned char* down = image[r + 1];
-                    for (int c = std::max(g, 1); c < std::min(g + groupLanes, cols - 1); ++c)
-                        thin += (bw[c] != bw[c - 1] && bw[c] != bw[c + 1] ? 1 : 0) +
-                                (bw[c] != up[c] && bw[c] != down[c] ? 1 : 0);
-                }
+                int e = b;
+                while (e < blockCols && noise[e])
+                    ++e;
+                for (int c = 32 * b, stop = std::min(32 * e, cols); c < stop; ++c)
+                    d[c] = static_cast<unsigned char>(bw[c] & 1);
+                b = e;
             }
-            const int pixels = (std::min(32 * b + 32, cols) - 32 * b) * (bottom - top);
-            noise[b] = pixels >= minNoisePixels && 64 * thin > noiseThinPer64 * pixels ? 1 : 0;
-            NoiseInBlockRow[top / 32] |= noise[b];
+        }
+        for (int i = 0; i < runCount; ++i) {
+            const int lo = runEnds[2 * i];
+            const int hi = runEnds[2 * i + 1];
+            const size_t n = static_cast<size_t>(hi - lo);
+            // A run of the same colours as the row above (blank paper, the inside of a large module)
+            // takes the same depths: the row above is already relaxed along those colours, and the
+            // run's ends are already 0 or 1 when the row above was cut into the same runs.
+            if (runsAsAbove && std::memcmp(bw + lo, bwUp + lo, n) == 0) {
+                std::memcpy(d + lo, dUp + lo, n);
+                continue;
+            }
+            DescendRow(d + lo, bw + lo, dUp + lo, bwUp + lo, hi - lo);
+            // At the border, 0 or 1.
+            d[hi - 1] = static_cast<unsigned char>(d[hi - 1] & 1);
+            RelaxLeftward(d + lo, bw + lo, hi - lo);
         }
     }
 }
 
 void T_AZ_Options::CalcColors() {
+    // The first downward sweep was taken with the binarisation (DescendRows).
     FMaxx = 0;
     if (ImageRows <= 0 || ImageCols <= 0) return;
     const int cols = ImageCols;
     const int blockCols = (cols + 31) / 32;
-    // The sweeps run along the columns between noise blocks. A pixel of a noise block keeps the depth
-    // of a border pixel (0 dark, 1 light): boundaries are counted from the noise as from the image's
-    // border, and the pixel beside it is the end of a run. On an image without noise every row is one
-    // run, its ends the border pixels.
-    // The runs of the block row last asked for, as (first, end) pairs: each sweep asks 32 rows in turn.
+    // The runs of the block row last asked for: each sweep asks 32 rows in turn.
     int* runEnds = RunEnds.get();
     int runsOf = -1;
     int runCount = 0;
@@ -591,73 +712,12 @@ void T_AZ_Options::CalcColors() {
         }
         if (blockRow != runsOf) {
             runsOf = blockRow;
-            runCount = 0;
-            const unsigned char* noise = NoiseBlock[blockRow];
-            for (int b = 0; b < blockCols;) {
-                if (noise[b]) {
-                    ++b;
-                    continue;
-                }
-                int e = b;
-                while (e < blockCols && !noise[e])
-                    ++e;
-                runEnds[2 * runCount] = b > 0 ? 32 * b - 1 : 0;
-                runEnds[2 * runCount + 1] = std::min(32 * e + 1, cols);
-                ++runCount;
-                b = e;
-            }
+            runCount = NoiseRuns(NoiseBlock[blockRow], blockCols, cols, runEnds);
         }
         for (int i = 0; i < runCount; ++i)
             run(runEnds[2 * i], runEnds[2 * i + 1]);
     };
-    auto setNoiseDepths = [&](int r) {
-        if (!NoiseInBlockRow[r / 32]) return;
-        const unsigned char* noise = NoiseBlock[r / 32];
-        const unsigned char* bw = BW[r];
-        unsigned char* d = Depth[r];
-        for (int b = 0; b < blockCols;) {
-            if (!noise[b]) {
-                ++b;
-                continue;
-            }
-            int e = b;
-            while (e < blockCols && noise[e])
-                ++e;
-            for (int c = 32 * b, stop = std::min(32 * e, cols); c < stop; ++c)
-                d[c] = static_cast<unsigned char>(bw[c] & 1);
-            b = e;
-        }
-    };
     auto blockRowHasNoise = [&](int blockRow) { return NoiseInBlockRow[blockRow] != 0; };
-    {
-        const unsigned char* bw = BW[0];
-        unsigned char* d = Depth[0];
-        for (int c = 0; c < cols; ++c)
-            d[c] = bw[c] >= grey ? 1 : 0;
-    }
-    for (int r = 1; r < ImageRows; ++r) {
-        const unsigned char* bw = BW[r];
-        const unsigned char* bwUp = BW[r - 1];
-        unsigned char* d = Depth[r];
-        const unsigned char* dUp = Depth[r - 1];
-        // Whether the row above was cut into the same runs.
-        const bool runsAsAbove = r % 32 != 0 || (!blockRowHasNoise(r / 32) && !blockRowHasNoise(r / 32 - 1));
-        setNoiseDepths(r);
-        forRuns(r, [&](int lo, int hi) {
-            const size_t n = static_cast<size_t>(hi - lo);
-            // A run of the same colours as the row above (blank paper, the inside of a large module)
-            // takes the same depths: the row above is already relaxed along those colours, and the
-            // run's ends are already 0 or 1 when the row above was cut into the same runs.
-            if (runsAsAbove && std::memcmp(bw + lo, bwUp + lo, n) == 0) {
-                std::memcpy(d + lo, dUp + lo, n);
-                return;
-            }
-            DescendRow(d + lo, bw + lo, dUp + lo, bwUp + lo, hi - lo);
-            // At the border, 0 or 1.
-            d[hi - 1] = static_cast<unsigned char>(d[hi - 1] & 1);
-            RelaxLeftward(d + lo, bw + lo, hi - lo);
-        });
-    }
     // The downward sweep alone lets any region open only toward the bottom look deep: in a large
     // symbol the pockets of the lower data layers then outrank the bullseye. Upward and further
     // downward sweeps count boundaries from the bottom border and along winding paths too, so that

@@ -25,7 +25,7 @@ int CleanUpRowWide(const unsigned char* const rows[3], unsigned char* out, int c
 // One-pixel-thin places of the 32 pixels from column `col` in rows [first, end): one for each direction
 // (along the row, down the column) in which a pixel differs from both its neighbours. The pixels and
 // their four neighbours must lie inside the rows: col >= 1, first >= 1, and a column right of the 32
-// and a row below `end` must exist. At most 63 rows.
+// and a row below `end` must exist. At most 127 rows (two counts a row in 8-bit lanes).
 int ThinPlacesWide(const unsigned char* const* rows, int first, int end, int col) noexcept;
 
 } // namespace az
