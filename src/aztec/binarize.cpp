@@ -42,6 +42,15 @@ constexpr int minNoisePixels = 256;
 
 constexpr unsigned char grey = 128;
 
+constexpr int blockSize = 32;
+
+// The threshold between a block's dark and light level (each past its outliers).
+int LevelsThreshold(int low, int high) {
+    int t = (low + high) / 2 + 1;
+    if (high - low <= flatSpan) t = t < 129 ? high + flatOffset : low - flatOffset;
+    return t < 0 ? 0 : (t > 255 ? 255 : t);
+}
+
 } // namespace
 
 // The 32-byte forms. They are compiled for AVX2 alone and called only where the processor has it, so
@@ -160,6 +169,55 @@ AZ_WIDE int ThinPlacesWide(const unsigned char* const* rows, int first, int end,
     return static_cast<int>(lane[0] + lane[1] + lane[2] + lane[3]);
 }
 
+namespace {
+
+// The sum of the 32 byte lanes.
+AZ_WIDE int LaneTotal(__m256i count) noexcept {
+    const __m256i sums = _mm256_sad_epu8(count, _mm256_setzero_si256());
+    alignas(32) long long lane[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lane), sums);
+    return static_cast<int>(lane[0] + lane[1] + lane[2] + lane[3]);
+}
+
+} // namespace
+
+AZ_WIDE void BlockLevelsWide(const unsigned char* const* lines, int row, int col, int outliers,
+                             unsigned char darkest, unsigned char lightest, int& low, int& high) noexcept {
+    // Both bisections at once, one pass over the 32 rows per step: the pixels at or below the low
+    // candidate and those at or above the high one, counted per lane (each row adds at most one to
+    // a lane's count, 32 in all) and summed across the lanes.
+    const __m256i zero = _mm256_setzero_si256();
+    int lowFrom = darkest, lowTo = lightest;   // the low level lies in [lowFrom, lowTo]
+    int highFrom = darkest, highTo = lightest; // the high level lies in [highFrom, highTo]
+    while (lowFrom < lowTo || highFrom < highTo) {
+        const int lowMid = (lowFrom + lowTo) / 2;
+        const int highMid = (highFrom + highTo + 1) / 2;
+        const __m256i lowBound = _mm256_set1_epi8(static_cast<char>(lowMid));
+        const __m256i highBound = _mm256_set1_epi8(static_cast<char>(highMid));
+        __m256i atOrBelow = zero;
+        __m256i atOrAbove = zero;
+        for (int r = row; r < row + 32; ++r) {
+            const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lines[r] + col));
+            atOrBelow = _mm256_sub_epi8(atOrBelow, _mm256_cmpeq_epi8(_mm256_subs_epu8(p, lowBound), zero));
+            atOrAbove = _mm256_sub_epi8(atOrAbove, _mm256_cmpeq_epi8(_mm256_subs_epu8(highBound, p), zero));
+        }
+        if (lowFrom < lowTo) {
+            if (LaneTotal(atOrBelow) > outliers)
+                lowTo = lowMid;
+            else
+                lowFrom = lowMid + 1;
+        }
+        if (highFrom < highTo) {
+            if (LaneTotal(atOrAbove) > outliers)
+                highFrom = highMid;
+            else
+                highTo = highMid - 1;
+        }
+    }
+    low = lowFrom;
+    high = highFrom;
+}
+
 #undef AZ_WIDE
 
 int T_AZ_Options::FlatCalcThreshold(int col, int row, int size) {
@@ -208,6 +266,16 @@ int T_AZ_Options::FlatCalcThreshold0(int col, int row, int size) {
     } else if (!BlockRange(row, rowEnd, col, colEnd, darkest, lightest)) {
         return -1;
     }
+    int low = darkest;
+    int high = lightest;
+    // A whole block: the two levels by bisection on counts, 32 pixels at a time. The histogram below
+    // takes about four instructions a pixel; a bisection step about one for every eight, and a block
+    // of paper and print needs five to eight steps.
+    if (rowEnd - row == blockSize && colEnd - col == blockSize && HasWideVectors()) {
+        BlockLevelsWide(SourceLines, row, col, blockSize * blockSize / outlierShare, darkest, lightest, low,
+                        high);
+        return LevelsThreshold(low, high);
+    }
     // Four partial histograms, each set and read only between those two levels: on an even page most
     // pixels of a block share one or two levels, and counting them all in one table makes every
     // increment wait for the last.
@@ -230,19 +298,15 @@ int T_AZ_Options::FlatCalcThreshold0(int col, int row, int size) {
     }
     auto count = [&](int v) { return partial[0][v] + partial[1][v] + partial[2][v] + partial[3][v]; };
     const int k = n / outlierShare;
-    int low = darkest;
     for (int sum = 0; low < 255; ++low) {
         sum += count(low);
         if (sum > k) break;
     }
-    int high = lightest;
     for (int sum = 0; high > 0; --high) {
         sum += count(high);
         if (sum > k) break;
     }
-    int t = (low + high) / 2 + 1;
-    if (high - low <= flatSpan) t = t < 129 ? high + flatOffset : low - flatOffset;
-    return t < 0 ? 0 : (t > 255 ? 255 : t);
+    return LevelsThreshold(low, high);
 }
 
 void T_AZ_Options::FlatBlackWhite(int col, int row, int size, int t) {

@@ -2,6 +2,7 @@
 // multiple of 32 or 16, so that a wrong tail, an off-by-one bound or a lane mix-up shows.
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -140,6 +141,79 @@ TEST_P(WidePasses, ThinPlacesMatchEveryPixel) {
                 << "col " << col << " rows to " << end;
         }
 }
+
+// The block levels by bisection against the histogram rule: the least level with more than 16 of the
+// 1,024 pixels at or below it and the greatest with more than 16 at or above it. The cases put the
+// 16th and 17th pixel of either tail on the bound, and the levels at both ends of the byte range.
+struct LevelsCase {
+    const char* name;
+    int darkCount;                // pixels of the dark tail, the rest drawn from [from, to]
+    unsigned char dark, from, to; // the tail's level and the range of the rest
+    int lightCount;               // pixels set to `light` on top
+    unsigned char light;
+};
+
+void PrintTo(const LevelsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WideBlockLevels : public ::testing::TestWithParam<LevelsCase> {};
+
+TEST_P(WideBlockLevels, MatchHistogram) {
+    if (!az::HasWideVectors()) GTEST_SKIP() << "no AVX2 on this processor";
+    const LevelsCase& k = GetParam();
+    // A 34 x 40 image with the block at (1, 3), so that reads outside it would show in the levels.
+    std::vector<std::vector<unsigned char>> image(34, std::vector<unsigned char>(40, 0));
+    for (auto& row : image)
+        for (size_t c = 0; c < row.size(); ++c)
+            row[c] = c % 2 ? 0 : 255;
+    std::mt19937 random(7);
+    std::vector<unsigned char> block(1024);
+    std::uniform_int_distribution<int> rest(k.from, k.to);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<unsigned char>(rest(random));
+    std::shuffle(block.begin(), block.end(), random);
+    for (int i = 0; i < k.darkCount; ++i)
+        block[static_cast<size_t>(i) * 61 % 1024] = k.dark;
+    for (int i = 0; i < k.lightCount; ++i)
+        block[(static_cast<size_t>(i) * 61 + 7) % 1024] = k.light;
+    int histogram[256] = {};
+    unsigned char darkest = 255, lightest = 0;
+    for (int r = 0; r < 32; ++r)
+        for (int c = 0; c < 32; ++c) {
+            const unsigned char v = block[static_cast<size_t>(r * 32 + c)];
+            image[static_cast<size_t>(r + 1)][static_cast<size_t>(c + 3)] = v;
+            ++histogram[v];
+            darkest = std::min(darkest, v);
+            lightest = std::max(lightest, v);
+        }
+    constexpr int outliers = 16;
+    int low = 0, sum = 0;
+    while ((sum += histogram[low]) <= outliers)
+        ++low;
+    int high = 255;
+    sum = 0;
+    while ((sum += histogram[high]) <= outliers)
+        --high;
+    std::vector<unsigned char*> lines;
+    for (auto& row : image)
+        lines.push_back(row.data());
+    int gotLow = -1, gotHigh = -1;
+    az::BlockLevelsWide(lines.data(), 1, 3, outliers, darkest, lightest, gotLow, gotHigh);
+    EXPECT_EQ(gotLow, low);
+    EXPECT_EQ(gotHigh, high);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, WideBlockLevels,
+    ::testing::Values(LevelsCase{"Uniform", 0, 0, 200, 200, 0, 0}, LevelsCase{"Black", 0, 0, 0, 0, 0, 0},
+                      LevelsCase{"White", 0, 0, 255, 255, 0, 0}, LevelsCase{"EveryLevel", 0, 0, 0, 255, 0, 0},
+                      LevelsCase{"PaperWithSixteenSpecks", 16, 3, 180, 190, 16, 252},
+                      LevelsCase{"PaperWithSeventeenSpecks", 17, 3, 180, 190, 17, 252},
+                      LevelsCase{"SpecksAtTheByteEnds", 17, 0, 100, 101, 17, 255},
+                      LevelsCase{"NarrowAndLight", 0, 0, 250, 255, 0, 0},
+                      LevelsCase{"TwoLevels", 500, 20, 230, 230, 0, 0}),
+    [](const ::testing::TestParamInfo<LevelsCase>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Widths, WidePasses,
                          ::testing::Values(1, 2, 15, 16, 17, 31, 32, 33, 34, 63, 64, 65, 66, 97, 1001),
