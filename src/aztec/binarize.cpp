@@ -171,6 +171,10 @@ AZ_WIDE int ThinPlacesWide(const unsigned char* const* rows, int first, int end,
 
 namespace {
 
+AZ_WIDE inline __m256i Load32(const unsigned char* p) noexcept {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
 // The sum of the 32 byte lanes.
 AZ_WIDE int LaneTotal(__m256i count) noexcept {
     const __m256i sums = _mm256_sad_epu8(count, _mm256_setzero_si256());
@@ -216,6 +220,87 @@ AZ_WIDE void BlockLevelsWide(const unsigned char* const* lines, int row, int col
     }
     low = lowFrom;
     high = highFrom;
+}
+
+AZ_WIDE int RelaxLeftwardWide(unsigned char* d, const unsigned char* bw, int cols) noexcept {
+    // The 16-byte form's prefix minimum on both halves at once, each half from its own end; then the
+    // upper half takes the depth right of the 32 and the lower half the upper half's first depth.
+    constexpr int lanes = 32;
+    alignas(32) unsigned char fillBytes[4][lanes];
+    for (int k = 0; k < 4; ++k)
+        for (int i = 0; i < lanes; ++i)
+            fillBytes[k][i] = i % 16 >= 16 - (1 << k) ? 255 : 0;
+    const __m256i f1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(fillBytes[0]));
+    const __m256i f2 = _mm256_load_si256(reinterpret_cast<const __m256i*>(fillBytes[1]));
+    const __m256i f4 = _mm256_load_si256(reinterpret_cast<const __m256i*>(fillBytes[2]));
+    const __m256i f8 = _mm256_load_si256(reinterpret_cast<const __m256i*>(fillBytes[3]));
+    const __m256i one = _mm256_set1_epi8(1);
+    int c = cols - 1 - lanes;
+    __m256i carry = _mm256_set1_epi8(static_cast<char>(d[cols - 1]));
+    for (; c >= 0; c -= lanes) {
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + c));
+        __m256i sum = _mm256_andnot_si256(
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bw + c)),
+                              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bw + c + 1))),
+            one);
+        v = _mm256_min_epu8(v, _mm256_adds_epu8(_mm256_or_si256(_mm256_srli_si256(v, 1), f1), sum));
+        sum = _mm256_adds_epu8(sum, _mm256_srli_si256(sum, 1));
+        v = _mm256_min_epu8(v, _mm256_adds_epu8(_mm256_or_si256(_mm256_srli_si256(v, 2), f2), sum));
+        sum = _mm256_adds_epu8(sum, _mm256_srli_si256(sum, 2));
+        v = _mm256_min_epu8(v, _mm256_adds_epu8(_mm256_or_si256(_mm256_srli_si256(v, 4), f4), sum));
+        sum = _mm256_adds_epu8(sum, _mm256_srli_si256(sum, 4));
+        v = _mm256_min_epu8(v, _mm256_adds_epu8(_mm256_or_si256(_mm256_srli_si256(v, 8), f8), sum));
+        sum = _mm256_adds_epu8(sum, _mm256_srli_si256(sum, 8));
+        const __m256i upper = _mm256_min_epu8(v, _mm256_adds_epu8(carry, sum));
+        const __m256i upperFirst = _mm256_broadcastb_epi8(_mm256_extracti128_si256(upper, 1));
+        const __m256i lower = _mm256_min_epu8(v, _mm256_adds_epu8(upperFirst, sum));
+        const __m256i out = _mm256_blend_epi32(lower, upper, 0xF0);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + c), out);
+        carry = _mm256_broadcastb_epi8(_mm256_castsi256_si128(out));
+    }
+    return c + lanes;
+}
+
+AZ_WIDE int DescendRowWide(unsigned char* d, const unsigned char* bw, const unsigned char* dUp,
+                           const unsigned char* bwUp, int cols, int pastDeepest) noexcept {
+    // As RelaxLeftwardWide, rightward: the lower half takes the depth left of the 32, the upper half
+    // the lower half's last depth.
+    constexpr int lanes = 32;
+    alignas(32) unsigned char fillBytes[4][lanes];
+    for (int k = 0; k < 4; ++k)
+        for (int i = 0; i < lanes; ++i)
+            fillBytes[k][i] = i % 16 < (1 << k) ? 255 : 0;
+    const __m256i f1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(fillBytes[0]));
+    const __m256i f2 = _mm256_load_si256(reinterpret_cast<const __m256i*>(fillBytes[1]));
+    const __m256i f4 = _mm256_load_si256(reinterpret_cast<const __m256i*>(fillBytes[2]));
+    const __m256i f8 = _mm256_load_si256(reinterpret_cast<const __m256i*>(fillBytes[3]));
+    const __m256i one = _mm256_set1_epi8(1);
+    const __m256i two = _mm256_set1_epi8(2);
+    const __m256i past = _mm256_set1_epi8(static_cast<char>(pastDeepest));
+    int c = 1;
+    __m256i carry = _mm256_set1_epi8(static_cast<char>(d[0]));
+    for (; c + lanes <= cols; c += lanes) {
+        const __m256i down = _mm256_adds_epu8(
+            Load32(dUp + c), _mm256_andnot_si256(_mm256_cmpeq_epi8(Load32(bw + c), Load32(bwUp + c)), one));
+        const __m256i tooDeep = _mm256_cmpeq_epi8(_mm256_max_epu8(down, past), down);
+        __m256i v = _mm256_sub_epi8(down, _mm256_and_si256(tooDeep, two));
+        __m256i sum = _mm256_andnot_si256(_mm256_cmpeq_epi8(Load32(bw + c), Load32(bw + c - 1)), one);
+        v = _mm256_min_epu8(v, _mm256_adds_epu8(_mm256_or_si256(_mm256_slli_si256(v, 1), f1), sum));
+        sum = _mm256_adds_epu8(sum, _mm256_slli_si256(sum, 1));
+        v = _mm256_min_epu8(v, _mm256_adds_epu8(_mm256_or_si256(_mm256_slli_si256(v, 2), f2), sum));
+        sum = _mm256_adds_epu8(sum, _mm256_slli_si256(sum, 2));
+        v = _mm256_min_epu8(v, _mm256_adds_epu8(_mm256_or_si256(_mm256_slli_si256(v, 4), f4), sum));
+        sum = _mm256_adds_epu8(sum, _mm256_slli_si256(sum, 4));
+        v = _mm256_min_epu8(v, _mm256_adds_epu8(_mm256_or_si256(_mm256_slli_si256(v, 8), f8), sum));
+        sum = _mm256_adds_epu8(sum, _mm256_slli_si256(sum, 8));
+        const __m256i lower = _mm256_min_epu8(v, _mm256_adds_epu8(carry, sum));
+        const __m256i lowerLast = _mm256_broadcastb_epi8(_mm_srli_si128(_mm256_castsi256_si128(lower), 15));
+        const __m256i upper = _mm256_min_epu8(v, _mm256_adds_epu8(lowerLast, sum));
+        const __m256i out = _mm256_blend_epi32(lower, upper, 0xF0);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + c), out);
+        carry = _mm256_broadcastb_epi8(_mm_srli_si128(_mm256_extracti128_si256(out, 1), 15));
+    }
+    return c;
 }
 
 #undef AZ_WIDE
@@ -523,8 +608,9 @@ void DescendRow(unsigned char* d, const unsigned char* bw, const unsigned char* 
     const Fills<true> fills;
     const __m128i pastDeepest = _mm_set1_epi8(static_cast<char>(maxDepth + 1));
     const __m128i two = _mm_set1_epi8(2);
-    int c = 1;
-    __m128i carry = _mm_set1_epi8(static_cast<char>(d[0]));
+    // 32 at a time first where the processor can.
+    int c = HasWideVectors() ? DescendRowWide(d, bw, dUp, bwUp, cols, maxDepth + 1) : 1;
+    __m128i carry = _mm_set1_epi8(static_cast<char>(d[c - 1]));
     for (; c + lanes <= cols; c += lanes) {
         const __m128i down = _mm_adds_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dUp + c)),
                                            Changes(bw + c, bwUp + c));
@@ -540,9 +626,11 @@ void DescendRow(unsigned char* d, const unsigned char* bw, const unsigned char* 
 
 // d[c] = min(d[c], d[c+1] + (bw[c] != bw[c+1])) for c = cols-2 down to 0.
 void RelaxLeftward(unsigned char* d, const unsigned char* bw, int cols) {
+    // Depths from `done` on are final: 32 at a time first where the processor can.
+    const int done = HasWideVectors() ? RelaxLeftwardWide(d, bw, cols) : cols - 1;
     const Fills<false> fills;
-    int c = cols - 1 - lanes;
-    __m128i carry = _mm_set1_epi8(static_cast<char>(d[cols - 1]));
+    int c = done - lanes;
+    __m128i carry = _mm_set1_epi8(static_cast<char>(d[done]));
     for (; c >= 0; c -= lanes) {
         __m128i* at = reinterpret_cast<__m128i*>(d + c);
         const __m128i v = ScanBlock<false>(_mm_loadu_si128(at), Changes(bw + c, bw + c + 1), carry, fills);

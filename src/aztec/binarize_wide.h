@@ -34,4 +34,14 @@ int CleanUpRowWide(const unsigned char* const rows[3], unsigned char* out, int c
 // and a row below `end` must exist. At most 127 rows (two counts a row in 8-bit lanes).
 int ThinPlacesWide(const unsigned char* const* rows, int first, int end, int col) noexcept;
 
+// d[c] = min(d[c], d[c+1] + (bw[c] != bw[c+1])) from column cols - 2 down, 32 columns at a time while
+// 32 columns are left; answers the lowest column done (the rest is the caller's). cols >= 1.
+int RelaxLeftwardWide(unsigned char* d, const unsigned char* bw, int cols) noexcept;
+
+// The downward sweep's row from column 1, d[0] already set: d[c] from dUp[c] plus one where bw and bwUp
+// differ (less 2 from `pastDeepest` on), then d[c] = min(d[c], d[c-1] + (bw[c] != bw[c-1])) left to
+// right, 32 columns at a time while 32 are left; answers the first column left to do.
+int DescendRowWide(unsigned char* d, const unsigned char* bw, const unsigned char* dUp,
+                   const unsigned char* bwUp, int cols, int pastDeepest) noexcept;
+
 } // namespace az

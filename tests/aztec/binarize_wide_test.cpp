@@ -215,6 +215,60 @@ INSTANTIATE_TEST_SUITE_P(
                       LevelsCase{"TwoLevels", 500, 20, 230, 230, 0, 0}),
     [](const ::testing::TestParamInfo<LevelsCase>& info) { return std::string(info.param.name); });
 
+TEST_P(WidePasses, RelaxLeftwardMatchesEveryPixel) {
+    const int cols = GetParam();
+    // Colours that change often and seldom, depths from 0 to 255 (saturation) and small ones.
+    for (const std::vector<unsigned char>& levels :
+         {AllLevels(), std::vector<unsigned char>{0, 1, 2, 3, 4, 5, 250, 255}}) {
+        auto colours = Rows(2, {0, 255, 255, 255});
+        auto depths = Rows(1, levels);
+        std::vector<unsigned char>& d = depths[0];
+        const std::vector<unsigned char>& bw = colours[1];
+        std::vector<unsigned char> expected = d;
+        const int done = az::RelaxLeftwardWide(d.data(), bw.data(), cols);
+        ASSERT_GE(done, 0);
+        ASSERT_LE(done, cols - 1);
+        EXPECT_LT(done, 32) << "stopped early";
+        for (int c = cols - 2; c >= done; --c) {
+            const size_t i = static_cast<size_t>(c);
+            const int step = expected[i + 1] + (bw[i] != bw[i + 1] ? 1 : 0);
+            expected[i] = static_cast<unsigned char>(std::min<int>(expected[i], std::min(step, 255)));
+        }
+        for (int c = 0; c < cols; ++c)
+            ASSERT_EQ(d[static_cast<size_t>(c)], expected[static_cast<size_t>(c)]) << "at " << c;
+    }
+}
+
+TEST_P(WidePasses, DescendRowMatchesEveryPixel) {
+    const int cols = GetParam();
+    constexpr int pastDeepest = 200;
+    // Depths above of every level (some past the deepest, some saturating) and of a few small ones.
+    for (const std::vector<unsigned char>& levels :
+         {AllLevels(), std::vector<unsigned char>{0, 1, 2, 3, 198, 199, 200, 201}}) {
+        auto colours = Rows(3, {0, 255, 255});
+        auto depths = Rows(2, levels);
+        const std::vector<unsigned char>& bw = colours[1];
+        const std::vector<unsigned char>& bwUp = colours[2];
+        const std::vector<unsigned char>& dUp = depths[0];
+        std::vector<unsigned char> d(static_cast<size_t>(cols), 77);
+        d[0] = 5;
+        std::vector<unsigned char> expected = d;
+        const int next = az::DescendRowWide(d.data(), bw.data(), dUp.data(), bwUp.data(), cols, pastDeepest);
+        ASSERT_GE(next, 1);
+        EXPECT_LE(next, cols < 1 ? 1 : std::max(1, cols));
+        EXPECT_GT(next + 32, cols) << "stopped early";
+        for (int c = 1; c < next; ++c) {
+            const size_t i = static_cast<size_t>(c);
+            int down = std::min(dUp[i] + (bw[i] != bwUp[i] ? 1 : 0), 255);
+            if (down >= pastDeepest) down -= 2;
+            const int across = std::min(expected[i - 1] + (bw[i] != bw[i - 1] ? 1 : 0), 255);
+            expected[i] = static_cast<unsigned char>(std::min(down, across));
+        }
+        for (int c = 0; c < cols; ++c)
+            ASSERT_EQ(d[static_cast<size_t>(c)], expected[static_cast<size_t>(c)]) << "at " << c;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Widths, WidePasses,
                          ::testing::Values(1, 2, 15, 16, 17, 31, 32, 33, 34, 63, 64, 65, 66, 97, 1001),
                          [](const ::testing::TestParamInfo<int>& info) {
