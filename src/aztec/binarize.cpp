@@ -261,44 +261,101 @@ AZ_WIDE int RelaxLeftwardWide(unsigned char* d, const unsigned char* bw, int col
     return c + lanes;
 }
 
+namespace {
+
+// 255 in the lowest (rightward) or highest (leftward) `shift` bytes of each 16-byte half, 1 << k for
+// k = 0..3: the bytes the doubling step shifts in from outside the half.
+struct WideFills {
+    __m256i f[4];
+};
+
+AZ_WIDE WideFills MakeWideFills(bool toRight) noexcept {
+    alignas(32) unsigned char bytes[4][32];
+    for (int k = 0; k < 4; ++k)
+        for (int i = 0; i < 32; ++i)
+            bytes[k][i] = (toRight ? i % 16 < (1 << k) : i % 16 >= 16 - (1 << k)) ? 255 : 0;
+    WideFills fills;
+    for (int k = 0; k < 4; ++k)
+        fills.f[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes[k]));
+    return fills;
+}
+
+// The change between each pixel and its neighbour `bwNext`, 1 or 0 per lane.
+AZ_WIDE inline __m256i ChangesWide(const unsigned char* bw, const unsigned char* bwNext) noexcept {
+    return _mm256_andnot_si256(_mm256_cmpeq_epi8(Load32(bw), Load32(bwNext)), _mm256_set1_epi8(1));
+}
+
+// The prefix minimum of 32 depths `v` with the colour changes `change` between them, rightward: the
+// 16-byte form on both halves at once, then the lower half takes `carry` (the depth left of the 32 in
+// every lane) and the upper half the lower half's last depth. `carry` becomes the last depth.
+AZ_WIDE inline __m256i ScanRightWide(__m256i v, __m256i change, __m256i& carry,
+                                     const WideFills& fills) noexcept {
+    __m256i sum = change;
+    v = _mm256_min_epu8(v, _mm256_adds_epu8(_mm256_or_si256(_mm256_slli_si256(v, 1), fills.f[0]), sum));
+    sum = _mm256_adds_epu8(sum, _mm256_slli_si256(sum, 1));
+    v = _mm256_min_epu8(v, _mm256_adds_epu8(_mm256_or_si256(_mm256_slli_si256(v, 2), fills.f[1]), sum));
+    sum = _mm256_adds_epu8(sum, _mm256_slli_si256(sum, 2));
+    v = _mm256_min_epu8(v, _mm256_adds_epu8(_mm256_or_si256(_mm256_slli_si256(v, 4), fills.f[2]), sum));
+    sum = _mm256_adds_epu8(sum, _mm256_slli_si256(sum, 4));
+    v = _mm256_min_epu8(v, _mm256_adds_epu8(_mm256_or_si256(_mm256_slli_si256(v, 8), fills.f[3]), sum));
+    sum = _mm256_adds_epu8(sum, _mm256_slli_si256(sum, 8));
+    const __m256i lower = _mm256_min_epu8(v, _mm256_adds_epu8(carry, sum));
+    const __m256i lowerLast = _mm256_broadcastb_epi8(_mm_srli_si128(_mm256_castsi256_si128(lower), 15));
+    const __m256i upper = _mm256_min_epu8(v, _mm256_adds_epu8(lowerLast, sum));
+    const __m256i out = _mm256_blend_epi32(lower, upper, 0xF0);
+    carry = _mm256_broadcastb_epi8(_mm_srli_si128(_mm256_extracti128_si256(out, 1), 15));
+    return out;
+}
+
+} // namespace
+
 AZ_WIDE int DescendRowWide(unsigned char* d, const unsigned char* bw, const unsigned char* dUp,
                            const unsigned char* bwUp, int cols, int pastDeepest) noexcept {
-    // As RelaxLeftwardWide, rightward: the lower half takes the depth left of the 32, the upper half
-    // the lower half's last depth.
     constexpr int lanes = 32;
-    alignas(32) unsigned char fillBytes[4][lanes];
-    for (int k = 0; k < 4; ++k)
-        for (int i = 0; i < lanes; ++i)
-            fillBytes[k][i] = i % 16 < (1 << k) ? 255 : 0;
-    const __m256i f1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(fillBytes[0]));
-    const __m256i f2 = _mm256_load_si256(reinterpret_cast<const __m256i*>(fillBytes[1]));
-    const __m256i f4 = _mm256_load_si256(reinterpret_cast<const __m256i*>(fillBytes[2]));
-    const __m256i f8 = _mm256_load_si256(reinterpret_cast<const __m256i*>(fillBytes[3]));
-    const __m256i one = _mm256_set1_epi8(1);
+    const WideFills fills = MakeWideFills(true);
     const __m256i two = _mm256_set1_epi8(2);
     const __m256i past = _mm256_set1_epi8(static_cast<char>(pastDeepest));
     int c = 1;
     __m256i carry = _mm256_set1_epi8(static_cast<char>(d[0]));
     for (; c + lanes <= cols; c += lanes) {
-        const __m256i down = _mm256_adds_epu8(
-            Load32(dUp + c), _mm256_andnot_si256(_mm256_cmpeq_epi8(Load32(bw + c), Load32(bwUp + c)), one));
+        const __m256i down = _mm256_adds_epu8(Load32(dUp + c), ChangesWide(bw + c, bwUp + c));
         const __m256i tooDeep = _mm256_cmpeq_epi8(_mm256_max_epu8(down, past), down);
-        __m256i v = _mm256_sub_epi8(down, _mm256_and_si256(tooDeep, two));
-        __m256i sum = _mm256_andnot_si256(_mm256_cmpeq_epi8(Load32(bw + c), Load32(bw + c - 1)), one);
-        v = _mm256_min_epu8(v, _mm256_adds_epu8(_mm256_or_si256(_mm256_slli_si256(v, 1), f1), sum));
-        sum = _mm256_adds_epu8(sum, _mm256_slli_si256(sum, 1));
-        v = _mm256_min_epu8(v, _mm256_adds_epu8(_mm256_or_si256(_mm256_slli_si256(v, 2), f2), sum));
-        sum = _mm256_adds_epu8(sum, _mm256_slli_si256(sum, 2));
-        v = _mm256_min_epu8(v, _mm256_adds_epu8(_mm256_or_si256(_mm256_slli_si256(v, 4), f4), sum));
-        sum = _mm256_adds_epu8(sum, _mm256_slli_si256(sum, 4));
-        v = _mm256_min_epu8(v, _mm256_adds_epu8(_mm256_or_si256(_mm256_slli_si256(v, 8), f8), sum));
-        sum = _mm256_adds_epu8(sum, _mm256_slli_si256(sum, 8));
-        const __m256i lower = _mm256_min_epu8(v, _mm256_adds_epu8(carry, sum));
-        const __m256i lowerLast = _mm256_broadcastb_epi8(_mm_srli_si128(_mm256_castsi256_si128(lower), 15));
-        const __m256i upper = _mm256_min_epu8(v, _mm256_adds_epu8(lowerLast, sum));
-        const __m256i out = _mm256_blend_epi32(lower, upper, 0xF0);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + c), out);
-        carry = _mm256_broadcastb_epi8(_mm_srli_si128(_mm256_extracti128_si256(out, 1), 15));
+        const __m256i start = _mm256_sub_epi8(down, _mm256_and_si256(tooDeep, two));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + c),
+                            ScanRightWide(start, ChangesWide(bw + c, bw + c - 1), carry, fills));
+    }
+    return c;
+}
+
+AZ_WIDE int UnloweredWide(const unsigned char* d, const unsigned char* bw, const unsigned char* from,
+                          const unsigned char* bwFrom, int cols) noexcept {
+    constexpr int lanes = 32;
+    int c = 0;
+    for (; c + lanes <= cols; c += lanes) {
+        const __m256i old = Load32(d + c);
+        const __m256i stepped =
+            _mm256_min_epu8(old, _mm256_adds_epu8(Load32(from + c), ChangesWide(bw + c, bwFrom + c)));
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(stepped, old)) != -1) break;
+    }
+    return c;
+}
+
+AZ_WIDE int RelaxRightwardWide(unsigned char* d, const unsigned char* bw, const unsigned char* from,
+                               const unsigned char* bwFrom, int c, int cols, int& last) noexcept {
+    constexpr int lanes = 32;
+    const WideFills fills = MakeWideFills(true);
+    __m256i carry = _mm256_set1_epi8(static_cast<char>(d[c - 1]));
+    for (; c + lanes <= cols; c += lanes) {
+        const __m256i old = Load32(d + c);
+        const __m256i stepped =
+            _mm256_min_epu8(old, _mm256_adds_epu8(Load32(from + c), ChangesWide(bw + c, bwFrom + c)));
+        const __m256i v = ScanRightWide(stepped, ChangesWide(bw + c, bw + c - 1), carry, fills);
+        const unsigned changed = ~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, old)));
+        if (changed & 0xFFFF0000u)
+            last = c + lanes - 1;
+        else if (changed != 0)
+            last = c + lanes / 2 - 1;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + c), v);
     }
     return c;
 }
@@ -656,7 +713,8 @@ bool RelaxRow(unsigned char* d, const unsigned char* bw, const unsigned char* fr
         return _mm_min_epu8(loadAt(d, c), _mm_adds_epu8(loadAt(from, c), Changes(bw + c, bwFrom + c)));
     };
     auto steppedAt = [&](int c) { return Relax(d[c], from[c], bw[c] != bwFrom[c]); };
-    int c = 0;
+    const bool wide = HasWideVectors();
+    int c = wide ? UnloweredWide(d, bw, from, bwFrom, cols) : 0;
     while (c + lanes <= cols && _mm_movemask_epi8(_mm_cmpeq_epi8(stepped(c), loadAt(d, c))) == 0xFFFF)
         c += lanes;
     if (c + lanes > cols) {
@@ -680,6 +738,7 @@ bool RelaxRow(unsigned char* d, const unsigned char* bw, const unsigned char* fr
         d[0] = lowered;
         c = 1;
     }
+    if (wide) c = RelaxRightwardWide(d, bw, from, bwFrom, c, cols, last);
     const Fills<true> fills;
     __m128i carry = _mm_set1_epi8(static_cast<char>(d[c - 1]));
     for (; c + lanes <= cols; c += lanes) {

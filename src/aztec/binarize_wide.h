@@ -44,4 +44,16 @@ int RelaxLeftwardWide(unsigned char* d, const unsigned char* bw, int cols) noexc
 int DescendRowWide(unsigned char* d, const unsigned char* bw, const unsigned char* dUp,
                    const unsigned char* bwUp, int cols, int pastDeepest) noexcept;
 
+// The depth-map sweep's row d against the row `from` beside it (colours bw, bwFrom): the first multiple
+// of 32 from which 32 pixels are left and where some d[c] > from[c] + (bw[c] != bwFrom[c]); or the last
+// multiple of 32 with fewer than 32 left.
+int UnloweredWide(const unsigned char* d, const unsigned char* bw, const unsigned char* from,
+                  const unsigned char* bwFrom, int cols) noexcept;
+
+// From column c >= 1 while 32 columns are left: d[c] = min(d[c], from[c] + (bw[c] != bwFrom[c]),
+// d[c-1] + (bw[c] != bw[c-1])) left to right; `last` becomes the end of the last 16 columns in which a
+// depth changed (c + 15 or c + 31), unchanged if none did. Answers the first column left to do.
+int RelaxRightwardWide(unsigned char* d, const unsigned char* bw, const unsigned char* from,
+                       const unsigned char* bwFrom, int c, int cols, int& last) noexcept;
+
 } // namespace az

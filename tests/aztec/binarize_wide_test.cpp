@@ -269,6 +269,57 @@ TEST_P(WidePasses, DescendRowMatchesEveryPixel) {
     }
 }
 
+TEST_P(WidePasses, RelaxRightwardMatchesEveryPixel) {
+    const int cols = GetParam();
+    for (const std::vector<unsigned char>& levels :
+         {AllLevels(), std::vector<unsigned char>{0, 1, 2, 3, 4, 5, 250, 255}}) {
+        auto colours = Rows(3, {0, 255, 255});
+        auto depths = Rows(3, levels);
+        const std::vector<unsigned char>& bw = colours[1];
+        const std::vector<unsigned char>& bwFrom = colours[2];
+        const std::vector<unsigned char>& from = depths[0];
+        std::vector<unsigned char>& d = depths[1];
+        std::vector<unsigned char> expected = d;
+        int last = -7;
+        const int next =
+            az::RelaxRightwardWide(d.data(), bw.data(), from.data(), bwFrom.data(), 1, cols, last);
+        EXPECT_GT(next + 32, cols) << "stopped early";
+        int expectedLast = -7;
+        for (int c = 1; c < next; ++c) {
+            const size_t i = static_cast<size_t>(c);
+            const int step = std::min(from[i] + (bw[i] != bwFrom[i] ? 1 : 0), 255);
+            const int across = std::min(expected[i - 1] + (bw[i] != bw[i - 1] ? 1 : 0), 255);
+            const auto v = static_cast<unsigned char>(std::min<int>(expected[i], std::min(step, across)));
+            if (v != expected[i]) expectedLast = c + 15 - (c - 1) % 16;
+            expected[i] = v;
+        }
+        EXPECT_EQ(last, expectedLast);
+        for (int c = 0; c < cols; ++c)
+            ASSERT_EQ(d[static_cast<size_t>(c)], expected[static_cast<size_t>(c)]) << "at " << c;
+    }
+}
+
+TEST_P(WidePasses, UnloweredStopsAtTheFirstLoweredBlock) {
+    const int cols = GetParam();
+    auto colours = Rows(2, {0, 255});
+    const std::vector<unsigned char>& bw = colours[0];
+    const std::vector<unsigned char>& bwFrom = colours[1];
+    // Depths one below what the row beside allows, and at most that: nothing to lower.
+    std::vector<unsigned char> from(static_cast<size_t>(cols), 40), d(static_cast<size_t>(cols));
+    for (int c = 0; c < cols; ++c)
+        d[static_cast<size_t>(c)] = static_cast<unsigned char>(40 + (bw[c] != bwFrom[c] ? 1 : 0) - c % 2);
+    const int whole = cols / 32 * 32;
+    EXPECT_EQ(az::UnloweredWide(d.data(), bw.data(), from.data(), bwFrom.data(), cols), whole);
+    for (int at : {0, 31, 32, 33, cols / 2, cols - 1}) {
+        if (at < 0 || at >= cols) continue;
+        std::vector<unsigned char> lowered = d;
+        lowered[static_cast<size_t>(at)] = 42; // above 40 + 1
+        const int expected = at < whole ? at / 32 * 32 : whole;
+        EXPECT_EQ(az::UnloweredWide(lowered.data(), bw.data(), from.data(), bwFrom.data(), cols), expected)
+            << "lowerable at " << at;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Widths, WidePasses,
                          ::testing::Values(1, 2, 15, 16, 17, 31, 32, 33, 34, 63, 64, 65, 66, 97, 1001),
                          [](const ::testing::TestParamInfo<int>& info) {
