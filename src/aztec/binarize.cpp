@@ -193,6 +193,42 @@ AZ_WIDE void BlockLevelsWide(const unsigned char* const* lines, int row, int col
     const __m256i zero = _mm256_setzero_si256();
     int lowFrom = darkest, lowTo = lightest;   // the low level lies in [lowFrom, lowTo]
     int highFrom = darkest, highTo = lightest; // the high level lies in [highFrom, highTo]
+    // A closer bound first, from the 32 columns' darkest and lightest pixels (one register each): more
+    // than `outliers` of those darkest pixels at or below a level put the low level at or below it, and
+    // likewise above for the high level. Where print crosses the block, most bisection steps go.
+    if (outliers < 32) {
+        __m256i columnDark = _mm256_set1_epi8(-1);
+        __m256i columnLight = zero;
+        for (int r = row; r < row + 32; ++r) {
+            const __m256i p = Load32(lines[r] + col);
+            columnDark = _mm256_min_epu8(columnDark, p);
+            columnLight = _mm256_max_epu8(columnLight, p);
+        }
+        auto countAtOrBelow = [&](int level) __attribute__((target("avx2"))) {
+            const __m256i bound = _mm256_set1_epi8(static_cast<char>(level));
+            return __builtin_popcount(static_cast<unsigned>(
+                _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_subs_epu8(columnDark, bound), zero))));
+        };
+        auto countAtOrAbove = [&](int level) __attribute__((target("avx2"))) {
+            const __m256i bound = _mm256_set1_epi8(static_cast<char>(level));
+            return __builtin_popcount(static_cast<unsigned>(
+                _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_subs_epu8(bound, columnLight), zero))));
+        };
+        for (int from = darkest; from < lowTo;) {
+            const int mid = (from + lowTo) / 2;
+            if (countAtOrBelow(mid) > outliers)
+                lowTo = mid;
+            else
+                from = mid + 1;
+        }
+        for (int to = lightest; highFrom < to;) {
+            const int mid = (highFrom + to + 1) / 2;
+            if (countAtOrAbove(mid) > outliers)
+                highFrom = mid;
+            else
+                to = mid - 1;
+        }
+    }
     while (lowFrom < lowTo || highFrom < highTo) {
         const int lowMid = (lowFrom + lowTo) / 2;
         const int highMid = (highFrom + highTo + 1) / 2;
