@@ -175,6 +175,24 @@ AZ_WIDE inline __m256i Load32(const unsigned char* p) noexcept {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
+// The least and the greatest of the 32 byte lanes.
+AZ_WIDE int LaneMin(__m256i v) noexcept {
+    __m128i m = _mm_min_epu8(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    m = _mm_min_epu8(m, _mm_srli_si128(m, 8));
+    m = _mm_min_epu8(m, _mm_srli_si128(m, 4));
+    m = _mm_min_epu8(m, _mm_srli_si128(m, 2));
+    m = _mm_min_epu8(m, _mm_srli_si128(m, 1));
+    return _mm_cvtsi128_si32(m) & 0xFF;
+}
+AZ_WIDE int LaneMax(__m256i v) noexcept {
+    __m128i m = _mm_max_epu8(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    m = _mm_max_epu8(m, _mm_srli_si128(m, 8));
+    m = _mm_max_epu8(m, _mm_srli_si128(m, 4));
+    m = _mm_max_epu8(m, _mm_srli_si128(m, 2));
+    m = _mm_max_epu8(m, _mm_srli_si128(m, 1));
+    return _mm_cvtsi128_si32(m) & 0xFF;
+}
+
 // The sum of the 32 byte lanes.
 AZ_WIDE int LaneTotal(__m256i count) noexcept {
     const __m256i sums = _mm256_sad_epu8(count, _mm256_setzero_si256());
@@ -185,25 +203,29 @@ AZ_WIDE int LaneTotal(__m256i count) noexcept {
 
 } // namespace
 
-AZ_WIDE void BlockLevelsWide(const unsigned char* const* lines, int row, int col, int outliers,
-                             unsigned char darkest, unsigned char lightest, int& low, int& high) noexcept {
+AZ_WIDE bool BlockLevelsWide(const unsigned char* const* lines, int row, int col, int outliers, int& low,
+                             int& high) noexcept {
     // Both bisections at once, one pass over the 32 rows per step: the pixels at or below the low
     // candidate and those at or above the high one, counted per lane (each row adds at most one to
     // a lane's count, 32 in all) and summed across the lanes.
     const __m256i zero = _mm256_setzero_si256();
+    // The 32 columns' darkest and lightest pixels (one register each), and the block's.
+    __m256i columnDark = _mm256_set1_epi8(-1);
+    __m256i columnLight = zero;
+    for (int r = row; r < row + 32; ++r) {
+        if (lines[r] == nullptr) return false;
+        const __m256i p = Load32(lines[r] + col);
+        columnDark = _mm256_min_epu8(columnDark, p);
+        columnLight = _mm256_max_epu8(columnLight, p);
+    }
+    const int darkest = LaneMin(columnDark);
+    const int lightest = LaneMax(columnLight);
     int lowFrom = darkest, lowTo = lightest;   // the low level lies in [lowFrom, lowTo]
     int highFrom = darkest, highTo = lightest; // the high level lies in [highFrom, highTo]
-    // A closer bound first, from the 32 columns' darkest and lightest pixels (one register each): more
-    // than `outliers` of those darkest pixels at or below a level put the low level at or below it, and
-    // likewise above for the high level. Where print crosses the block, most bisection steps go.
+    // A closer bound first, from the columns' darkest and lightest pixels: more than `outliers` of
+    // those darkest pixels at or below a level put the low level at or below it, and likewise above
+    // for the high level. Where print crosses the block, most bisection steps go.
     if (outliers < 32) {
-        __m256i columnDark = _mm256_set1_epi8(-1);
-        __m256i columnLight = zero;
-        for (int r = row; r < row + 32; ++r) {
-            const __m256i p = Load32(lines[r] + col);
-            columnDark = _mm256_min_epu8(columnDark, p);
-            columnLight = _mm256_max_epu8(columnLight, p);
-        }
         auto countAtOrBelow = [&](int level) __attribute__((target("avx2"))) {
             const __m256i bound = _mm256_set1_epi8(static_cast<char>(level));
             return __builtin_popcount(static_cast<unsigned>(
@@ -256,6 +278,7 @@ AZ_WIDE void BlockLevelsWide(const unsigned char* const* lines, int row, int col
     }
     low = lowFrom;
     high = highFrom;
+    return true;
 }
 
 AZ_WIDE int RelaxLeftwardWide(unsigned char* d, const unsigned char* bw, int cols) noexcept {
@@ -436,6 +459,16 @@ bool T_AZ_Options::BlockRange(int row, int rowEnd, int col, int colEnd, unsigned
 int T_AZ_Options::FlatCalcThreshold0(int col, int row, int size) {
     const int colEnd = col + size < ImageCols ? col + size : ImageCols;
     const int rowEnd = row + size < ImageRows ? row + size : ImageRows;
+    // A whole block: the two levels by bisection on counts, 32 pixels at a time. The histogram below
+    // takes about four instructions a pixel; a bisection step about one for every eight, and a block
+    // of paper and print needs a few steps.
+    if (rowEnd - row == blockSize && colEnd - col == blockSize && HasWideVectors()) {
+        int low = 0;
+        int high = 0;
+        if (!BlockLevelsWide(SourceLines, row, col, blockSize * blockSize / outlierShare, low, high))
+            return -1;
+        return LevelsThreshold(low, high);
+    }
     // The block's darkest and lightest level first, 32 or sixteen pixels at a time.
     unsigned char darkest = 255;
     unsigned char lightest = 0;
@@ -446,14 +479,6 @@ int T_AZ_Options::FlatCalcThreshold0(int col, int row, int size) {
     }
     int low = darkest;
     int high = lightest;
-    // A whole block: the two levels by bisection on counts, 32 pixels at a time. The histogram below
-    // takes about four instructions a pixel; a bisection step about one for every eight, and a block
-    // of paper and print needs five to eight steps.
-    if (rowEnd - row == blockSize && colEnd - col == blockSize && HasWideVectors()) {
-        BlockLevelsWide(SourceLines, row, col, blockSize * blockSize / outlierShare, darkest, lightest, low,
-                        high);
-        return LevelsThreshold(low, high);
-    }
     // Four partial histograms, each set and read only between those two levels: on an even page most
     // pixels of a block share one or two levels, and counting them all in one table makes every
     // increment wait for the last.

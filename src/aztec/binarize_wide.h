@@ -11,11 +11,11 @@ bool HasWideVectors() noexcept;
 bool BlockRangeWide(const unsigned char* const* lines, int row, int rowEnd, int col, int colEnd,
                     unsigned char& darkest, unsigned char& lightest) noexcept;
 
-// The dark and light level of the 32 x 32 block at (row, col) whose darkest and lightest pixels are
-// given: `low` the least level with more than `outliers` pixels at or below it, `high` the greatest with
-// more than `outliers` at or above it (outliers < 1024).
-void BlockLevelsWide(const unsigned char* const* lines, int row, int col, int outliers, unsigned char darkest,
-                     unsigned char lightest, int& low, int& high) noexcept;
+// The dark and light level of the 32 x 32 block at (row, col): `low` the least level with more than
+// `outliers` pixels at or below it, `high` the greatest with more than `outliers` at or above it
+// (outliers < 1024); false if a row is missing.
+bool BlockLevelsWide(const unsigned char* const* lines, int row, int col, int outliers, int& low,
+                     int& high) noexcept;
 
 // Each pixel of the block as 255 above the threshold's grey band (threshold +- band), 0 below it,
 // `greyLevel` within.

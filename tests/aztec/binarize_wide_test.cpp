@@ -178,14 +178,11 @@ TEST_P(WideBlockLevels, MatchHistogram) {
     for (int i = 0; i < k.lightCount; ++i)
         block[(static_cast<size_t>(i) * 61 + 7) % 1024] = k.light;
     int histogram[256] = {};
-    unsigned char darkest = 255, lightest = 0;
     for (int r = 0; r < 32; ++r)
         for (int c = 0; c < 32; ++c) {
             const unsigned char v = block[static_cast<size_t>(r * 32 + c)];
             image[static_cast<size_t>(r + 1)][static_cast<size_t>(c + 3)] = v;
             ++histogram[v];
-            darkest = std::min(darkest, v);
-            lightest = std::max(lightest, v);
         }
     constexpr int outliers = 16;
     int low = 0, sum = 0;
@@ -199,9 +196,11 @@ TEST_P(WideBlockLevels, MatchHistogram) {
     for (auto& row : image)
         lines.push_back(row.data());
     int gotLow = -1, gotHigh = -1;
-    az::BlockLevelsWide(lines.data(), 1, 3, outliers, darkest, lightest, gotLow, gotHigh);
+    ASSERT_TRUE(az::BlockLevelsWide(lines.data(), 1, 3, outliers, gotLow, gotHigh));
     EXPECT_EQ(gotLow, low);
     EXPECT_EQ(gotHigh, high);
+    lines[32] = nullptr;
+    EXPECT_FALSE(az::BlockLevelsWide(lines.data(), 1, 3, outliers, gotLow, gotHigh)) << "a row missing";
 }
 
 INSTANTIATE_TEST_SUITE_P(
