@@ -616,9 +616,9 @@ void T_AZ_Options::ReGray(int from, int end) {
         if (cols > 2) {
             const unsigned char* rows[3] = {above, middle, BW[r + 1]};
             int c = wide ? CleanUpRowWide(rows, out, cols, minLikeNeighbours, grey) : 1;
-            for (; c + lanes < cols; c += lanes) {
+            auto cleanSixteen = [&](int at) {
                 auto load = [&](int dr, int dc) {
-                    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[dr] + c + dc));
+                    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[dr] + at + dc));
                 };
                 const __m128i mid = load(1, 0);
                 __m128i like = _mm_setzero_si128();
@@ -627,8 +627,16 @@ void T_AZ_Options::ReGray(int from, int end) {
                         if (dr != 1 || dc != 0) like = _mm_sub_epi8(like, _mm_cmpeq_epi8(load(dr, dc), mid));
                 const __m128i keep = _mm_andnot_si128(_mm_cmpeq_epi8(mid, greyLanes),
                                                       _mm_cmpeq_epi8(_mm_max_epu8(like, minLike), like));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c),
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at),
                                  _mm_or_si128(mid, _mm_xor_si128(keep, allSet)));
+            };
+            for (; c + lanes < cols; c += lanes)
+                cleanSixteen(c);
+            // The last few pixels as the sixteen ending at the last inner one: each pixel is taken from
+            // the copies and the untouched row below alone, so those done twice come out the same.
+            if (c < cols - 1 && cols - 1 - lanes >= 1) {
+                cleanSixteen(cols - 1 - lanes);
+                c = cols - 1;
             }
             for (; c < cols - 1; ++c) {
                 const unsigned char v = middle[c];
