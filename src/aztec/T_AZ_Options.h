@@ -93,6 +93,7 @@ class T_AZ_Options {
     ovByteArray2D Depth;
     ovByteArray2D BlockThreshold;
     std::vector<unsigned char> RowCopies;       // two image rows as they were before the clean-up pass
+    int RowAbove = 0;                           // which of the two holds the row above the next to clean
     std::vector<unsigned char> RowLowered;      // per row: lowered by a depth-map sweep since the one before
     std::vector<unsigned char> RowDeepest;      // per row: no depth of the row is deeper (as the map left it)
     ovByteArray2D NoiseBlock;                   // per 32 x 32 block: 1 where the binarised image is noise
@@ -143,8 +144,10 @@ class T_AZ_Options {
     bool BlockRange(int row, int rowEnd, int col, int colEnd, unsigned char& darkest,
                     unsigned char& lightest) const;
     void FlatBlackWhite(int col, int row, int size, int t);
-    void ReGray();
-    void MarkNoiseBlocks();
+    bool Binarize();
+    void ReGray(int from, int end);
+    void MarkNoiseBlocks(int top);
+    void DescendRows(int from, int end);
     bool IsNoise(int row, int col) const { return NoiseBlock[row / 32][col / 32] != 0; }
     void CalcColors();
 

@@ -42,6 +42,15 @@ constexpr int minNoisePixels = 256;
 
 constexpr unsigned char grey = 128;
 
+constexpr int blockSize = 32;
+
+// The threshold between a block's dark and light level (each past its outliers).
+int LevelsThreshold(int low, int high) {
+    int t = (low + high) / 2 + 1;
+    if (high - low <= flatSpan) t = t < 129 ? high + flatOffset : low - flatOffset;
+    return t < 0 ? 0 : (t > 255 ? 255 : t);
+}
+
 } // namespace
 
 // The 32-byte forms. They are compiled for AVX2 alone and called only where the processor has it, so
@@ -160,6 +169,256 @@ AZ_WIDE int ThinPlacesWide(const unsigned char* const* rows, int first, int end,
     return static_cast<int>(lane[0] + lane[1] + lane[2] + lane[3]);
 }
 
+namespace {
+
+AZ_WIDE inline __m256i Load32(const unsigned char* p) noexcept {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// The least and the greatest of the 32 byte lanes.
+AZ_WIDE int LaneMin(__m256i v) noexcept {
+    __m128i m = _mm_min_epu8(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    m = _mm_min_epu8(m, _mm_srli_si128(m, 8));
+    m = _mm_min_epu8(m, _mm_srli_si128(m, 4));
+    m = _mm_min_epu8(m, _mm_srli_si128(m, 2));
+    m = _mm_min_epu8(m, _mm_srli_si128(m, 1));
+    return _mm_cvtsi128_si32(m) & 0xFF;
+}
+AZ_WIDE int LaneMax(__m256i v) noexcept {
+    __m128i m = _mm_max_epu8(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    m = _mm_max_epu8(m, _mm_srli_si128(m, 8));
+    m = _mm_max_epu8(m, _mm_srli_si128(m, 4));
+    m = _mm_max_epu8(m, _mm_srli_si128(m, 2));
+    m = _mm_max_epu8(m, _mm_srli_si128(m, 1));
+    return _mm_cvtsi128_si32(m) & 0xFF;
+}
+
+// The sum of the 32 byte lanes.
+AZ_WIDE int LaneTotal(__m256i count) noexcept {
+    const __m256i sums = _mm256_sad_epu8(count, _mm256_setzero_si256());
+    alignas(32) long long lane[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lane), sums);
+    return static_cast<int>(lane[0] + lane[1] + lane[2] + lane[3]);
+}
+
+} // namespace
+
+AZ_WIDE bool BlockLevelsWide(const unsigned char* const* lines, int row, int col, int outliers, int& low,
+                             int& high) noexcept {
+    // Both bisections at once, one pass over the 32 rows per step: the pixels at or below the low
+    // candidate and those at or above the high one, counted per lane (each row adds at most one to
+    // a lane's count, 32 in all) and summed across the lanes.
+    const __m256i zero = _mm256_setzero_si256();
+    // The 32 columns' darkest and lightest pixels (one register each), and the block's.
+    __m256i columnDark = _mm256_set1_epi8(-1);
+    __m256i columnLight = zero;
+    for (int r = row; r < row + 32; ++r) {
+        if (lines[r] == nullptr) return false;
+        const __m256i p = Load32(lines[r] + col);
+        columnDark = _mm256_min_epu8(columnDark, p);
+        columnLight = _mm256_max_epu8(columnLight, p);
+    }
+    const int darkest = LaneMin(columnDark);
+    const int lightest = LaneMax(columnLight);
+    int lowFrom = darkest, lowTo = lightest;   // the low level lies in [lowFrom, lowTo]
+    int highFrom = darkest, highTo = lightest; // the high level lies in [highFrom, highTo]
+    // A closer bound first, from the columns' darkest and lightest pixels: more than `outliers` of
+    // those darkest pixels at or below a level put the low level at or below it, and likewise above
+    // for the high level. Where print crosses the block, most bisection steps go.
+    if (outliers < 32) {
+        auto countAtOrBelow = [&](int level) __attribute__((target("avx2"))) {
+            const __m256i bound = _mm256_set1_epi8(static_cast<char>(level));
+            return __builtin_popcount(static_cast<unsigned>(
+                _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_subs_epu8(columnDark, bound), zero))));
+        };
+        auto countAtOrAbove = [&](int level) __attribute__((target("avx2"))) {
+            const __m256i bound = _mm256_set1_epi8(static_cast<char>(level));
+            return __builtin_popcount(static_cast<unsigned>(
+                _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_subs_epu8(bound, columnLight), zero))));
+        };
+        for (int from = darkest; from < lowTo;) {
+            const int mid = (from + lowTo) / 2;
+            if (countAtOrBelow(mid) > outliers)
+                lowTo = mid;
+            else
+                from = mid + 1;
+        }
+        for (int to = lightest; highFrom < to;) {
+            const int mid = (highFrom + to + 1) / 2;
+            if (countAtOrAbove(mid) > outliers)
+                highFrom = mid;
+            else
+                to = mid - 1;
+        }
+    }
+    while (lowFrom < lowTo || highFrom < highTo) {
+        const int lowMid = (lowFrom + lowTo) / 2;
+        const int highMid = (highFrom + highTo + 1) / 2;
+        const __m256i lowBound = _mm256_set1_epi8(static_cast<char>(lowMid));
+        const __m256i highBound = _mm256_set1_epi8(static_cast<char>(highMid));
+        __m256i atOrBelow = zero;
+        __m256i atOrAbove = zero;
+        for (int r = row; r < row + 32; ++r) {
+            const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lines[r] + col));
+            atOrBelow = _mm256_sub_epi8(atOrBelow, _mm256_cmpeq_epi8(_mm256_subs_epu8(p, lowBound), zero));
+            atOrAbove = _mm256_sub_epi8(atOrAbove, _mm256_cmpeq_epi8(_mm256_subs_epu8(highBound, p), zero));
+        }
+        if (lowFrom < lowTo) {
+            if (LaneTotal(atOrBelow) > outliers)
+                lowTo = lowMid;
+            else
+                lowFrom = lowMid + 1;
+        }
+        if (highFrom < highTo) {
+            if (LaneTotal(atOrAbove) > outliers)
+                highFrom = highMid;
+            else
+                highTo = highMid - 1;
+        }
+    }
+    low = lowFrom;
+    high = highFrom;
+    return true;
+}
+
+AZ_WIDE int RelaxLeftwardWide(unsigned char* d, const unsigned char* bw, int cols) noexcept {
+    // The 16-byte form's prefix minimum on both halves at once, each half from its own end; then the
+    // upper half takes the depth right of the 32 and the lower half the upper half's first depth.
+    constexpr int lanes = 32;
+    alignas(32) unsigned char fillBytes[4][lanes];
+    for (int k = 0; k < 4; ++k)
+        for (int i = 0; i < lanes; ++i)
+            fillBytes[k][i] = i % 16 >= 16 - (1 << k) ? 255 : 0;
+    const __m256i f1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(fillBytes[0]));
+    const __m256i f2 = _mm256_load_si256(reinterpret_cast<const __m256i*>(fillBytes[1]));
+    const __m256i f4 = _mm256_load_si256(reinterpret_cast<const __m256i*>(fillBytes[2]));
+    const __m256i f8 = _mm256_load_si256(reinterpret_cast<const __m256i*>(fillBytes[3]));
+    const __m256i one = _mm256_set1_epi8(1);
+    int c = cols - 1 - lanes;
+    __m256i carry = _mm256_set1_epi8(static_cast<char>(d[cols - 1]));
+    for (; c >= 0; c -= lanes) {
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + c));
+        __m256i sum = _mm256_andnot_si256(
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bw + c)),
+                              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bw + c + 1))),
+            one);
+        v = _mm256_min_epu8(v, _mm256_adds_epu8(_mm256_or_si256(_mm256_srli_si256(v, 1), f1), sum));
+        sum = _mm256_adds_epu8(sum, _mm256_srli_si256(sum, 1));
+        v = _mm256_min_epu8(v, _mm256_adds_epu8(_mm256_or_si256(_mm256_srli_si256(v, 2), f2), sum));
+        sum = _mm256_adds_epu8(sum, _mm256_srli_si256(sum, 2));
+        v = _mm256_min_epu8(v, _mm256_adds_epu8(_mm256_or_si256(_mm256_srli_si256(v, 4), f4), sum));
+        sum = _mm256_adds_epu8(sum, _mm256_srli_si256(sum, 4));
+        v = _mm256_min_epu8(v, _mm256_adds_epu8(_mm256_or_si256(_mm256_srli_si256(v, 8), f8), sum));
+        sum = _mm256_adds_epu8(sum, _mm256_srli_si256(sum, 8));
+        const __m256i upper = _mm256_min_epu8(v, _mm256_adds_epu8(carry, sum));
+        const __m256i upperFirst = _mm256_broadcastb_epi8(_mm256_extracti128_si256(upper, 1));
+        const __m256i lower = _mm256_min_epu8(v, _mm256_adds_epu8(upperFirst, sum));
+        const __m256i out = _mm256_blend_epi32(lower, upper, 0xF0);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + c), out);
+        carry = _mm256_broadcastb_epi8(_mm256_castsi256_si128(out));
+    }
+    return c + lanes;
+}
+
+namespace {
+
+// 255 in the lowest (rightward) or highest (leftward) `shift` bytes of each 16-byte half, 1 << k for
+// k = 0..3: the bytes the doubling step shifts in from outside the half.
+struct WideFills {
+    __m256i f[4];
+};
+
+AZ_WIDE WideFills MakeWideFills(bool toRight) noexcept {
+    alignas(32) unsigned char bytes[4][32];
+    for (int k = 0; k < 4; ++k)
+        for (int i = 0; i < 32; ++i)
+            bytes[k][i] = (toRight ? i % 16 < (1 << k) : i % 16 >= 16 - (1 << k)) ? 255 : 0;
+    WideFills fills;
+    for (int k = 0; k < 4; ++k)
+        fills.f[k] = _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes[k]));
+    return fills;
+}
+
+// The change between each pixel and its neighbour `bwNext`, 1 or 0 per lane.
+AZ_WIDE inline __m256i ChangesWide(const unsigned char* bw, const unsigned char* bwNext) noexcept {
+    return _mm256_andnot_si256(_mm256_cmpeq_epi8(Load32(bw), Load32(bwNext)), _mm256_set1_epi8(1));
+}
+
+// The prefix minimum of 32 depths `v` with the colour changes `change` between them, rightward: the
+// 16-byte form on both halves at once, then the lower half takes `carry` (the depth left of the 32 in
+// every lane) and the upper half the lower half's last depth. `carry` becomes the last depth.
+AZ_WIDE inline __m256i ScanRightWide(__m256i v, __m256i change, __m256i& carry,
+                                     const WideFills& fills) noexcept {
+    __m256i sum = change;
+    v = _mm256_min_epu8(v, _mm256_adds_epu8(_mm256_or_si256(_mm256_slli_si256(v, 1), fills.f[0]), sum));
+    sum = _mm256_adds_epu8(sum, _mm256_slli_si256(sum, 1));
+    v = _mm256_min_epu8(v, _mm256_adds_epu8(_mm256_or_si256(_mm256_slli_si256(v, 2), fills.f[1]), sum));
+    sum = _mm256_adds_epu8(sum, _mm256_slli_si256(sum, 2));
+    v = _mm256_min_epu8(v, _mm256_adds_epu8(_mm256_or_si256(_mm256_slli_si256(v, 4), fills.f[2]), sum));
+    sum = _mm256_adds_epu8(sum, _mm256_slli_si256(sum, 4));
+    v = _mm256_min_epu8(v, _mm256_adds_epu8(_mm256_or_si256(_mm256_slli_si256(v, 8), fills.f[3]), sum));
+    sum = _mm256_adds_epu8(sum, _mm256_slli_si256(sum, 8));
+    const __m256i lower = _mm256_min_epu8(v, _mm256_adds_epu8(carry, sum));
+    const __m256i lowerLast = _mm256_broadcastb_epi8(_mm_srli_si128(_mm256_castsi256_si128(lower), 15));
+    const __m256i upper = _mm256_min_epu8(v, _mm256_adds_epu8(lowerLast, sum));
+    const __m256i out = _mm256_blend_epi32(lower, upper, 0xF0);
+    carry = _mm256_broadcastb_epi8(_mm_srli_si128(_mm256_extracti128_si256(out, 1), 15));
+    return out;
+}
+
+} // namespace
+
+AZ_WIDE int DescendRowWide(unsigned char* d, const unsigned char* bw, const unsigned char* dUp,
+                           const unsigned char* bwUp, int cols, int pastDeepest) noexcept {
+    constexpr int lanes = 32;
+    const WideFills fills = MakeWideFills(true);
+    const __m256i two = _mm256_set1_epi8(2);
+    const __m256i past = _mm256_set1_epi8(static_cast<char>(pastDeepest));
+    int c = 1;
+    __m256i carry = _mm256_set1_epi8(static_cast<char>(d[0]));
+    for (; c + lanes <= cols; c += lanes) {
+        const __m256i down = _mm256_adds_epu8(Load32(dUp + c), ChangesWide(bw + c, bwUp + c));
+        const __m256i tooDeep = _mm256_cmpeq_epi8(_mm256_max_epu8(down, past), down);
+        const __m256i start = _mm256_sub_epi8(down, _mm256_and_si256(tooDeep, two));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + c),
+                            ScanRightWide(start, ChangesWide(bw + c, bw + c - 1), carry, fills));
+    }
+    return c;
+}
+
+AZ_WIDE int UnloweredWide(const unsigned char* d, const unsigned char* bw, const unsigned char* from,
+                          const unsigned char* bwFrom, int cols) noexcept {
+    constexpr int lanes = 32;
+    int c = 0;
+    for (; c + lanes <= cols; c += lanes) {
+        const __m256i old = Load32(d + c);
+        const __m256i stepped =
+            _mm256_min_epu8(old, _mm256_adds_epu8(Load32(from + c), ChangesWide(bw + c, bwFrom + c)));
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(stepped, old)) != -1) break;
+    }
+    return c;
+}
+
+AZ_WIDE int RelaxRightwardWide(unsigned char* d, const unsigned char* bw, const unsigned char* from,
+                               const unsigned char* bwFrom, int c, int cols, int& last) noexcept {
+    constexpr int lanes = 32;
+    const WideFills fills = MakeWideFills(true);
+    __m256i carry = _mm256_set1_epi8(static_cast<char>(d[c - 1]));
+    for (; c + lanes <= cols; c += lanes) {
+        const __m256i old = Load32(d + c);
+        const __m256i stepped =
+            _mm256_min_epu8(old, _mm256_adds_epu8(Load32(from + c), ChangesWide(bw + c, bwFrom + c)));
+        const __m256i v = ScanRightWide(stepped, ChangesWide(bw + c, bw + c - 1), carry, fills);
+        const unsigned changed = ~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, old)));
+        if (changed & 0xFFFF0000u)
+            last = c + lanes - 1;
+        else if (changed != 0)
+            last = c + lanes / 2 - 1;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + c), v);
+    }
+    return c;
+}
+
 #undef AZ_WIDE
 
 int T_AZ_Options::FlatCalcThreshold(int col, int row, int size) {
@@ -200,6 +459,16 @@ bool T_AZ_Options::BlockRange(int row, int rowEnd, int col, int colEnd, unsigned
 int T_AZ_Options::FlatCalcThreshold0(int col, int row, int size) {
     const int colEnd = col + size < ImageCols ? col + size : ImageCols;
     const int rowEnd = row + size < ImageRows ? row + size : ImageRows;
+    // A whole block: the two levels by bisection on counts, 32 pixels at a time. The histogram below
+    // takes about four instructions a pixel; a bisection step about one for every eight, and a block
+    // of paper and print needs a few steps.
+    if (rowEnd - row == blockSize && colEnd - col == blockSize && HasWideVectors()) {
+        int low = 0;
+        int high = 0;
+        if (!BlockLevelsWide(SourceLines, row, col, blockSize * blockSize / outlierShare, low, high))
+            return -1;
+        return LevelsThreshold(low, high);
+    }
     // The block's darkest and lightest level first, 32 or sixteen pixels at a time.
     unsigned char darkest = 255;
     unsigned char lightest = 0;
@@ -208,6 +477,8 @@ int T_AZ_Options::FlatCalcThreshold0(int col, int row, int size) {
     } else if (!BlockRange(row, rowEnd, col, colEnd, darkest, lightest)) {
         return -1;
     }
+    int low = darkest;
+    int high = lightest;
     // Four partial histograms, each set and read only between those two levels: on an even page most
     // pixels of a block share one or two levels, and counting them all in one table makes every
     // increment wait for the last.
@@ -230,19 +501,15 @@ int T_AZ_Options::FlatCalcThreshold0(int col, int row, int size) {
     }
     auto count = [&](int v) { return partial[0][v] + partial[1][v] + partial[2][v] + partial[3][v]; };
     const int k = n / outlierShare;
-    int low = darkest;
     for (int sum = 0; low < 255; ++low) {
         sum += count(low);
         if (sum > k) break;
     }
-    int high = lightest;
     for (int sum = 0; high > 0; --high) {
         sum += count(high);
         if (sum > k) break;
     }
-    int t = (low + high) / 2 + 1;
-    if (high - low <= flatSpan) t = t < 129 ? high + flatOffset : low - flatOffset;
-    return t < 0 ? 0 : (t > 255 ? 255 : t);
+    return LevelsThreshold(low, high);
 }
 
 void T_AZ_Options::FlatBlackWhite(int col, int row, int size, int t) {
@@ -279,38 +546,79 @@ void T_AZ_Options::FlatBlackWhite(int col, int row, int size, int t) {
     }
 }
 
-void T_AZ_Options::ReGray() {
+bool T_AZ_Options::Binarize() {
+    // One row of blocks at a time, each pass right behind the one before while the rows are still in
+    // the cache: thresholds and binarisation of the block row, the clean-up of every row whose row below
+    // is now binarised, then the noise test of the block row above, whose rows and the row below them
+    // are now clean, and the depth map's first downward sweep over its rows. The results are those of
+    // whole-image passes one after another.
+    const int rows = ImageRows;
+    const int cols = ImageCols;
+    int cleaned = 0;
+    for (int top = 0; top < rows; top += 32) {
+        for (int col = 0; col < cols; col += 32) {
+            const int t = FlatCalcThreshold(col, top, 32);
+            if (t < 0) return false;
+            BlockThreshold[top / 32][col / 32] = static_cast<unsigned char>(t);
+            FlatBlackWhite(col, top, 32, t);
+        }
+        const int bottom = std::min(top + 32, rows);
+        const int cleanEnd = bottom == rows ? rows : bottom - 1;
+        ReGray(cleaned, cleanEnd);
+        cleaned = cleanEnd;
+        if (top > 0) {
+            MarkNoiseBlocks(top - 32);
+            DescendRows(top - 32, top);
+        }
+    }
+    if (rows > 0) {
+        const int lastTop = (rows - 1) / 32 * 32;
+        MarkNoiseBlocks(lastTop);
+        DescendRows(lastTop, rows);
+    }
+    return true;
+}
+
+void T_AZ_Options::ReGray(int from, int end) {
     // Before this pass the image holds only 0, 128 and 255, so a neighbour is "like" when it equals the
     // pixel. Sixteen pixels at a time count their like neighbours (each equal neighbour's mask of -1
     // taken away from the count) and keep their colour when it is not grey and three or more
     // neighbours share it; the last few pixels of a row are counted one by one. Rows are rewritten
-    // in place: the row above and the row itself are read from copies taken before they were
-    // rewritten, the row below is still untouched. Grey pixels and specks end light; border pixels
-    // are only told apart from grey.
+    // in place, in order from the first: the row above and the row itself are read from copies taken
+    // before they were rewritten, the row below is still untouched. Grey pixels and specks end light;
+    // border pixels are only told apart from grey.
     const int cols = ImageCols;
     if (ImageRows <= 0 || cols <= 0) return;
-    unsigned char* above = RowCopies.data();
-    unsigned char* middle = above + cols;
-    std::memcpy(above, BW[0], static_cast<size_t>(cols));
     auto lightenGrey = [](unsigned char* line, int from, int to) {
         for (int c = from; c < to; ++c)
             if (line[c] == grey) line[c] = 255;
     };
-    lightenGrey(BW[0], 0, cols);
     constexpr int lanes = 16;
     const __m128i greyLanes = _mm_set1_epi8(static_cast<char>(grey));
     const __m128i minLike = _mm_set1_epi8(minLikeNeighbours);
     const __m128i allSet = _mm_set1_epi8(-1);
     const bool wide = HasWideVectors();
-    for (int r = 1; r < ImageRows - 1; ++r) {
+    for (int r = from; r < end; ++r) {
         unsigned char* out = BW[r];
+        unsigned char* above = RowCopies.data() + static_cast<size_t>(RowAbove) * cols;
+        unsigned char* middle = RowCopies.data() + static_cast<size_t>(1 - RowAbove) * cols;
+        if (r == 0) {
+            std::memcpy(above, out, static_cast<size_t>(cols));
+            lightenGrey(out, 0, cols);
+            continue;
+        }
+        if (r == ImageRows - 1) {
+            lightenGrey(out, 0, cols);
+            continue;
+        }
         std::memcpy(middle, out, static_cast<size_t>(cols));
+        RowAbove = 1 - RowAbove;
         if (cols > 2) {
             const unsigned char* rows[3] = {above, middle, BW[r + 1]};
             int c = wide ? CleanUpRowWide(rows, out, cols, minLikeNeighbours, grey) : 1;
-            for (; c + lanes < cols; c += lanes) {
+            auto cleanSixteen = [&](int at) {
                 auto load = [&](int dr, int dc) {
-                    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[dr] + c + dc));
+                    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[dr] + at + dc));
                 };
                 const __m128i mid = load(1, 0);
                 __m128i like = _mm_setzero_si128();
@@ -319,8 +627,16 @@ void T_AZ_Options::ReGray() {
                         if (dr != 1 || dc != 0) like = _mm_sub_epi8(like, _mm_cmpeq_epi8(load(dr, dc), mid));
                 const __m128i keep = _mm_andnot_si128(_mm_cmpeq_epi8(mid, greyLanes),
                                                       _mm_cmpeq_epi8(_mm_max_epu8(like, minLike), like));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c),
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at),
                                  _mm_or_si128(mid, _mm_xor_si128(keep, allSet)));
+            };
+            for (; c + lanes < cols; c += lanes)
+                cleanSixteen(c);
+            // The last few pixels as the sixteen ending at the last inner one: each pixel is taken from
+            // the copies and the untouched row below alone, so those done twice come out the same.
+            if (c < cols - 1 && cols - 1 - lanes >= 1) {
+                cleanSixteen(cols - 1 - lanes);
+                c = cols - 1;
             }
             for (; c < cols - 1; ++c) {
                 const unsigned char v = middle[c];
@@ -335,9 +651,7 @@ void T_AZ_Options::ReGray() {
         } else {
             lightenGrey(out, 0, cols);
         }
-        std::swap(above, middle);
     }
-    if (ImageRows > 1) lightenGrey(BW[ImageRows - 1], 0, cols);
 }
 
 namespace {
@@ -420,8 +734,9 @@ void DescendRow(unsigned char* d, const unsigned char* bw, const unsigned char* 
     const Fills<true> fills;
     const __m128i pastDeepest = _mm_set1_epi8(static_cast<char>(maxDepth + 1));
     const __m128i two = _mm_set1_epi8(2);
-    int c = 1;
-    __m128i carry = _mm_set1_epi8(static_cast<char>(d[0]));
+    // 32 at a time first where the processor can.
+    int c = HasWideVectors() ? DescendRowWide(d, bw, dUp, bwUp, cols, maxDepth + 1) : 1;
+    __m128i carry = _mm_set1_epi8(static_cast<char>(d[c - 1]));
     for (; c + lanes <= cols; c += lanes) {
         const __m128i down = _mm_adds_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dUp + c)),
                                            Changes(bw + c, bwUp + c));
@@ -437,9 +752,11 @@ void DescendRow(unsigned char* d, const unsigned char* bw, const unsigned char* 
 
 // d[c] = min(d[c], d[c+1] + (bw[c] != bw[c+1])) for c = cols-2 down to 0.
 void RelaxLeftward(unsigned char* d, const unsigned char* bw, int cols) {
+    // Depths from `done` on are final: 32 at a time first where the processor can.
+    const int done = HasWideVectors() ? RelaxLeftwardWide(d, bw, cols) : cols - 1;
     const Fills<false> fills;
-    int c = cols - 1 - lanes;
-    __m128i carry = _mm_set1_epi8(static_cast<char>(d[cols - 1]));
+    int c = done - lanes;
+    __m128i carry = _mm_set1_epi8(static_cast<char>(d[done]));
     for (; c >= 0; c -= lanes) {
         __m128i* at = reinterpret_cast<__m128i*>(d + c);
         const __m128i v = ScanBlock<false>(_mm_loadu_si128(at), Changes(bw + c, bw + c + 1), carry, fills);
@@ -465,7 +782,8 @@ bool RelaxRow(unsigned char* d, const unsigned char* bw, const unsigned char* fr
         return _mm_min_epu8(loadAt(d, c), _mm_adds_epu8(loadAt(from, c), Changes(bw + c, bwFrom + c)));
     };
     auto steppedAt = [&](int c) { return Relax(d[c], from[c], bw[c] != bwFrom[c]); };
-    int c = 0;
+    const bool wide = HasWideVectors();
+    int c = wide ? UnloweredWide(d, bw, from, bwFrom, cols) : 0;
     while (c + lanes <= cols && _mm_movemask_epi8(_mm_cmpeq_epi8(stepped(c), loadAt(d, c))) == 0xFFFF)
         c += lanes;
     if (c + lanes > cols) {
@@ -489,6 +807,7 @@ bool RelaxRow(unsigned char* d, const unsigned char* bw, const unsigned char* fr
         d[0] = lowered;
         c = 1;
     }
+    if (wide) c = RelaxRightwardWide(d, bw, from, bwFrom, c, cols, last);
     const Fills<true> fills;
     __m128i carry = _mm_set1_epi8(static_cast<char>(d[c - 1]));
     for (; c + lanes <= cols; c += lanes) {
@@ -514,7 +833,7 @@ constexpr int maxExtraSweeps = 2;
 
 } // namespace
 
-void T_AZ_Options::MarkNoiseBlocks() {
+void T_AZ_Options::MarkNoiseBlocks(int top) {
     const int rows = ImageRows;
     const int cols = ImageCols;
     const int blockCols = (cols + 31) / 32;
@@ -523,63 +842,145 @@ void T_AZ_Options::MarkNoiseBlocks() {
     unsigned char* const* image = BW.Rows();
     const bool wide = HasWideVectors();
     auto load = [](const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-    for (int top = 0; top < rows; top += 32) {
-        const int bottom = std::min(top + 32, rows);
-        // Only pixels with all four neighbours inside the image are looked at.
-        const int first = std::max(top, 1);
-        const int end = std::min(bottom, rows - 1);
-        unsigned char* noise = NoiseBlock[top / 32];
-        NoiseInBlockRow[top / 32] = 0;
-        for (int b = 0; b < blockCols; ++b) {
-            int thin = 0;
-            // A whole block 32 pixels at a time where the processor can and the block has a right
-            // neighbour; else sixteen at a time, and pixel by pixel at the image's edges.
-            const bool wholeBlock = wide && b > 0 && 32 * b + 32 < cols;
-            if (wholeBlock) thin = ThinPlacesWide(image, first, end, 32 * b);
-            for (int g = 32 * b; !wholeBlock && g < std::min(32 * b + 32, cols); g += groupLanes) {
-                if (g >= 1 && g + groupLanes < cols) {
-                    // Sixteen pixels a row, counted per lane down the block (at most 64 a lane).
-                    __m128i count = _mm_setzero_si128();
-                    for (int r = first; r < end; ++r) {
-                        const unsigned char* bw = image[r] + g;
-                        const __m128i p = load(bw);
-                        const __m128i across =
-                            _mm_or_si128(_mm_cmpeq_epi8(p, load(bw - 1)), _mm_cmpeq_epi8(p, load(bw + 1)));
-                        const __m128i along = _mm_or_si128(_mm_cmpeq_epi8(p, load(image[r - 1] + g)),
-                                                           _mm_cmpeq_epi8(p, load(image[r + 1] + g)));
-                        count = _mm_add_epi8(
-                            count, _mm_add_epi8(_mm_andnot_si128(across, one), _mm_andnot_si128(along, one)));
-                    }
-                    const __m128i sums = _mm_sad_epu8(count, _mm_setzero_si128());
-                    thin += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+    const int bottom = std::min(top + 32, rows);
+    // Only pixels with all four neighbours inside the image are looked at.
+    const int first = std::max(top, 1);
+    const int end = std::min(bottom, rows - 1);
+    unsigned char* noise = NoiseBlock[top / 32];
+    NoiseInBlockRow[top / 32] = 0;
+    for (int b = 0; b < blockCols; ++b) {
+        int thin = 0;
+        // A whole block 32 pixels at a time where the processor can and the block has a right
+        // neighbour; else sixteen at a time, and pixel by pixel at the image's edges.
+        const bool wholeBlock = wide && b > 0 && 32 * b + 32 < cols;
+        if (wholeBlock) thin = ThinPlacesWide(image, first, end, 32 * b);
+        for (int g = 32 * b; !wholeBlock && g < std::min(32 * b + 32, cols); g += groupLanes) {
+            if (g >= 1 && g + groupLanes < cols) {
+                // Sixteen pixels a row, counted per lane down the block (at most 64 a lane).
+                __m128i count = _mm_setzero_si128();
+                for (int r = first; r < end; ++r) {
+                    const unsigned char* bw = image[r] + g;
+                    const __m128i p = load(bw);
+                    const __m128i across =
+                        _mm_or_si128(_mm_cmpeq_epi8(p, load(bw - 1)), _mm_cmpeq_epi8(p, load(bw + 1)));
+                    const __m128i along = _mm_or_si128(_mm_cmpeq_epi8(p, load(image[r - 1] + g)),
+                                                       _mm_cmpeq_epi8(p, load(image[r + 1] + g)));
+                    count = _mm_add_epi8(
+                        count, _mm_add_epi8(_mm_andnot_si128(across, one), _mm_andnot_si128(along, one)));
+                }
+                const __m128i sums = _mm_sad_epu8(count, _mm_setzero_si128());
+                thin += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+                continue;
+            }
+            for (int r = first; r < end; ++r) {
+                const unsigned char* up = image[r - 1];
+                const unsigned char* bw = image[r];
+                const unsigned char* down = image[r + 1];
+                for (int c = std::max(g, 1); c < std::min(g + groupLanes, cols - 1); ++c)
+                    thin += (bw[c] != bw[c - 1] && bw[c] != bw[c + 1] ? 1 : 0) +
+                            (bw[c] != up[c] && bw[c] != down[c] ? 1 : 0);
+            }
+        }
+        const int pixels = (std::min(32 * b + 32, cols) - 32 * b) * (bottom - top);
+        noise[b] = pixels >= minNoisePixels && 64 * thin > noiseThinPer64 * pixels ? 1 : 0;
+        NoiseInBlockRow[top / 32] |= noise[b];
+    }
+}
+
+namespace {
+
+// The runs of one block row between its noise blocks, as (first, end) pairs: each run reaches one
+// pixel into a noise block on either side, or to the image's border. Answers the number of runs.
+int NoiseRuns(const unsigned char* noise, int blockCols, int cols, int* runEnds) {
+    int count = 0;
+    for (int b = 0; b < blockCols;) {
+        if (noise[b]) {
+            ++b;
+            continue;
+        }
+        int e = b;
+        while (e < blockCols && !noise[e])
+            ++e;
+        runEnds[2 * count] = b > 0 ? 32 * b - 1 : 0;
+        runEnds[2 * count + 1] = std::min(32 * e + 1, cols);
+        ++count;
+        b = e;
+    }
+    return count;
+}
+
+} // namespace
+
+void T_AZ_Options::DescendRows(int from, int end) {
+    // The sweeps run along the columns between noise blocks. A pixel of a noise block keeps the depth
+    // of a border pixel (0 dark, 1 light): boundaries are counted from the noise as from the image's
+    // border, and the pixel beside it is the end of a run. On an image without noise every row is one
+    // run, its ends the border pixels. All rows from `from` to `end` lie in one block row.
+    const int cols = ImageCols;
+    if (from >= end || cols <= 0) return;
+    const int blockCols = (cols + 31) / 32;
+    const int blockRow = from / 32;
+    const unsigned char* noise = NoiseBlock[blockRow];
+    const bool noisy = NoiseInBlockRow[blockRow] != 0;
+    int* runEnds = RunEnds.get();
+    int runCount = 1;
+    runEnds[0] = 0;
+    runEnds[1] = cols;
+    if (noisy) runCount = NoiseRuns(noise, blockCols, cols, runEnds);
+    if (from == 0) {
+        const unsigned char* bw = BW[0];
+        unsigned char* d = Depth[0];
+        for (int c = 0; c < cols; ++c)
+            d[c] = bw[c] >= grey ? 1 : 0;
+        ++from;
+    }
+    for (int r = from; r < end; ++r) {
+        const unsigned char* bw = BW[r];
+        const unsigned char* bwUp = BW[r - 1];
+        unsigned char* d = Depth[r];
+        const unsigned char* dUp = Depth[r - 1];
+        // Whether the row above was cut into the same runs.
+        const bool runsAsAbove = r % 32 != 0 || (!noisy && NoiseInBlockRow[blockRow - 1] == 0);
+        if (noisy) {
+            for (int b = 0; b < blockCols;) {
+                if (!noise[b]) {
+                    ++b;
                     continue;
                 }
-                for (int r = first; r < end; ++r) {
-                    const unsigned char* up = image[r - 1];
-                    const unsigned char* bw = image[r];
-                    const unsigned char* down = image[r + 1];
-                    for (int c = std::max(g, 1); c < std::min(g + groupLanes, cols - 1); ++c)
-                        thin += (bw[c] != bw[c - 1] && bw[c] != bw[c + 1] ? 1 : 0) +
-                                (bw[c] != up[c] && bw[c] != down[c] ? 1 : 0);
-                }
+                int e = b;
+                while (e < blockCols && noise[e])
+                    ++e;
+                for (int c = 32 * b, stop = std::min(32 * e, cols); c < stop; ++c)
+                    d[c] = static_cast<unsigned char>(bw[c] & 1);
+                b = e;
             }
-            const int pixels = (std::min(32 * b + 32, cols) - 32 * b) * (bottom - top);
-            noise[b] = pixels >= minNoisePixels && 64 * thin > noiseThinPer64 * pixels ? 1 : 0;
-            NoiseInBlockRow[top / 32] |= noise[b];
+        }
+        for (int i = 0; i < runCount; ++i) {
+            const int lo = runEnds[2 * i];
+            const int hi = runEnds[2 * i + 1];
+            const size_t n = static_cast<size_t>(hi - lo);
+            // A run of the same colours as the row above (blank paper, the inside of a large module)
+            // takes the same depths: the row above is already relaxed along those colours, and the
+            // run's ends are already 0 or 1 when the row above was cut into the same runs.
+            if (runsAsAbove && std::memcmp(bw + lo, bwUp + lo, n) == 0) {
+                std::memcpy(d + lo, dUp + lo, n);
+                continue;
+            }
+            DescendRow(d + lo, bw + lo, dUp + lo, bwUp + lo, hi - lo);
+            // At the border, 0 or 1.
+            d[hi - 1] = static_cast<unsigned char>(d[hi - 1] & 1);
+            RelaxLeftward(d + lo, bw + lo, hi - lo);
         }
     }
 }
 
 void T_AZ_Options::CalcColors() {
+    // The first downward sweep was taken with the binarisation (DescendRows).
     FMaxx = 0;
     if (ImageRows <= 0 || ImageCols <= 0) return;
     const int cols = ImageCols;
     const int blockCols = (cols + 31) / 32;
-    // The sweeps run along the columns between noise blocks. A pixel of a noise block keeps the depth
-    // of a border pixel (0 dark, 1 light): boundaries are counted from the noise as from the image's
-    // border, and the pixel beside it is the end of a run. On an image without noise every row is one
-    // run, its ends the border pixels.
-    // The runs of the block row last asked for, as (first, end) pairs: each sweep asks 32 rows in turn.
+    // The runs of the block row last asked for: each sweep asks 32 rows in turn.
     int* runEnds = RunEnds.get();
     int runsOf = -1;
     int runCount = 0;
@@ -591,73 +992,12 @@ void T_AZ_Options::CalcColors() {
         }
         if (blockRow != runsOf) {
             runsOf = blockRow;
-            runCount = 0;
-            const unsigned char* noise = NoiseBlock[blockRow];
-            for (int b = 0; b < blockCols;) {
-                if (noise[b]) {
-                    ++b;
-                    continue;
-                }
-                int e = b;
-                while (e < blockCols && !noise[e])
-                    ++e;
-                runEnds[2 * runCount] = b > 0 ? 32 * b - 1 : 0;
-                runEnds[2 * runCount + 1] = std::min(32 * e + 1, cols);
-                ++runCount;
-                b = e;
-            }
+            runCount = NoiseRuns(NoiseBlock[blockRow], blockCols, cols, runEnds);
         }
         for (int i = 0; i < runCount; ++i)
             run(runEnds[2 * i], runEnds[2 * i + 1]);
     };
-    auto setNoiseDepths = [&](int r) {
-        if (!NoiseInBlockRow[r / 32]) return;
-        const unsigned char* noise = NoiseBlock[r / 32];
-        const unsigned char* bw = BW[r];
-        unsigned char* d = Depth[r];
-        for (int b = 0; b < blockCols;) {
-            if (!noise[b]) {
-                ++b;
-                continue;
-            }
-            int e = b;
-            while (e < blockCols && noise[e])
-                ++e;
-            for (int c = 32 * b, stop = std::min(32 * e, cols); c < stop; ++c)
-                d[c] = static_cast<unsigned char>(bw[c] & 1);
-            b = e;
-        }
-    };
     auto blockRowHasNoise = [&](int blockRow) { return NoiseInBlockRow[blockRow] != 0; };
-    {
-        const unsigned char* bw = BW[0];
-        unsigned char* d = Depth[0];
-        for (int c = 0; c < cols; ++c)
-            d[c] = bw[c] >= grey ? 1 : 0;
-    }
-    for (int r = 1; r < ImageRows; ++r) {
-        const unsigned char* bw = BW[r];
-        const unsigned char* bwUp = BW[r - 1];
-        unsigned char* d = Depth[r];
-        const unsigned char* dUp = Depth[r - 1];
-        // Whether the row above was cut into the same runs.
-        const bool runsAsAbove = r % 32 != 0 || (!blockRowHasNoise(r / 32) && !blockRowHasNoise(r / 32 - 1));
-        setNoiseDepths(r);
-        forRuns(r, [&](int lo, int hi) {
-            const size_t n = static_cast<size_t>(hi - lo);
-            // A run of the same colours as the row above (blank paper, the inside of a large module)
-            // takes the same depths: the row above is already relaxed along those colours, and the
-            // run's ends are already 0 or 1 when the row above was cut into the same runs.
-            if (runsAsAbove && std::memcmp(bw + lo, bwUp + lo, n) == 0) {
-                std::memcpy(d + lo, dUp + lo, n);
-                return;
-            }
-            DescendRow(d + lo, bw + lo, dUp + lo, bwUp + lo, hi - lo);
-            // At the border, 0 or 1.
-            d[hi - 1] = static_cast<unsigned char>(d[hi - 1] & 1);
-            RelaxLeftward(d + lo, bw + lo, hi - lo);
-        });
-    }
     // The downward sweep alone lets any region open only toward the bottom look deep: in a large
     // symbol the pockets of the lower data layers then outrank the bullseye. Upward and further
     // downward sweeps count boundaries from the bottom border and along winding paths too, so that

@@ -11,6 +11,12 @@ bool HasWideVectors() noexcept;
 bool BlockRangeWide(const unsigned char* const* lines, int row, int rowEnd, int col, int colEnd,
                     unsigned char& darkest, unsigned char& lightest) noexcept;
 
+// The dark and light level of the 32 x 32 block at (row, col): `low` the least level with more than
+// `outliers` pixels at or below it, `high` the greatest with more than `outliers` at or above it
+// (outliers < 1024); false if a row is missing.
+bool BlockLevelsWide(const unsigned char* const* lines, int row, int col, int outliers, int& low,
+                     int& high) noexcept;
+
 // Each pixel of the block as 255 above the threshold's grey band (threshold +- band), 0 below it,
 // `greyLevel` within.
 void BlackWhiteWide(const unsigned char* const* src, unsigned char* const* dst, int row, int rowEnd, int col,
@@ -25,7 +31,29 @@ int CleanUpRowWide(const unsigned char* const rows[3], unsigned char* out, int c
 // One-pixel-thin places of the 32 pixels from column `col` in rows [first, end): one for each direction
 // (along the row, down the column) in which a pixel differs from both its neighbours. The pixels and
 // their four neighbours must lie inside the rows: col >= 1, first >= 1, and a column right of the 32
-// and a row below `end` must exist. At most 63 rows.
+// and a row below `end` must exist. At most 127 rows (two counts a row in 8-bit lanes).
 int ThinPlacesWide(const unsigned char* const* rows, int first, int end, int col) noexcept;
+
+// d[c] = min(d[c], d[c+1] + (bw[c] != bw[c+1])) from column cols - 2 down, 32 columns at a time while
+// 32 columns are left; answers the lowest column done (the rest is the caller's). cols >= 1.
+int RelaxLeftwardWide(unsigned char* d, const unsigned char* bw, int cols) noexcept;
+
+// The downward sweep's row from column 1, d[0] already set: d[c] from dUp[c] plus one where bw and bwUp
+// differ (less 2 from `pastDeepest` on), then d[c] = min(d[c], d[c-1] + (bw[c] != bw[c-1])) left to
+// right, 32 columns at a time while 32 are left; answers the first column left to do.
+int DescendRowWide(unsigned char* d, const unsigned char* bw, const unsigned char* dUp,
+                   const unsigned char* bwUp, int cols, int pastDeepest) noexcept;
+
+// The depth-map sweep's row d against the row `from` beside it (colours bw, bwFrom): the first multiple
+// of 32 from which 32 pixels are left and where some d[c] > from[c] + (bw[c] != bwFrom[c]); or the last
+// multiple of 32 with fewer than 32 left.
+int UnloweredWide(const unsigned char* d, const unsigned char* bw, const unsigned char* from,
+                  const unsigned char* bwFrom, int cols) noexcept;
+
+// From column c >= 1 while 32 columns are left: d[c] = min(d[c], from[c] + (bw[c] != bwFrom[c]),
+// d[c-1] + (bw[c] != bw[c-1])) left to right; `last` becomes the end of the last 16 columns in which a
+// depth changed (c + 15 or c + 31), unchanged if none did. Answers the first column left to do.
+int RelaxRightwardWide(unsigned char* d, const unsigned char* bw, const unsigned char* from,
+                       const unsigned char* bwFrom, int c, int cols, int& last) noexcept;
 
 } // namespace az

@@ -83,16 +83,7 @@ void T_AZ_Options::Init() {
 int T_AZ_Options::Run() {
     CompactFound = FullFound = 0;
     TextMap.text = "";
-    for (int row = 0; row < ImageRows; row += 32) {
-        for (int col = 0; col < ImageCols; col += 32) {
-            const int t = FlatCalcThreshold(col, row, 32);
-            if (t < 0) return AZ_NotFound_Error;
-            BlockThreshold[row / 32][col / 32] = static_cast<unsigned char>(t);
-            FlatBlackWhite(col, row, 32, t);
-        }
-    }
-    ReGray();
-    MarkNoiseBlocks();
+    if (!Binarize()) return AZ_NotFound_Error;
     CalcColors();
     if (FindCenter() == 0) {
         ImageInfo.Status = AZ_NotFound_Error;

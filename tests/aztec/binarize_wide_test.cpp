@@ -2,6 +2,7 @@
 // multiple of 32 or 16, so that a wrong tail, an off-by-one bound or a lane mix-up shows.
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -139,6 +140,183 @@ TEST_P(WidePasses, ThinPlacesMatchEveryPixel) {
             ASSERT_EQ(az::ThinPlacesWide(lines.data(), 1, end, col), expected)
                 << "col " << col << " rows to " << end;
         }
+}
+
+// The block levels by bisection against the histogram rule: the least level with more than 16 of the
+// 1,024 pixels at or below it and the greatest with more than 16 at or above it. The cases put the
+// 16th and 17th pixel of either tail on the bound, and the levels at both ends of the byte range.
+struct LevelsCase {
+    const char* name;
+    int darkCount;                // pixels of the dark tail, the rest drawn from [from, to]
+    unsigned char dark, from, to; // the tail's level and the range of the rest
+    int lightCount;               // pixels set to `light` on top
+    unsigned char light;
+};
+
+void PrintTo(const LevelsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WideBlockLevels : public ::testing::TestWithParam<LevelsCase> {};
+
+TEST_P(WideBlockLevels, MatchHistogram) {
+    if (!az::HasWideVectors()) GTEST_SKIP() << "no AVX2 on this processor";
+    const LevelsCase& k = GetParam();
+    // A 34 x 40 image with the block at (1, 3), so that reads outside it would show in the levels.
+    std::vector<std::vector<unsigned char>> image(34, std::vector<unsigned char>(40, 0));
+    for (auto& row : image)
+        for (size_t c = 0; c < row.size(); ++c)
+            row[c] = c % 2 ? 0 : 255;
+    std::mt19937 random(7);
+    std::vector<unsigned char> block(1024);
+    std::uniform_int_distribution<int> rest(k.from, k.to);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<unsigned char>(rest(random));
+    std::shuffle(block.begin(), block.end(), random);
+    for (int i = 0; i < k.darkCount; ++i)
+        block[static_cast<size_t>(i) * 61 % 1024] = k.dark;
+    for (int i = 0; i < k.lightCount; ++i)
+        block[(static_cast<size_t>(i) * 61 + 7) % 1024] = k.light;
+    int histogram[256] = {};
+    for (int r = 0; r < 32; ++r)
+        for (int c = 0; c < 32; ++c) {
+            const unsigned char v = block[static_cast<size_t>(r * 32 + c)];
+            image[static_cast<size_t>(r + 1)][static_cast<size_t>(c + 3)] = v;
+            ++histogram[v];
+        }
+    constexpr int outliers = 16;
+    int low = 0, sum = 0;
+    while ((sum += histogram[low]) <= outliers)
+        ++low;
+    int high = 255;
+    sum = 0;
+    while ((sum += histogram[high]) <= outliers)
+        --high;
+    std::vector<unsigned char*> lines;
+    for (auto& row : image)
+        lines.push_back(row.data());
+    int gotLow = -1, gotHigh = -1;
+    ASSERT_TRUE(az::BlockLevelsWide(lines.data(), 1, 3, outliers, gotLow, gotHigh));
+    EXPECT_EQ(gotLow, low);
+    EXPECT_EQ(gotHigh, high);
+    lines[32] = nullptr;
+    EXPECT_FALSE(az::BlockLevelsWide(lines.data(), 1, 3, outliers, gotLow, gotHigh)) << "a row missing";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, WideBlockLevels,
+    ::testing::Values(LevelsCase{"Uniform", 0, 0, 200, 200, 0, 0}, LevelsCase{"Black", 0, 0, 0, 0, 0, 0},
+                      LevelsCase{"White", 0, 0, 255, 255, 0, 0}, LevelsCase{"EveryLevel", 0, 0, 0, 255, 0, 0},
+                      LevelsCase{"PaperWithSixteenSpecks", 16, 3, 180, 190, 16, 252},
+                      LevelsCase{"PaperWithSeventeenSpecks", 17, 3, 180, 190, 17, 252},
+                      LevelsCase{"SpecksAtTheByteEnds", 17, 0, 100, 101, 17, 255},
+                      LevelsCase{"NarrowAndLight", 0, 0, 250, 255, 0, 0},
+                      LevelsCase{"TwoLevels", 500, 20, 230, 230, 0, 0}),
+    [](const ::testing::TestParamInfo<LevelsCase>& info) { return std::string(info.param.name); });
+
+TEST_P(WidePasses, RelaxLeftwardMatchesEveryPixel) {
+    const int cols = GetParam();
+    // Colours that change often and seldom, depths from 0 to 255 (saturation) and small ones.
+    for (const std::vector<unsigned char>& levels :
+         {AllLevels(), std::vector<unsigned char>{0, 1, 2, 3, 4, 5, 250, 255}}) {
+        auto colours = Rows(2, {0, 255, 255, 255});
+        auto depths = Rows(1, levels);
+        std::vector<unsigned char>& d = depths[0];
+        const std::vector<unsigned char>& bw = colours[1];
+        std::vector<unsigned char> expected = d;
+        const int done = az::RelaxLeftwardWide(d.data(), bw.data(), cols);
+        ASSERT_GE(done, 0);
+        ASSERT_LE(done, cols - 1);
+        EXPECT_LT(done, 32) << "stopped early";
+        for (int c = cols - 2; c >= done; --c) {
+            const size_t i = static_cast<size_t>(c);
+            const int step = expected[i + 1] + (bw[i] != bw[i + 1] ? 1 : 0);
+            expected[i] = static_cast<unsigned char>(std::min<int>(expected[i], std::min(step, 255)));
+        }
+        for (int c = 0; c < cols; ++c)
+            ASSERT_EQ(d[static_cast<size_t>(c)], expected[static_cast<size_t>(c)]) << "at " << c;
+    }
+}
+
+TEST_P(WidePasses, DescendRowMatchesEveryPixel) {
+    const int cols = GetParam();
+    constexpr int pastDeepest = 200;
+    // Depths above of every level (some past the deepest, some saturating) and of a few small ones.
+    for (const std::vector<unsigned char>& levels :
+         {AllLevels(), std::vector<unsigned char>{0, 1, 2, 3, 198, 199, 200, 201}}) {
+        auto colours = Rows(3, {0, 255, 255});
+        auto depths = Rows(2, levels);
+        const std::vector<unsigned char>& bw = colours[1];
+        const std::vector<unsigned char>& bwUp = colours[2];
+        const std::vector<unsigned char>& dUp = depths[0];
+        std::vector<unsigned char> d(static_cast<size_t>(cols), 77);
+        d[0] = 5;
+        std::vector<unsigned char> expected = d;
+        const int next = az::DescendRowWide(d.data(), bw.data(), dUp.data(), bwUp.data(), cols, pastDeepest);
+        ASSERT_GE(next, 1);
+        EXPECT_LE(next, cols < 1 ? 1 : std::max(1, cols));
+        EXPECT_GT(next + 32, cols) << "stopped early";
+        for (int c = 1; c < next; ++c) {
+            const size_t i = static_cast<size_t>(c);
+            int down = std::min(dUp[i] + (bw[i] != bwUp[i] ? 1 : 0), 255);
+            if (down >= pastDeepest) down -= 2;
+            const int across = std::min(expected[i - 1] + (bw[i] != bw[i - 1] ? 1 : 0), 255);
+            expected[i] = static_cast<unsigned char>(std::min(down, across));
+        }
+        for (int c = 0; c < cols; ++c)
+            ASSERT_EQ(d[static_cast<size_t>(c)], expected[static_cast<size_t>(c)]) << "at " << c;
+    }
+}
+
+TEST_P(WidePasses, RelaxRightwardMatchesEveryPixel) {
+    const int cols = GetParam();
+    for (const std::vector<unsigned char>& levels :
+         {AllLevels(), std::vector<unsigned char>{0, 1, 2, 3, 4, 5, 250, 255}}) {
+        auto colours = Rows(3, {0, 255, 255});
+        auto depths = Rows(3, levels);
+        const std::vector<unsigned char>& bw = colours[1];
+        const std::vector<unsigned char>& bwFrom = colours[2];
+        const std::vector<unsigned char>& from = depths[0];
+        std::vector<unsigned char>& d = depths[1];
+        std::vector<unsigned char> expected = d;
+        int last = -7;
+        const int next =
+            az::RelaxRightwardWide(d.data(), bw.data(), from.data(), bwFrom.data(), 1, cols, last);
+        EXPECT_GT(next + 32, cols) << "stopped early";
+        int expectedLast = -7;
+        for (int c = 1; c < next; ++c) {
+            const size_t i = static_cast<size_t>(c);
+            const int step = std::min(from[i] + (bw[i] != bwFrom[i] ? 1 : 0), 255);
+            const int across = std::min(expected[i - 1] + (bw[i] != bw[i - 1] ? 1 : 0), 255);
+            const auto v = static_cast<unsigned char>(std::min<int>(expected[i], std::min(step, across)));
+            if (v != expected[i]) expectedLast = c + 15 - (c - 1) % 16;
+            expected[i] = v;
+        }
+        EXPECT_EQ(last, expectedLast);
+        for (int c = 0; c < cols; ++c)
+            ASSERT_EQ(d[static_cast<size_t>(c)], expected[static_cast<size_t>(c)]) << "at " << c;
+    }
+}
+
+TEST_P(WidePasses, UnloweredStopsAtTheFirstLoweredBlock) {
+    const int cols = GetParam();
+    auto colours = Rows(2, {0, 255});
+    const std::vector<unsigned char>& bw = colours[0];
+    const std::vector<unsigned char>& bwFrom = colours[1];
+    // Depths one below what the row beside allows, and at most that: nothing to lower.
+    std::vector<unsigned char> from(static_cast<size_t>(cols), 40), d(static_cast<size_t>(cols));
+    for (int c = 0; c < cols; ++c)
+        d[static_cast<size_t>(c)] = static_cast<unsigned char>(40 + (bw[c] != bwFrom[c] ? 1 : 0) - c % 2);
+    const int whole = cols / 32 * 32;
+    EXPECT_EQ(az::UnloweredWide(d.data(), bw.data(), from.data(), bwFrom.data(), cols), whole);
+    for (int at : {0, 31, 32, 33, cols / 2, cols - 1}) {
+        if (at < 0 || at >= cols) continue;
+        std::vector<unsigned char> lowered = d;
+        lowered[static_cast<size_t>(at)] = 42; // above 40 + 1
+        const int expected = at < whole ? at / 32 * 32 : whole;
+        EXPECT_EQ(az::UnloweredWide(lowered.data(), bw.data(), from.data(), bwFrom.data(), cols), expected)
+            << "lowerable at " << at;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, WidePasses,
