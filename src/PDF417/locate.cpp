@@ -31,8 +31,12 @@ constexpr float SquaredTolerance = 3.0f;
 constexpr int MinWidestBar = 8;
 // The finder reads every line this many pixels apart first, and the lines between two of them only
 // when one of the two has a start or stop hit. Wider spacing reads fewer lines on pages without symbols
-// but misses a symbol edge shorter than this that no line read crosses; the lowest symbol, three rows
-// of three modules at two pixels a module, is 18 pixels high.
+// but misses more symbols that no line read crosses. A line gives a hit only where it crosses a whole
+// start or stop pattern inside the symbol, and across a turned symbol it climbs over the pattern's
+// width: the lowest symbol, three rows of three modules at two pixels a module, is 18 pixels high, but
+// turned 8 to 12 degrees only a band of about 12 of them gives hits, and alone on a page it is missed
+// where that band lies between two coarse lines. Beside another symbol whose hits open the lines
+// between, those reads find it.
 constexpr int CoarseLineSpacing = 16;
 // The same for the smoothed and sharpened settings, which add only symbols too blurred or too faint for
 // the nearest-pixel one: on pages without symbols most of their time was the coarse lines, so they read
@@ -42,6 +46,8 @@ constexpr int FilteredCoarseLineSpacing = 32;
 // tracker has settled when it comes to the hit. Fewer read less but may place the first edges apart from
 // where a whole line places them.
 constexpr int WindowWarmUp = 16;
+// Windows covering more than this share of the line are replaced by the whole line, read at once.
+constexpr float MaxWindowedShare = 0.5f;
 // Value of the virtual samples before the line start in the edge slope.
 constexpr int OutsideSample = 256;
 
@@ -408,9 +414,7 @@ void T_Embeded_Decoder_PDF417::PDFFindCorners_MT(bool backwardToo) {
             }
     };
     // The stretches of a line between two coarse lines that chains through their hits can reach, each
-    // with room for the edge tracker to settle before and after. They are read as windows even where
-    // they cover most of the line: a whole line read for each line between costs more on textured
-    // pages, where a stray hit's windows are wide but its chain ends after a line or two.
+    // with room for the edge tracker to settle before and after; empty when the whole line is read.
     // A chain joins hits at most chainSkip lines apart, so a chain through a coarse line's hits goes on
     // into the lines between only while one of every chainSkip lines shows a hit in the window around
     // them. Each window is read from the near coarse line onwards while that holds for its near hits,
@@ -431,6 +435,7 @@ void T_Embeded_Decoder_PDF417::PDFFindCorners_MT(bool backwardToo) {
         std::sort(placed.begin(), placed.end(),
                   [](const Placed& a, const Placed& b) { return a.span.from < b.span.from; });
         windows.clear();
+        int covered = 0;
         for (const Placed& w : placed) {
             if (windows.empty() || w.span.from > windows.back().span.to)
                 windows.push_back({w.span, false, false, 0, 0});
@@ -438,6 +443,9 @@ void T_Embeded_Decoder_PDF417::PDFFindCorners_MT(bool backwardToo) {
             last.span.to = std::max(last.span.to, w.span.to);
             (w.far ? last.far : last.near) = true;
         }
+        for (const Window& w : windows)
+            covered += w.span.to - w.span.from;
+        if (static_cast<float>(covered) > MaxWindowedShare * static_cast<float>(whole)) windows.clear();
     };
     // The lines between are read out of order; their hits are put back in reading order (line by line,
     // forward hits by window, backward ones from the last window, as a whole-line reading finds them)
@@ -475,10 +483,15 @@ void T_Embeded_Decoder_PDF417::PDFFindCorners_MT(bool backwardToo) {
             std::copy(reordered.begin(), reordered.end(), list.Items.get() + tailFrom[k]);
         }
     };
-    // Reads the `lines` lines after the coarse line c (in direction) in the windows; false once the
-    // decode is stopped.
+    // Reads the `lines` lines after the coarse line c (in direction), whole or in the windows; false
+    // once the decode is stopped.
     auto readBetween = [&](int c, int direction, int lines) {
         placeWindows();
+        if (windows.empty()) {
+            for (int i = 1; i <= lines; ++i)
+                if (!read(c + i * direction, nullptr)) return false;
+            return true;
+        }
         for (int k = 0; k < 4; ++k) {
             keys[k].clear();
             tailFrom[k] = lists[k]->Count;

@@ -1,7 +1,5 @@
 // Codeword sampling: 17 module levels of one cell in shifted and tilted variants, a vote among the
 // variants whose symbol character belongs to the row's cluster, and the line integrals of the finder.
-#include <immintrin.h>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -9,6 +7,7 @@
 
 #include "PDF417/decoder.h"
 #include "PDF417/gf929.h"
+#include "PDF417/wide.h"
 
 namespace {
 
@@ -229,27 +228,6 @@ int T_Embeded_Decoder_PDF417::DecodeWord17(int cluster, float aspect, float spre
 
 namespace {
 
-// The eight-lane form of the line integral below. It is compiled for AVX2 alone and called only where
-// the processor has it, so the library still runs on any x86-64.
-#define PDF_WIDE __attribute__((target("avx2")))
-
-bool HasWideVectors() {
-    static const bool has = __builtin_cpu_supports("avx2") != 0;
-    return has;
-}
-
-// The truncated quotients a / D of not negative numerators whose quotients lie within one of the
-// float estimate a x inverse (below: D - 1). For every divisor 32 N (N <= 32) and every quotient up to
-// 21,000 the estimate is exact or, from quotients of about 10,600 on, one too high; the correction
-// both ways costs two operations.
-PDF_WIDE __m256i QuotientWide(__m256i a, __m256 inverse, __m256i divisor, __m256i below) {
-    __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(a), inverse));
-    const __m256i r = _mm256_sub_epi32(a, _mm256_mullo_epi32(q, divisor));
-    // One down where the remainder is negative, one up where it is the divisor or more.
-    q = _mm256_add_epi32(q, _mm256_cmpgt_epi32(_mm256_setzero_si256(), r));
-    return _mm256_sub_epi32(q, _mm256_cmpgt_epi32(r, below));
-}
-
 PDF_WIDE long long SumWide(__m256i sums) {
     const __m128i s = _mm_add_epi32(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
     const __m128i t = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0x4e));
@@ -261,6 +239,9 @@ PDF_WIDE long long SumWide(__m256i sums) {
 // pixels read must lie inside the frame. Eight quotients at a time from a float estimate, which lies
 // within one of the exact quotient, made exact by its remainder. With stopAt, the value after each
 // eight samples that reaches it is answered, as the one-sample form does.
+// Each pixel is read as four bytes, the low one kept. At the frame's last column the three extra bytes
+// can pass the buffer row's end (images Size - 1 or Size - 2 wide) into the next buffer row, which
+// always exists: images are cut to Size - 1 rows, so the last buffer row is never sampled.
 PDF_WIDE int LineIntegralWide(const unsigned char* origin, ptrdiff_t stride, int R1, int C1, int dR, int dC,
                               int N, long long len, int stopAt) {
     const int D = 32 * N;

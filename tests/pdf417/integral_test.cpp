@@ -2,7 +2,8 @@
 // rule one sample at a time: sample n of N lies at the truncated quotients (R1 N + n (R2 - R1)) / 32N
 // and (C1 N + n (C2 - C1)) / 32N of the ends in 1/32 pixel, pixels outside the image read white, and
 // a bounded integral answers its value after the first group of eight that reaches the bound. Lines
-// of every slope and length, inside the image, on its border and beyond it.
+// of every slope and length, inside the image, on its border and beyond it; and the eight-lane
+// quotient against integer division over every coordinate of the largest frame.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,10 +14,48 @@
 #include <vector>
 
 #include "PDF417/decoder.h"
+#include "PDF417/wide.h"
 
 namespace {
 
-// Coordinates into the thousands, where the float estimates of the quotients carry rounding.
+// The largest coordinate a line integral's samples take: the far edge of the largest engine's frame.
+constexpr int MaxCoordinate = MaxEngineSize + 2 * FrameWidth;
+
+// The first numerator a / 32N, for quotients 0 .. MaxCoordinate at the numerators qD, qD + 1 and
+// qD + D - 1 (D = 32N), whose eight-lane quotient differs from the truncated one; -1 when none does.
+// The float estimate of these is exact for small quotients and one off for many larger ones.
+PDF_WIDE long long FirstWrongQuotient(int N) {
+    const int D = 32 * N;
+    const __m256 inverse = _mm256_set1_ps(1.0f / static_cast<float>(D));
+    const __m256i divisor = _mm256_set1_epi32(D), below = _mm256_set1_epi32(D - 1);
+    std::vector<int> numerators;
+    for (int q = 0; q <= MaxCoordinate; ++q)
+        for (int extra : {0, 1, D - 1})
+            numerators.push_back(q * D + extra);
+    while (numerators.size() % 8 != 0)
+        numerators.push_back(numerators.back());
+    alignas(32) int quotients[8];
+    for (size_t i = 0; i < numerators.size(); i += 8) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(numerators.data() + i));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(quotients), QuotientWide(a, inverse, divisor, below));
+        for (int k = 0; k < 8; ++k)
+            if (quotients[k] != numerators[i + k] / D) return numerators[i + k];
+    }
+    return -1;
+}
+
+class Pdf417QuotientWide : public testing::TestWithParam<int> {};
+
+TEST_P(Pdf417QuotientWide, EqualsTruncatedDivisionOverTheFrame) {
+    if (!HasWideVectors()) GTEST_SKIP() << "no AVX2";
+    EXPECT_EQ(FirstWrongQuotient(GetParam()), -1) << "divisor " << 32 * GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleCounts, Pdf417QuotientWide, testing::Range(1, 33));
+
+// Coordinates into the thousands. Their quotients stay far below those whose float estimate is off by
+// one (about 10,600 on), so the tests on this image check the sampling rule, the lanes and the bounds;
+// Pdf417QuotientWide checks the correction of the estimate.
 constexpr int Rows = 1500, Cols = 1700;
 
 class Pdf417Integral : public testing::Test {
@@ -62,8 +101,8 @@ TEST_F(Pdf417Integral, EqualsTheRuleOneSampleAtATime) {
     int checked = 0;
     for (int k = 0; k < 20000; ++k) {
         // Mostly inside the image (the eight-lane form's domain), the rest anywhere around it; every
-        // second line with whole-pixel ends and length, where many quotients are exact and a float
-        // estimate just below one must be put right.
+        // second line with whole-pixel ends and length, where many numerators are whole multiples of
+        // the divisor.
         const bool inside = k % 4 != 0, whole = k % 2 == 0;
         auto pick = [&](std::uniform_real_distribution<float>& d) {
             return whole ? std::floor(d(random)) : d(random);
