@@ -17,6 +17,8 @@ struct TQR_Options;
 constexpr int maxRow = 5000;
 constexpr int maxCol = 8000;
 constexpr int maxDim = 8000;
+static_assert(FinderFront::maxAreaRows == maxRow && FinderFront::maxAreaCols == maxCol,
+              "the finder front end's tables cover the working area");
 // What a scan line answers: the searches (dark on light, light on dark) that found run sequences on it.
 constexpr int foundNormal = 1;
 constexpr int foundInverted = 2;

@@ -29,6 +29,12 @@ int squared(int v) {
     return v * v;
 }
 
+// A plane's threshold follows the contrast of its lines slowly (a sixteenth of the way per line), towards
+// 6/16 of a line's grey range kept within 14..48, so one stroke of print does not swing it.
+int followedThreshold(int threshold, int contrast) {
+    return (15 * threshold + std::clamp(contrast * 6 / 16, 14, 48)) / 16;
+}
+
 // The sort key `primary` of a. Where the front end spares lines, ties are broken by row and then column:
 // the order of two candidates then does not depend on which other candidates the scan gathered (the
 // front end leaves out most of those of text and data regions), so a list cut to its first entries keeps
@@ -426,7 +432,7 @@ template <typename Line> int scanCoarseThenFine(int lineCount, int step, Line li
 // lines walked near a finder see about the threshold they would have had.
 int TQRDecoder::spareLine(int x, int y, int dx, int dy, int n, int& threshold) const {
     const int contrast = front.rangeAlong(x, y, dx, dy, n);
-    if (contrast > threshold) threshold = (15 * threshold + std::clamp(contrast * 6 / 16, 14, 48)) / 16;
+    if (contrast > threshold) threshold = followedThreshold(threshold, contrast);
     return 0;
 }
 
@@ -510,8 +516,7 @@ int TQRDecoder::scanLineImage(int depth, short direction, int x, int y, int dx, 
 int TQRDecoder::linePatterns(const int16_t* e0, int count, int contrast, int& threshold, short direction,
                              int x, int y, AreaVector& family) {
     if (count < 3) return 0;
-    const int t = std::clamp(contrast * 6 / 16, 14, 48);
-    threshold = (15 * threshold + t) / 16;
+    threshold = followedThreshold(threshold, contrast);
     if (count < 6) return 0;
 
     static constexpr int weights[5] = {1, 1, 3, 1, 1};

@@ -165,9 +165,11 @@ class SharedEdgeWalk {
 class FinderFront {
   public:
     static constexpr int blockShift = 4;
-    static constexpr int blockRows = (5000 >> blockShift) + 1; // the working area's 5000 rows
-    static constexpr int blockCols = (8000 >> blockShift) + 1; // and 8000 columns
-    static constexpr int lineKeys = 5000 + 8000;               // diagonals of the working area
+    static constexpr int maxAreaRows = 5000; // the decoder's working area (checked against it there)
+    static constexpr int maxAreaCols = 8000;
+    static constexpr int blockRows = (maxAreaRows >> blockShift) + 1;
+    static constexpr int blockCols = (maxAreaCols >> blockShift) + 1;
+    static constexpr int lineKeys = maxAreaRows + maxAreaCols; // diagonals of the working area
 
     // Marks the lines near dark-centred (dark) and light-centred (light) run sequences of the rows x cols
     // working area. Small areas are not marked: every line is walked there.

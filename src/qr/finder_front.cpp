@@ -71,7 +71,7 @@ bool looseFit(const int* r) {
 } // namespace
 
 void FinderFront::build(unsigned char* const* image, int rows, int cols, bool dark, bool light) {
-    active = rows >= minSide && cols >= minSide && rows <= 5000 && cols <= 8000;
+    active = rows >= minSide && cols >= minSide && rows <= maxAreaRows && cols <= maxAreaCols;
     if (!active) return;
     areaRows = rows;
     areaCols = cols;
@@ -164,7 +164,12 @@ void FinderFront::scanRow(unsigned char* const* image, int row, int rows, int co
             const int width = runs[0] + runs[1] + runs[2] + runs[3] + runs[4];
             const int col = x - runs[4] - runs[3] - (runs[2] + 1) / 2;
             int height = 0;
-            if (crossCheck(image, row, col, rows, cols, current, width, height))
+            // An even centre run has two middle pixels: blur can leave a ring one pixel wide on the column
+            // through one of them, so the column through the other one is tried too.
+            const bool confirmed =
+                crossCheck(image, row, col, rows, cols, current, width, height) ||
+                (runs[2] % 2 == 0 && crossCheck(image, row, col - 1, rows, cols, current, width, height));
+            if (confirmed)
                 mark(row, col, (reachQuarters * std::max(width, height) + 3) / 4 + reachMargin, rows);
         }
         current = d;

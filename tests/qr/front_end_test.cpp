@@ -83,4 +83,37 @@ INSTANTIATE_TEST_SUITE_P(
                     SweepCase{"micro_3px_inverted", BARCODE_MICROQR, 3.0f, 0.5f, false, true, 38}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A 2 px Micro QR turned 8 degrees on a page of text, blurred: on the column through the middle of its
+// centre run (an even run, two middle pixels) the light ring is one pixel wide and the loose run test
+// refuses it; the column through the other middle pixel shows the finder. Both quiet zones read when
+// every line is walked.
+class FrontEndEvenCentre : public testing::TestWithParam<float> {};
+
+TEST_P(FrontEndEvenCentre, ConfirmsThroughEitherMiddleColumn) {
+    zt::SymbolSpec spec;
+    spec.symbology = BARCODE_MICROQR;
+    spec.option2 = 4;
+    spec.data = "X2";
+    const zt::ModuleMatrix matrix = zt::encodeOrFail(spec);
+    zt::Canvas canvas(1920, 1080, 235);
+    canvas.printTexture(502);
+    zt::Placement placement;
+    placement.moduleSize = 2;
+    placement.angle = 8;
+    placement.quietZone = GetParam();
+    placement.x = 1920 * (0.1f + 0.8f * 14 / 24.0f);
+    placement.y = 1080 * (0.1f + 0.8f * 10 / 24.0f);
+    canvas.place(matrix, placement);
+    zt::Finish finish;
+    finish.blur = 0.6f;
+    finish.noise = 3;
+    finish.seed = 3;
+    const zt::QrRun run = zt::runQr(canvas.finish(finish), qrt::options(1, 1, 3, 0, 2));
+    ASSERT_EQ(run.image.Status, 0);
+    ASSERT_EQ(run.records.size(), 1u);
+    EXPECT_EQ(qrt::text(run.records[0]), "X2");
+}
+
+INSTANTIATE_TEST_SUITE_P(QuietZones, FrontEndEvenCentre, testing::Values(1.0f, 1.5f));
+
 } // namespace
