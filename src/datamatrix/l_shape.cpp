@@ -34,6 +34,9 @@ constexpr int kClockChanges = 5;
 // Inward shifts of the clock lines, in pixels: the outline after the second correction lies within
 // a pixel or two of the symbol's edge.
 constexpr float kClockDepth[] = {0.0f, 1.0f, 2.0f};
+// A corner this close to the working image's edge (or, in the framed retry, to the image's own edge
+// inside the frame) may still move inward with the finer corrections: its outline is not judged early.
+constexpr int kNearBorder = 4;
 
 } // namespace
 
@@ -86,7 +89,7 @@ bool TDMDecoder::ScoreArms(int (&score)[4], int& solidCount) const {
     const TDMPoint* P = LCorners;
     for (int i = 0; i < 4; i++) {
         const TDMPoint &a = P[i], &b = P[(i + 1) % 4], &c = P[(i + 2) % 4], &e = P[(i + 3) % 4];
-        if (!rowcolInside(static_cast<int>(a.row), static_cast<int>(a.col), 4)) return false;
+        if (!rowcolInside(static_cast<int>(a.row), static_cast<int>(a.col), kNearBorder)) return false;
         const float dr = b.row - a.row, dc = b.col - a.col;
         const int len = static_cast<int>(Eu_norm(dr, dc));
         if (len <= 11) continue;
@@ -164,6 +167,12 @@ bool TDMDecoder::ArmsAndClockLikely() const {
     int score[4], solidCount, first, second;
     // A corner near the border may still move inward: the L check decides.
     if (!ScoreArms(score, solidCount)) return true;
+    // Inside the paper frame the image's own border lies FrameMargin pixels in: an arm that border
+    // cuts scores thin on this outline, and the L check after the finer corrections decides.
+    if (FrameWidth != 0)
+        for (const TDMPoint& p : LCorners)
+            if (!rowcolInside(static_cast<int>(p.row), static_cast<int>(p.col), FrameMargin + kNearBorder))
+                return true;
     if (!PickArms(score, solidCount, first, second)) return false;
     const int arm = (first + 1) % 4 == second ? first : second;
     int lo, hi;

@@ -83,6 +83,58 @@ INSTANTIATE_TEST_SUITE_P(Tracks, DmDamagedClock,
                                            ClockDamage{0, 3.0f, true, false, 0.4f, 0.65f, 0.0f},
                                            ClockDamage{0, 3.0f, false, true, 0.4f, 0.65f, 0.5f}));
 
+// Symbols cut by the image's border by a module or two, read by the retry with a paper frame round the
+// image: on its outline after the second correction the cut arm is thin and can score below the clock
+// track opposite the other arm. The outline test must leave such outlines to the later L check.
+struct BorderCut {
+    const char* text;
+    int sizeIndex;
+    float moduleSize, angle;
+    int width, height;
+    float x, y; // the symbol's centre
+    float blur, noise;
+    unsigned seed;
+};
+
+std::ostream& operator<<(std::ostream& out, const BorderCut& c) {
+    return out << c.text;
+}
+
+class DmBorderCutArm : public ::testing::TestWithParam<BorderCut> {};
+
+TEST_P(DmBorderCutArm, StillReads) {
+    const BorderCut& c = GetParam();
+    zt::SymbolSpec spec;
+    spec.symbology = BARCODE_DATAMATRIX;
+    spec.data = c.text;
+    spec.option2 = c.sizeIndex;
+    const zt::ModuleMatrix m = zt::encodeOrFail(spec);
+    zt::Canvas canvas(c.width, c.height, 230);
+    zt::Placement p;
+    p.moduleSize = c.moduleSize;
+    p.angle = c.angle;
+    p.quietZone = 0;
+    p.x = c.x;
+    p.y = c.y;
+    canvas.place(m, p);
+    zt::Finish finish;
+    finish.blur = c.blur;
+    finish.noise = c.noise;
+    finish.seed = c.seed;
+    zembra_tools::GrayImage image = canvas.finish(finish);
+    const zt::DmRun run = zt::runDataMatrix(image, zt::dmOptions(1, 6, 3));
+    ASSERT_GE(run.image.SymbolCount, 1);
+    EXPECT_EQ(run.symbols[0].text, c.text);
+}
+
+// Left arm cut (K146, K248), bottom-left corner cut (K200, K278: a rectangle).
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, DmBorderCutArm,
+    ::testing::Values(BorderCut{"K146", 4, 2.0f, 2.2476f, 120, 120, 14.5125f, 60, 0, 0.8225f, 9146},
+                      BorderCut{"K200", 10, 2.5f, 0, 176, 176, 38.6849f, 138.685f, 0, 2.1359f, 9200},
+                      BorderCut{"K248", 6, 2.5f, -2.2971f, 120, 120, 22.4038f, 60, 0.2257f, 0.998f, 9248},
+                      BorderCut{"K278", 25, 4.0f, 0, 158, 120, 31.7657f, 106.457f, 0, 1.9209f, 9278}));
+
 // A working image painted by hand with an outline of four corners (counter-clockwise on screen).
 struct Outline {
     std::unique_ptr<TDMDecoder> d;
