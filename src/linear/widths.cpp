@@ -13,7 +13,6 @@ namespace {
 // Paper beside a run that makes it look like a symbol, in mean element widths of the run: a quiet zone
 // of 7 to 10 modules is 4 to 7 mean elements of the width-modulated symbologies.
 constexpr float kQuietMeans = 4;
-// A place of the edge list that holds no border.
 // A run that reaches a cut end of a stretch read short of the whole line (driver.cpp) sends the line to
 // be read whole when it holds this many elements (the least the scan lines take for a symbol) or spans
 // this share (1 / share) of the stretch: a symbol through the bar point in the stretch's middle that runs
@@ -21,6 +20,7 @@ constexpr float kQuietMeans = 4;
 // end do neither; reading all such lines whole cost about a quarter more on a 4000 x 3000 textured page.
 constexpr int kClipRunElements = 16;
 constexpr int kClipRunShare = 4;
+// A place of the edge list that holds no border.
 constexpr float kNoBorder = std::numeric_limits<float>::quiet_NaN();
 
 // Elements of a line where the gap before an add-on may stand (its first and last index): after a UPC-E
