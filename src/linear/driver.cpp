@@ -394,8 +394,10 @@ int T_L_Decoder::decode(TLine line, int thr, float& decodability, bool& quietZon
 
 bool T_L_Decoder::clipToReach(const TLine& bar, int reach) {
     ClipFirst = ClipLast = RunAtClip = 0;
-    // The stacked, composite and postal readers read other lines or the line's ends themselves.
-    if (CompositeState > 0 || (TypeMask & (kDataBarMask | kPostalMask))) return false;
+    // The stacked, composite and postal readers read other lines or the line's ends themselves. A
+    // Pharmacode has no start or stop pattern: cut by the stretch's end, a few of its bars (or a few
+    // strokes of print) read as a whole, shorter value.
+    if (CompositeState > 0 || (TypeMask & (kDataBarMask | kPostalMask | typeBit(LT_PHARMA)))) return false;
     const int dc = LineEnd.col - LineBeg.col, dr = LineEnd.row - LineBeg.row;
     const int len = std::max(std::abs(dc), std::abs(dr));
     if (len <= 2 * reach) return false;

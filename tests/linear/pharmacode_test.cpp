@@ -99,4 +99,53 @@ TEST(PharmaImages, ReadAllAround) {
     EXPECT_EQ(reads, 8);
 }
 
+// A Pharmacode on a wide textured page, Pharmacode the only type asked for. It has no start or stop
+// pattern, so a line read only round another bar's place and cut inside the symbol or inside a few
+// strokes of print would hand a shorter run over as a whole value ("31", "7"): every value read must be
+// the symbol's own.
+struct WidePage {
+    const char* value;
+    float moduleSize;
+    int place; // x = 120 + 150 * place, page texture seed 7 + place
+};
+
+void PrintTo(const WidePage& c, std::ostream* os) {
+    *os << c.value << " module " << c.moduleSize << " place " << c.place;
+}
+
+class PharmaWidePage : public ::testing::TestWithParam<WidePage> {};
+
+TEST_P(PharmaWidePage, ReadsNoShorterValue) {
+    const WidePage& c = GetParam();
+    zt::SymbolSpec spec;
+    spec.symbology = BARCODE_PHARMA;
+    spec.data = c.value;
+    spec.height = 30;
+    const zt::ModuleMatrix m = zt::encodeOrFail(spec);
+    zt::Canvas canvas(1920, 1080, 235);
+    canvas.printTexture(static_cast<unsigned>(7 + c.place));
+    zt::Placement p;
+    p.moduleSize = c.moduleSize;
+    p.quietZone = 6;
+    p.x = 120 + 150.0f * static_cast<float>(c.place);
+    p.y = 300 + 40.0f * static_cast<float>(c.place % 5);
+    canvas.place(m, p);
+    zt::Finish finish;
+    finish.blur = 0.6f;
+    finish.noise = 2;
+    finish.seed = static_cast<unsigned>(c.place + 1);
+    zembra_tools::GrayImage image = canvas.finish(finish);
+    TL_OptMode o = zt::linearDefaults();
+    o.TypeCode = 10;
+    o.PharmacodeDir = 0;
+    const zt::LinearRun run = zt::runLinear(image, o);
+    for (const zt::LinearSymbol& s : run.symbols)
+        EXPECT_EQ(s.text, c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Textured, PharmaWidePage,
+                         ::testing::Values(WidePage{"131070", 2, 0}, WidePage{"131070", 3, 0},
+                                           WidePage{"131070", 2, 3}, WidePage{"1234", 2, 0},
+                                           WidePage{"1234", 3, 0}, WidePage{"7", 3, 0}, WidePage{"7", 2, 1}));
+
 } // namespace
