@@ -50,6 +50,27 @@ int findPeak(const uint16_t* hist, int lo, int hi, int from, int dir, int massLi
     }
 }
 
+// The bins of `width` pixels of row p (q the row below): each the mean of the pixel's 2 x 2
+// neighbourhood, from the column sums of the two rows (loops the compiler vectorises).
+inline void binSpan(const unsigned char* p, const unsigned char* q, int width, uint16_t* pairs,
+                    uint8_t* bins) {
+    for (int x = 0; x <= width; ++x)
+        pairs[x] = static_cast<uint16_t>(p[x] + q[x]);
+    for (int x = 0; x < width; ++x)
+        bins[x] = static_cast<uint8_t>((pairs[x] + pairs[x + 1]) / 16);
+}
+
+// Counts bins[from .. to) into the four lane histograms at counts, a pixel to each lane in turn, so that
+// a run of equal bins does not wait on its own previous count.
+inline void countSpan(const uint8_t* bins, int from, int to, uint16_t* counts) {
+    int x = from;
+    for (; x + countLanes <= to; x += countLanes)
+        for (int lane = 0; lane < countLanes; ++lane)
+            ++counts[lane * histBins + bins[x + lane]];
+    for (; x < to; ++x)
+        ++counts[bins[x]];
+}
+
 inline int blockIndex(const TDMDecoder& d, int r, int c) {
     return r * d.BlockCols + c;
 }
@@ -282,22 +303,10 @@ void TDMDecoder::CountBlockRow(int r) {
             const int x0 = B * first;
             const int x1 = std::min(B * (last + 1), rowWidth);
             const int width = x1 - x0;
-            const unsigned char* p = WorkRows[y] + x0;
-            const unsigned char* q = WorkRows[y + 1] + x0;
-            for (int x = 0; x <= width; ++x)
-                pairs[x] = static_cast<uint16_t>(p[x] + q[x]);
-            for (int x = 0; x < width; ++x)
-                bins[x] = static_cast<uint8_t>((pairs[x] + pairs[x + 1]) / 16);
-            for (int c = first; c <= last; ++c) {
-                uint16_t* counts = BlockRowCounts + static_cast<size_t>(c) * countLanes * histBins;
-                const int from = B * c - x0, to = std::min(B * (c + 1), rowWidth) - x0;
-                int x = from;
-                for (; x + countLanes <= to; x += countLanes)
-                    for (int lane = 0; lane < countLanes; ++lane)
-                        ++counts[lane * histBins + bins[x + lane]];
-                for (; x < to; ++x)
-                    ++counts[bins[x]];
-            }
+            binSpan(WorkRows[y] + x0, WorkRows[y + 1] + x0, width, pairs, bins);
+            for (int c = first; c <= last; ++c)
+                countSpan(bins, B * c - x0, std::min(B * (c + 1), rowWidth) - x0,
+                          BlockRowCounts + static_cast<size_t>(c) * countLanes * histBins);
             first = last + 1;
         }
     }
@@ -448,22 +457,10 @@ void TDMDecoder::CountBinTiles() {
                     ++last;
                 const int x0 = t.colStart[first];
                 const int width = t.colStart[last + 1] - x0;
-                const unsigned char* p = WorkRows[y] + x0;
-                const unsigned char* q = WorkRows[y + 1] + x0;
-                for (int x = 0; x <= width; ++x)
-                    pairs[x] = static_cast<uint16_t>(p[x] + q[x]);
-                for (int x = 0; x < width; ++x)
-                    bins[x] = static_cast<uint8_t>((pairs[x] + pairs[x + 1]) / 16);
-                for (int j = first; j <= last; ++j) {
-                    uint16_t* counts = lanes + static_cast<size_t>(j) * countLanes * histBins;
-                    const int to = t.colStart[j + 1] - x0;
-                    int x = t.colStart[j] - x0;
-                    for (; x + countLanes <= to; x += countLanes)
-                        for (int lane = 0; lane < countLanes; ++lane)
-                            ++counts[lane * histBins + bins[x + lane]];
-                    for (; x < to; ++x)
-                        ++counts[bins[x]];
-                }
+                binSpan(WorkRows[y] + x0, WorkRows[y + 1] + x0, width, pairs, bins);
+                for (int j = first; j <= last; ++j)
+                    countSpan(bins, t.colStart[j] - x0, t.colStart[j + 1] - x0,
+                              lanes + static_cast<size_t>(j) * countLanes * histBins);
                 first = last + 1;
             }
         for (int j = 0; j < t.cols; ++j) {
