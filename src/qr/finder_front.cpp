@@ -3,10 +3,20 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <emmintrin.h>
 
 #include "qr/finder.h"
 
 namespace {
+
+// The least of sixteen byte lanes.
+inline uint8_t leastLane(__m128i v) {
+    v = _mm_min_epu8(v, _mm_srli_si128(v, 8));
+    v = _mm_min_epu8(v, _mm_srli_si128(v, 4));
+    v = _mm_min_epu8(v, _mm_srli_si128(v, 2));
+    v = _mm_min_epu8(v, _mm_srli_si128(v, 1));
+    return static_cast<uint8_t>(_mm_cvtsi128_si32(v) & 0xFF);
+}
 
 // Rows cut into runs: one in rowStep. The rows through a finder's centre square pass the loose run test
 // below within about 1.35 modules of its centre at any turn (at 45 degrees the centre run shrinks fastest
@@ -97,9 +107,22 @@ void FinderFront::buildThresholds(unsigned char* const* image, int rows, int col
         uint8_t* high = blockHigh[by];
         std::fill(low, low + bc, static_cast<uint8_t>(255));
         std::fill(high, high + bc, static_cast<uint8_t>(0));
+        // Whole blocks sixteen bytes at a time (one load per block and row), the last partial block
+        // pixel by pixel.
+        const int whole = cols >> blockShift;
+        for (int bx = 0; bx < whole; ++bx) {
+            __m128i lo = _mm_set1_epi8(static_cast<char>(255)), hi = _mm_setzero_si128();
+            for (int r = by * side; r < std::min(rows, (by + 1) * side); ++r) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(image[r] + bx * side));
+                lo = _mm_min_epu8(lo, v);
+                hi = _mm_max_epu8(hi, v);
+            }
+            low[bx] = leastLane(lo);
+            high[bx] = static_cast<uint8_t>(255 - leastLane(_mm_xor_si128(hi, _mm_set1_epi8(-1))));
+        }
         for (int r = by * side; r < std::min(rows, (by + 1) * side); ++r) {
             const uint8_t* p = image[r];
-            for (int bx = 0; bx < bc; ++bx) {
+            for (int bx = whole; bx < bc; ++bx) {
                 const int from = bx * side, to = std::min(cols, from + side);
                 uint8_t lo = low[bx], hi = high[bx];
                 for (int c = from; c < to; ++c) {
