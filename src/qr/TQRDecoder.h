@@ -17,8 +17,6 @@ struct TQR_Options;
 constexpr int maxRow = 5000;
 constexpr int maxCol = 8000;
 constexpr int maxDim = 8000;
-static_assert(FinderFront::maxAreaRows == maxRow && FinderFront::maxAreaCols == maxCol,
-              "the finder front end's tables cover the working area");
 // What a scan line answers: the searches (dark on light, light on dark) that found run sequences on it.
 constexpr int foundNormal = 1;
 constexpr int foundInverted = 2;
@@ -141,7 +139,6 @@ class TQRDecoder {
     int scanPlane3();
     // Lines of a plane scanned first: 1 (every line) or coarseStep on a large frame.
     int planeStep() const;
-    int spareLine(int x, int y, int dx, int dy, int n, int& threshold) const;
     int scanLineImage(int depth, short direction, int x, int y, int dx, int dy, int samples, int& threshold);
     // One scan line for the dark-on-light search (normal), the light-on-dark one (inverted) or both, at
     // the plane's adaptive threshold; a line where a search found run sequences has its neighbour
@@ -262,7 +259,6 @@ class TQRDecoder {
     AreaVector* invertedFamilies[2];
     bool scanInverted = false;
     SharedEdgeWalk lineWalk;
-    FinderFront front; // which lines of the pass the edge walk takes
     int16_t invertedEdges[maxDim];
     Area candidates[candidateSlots];
     Area triple[3];

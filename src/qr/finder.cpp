@@ -29,24 +29,6 @@ int squared(int v) {
     return v * v;
 }
 
-// A plane's threshold follows the contrast of its lines slowly (a sixteenth of the way per line), towards
-// 6/16 of a line's grey range kept within 14..48, so one stroke of print does not swing it.
-int followedThreshold(int threshold, int contrast) {
-    return (15 * threshold + std::clamp(contrast * 6 / 16, 14, 48)) / 16;
-}
-
-// The sort key `primary` of a. Where the front end spares lines, ties are broken by row and then column:
-// the order of two candidates then does not depend on which other candidates the scan gathered (the
-// front end leaves out most of those of text and data regions), so a list cut to its first entries keeps
-// the same finders with or without them (a page of 20 symbols, 10 asked for, read 8 in the order the
-// sort left without them, 9 with this one, 10 in the order it left with them). Elsewhere ties keep the
-// order the sort leaves them in.
-long long tieBroken(int primary, const Area& a, bool total) {
-    if (!total) return static_cast<long long>(primary) * (1LL << 32);
-    return static_cast<long long>(primary) * (1LL << 32) + (static_cast<long long>(a.row + 32768) << 16) +
-           (a.column + 32768);
-}
-
 // The steepest rise and fall since the last edge travel with their sample index in one int each, so that
 // one max or min keeps both: rise key = rise x 8192 + (8191 - index), fall key = fall x 8192 + index.
 // Equal slopes keep the earlier index, as a strict comparison would. Indices stay below maxDim < 8192.
@@ -427,43 +409,28 @@ template <typename Line> int scanCoarseThenFine(int lineCount, int step, Line li
     return 0;
 }
 
-// A line the front end spares still moves the plane's threshold as its walk would (the walk takes the
-// largest grey range it closed an edge on; here the largest range of the blocks it crosses), so that the
-// lines walked near a finder see about the threshold they would have had.
-int TQRDecoder::spareLine(int x, int y, int dx, int dy, int n, int& threshold) const {
-    const int contrast = front.rangeAlong(x, y, dx, dy, n);
-    if (contrast > threshold) threshold = followedThreshold(threshold, contrast);
-    return 0;
-}
-
 int TQRDecoder::planeStep() const {
     return std::min(workRows, workCols) >= coarseMinSide ? coarseStep : 1;
 }
 
 int TQRDecoder::scanPlane0() {
-    // The rows are the first direction of every pass: the front end marks the lines of all four here.
-    front.build(image, workRows, workCols, true, scanInverted);
     int threshold = 12;
     const int first = rowBeg + 1;
-    return scanCoarseThenFine(
-        (workRows - first + 1) / 2, planeStep(), [&](int j, bool normal, bool inverted) {
-            if (!front.wants(0, first + 2 * j))
-                return spareLine(colBeg, first + 2 * j, 1, 0, colEnd - colBeg, threshold);
-            return scanLines(1, 0, colBeg, first + 2 * j, 1, 0, colEnd - colBeg, threshold, normal,
-                             inverted && scanInverted);
-        });
+    return scanCoarseThenFine((workRows - first + 1) / 2, planeStep(),
+                              [&](int j, bool normal, bool inverted) {
+                                  return scanLines(1, 0, colBeg, first + 2 * j, 1, 0, colEnd - colBeg,
+                                                   threshold, normal, inverted && scanInverted);
+                              });
 }
 
 int TQRDecoder::scanPlane2() {
     int threshold = 12;
     const int first = colBeg + 1;
-    return scanCoarseThenFine(
-        (workCols - first + 1) / 2, planeStep(), [&](int j, bool normal, bool inverted) {
-            if (!front.wants(2, first + 2 * j))
-                return spareLine(first + 2 * j, rowBeg, 0, 1, rowEnd - rowBeg, threshold);
-            return scanLines(1, 2, first + 2 * j, rowBeg, 0, 1, rowEnd - rowBeg, threshold, normal,
-                             inverted && scanInverted);
-        });
+    return scanCoarseThenFine((workCols - first + 1) / 2, planeStep(),
+                              [&](int j, bool normal, bool inverted) {
+                                  return scanLines(1, 2, first + 2 * j, rowBeg, 0, 1, rowEnd - rowBeg,
+                                                   threshold, normal, inverted && scanInverted);
+                              });
 }
 
 // Diagonals (column - row constant), from the top-right corner of the working area to its bottom-left.
@@ -478,7 +445,6 @@ int TQRDecoder::scanPlane1() {
             const int y = C - 1 - k >= 0 ? 0 : k - (C - 1);
             const int n = std::min(C - 1 - x, R - 1 - y);
             if (n <= 19) return 0;
-            if (!front.wants(1, x - y + R - 1)) return spareLine(x, y, 1, 1, n, threshold);
             return scanLines(1, 1, x, y, 1, 1, n, threshold, normal, inverted && scanInverted);
         });
 }
@@ -495,7 +461,6 @@ int TQRDecoder::scanPlane3() {
             const int y = k <= C - 1 ? 0 : k - (C - 1);
             const int n = std::min(x, R - 1 - y);
             if (n <= 19) return 0;
-            if (!front.wants(3, x + y)) return spareLine(x, y, -1, 1, n, threshold);
             return scanLines(1, 3, x, y, -1, 1, n, threshold, normal, inverted && scanInverted);
         });
 }
@@ -516,7 +481,8 @@ int TQRDecoder::scanLineImage(int depth, short direction, int x, int y, int dx, 
 int TQRDecoder::linePatterns(const int16_t* e0, int count, int contrast, int& threshold, short direction,
                              int x, int y, AreaVector& family) {
     if (count < 3) return 0;
-    threshold = followedThreshold(threshold, contrast);
+    const int t = std::clamp(contrast * 6 / 16, 14, 48);
+    threshold = (15 * threshold + t) / 16;
     if (count < 6) return 0;
 
     static constexpr int weights[5] = {1, 1, 3, 1, 1};
@@ -592,9 +558,7 @@ int TQRDecoder::scanLines(int depth, short direction, int x, int y, int dx, int 
 
 void TQRDecoder::bubblesort(Area* first, short last) {
     for (int i = 1; i <= last; ++i)
-        for (int j = i; j > 0 && tieBroken(-first[j - 1].runs, first[j - 1], front.isActive()) >
-                                     tieBroken(-first[j].runs, first[j], front.isActive());
-             --j) {
+        for (int j = i; j > 0 && first[j - 1].runs < first[j].runs; --j) {
             exchange = first[j];
             first[j] = first[j - 1];
             first[j - 1] = exchange;
@@ -606,7 +570,7 @@ namespace {
 // Hoare partition around the key of the middle slot; less(a, pivot) orders the slots.
 template <typename Key, typename Recurse>
 void partitionSort(unsigned char depth, Area* first, short last, Area& exchange, Key key, Recurse recurse) {
-    const long long pivot = key(first[last / 2]);
+    const int pivot = key(first[last / 2]);
     int i = 0;
     int j = last;
     while (i <= j) {
@@ -631,16 +595,14 @@ void partitionSort(unsigned char depth, Area* first, short last, Area& exchange,
 void TQRDecoder::quicksortCol(unsigned char depth, Area* first, short last) {
     if (last < 1 || last >= AreaVector::Capacity - 1 || depth > maxSortDepth) return;
     partitionSort(
-        depth, first, last, exchange,
-        [total = front.isActive()](const Area& a) { return tieBroken(a.column, a, total); },
+        depth, first, last, exchange, [](const Area& a) { return static_cast<int>(a.column); },
         [this](int d, Area* f, short l) { quicksortCol(static_cast<unsigned char>(d), f, l); });
 }
 
 void TQRDecoder::quicksortRow(unsigned char depth, Area* first, short last) {
     if (last < 1 || last >= AreaVector::Capacity - 1 || depth > maxSortDepth) return;
     partitionSort(
-        depth, first, last, exchange,
-        [total = front.isActive()](const Area& a) { return tieBroken(a.row, a, total); },
+        depth, first, last, exchange, [](const Area& a) { return static_cast<int>(a.row); },
         [this](int d, Area* f, short l) { quicksortRow(static_cast<unsigned char>(d), f, l); });
 }
 
@@ -652,8 +614,7 @@ void TQRDecoder::qSort(unsigned char depth, Area* first, short last) {
     }
     // Descending by runs: sort ascending on the negated count.
     partitionSort(
-        depth, first, last, exchange,
-        [total = front.isActive()](const Area& a) { return tieBroken(-a.runs, a, total); },
+        depth, first, last, exchange, [](const Area& a) { return -static_cast<int>(a.runs); },
         [this](int d, Area* f, short l) { qSort(static_cast<unsigned char>(d), f, l); });
 }
 

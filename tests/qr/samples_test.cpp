@@ -90,11 +90,11 @@ zembra_tools::GrayImage enlargedOnFrame(const zembra_tools::GrayImage& photo) {
     return frame;
 }
 
-// Enlarged onto a camera-sized frame, the photos go through the finder's front end (smaller images
-// keep every line walked); the floors were counted with every line walked.
-class FrontEndPhotos : public testing::TestWithParam<zt::PhotoFloor> {};
+// Enlarged onto a camera-sized frame (where a finder search may spare lines of a large frame), the photos
+// keep their floors with no misread.
+class EnlargedPhotos : public testing::TestWithParam<zt::PhotoFloor> {};
 
-TEST_P(FrontEndPhotos, EnlargedOnAFrameReadWithoutMisreads) {
+TEST_P(EnlargedPhotos, EnlargedOnAFrameReadWithoutMisreads) {
     const bool found = zt::expectPhotoFloor(GetParam(), [](const auto& image, const zt::Sample& sample) {
         std::vector<zt::PhotoRead> reads;
         const zt::QrRun run = zt::runQr(enlargedOnFrame(image), {1, 3, 3, 0, 0, 0, 0, 0, 2, 0});
@@ -106,7 +106,7 @@ TEST_P(FrontEndPhotos, EnlargedOnAFrameReadWithoutMisreads) {
     if (!found) GTEST_SKIP() << "sample set not beside the checkout";
 }
 
-INSTANTIATE_TEST_SUITE_P(Photos, FrontEndPhotos,
+INSTANTIATE_TEST_SUITE_P(Photos, EnlargedPhotos,
                          testing::Values(zt::PhotoFloor{"qrcode-1", {8, 8, 8, 8}},
                                          zt::PhotoFloor{"qrcode-3", {13, 13, 13, 12}},
                                          zt::PhotoFloor{"qrcode-5", {9, 9, 9, 9}}),

@@ -1,7 +1,6 @@
-// Frames large enough for the finder's front end (a cheap run test on every third row that decides
-// which lines the grey edge walk takes): small, turned, blurred, tilted, inverted and Micro QR symbols on
-// a textured page must read at least as many as the walk of every line read (the floors were counted
-// with it), with no misread.
+// Camera-sized textured frames: small, turned, blurred, tilted, inverted and Micro QR symbols on a page
+// of print must read at least their floors, with no misread (guards any finder search that spares lines
+// of a large frame).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,10 +24,10 @@ void PrintTo(const SweepCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class FrontEndSweep : public testing::TestWithParam<SweepCase> {};
+class TexturedFrameSweep : public testing::TestWithParam<SweepCase> {};
 
 // Ten turns from 0 to 45 degrees at four places of a 640 x 480 textured page, one symbol per frame.
-TEST_P(FrontEndSweep, ReadsAtLeastItsFloor) {
+TEST_P(TexturedFrameSweep, ReadsAtLeastItsFloor) {
     const SweepCase& c = GetParam();
     zt::SymbolSpec spec;
     spec.symbology = c.symbology;
@@ -71,7 +70,7 @@ TEST_P(FrontEndSweep, ReadsAtLeastItsFloor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Pages, FrontEndSweep,
+    Pages, TexturedFrameSweep,
     testing::Values(SweepCase{"qr_2px", BARCODE_QRCODE, 2.0f, 0.5f, false, false, 30},
                     SweepCase{"qr_2px_blur", BARCODE_QRCODE, 2.0f, 0.8f, false, false, 21},
                     SweepCase{"qr_2_5px_blur", BARCODE_QRCODE, 2.5f, 1.2f, false, false, 20},
@@ -83,13 +82,12 @@ INSTANTIATE_TEST_SUITE_P(
                     SweepCase{"micro_3px_inverted", BARCODE_MICROQR, 3.0f, 0.5f, false, true, 38}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A 2 px Micro QR turned 8 degrees on a page of text, blurred: on the column through the middle of its
-// centre run (an even run, two middle pixels) the light ring is one pixel wide and the loose run test
-// refuses it; the column through the other middle pixel shows the finder. Both quiet zones read when
-// every line is walked.
-class FrontEndEvenCentre : public testing::TestWithParam<float> {};
+// A 2 px Micro QR turned 8 degrees on a page of text, blurred: on the column through one middle pixel of
+// its centre run (an even run) the light ring is one pixel wide; a finder search that confirms a row's
+// run sequence along one column only lost it. Both quiet zones read.
+class ThinRingFinder : public testing::TestWithParam<float> {};
 
-TEST_P(FrontEndEvenCentre, ConfirmsThroughEitherMiddleColumn) {
+TEST_P(ThinRingFinder, ConfirmsThroughEitherMiddleColumn) {
     zt::SymbolSpec spec;
     spec.symbology = BARCODE_MICROQR;
     spec.option2 = 4;
@@ -114,6 +112,6 @@ TEST_P(FrontEndEvenCentre, ConfirmsThroughEitherMiddleColumn) {
     EXPECT_EQ(qrt::text(run.records[0]), "X2");
 }
 
-INSTANTIATE_TEST_SUITE_P(QuietZones, FrontEndEvenCentre, testing::Values(1.0f, 1.5f));
+INSTANTIATE_TEST_SUITE_P(QuietZones, ThinRingFinder, testing::Values(1.0f, 1.5f));
 
 } // namespace
