@@ -2,14 +2,11 @@
 
 #include <immintrin.h>
 
-// The eight-lane pieces of the finder's line integral. They are compiled for AVX2 alone and called only
-// where the processor has it, so the library still runs on any x86-64.
-#define PDF_WIDE __attribute__((target("avx2")))
+#include "wide_vectors.h"
 
-inline bool HasWideVectors() {
-    static const bool has = __builtin_cpu_supports("avx2") != 0;
-    return has;
-}
+// The eight-lane pieces of the finder's line integral. They are compiled for AVX2 alone and called only
+// where the processor has it (HasWideVectors), so the library still runs on any x86-64.
+#define PDF_WIDE __attribute__((target("avx2")))
 
 // The truncated quotients a / D of not negative numerators whose quotients lie within one of the
 // float estimate a x inverse (below: D - 1). For every divisor 32 N (N <= 32) and every quotient up to

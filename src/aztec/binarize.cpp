@@ -53,14 +53,9 @@ int LevelsThreshold(int low, int high) {
 
 } // namespace
 
-// The 32-byte forms. They are compiled for AVX2 alone and called only where the processor has it, so
-// the library still runs on any x86-64.
+// The 32-byte forms. They are compiled for AVX2 alone and called only where the processor has it
+// (HasWideVectors), so the library still runs on any x86-64.
 #define AZ_WIDE __attribute__((target("avx2")))
-
-bool HasWideVectors() noexcept {
-    static const bool has = __builtin_cpu_supports("avx2") != 0;
-    return has;
-}
 
 AZ_WIDE bool BlockRangeWide(const unsigned char* const* lines, int row, int rowEnd, int col, int colEnd,
                             unsigned char& darkest, unsigned char& lightest) noexcept {

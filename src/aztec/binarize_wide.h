@@ -2,10 +2,9 @@
 // exactly what the 16-byte and one-pixel forms give.
 #pragma once
 
-namespace az {
+#include "wide_vectors.h"
 
-// Whether this processor runs the 32-byte forms.
-bool HasWideVectors() noexcept;
+namespace az {
 
 // The darkest and lightest level of rows [row, rowEnd), columns [col, colEnd); false if a row is missing.
 bool BlockRangeWide(const unsigned char* const* lines, int row, int rowEnd, int col, int colEnd,

@@ -19,7 +19,7 @@ constexpr int kMinLike = 3;
 class WidePasses : public ::testing::TestWithParam<int> {
   protected:
     void SetUp() override {
-        if (!az::HasWideVectors()) GTEST_SKIP() << "no AVX2 on this processor";
+        if (!HasWideVectors()) GTEST_SKIP() << "no AVX2 on this processor";
     }
     // Rows of `levels` at random, a fixed seed per width.
     std::vector<std::vector<unsigned char>> Rows(int rows, const std::vector<unsigned char>& levels) {
@@ -160,7 +160,7 @@ void PrintTo(const LevelsCase& c, std::ostream* os) {
 class WideBlockLevels : public ::testing::TestWithParam<LevelsCase> {};
 
 TEST_P(WideBlockLevels, MatchHistogram) {
-    if (!az::HasWideVectors()) GTEST_SKIP() << "no AVX2 on this processor";
+    if (!HasWideVectors()) GTEST_SKIP() << "no AVX2 on this processor";
     const LevelsCase& k = GetParam();
     // A 34 x 40 image with the block at (1, 3), so that reads outside it would show in the levels.
     std::vector<std::vector<unsigned char>> image(34, std::vector<unsigned char>(40, 0));
