@@ -112,10 +112,6 @@ void TBarCols_PDF417::Clear() {
     MaxBarWidth = 0;
 }
 
-void TBarCols_PDF417::AppendEdge(int position) {
-    Edges[EdgeCount++] = position;
-}
-
 namespace {
 
 // Index of the steepest slope s[k] - s[k - 2] over k = from .. to - 1 (rising when sign is 1, falling
@@ -159,34 +155,41 @@ template <bool above> int LastBeyond(const int* s, int lo, int hi, int mid) {
 // Eight samples at a time: on textured pages an edge comes every few samples, and a loop ending at
 // a data-dependent sample mispredicted at each. Samples lie in 0..255, so they fit 16-bit lanes.
 template <int sign> int NextEdge(const int* s, int i, int n, int level, int& low, int& lowAt) {
+    // The lanes hold y = 255 - s for a rise and y = s for a fall: the lowest of sign x s is then the
+    // highest y, and as no y is negative the scan below can shift zeros into the lanes.
     const __m128i step = _mm_set1_epi16(static_cast<short>(level));
+    const __m128i top = _mm_set1_epi16(sign > 0 ? 255 : 0);
+    int high = sign > 0 ? 255 - low : -low;
     for (; i + 8 <= n; i += 8) {
-        __m128i x = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)),
+        __m128i y = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)),
                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 4)));
-        if (sign < 0) x = _mm_sub_epi16(_mm_setzero_si128(), x);
-        // Lowest up to each lane (Hillis-Steele scan; the lanes shifted in carry `low`). A sample above
-        // the lowest before it by more than the level is also above the lowest up to itself by as much.
-        const __m128i l = _mm_set1_epi16(static_cast<short>(low));
-        __m128i p = _mm_min_epi16(x, l);
-        p = _mm_min_epi16(p, _mm_or_si128(_mm_slli_si128(p, 2), _mm_srli_si128(l, 14)));
-        p = _mm_min_epi16(p, _mm_or_si128(_mm_slli_si128(p, 4), _mm_srli_si128(l, 12)));
-        p = _mm_min_epi16(p, _mm_or_si128(_mm_slli_si128(p, 8), _mm_srli_si128(l, 8)));
+        if (sign > 0) y = _mm_sub_epi16(top, y);
+        // Highest up to each lane (Hillis-Steele scan; `high` is in every lane first). A sample below
+        // the highest before it by more than the level is also below the highest up to itself by as much.
+        __m128i p = _mm_max_epi16(y, _mm_set1_epi16(static_cast<short>(high)));
+        p = _mm_max_epi16(p, _mm_slli_si128(p, 2));
+        p = _mm_max_epi16(p, _mm_slli_si128(p, 4));
+        p = _mm_max_epi16(p, _mm_slli_si128(p, 8));
         const unsigned hit =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi16(x, _mm_add_epi16(p, step))));
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi16(_mm_sub_epi16(p, y), step)));
         // Lanes passed: all eight, or those before the edge.
         const int passed = hit == 0 ? 8 : __builtin_ctz(hit) / 2;
         if (passed > 0) {
-            alignas(16) short lows[8];
-            _mm_store_si128(reinterpret_cast<__m128i*>(lows), p);
-            const int lowest = lows[passed - 1];
+            alignas(16) short highs[8];
+            _mm_store_si128(reinterpret_cast<__m128i*>(highs), p);
+            const int highest = highs[passed - 1];
             const unsigned first = static_cast<unsigned>(_mm_movemask_epi8(
-                                       _mm_cmpeq_epi16(x, _mm_set1_epi16(static_cast<short>(lowest))))) |
+                                       _mm_cmpeq_epi16(y, _mm_set1_epi16(static_cast<short>(highest))))) |
                                    0x10000u;
-            lowAt = lowest < low ? i + __builtin_ctz(first) / 2 : lowAt;
-            low = lowest;
+            lowAt = highest > high ? i + __builtin_ctz(first) / 2 : lowAt;
+            high = highest;
         }
-        if (hit != 0) return i + passed;
+        if (hit != 0) {
+            low = sign > 0 ? 255 - high : -high;
+            return i + passed;
+        }
     }
+    low = sign > 0 ? 255 - high : -high;
     for (; i < n; ++i) {
         const int v = sign * s[i];
         if (v > low + level) return i;
@@ -226,29 +229,31 @@ void TBarCols_PDF417::GetAlternedBarsY(const int* s, int n, bool whole) {
         return riseAt = SteepestSlope(s, segment, i, 1, riseAt);
     };
     const int limit = Capacity - 4;
+    // The list and its counts are kept in locals: stores through the int list could change the int
+    // members, so the compiler would read those back after each edge.
+    int* const E = Edges.get();
+    int count = EdgeCount, widest = MaxBarWidth;
     FinalRise = -1;
-    while (i < n && (whole || EdgeCount < limit)) {
+    while (i < n && (whole || count < limit)) {
         if (rising) {
             int low = -mx;
             i = NextEdge<-1>(s, i, n, level, low, iMax);
             mx = -low;
             if (i == n) {
                 // The last bar's rise is never followed by a fall; only a backward reading needs it.
-                if (EdgeCount > 0) FinalRise = risePosition();
+                if (count > 0) FinalRise = risePosition();
                 break;
             }
             const int pos = risePosition();
-            if (EdgeCount > 0 && EdgeCount < limit)
-                MaxBarWidth = std::max(MaxBarWidth, pos - Edges[EdgeCount - 1]);
-            AppendEdge(pos);
+            if (count > 0 && count < limit) widest = std::max(widest, pos - E[count - 1]);
+            E[count++] = pos;
             mn = s[i], iMin = i;
         } else {
             i = NextEdge<1>(s, i, n, level, mn, iMin);
             if (i == n) break;
             const int mid = (s[iMax] + s[iMin] + 1) / 2;
             const int j = LastBeyond<true>(s, std::max(iMax, 0), iMin, mid);
-            const int pos = j >= 0 ? j + 1 : (fallAt = SteepestSlope(s, segment, i, -1, fallAt));
-            AppendEdge(pos);
+            E[count++] = j >= 0 ? j + 1 : (fallAt = SteepestSlope(s, segment, i, -1, fallAt));
             mx = s[i], iMax = i;
         }
         rising = !rising;
@@ -256,11 +261,12 @@ void TBarCols_PDF417::GetAlternedBarsY(const int* s, int n, bool whole) {
         ++i;
     }
     // A rise seen on the last sample ends the last bar as surely as one seen before it.
-    if (rising && i == n && FinalRise < 0 && EdgeCount > 0) FinalRise = risePosition();
-    WholeCount = EdgeCount;
-    Edges[EdgeCount] = n;
-    Edges[EdgeCount + 1] = n;
-    EdgeCount = std::min(EdgeCount, std::max(limit, 0));
+    if (rising && i == n && FinalRise < 0 && count > 0) FinalRise = risePosition();
+    MaxBarWidth = widest;
+    WholeCount = count;
+    E[count] = n;
+    E[count + 1] = n;
+    EdgeCount = std::min(count, std::max(limit, 0));
 }
 
 int TBarCols_PDF417::WholeLineMaxWidth() const {
@@ -278,17 +284,22 @@ void TBarCols_PDF417::ReverseOf(const TBarCols_PDF417& forward, int n, int shift
     const int* E = forward.Edges.get();
     int last = forward.WholeCount / 2 * 2 - 1;
     const int limit = std::max(Capacity - 4, 0);
+    // Counts in locals, as in GetAlternedBarsY.
+    int* const R = Edges.get();
+    int count = 0, widest = 0;
     if (last + 1 < forward.WholeCount && forward.FinalRise >= 0 && limit > 0) {
-        Edges[EdgeCount++] = n - 1 + shift - forward.FinalRise;
+        R[count++] = n - 1 + shift - forward.FinalRise;
         ++last;
     }
-    for (int k = last; k >= 0 && EdgeCount < limit; --k) {
-        Edges[EdgeCount] = n - 1 + shift - E[k];
-        if (EdgeCount & 1) MaxBarWidth = std::max(MaxBarWidth, Edges[EdgeCount] - Edges[EdgeCount - 1]);
-        ++EdgeCount;
+    for (int k = last; k >= 0 && count < limit; --k) {
+        R[count] = n - 1 + shift - E[k];
+        if (count & 1) widest = std::max(widest, R[count] - R[count - 1]);
+        ++count;
     }
-    Edges[EdgeCount] = n;
-    Edges[EdgeCount + 1] = n;
+    R[count] = n;
+    R[count + 1] = n;
+    EdgeCount = count;
+    MaxBarWidth = widest;
 }
 
 // Whether the eight elements from edge i, T samples wide, have the pair sums `pairs` and the quiet space
