@@ -233,32 +233,34 @@ void TBarCols_PDF417::GetAlternedBarsY(const int* s, int n, bool whole) {
     // members, so the compiler would read those back after each edge.
     int* const E = Edges.get();
     int count = EdgeCount, widest = MaxBarWidth;
+    const int stop = whole ? INT_MAX : limit; // edges after which the line is left
     FinalRise = -1;
-    while (i < n && (whole || count < limit)) {
-        if (rising) {
-            int low = -mx;
-            i = NextEdge<-1>(s, i, n, level, low, iMax);
-            mx = -low;
-            if (i == n) {
-                // The last bar's rise is never followed by a fall; only a backward reading needs it.
-                if (count > 0) FinalRise = risePosition();
-                break;
-            }
-            const int pos = risePosition();
-            if (count > 0 && count < limit) widest = std::max(widest, pos - E[count - 1]);
-            E[count++] = pos;
-            mn = s[i], iMin = i;
-        } else {
-            i = NextEdge<1>(s, i, n, level, mn, iMin);
-            if (i == n) break;
-            const int mid = (s[iMax] + s[iMin] + 1) / 2;
-            const int j = LastBeyond<true>(s, std::max(iMax, 0), iMin, mid);
-            E[count++] = j >= 0 ? j + 1 : (fallAt = SteepestSlope(s, segment, i, -1, fallAt));
-            mx = s[i], iMax = i;
+    // The two states alternate: a fall is placed when the rise after it is seen, a rise when the fall
+    // after it is seen.
+    while (i < n && count < stop) {
+        i = NextEdge<1>(s, i, n, level, mn, iMin);
+        if (i == n) break;
+        const int mid = (s[iMax] + s[iMin] + 1) / 2;
+        const int j = LastBeyond<true>(s, std::max(iMax, 0), iMin, mid);
+        E[count++] = j >= 0 ? j + 1 : (fallAt = SteepestSlope(s, segment, i, -1, fallAt));
+        mx = s[i], iMax = i;
+        segment = i++;
+        rising = true;
+        if (i == n || count >= stop) break;
+        int low = -mx;
+        i = NextEdge<-1>(s, i, n, level, low, iMax);
+        mx = -low;
+        if (i == n) {
+            // The last bar's rise is never followed by a fall; only a backward reading needs it.
+            if (count > 0) FinalRise = risePosition();
+            break;
         }
-        rising = !rising;
-        segment = i;
-        ++i;
+        const int pos = risePosition();
+        if (count > 0 && count < limit) widest = std::max(widest, pos - E[count - 1]);
+        E[count++] = pos;
+        mn = s[i], iMin = i;
+        segment = i++;
+        rising = false;
     }
     // A rise seen on the last sample ends the last bar as surely as one seen before it.
     if (rising && i == n && FinalRise < 0 && count > 0) FinalRise = risePosition();
