@@ -332,8 +332,8 @@ void TBarCols_PDF417::FindPatterns(float line, float offset, T_POINTS& starts, T
     const int* E = Edges.get();
     int nextStart = 0; // a start hit takes its eight elements and the space after them
     // Positions are first sifted without a branch each (a test per edge pair mispredicted on textured
-    // pages): both patterns open with a pair of at least eight samples, within the pair tolerance of
-    // 8 or 9 modules of the 17.
+    // pages; a branch per position that passes is cheap, as few do): both patterns open with a pair of
+    // at least eight samples, within the pair tolerance of 8 or 9 modules of the 17.
     constexpr int Chunk = 256;
     int open[Chunk];
     const int lowShare = 2 * std::min(StartPairs[0], StopPairs[0]) - PairToleranceNumerator;
@@ -341,7 +341,32 @@ void TBarCols_PDF417::FindPatterns(float line, float offset, T_POINTS& starts, T
     for (int from = 0; from < EdgeCount - 8; from += 2 * Chunk) {
         const int to = std::min(EdgeCount - 8, from + 2 * Chunk);
         int count = 0;
-        for (int i = from; i < to; i += 2) {
+        int i = from;
+        // Four positions at a time. The products stay far below 2^24, so in floats they are exact and
+        // the tests the same as in whole numbers.
+        const __m128 low = _mm_set1_ps(static_cast<float>(lowShare));
+        const __m128 high = _mm_set1_ps(static_cast<float>(highShare));
+        const __m128i shortest = _mm_set1_epi32(std::min(StartPairs[0], StopPairs[0]) - 1);
+        // Edges k, k + 2, k + 4 and k + 6 (read up to edge k + 7, within the list and its end sentinels).
+        auto even = [E](int k) {
+            return _mm_castps_si128(_mm_shuffle_ps(_mm_loadu_ps(reinterpret_cast<const float*>(E + k)),
+                                                   _mm_loadu_ps(reinterpret_cast<const float*>(E + k + 4)),
+                                                   _MM_SHUFFLE(2, 0, 2, 0)));
+        };
+        for (; i + 6 < to; i += 8) {
+            const __m128i e0 = even(i);
+            const __m128i first = _mm_sub_epi32(even(i + 2), e0), T = _mm_sub_epi32(even(i + 8), e0);
+            const __m128 f = _mm_mul_ps(_mm_set1_ps(2 * 17), _mm_cvtepi32_ps(first));
+            const __m128 t = _mm_cvtepi32_ps(T);
+            const __m128i wide =
+                _mm_and_si128(_mm_cmpgt_epi32(first, shortest), _mm_cmpgt_epi32(T, _mm_setzero_si128()));
+            const __m128 share =
+                _mm_and_ps(_mm_cmpge_ps(f, _mm_mul_ps(low, t)), _mm_cmple_ps(f, _mm_mul_ps(high, t)));
+            for (int bits = _mm_movemask_ps(_mm_and_ps(share, _mm_castsi128_ps(wide))); bits != 0;
+                 bits &= bits - 1)
+                open[count++] = i + 2 * __builtin_ctz(static_cast<unsigned>(bits));
+        }
+        for (; i < to; i += 2) {
             const int first = E[i + 2] - E[i], T = E[i + 8] - E[i];
             open[count] = i;
             count += (first >= std::min(StartPairs[0], StopPairs[0])) & (T > 0) &
