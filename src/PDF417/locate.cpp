@@ -221,9 +221,10 @@ void TBarCols_PDF417::GetAlternedBarsY(const int* s, int n, bool whole) {
     int segment = 1; // first sample since the last recorded edge
     int riseAt = 0, fallAt = 0;
     bool rising = false; // the last edge was a rise: waiting for a fall
-    // Last dark sample of the bar whose rise was seen before sample i.
+    // Last dark sample of the bar whose rise was seen before sample i. The extremes mn and mx are the
+    // samples at iMin and iMax, in 0..255.
     auto risePosition = [&] {
-        const int mid = (s[iMax] + s[iMin] + 1) / 2;
+        const int mid = (mx + mn + 1) >> 1;
         const int j = LastBeyond<false>(s, std::max(iMin, 0), iMax, mid);
         if (j >= 0) return j;
         return riseAt = SteepestSlope(s, segment, i, 1, riseAt);
@@ -240,9 +241,9 @@ void TBarCols_PDF417::GetAlternedBarsY(const int* s, int n, bool whole) {
     while (i < n && count < stop) {
         i = NextEdge<1>(s, i, n, level, mn, iMin);
         if (i == n) break;
-        const int mid = (s[iMax] + s[iMin] + 1) / 2;
-        const int j = LastBeyond<true>(s, std::max(iMax, 0), iMin, mid);
-        E[count++] = j >= 0 ? j + 1 : (fallAt = SteepestSlope(s, segment, i, -1, fallAt));
+        const int j = LastBeyond<true>(s, std::max(iMax, 0), iMin, (mx + mn + 1) >> 1);
+        const int fall = j >= 0 ? j + 1 : (fallAt = SteepestSlope(s, segment, i, -1, fallAt));
+        E[count++] = fall;
         mx = s[i], iMax = i;
         segment = i++;
         rising = true;
@@ -256,7 +257,7 @@ void TBarCols_PDF417::GetAlternedBarsY(const int* s, int n, bool whole) {
             break;
         }
         const int pos = risePosition();
-        if (count > 0 && count < limit) widest = std::max(widest, pos - E[count - 1]);
+        if (count < limit) widest = std::max(widest, pos - fall);
         E[count++] = pos;
         mn = s[i], iMin = i;
         segment = i++;
