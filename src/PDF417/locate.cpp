@@ -294,11 +294,18 @@ void TBarCols_PDF417::ReverseOf(const TBarCols_PDF417& forward, int n, int shift
         R[count++] = n - 1 + shift - forward.FinalRise;
         ++last;
     }
-    for (int k = last; k >= 0 && count < limit; --k) {
-        R[count] = n - 1 + shift - E[k];
-        if (count & 1) widest = std::max(widest, R[count] - R[count - 1]);
-        ++count;
+    const int end = n - 1 + shift;
+    int k = last;
+    // Four edges at a time, reversed in a register.
+    for (const __m128i top = _mm_set1_epi32(end); k >= 3 && count + 4 <= limit; k -= 4, count += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(E + k - 3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(R + count),
+                         _mm_sub_epi32(top, _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3))));
     }
+    for (; k >= 0 && count < limit; --k)
+        R[count++] = end - E[k];
+    for (int c = 1; c < count; c += 2)
+        widest = std::max(widest, R[c] - R[c - 1]);
     R[count] = n;
     R[count + 1] = n;
     EdgeCount = count;
