@@ -130,18 +130,17 @@ int SteepestSlope(const int* s, int from, int to, int sign, int fallback) {
 // Eight samples at a time, back from hi: the crossing an edge search looks for is mostly among the
 // first eight, and a loop ending at a data-dependent sample mispredicted once per edge.
 template <bool above> int LastBeyond(const int* s, int lo, int hi, int mid) {
-    const __m128i m = _mm_set1_epi32(mid);
-    auto beyond = [&](const int* p) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        return _mm_movemask_ps(_mm_castsi128_ps(above ? _mm_cmpgt_epi32(v, m) : _mm_cmplt_epi32(v, m)));
-    };
+    // Samples (0..255) and mid fit 16-bit lanes: a lane is two mask bits.
+    const __m128i m = _mm_set1_epi16(static_cast<short>(mid));
     while (hi >= lo) {
         const int base = hi - 7;
         if (base < 0) break;
+        const __m128i v = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + base)),
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + base + 4)));
         // Samples before lo are in the line too; they are masked out.
-        const int mask =
-            (beyond(s + base) | beyond(s + base + 4) << 4) & (0xff << std::max(lo - base, 0)) & 0xff;
-        if (mask != 0) return base + 31 - __builtin_clz(static_cast<unsigned>(mask));
+        const int mask = _mm_movemask_epi8(above ? _mm_cmpgt_epi16(v, m) : _mm_cmplt_epi16(v, m)) &
+                         (0xffff << 2 * std::max(lo - base, 0)) & 0xffff;
+        if (mask != 0) return base + (31 - __builtin_clz(static_cast<unsigned>(mask))) / 2;
         hi = base - 1;
     }
     for (int j = hi; j >= lo; --j)
