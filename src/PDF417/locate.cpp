@@ -137,10 +137,13 @@ template <bool above> int LastBeyond(const int* s, int lo, int hi, int mid) {
         if (base < 0) break;
         const __m128i v = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + base)),
                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + base + 4)));
-        // Samples before lo are in the line too; they are masked out.
-        const int mask = _mm_movemask_epi8(above ? _mm_cmpgt_epi16(v, m) : _mm_cmplt_epi16(v, m)) &
-                         (0xffff << 2 * std::max(lo - base, 0)) & 0xffff;
-        if (mask != 0) return base + (31 - __builtin_clz(static_cast<unsigned>(mask))) / 2;
+        const int mask = _mm_movemask_epi8(above ? _mm_cmpgt_epi16(v, m) : _mm_cmplt_epi16(v, m));
+        if (mask != 0) {
+            // Samples before lo are in the line too: the last one beyond mid lies before lo only when
+            // lo is in these eight, so no sample from lo on is beyond it.
+            const int j = base + (31 - __builtin_clz(static_cast<unsigned>(mask))) / 2;
+            return j >= lo ? j : -1;
+        }
         hi = base - 1;
     }
     for (int j = hi; j >= lo; --j)
