@@ -67,7 +67,6 @@ class TBarCols_PDF417 {
 
   private:
     bool Matches(const int* pairs, int factor, int i, int width) const;
-    void AppendEdge(int position);
 };
 
 // Row positions fitted from the row numbers that the left row indicators carry.

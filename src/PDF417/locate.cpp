@@ -112,10 +112,6 @@ void TBarCols_PDF417::Clear() {
     MaxBarWidth = 0;
 }
 
-void TBarCols_PDF417::AppendEdge(int position) {
-    Edges[EdgeCount++] = position;
-}
-
 namespace {
 
 // Index of the steepest slope s[k] - s[k - 2] over k = from .. to - 1 (rising when sign is 1, falling
@@ -134,18 +130,20 @@ int SteepestSlope(const int* s, int from, int to, int sign, int fallback) {
 // Eight samples at a time, back from hi: the crossing an edge search looks for is mostly among the
 // first eight, and a loop ending at a data-dependent sample mispredicted once per edge.
 template <bool above> int LastBeyond(const int* s, int lo, int hi, int mid) {
-    const __m128i m = _mm_set1_epi32(mid);
-    auto beyond = [&](const int* p) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        return _mm_movemask_ps(_mm_castsi128_ps(above ? _mm_cmpgt_epi32(v, m) : _mm_cmplt_epi32(v, m)));
-    };
+    // Samples (0..255) and mid fit 16-bit lanes: a lane is two mask bits.
+    const __m128i m = _mm_set1_epi16(static_cast<short>(mid));
     while (hi >= lo) {
         const int base = hi - 7;
         if (base < 0) break;
-        // Samples before lo are in the line too; they are masked out.
-        const int mask =
-            (beyond(s + base) | beyond(s + base + 4) << 4) & (0xff << std::max(lo - base, 0)) & 0xff;
-        if (mask != 0) return base + 31 - __builtin_clz(static_cast<unsigned>(mask));
+        const __m128i v = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + base)),
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + base + 4)));
+        const int mask = _mm_movemask_epi8(above ? _mm_cmpgt_epi16(v, m) : _mm_cmplt_epi16(v, m));
+        if (mask != 0) {
+            // Samples before lo are in the line too: the last one beyond mid lies before lo only when
+            // lo is in these eight, so no sample from lo on is beyond it.
+            const int j = base + (31 - __builtin_clz(static_cast<unsigned>(mask))) / 2;
+            return j >= lo ? j : -1;
+        }
         hi = base - 1;
     }
     for (int j = hi; j >= lo; --j)
@@ -159,34 +157,41 @@ template <bool above> int LastBeyond(const int* s, int lo, int hi, int mid) {
 // Eight samples at a time: on textured pages an edge comes every few samples, and a loop ending at
 // a data-dependent sample mispredicted at each. Samples lie in 0..255, so they fit 16-bit lanes.
 template <int sign> int NextEdge(const int* s, int i, int n, int level, int& low, int& lowAt) {
+    // The lanes hold y = 255 - s for a rise and y = s for a fall: the lowest of sign x s is then the
+    // highest y, and as no y is negative the scan below can shift zeros into the lanes.
     const __m128i step = _mm_set1_epi16(static_cast<short>(level));
+    const __m128i top = _mm_set1_epi16(sign > 0 ? 255 : 0);
+    int high = sign > 0 ? 255 - low : -low;
     for (; i + 8 <= n; i += 8) {
-        __m128i x = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)),
+        __m128i y = _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)),
                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 4)));
-        if (sign < 0) x = _mm_sub_epi16(_mm_setzero_si128(), x);
-        // Lowest up to each lane (Hillis-Steele scan; the lanes shifted in carry `low`). A sample above
-        // the lowest before it by more than the level is also above the lowest up to itself by as much.
-        const __m128i l = _mm_set1_epi16(static_cast<short>(low));
-        __m128i p = _mm_min_epi16(x, l);
-        p = _mm_min_epi16(p, _mm_or_si128(_mm_slli_si128(p, 2), _mm_srli_si128(l, 14)));
-        p = _mm_min_epi16(p, _mm_or_si128(_mm_slli_si128(p, 4), _mm_srli_si128(l, 12)));
-        p = _mm_min_epi16(p, _mm_or_si128(_mm_slli_si128(p, 8), _mm_srli_si128(l, 8)));
+        if (sign > 0) y = _mm_sub_epi16(top, y);
+        // Highest up to each lane (Hillis-Steele scan; `high` is in every lane first). A sample below
+        // the highest before it by more than the level is also below the highest up to itself by as much.
+        __m128i p = _mm_max_epi16(y, _mm_set1_epi16(static_cast<short>(high)));
+        p = _mm_max_epi16(p, _mm_slli_si128(p, 2));
+        p = _mm_max_epi16(p, _mm_slli_si128(p, 4));
+        p = _mm_max_epi16(p, _mm_slli_si128(p, 8));
         const unsigned hit =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi16(x, _mm_add_epi16(p, step))));
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi16(_mm_sub_epi16(p, y), step)));
         // Lanes passed: all eight, or those before the edge.
         const int passed = hit == 0 ? 8 : __builtin_ctz(hit) / 2;
         if (passed > 0) {
-            alignas(16) short lows[8];
-            _mm_store_si128(reinterpret_cast<__m128i*>(lows), p);
-            const int lowest = lows[passed - 1];
+            alignas(16) short highs[8];
+            _mm_store_si128(reinterpret_cast<__m128i*>(highs), p);
+            const int highest = highs[passed - 1];
             const unsigned first = static_cast<unsigned>(_mm_movemask_epi8(
-                                       _mm_cmpeq_epi16(x, _mm_set1_epi16(static_cast<short>(lowest))))) |
+                                       _mm_cmpeq_epi16(y, _mm_set1_epi16(static_cast<short>(highest))))) |
                                    0x10000u;
-            lowAt = lowest < low ? i + __builtin_ctz(first) / 2 : lowAt;
-            low = lowest;
+            lowAt = highest > high ? i + __builtin_ctz(first) / 2 : lowAt;
+            high = highest;
         }
-        if (hit != 0) return i + passed;
+        if (hit != 0) {
+            low = sign > 0 ? 255 - high : -high;
+            return i + passed;
+        }
     }
+    low = sign > 0 ? 255 - high : -high;
     for (; i < n; ++i) {
         const int v = sign * s[i];
         if (v > low + level) return i;
@@ -218,49 +223,55 @@ void TBarCols_PDF417::GetAlternedBarsY(const int* s, int n, bool whole) {
     int segment = 1; // first sample since the last recorded edge
     int riseAt = 0, fallAt = 0;
     bool rising = false; // the last edge was a rise: waiting for a fall
-    // Last dark sample of the bar whose rise was seen before sample i.
+    // Last dark sample of the bar whose rise was seen before sample i. The extremes mn and mx are the
+    // samples at iMin and iMax, in 0..255.
     auto risePosition = [&] {
-        const int mid = (s[iMax] + s[iMin] + 1) / 2;
+        const int mid = (mx + mn + 1) >> 1;
         const int j = LastBeyond<false>(s, std::max(iMin, 0), iMax, mid);
         if (j >= 0) return j;
         return riseAt = SteepestSlope(s, segment, i, 1, riseAt);
     };
     const int limit = Capacity - 4;
+    // The list and its counts are kept in locals: stores through the int list could change the int
+    // members, so the compiler would read those back after each edge.
+    int* const E = Edges.get();
+    int count = EdgeCount, widest = MaxBarWidth;
+    const int stop = whole ? INT_MAX : limit; // edges after which the line is left
     FinalRise = -1;
-    while (i < n && (whole || EdgeCount < limit)) {
-        if (rising) {
-            int low = -mx;
-            i = NextEdge<-1>(s, i, n, level, low, iMax);
-            mx = -low;
-            if (i == n) {
-                // The last bar's rise is never followed by a fall; only a backward reading needs it.
-                if (EdgeCount > 0) FinalRise = risePosition();
-                break;
-            }
-            const int pos = risePosition();
-            if (EdgeCount > 0 && EdgeCount < limit)
-                MaxBarWidth = std::max(MaxBarWidth, pos - Edges[EdgeCount - 1]);
-            AppendEdge(pos);
-            mn = s[i], iMin = i;
-        } else {
-            i = NextEdge<1>(s, i, n, level, mn, iMin);
-            if (i == n) break;
-            const int mid = (s[iMax] + s[iMin] + 1) / 2;
-            const int j = LastBeyond<true>(s, std::max(iMax, 0), iMin, mid);
-            const int pos = j >= 0 ? j + 1 : (fallAt = SteepestSlope(s, segment, i, -1, fallAt));
-            AppendEdge(pos);
-            mx = s[i], iMax = i;
+    // The two states alternate: a fall is placed when the rise after it is seen, a rise when the fall
+    // after it is seen.
+    while (i < n && count < stop) {
+        i = NextEdge<1>(s, i, n, level, mn, iMin);
+        if (i == n) break;
+        const int j = LastBeyond<true>(s, std::max(iMax, 0), iMin, (mx + mn + 1) >> 1);
+        const int fall = j >= 0 ? j + 1 : (fallAt = SteepestSlope(s, segment, i, -1, fallAt));
+        E[count++] = fall;
+        mx = s[i], iMax = i;
+        segment = i++;
+        rising = true;
+        if (i == n || count >= stop) break;
+        int low = -mx;
+        i = NextEdge<-1>(s, i, n, level, low, iMax);
+        mx = -low;
+        if (i == n) {
+            // The last bar's rise is never followed by a fall; only a backward reading needs it.
+            if (count > 0) FinalRise = risePosition();
+            break;
         }
-        rising = !rising;
-        segment = i;
-        ++i;
+        const int pos = risePosition();
+        if (count < limit) widest = std::max(widest, pos - fall);
+        E[count++] = pos;
+        mn = s[i], iMin = i;
+        segment = i++;
+        rising = false;
     }
     // A rise seen on the last sample ends the last bar as surely as one seen before it.
-    if (rising && i == n && FinalRise < 0 && EdgeCount > 0) FinalRise = risePosition();
-    WholeCount = EdgeCount;
-    Edges[EdgeCount] = n;
-    Edges[EdgeCount + 1] = n;
-    EdgeCount = std::min(EdgeCount, std::max(limit, 0));
+    if (rising && i == n && FinalRise < 0 && count > 0) FinalRise = risePosition();
+    MaxBarWidth = widest;
+    WholeCount = count;
+    E[count] = n;
+    E[count + 1] = n;
+    EdgeCount = std::min(count, std::max(limit, 0));
 }
 
 int TBarCols_PDF417::WholeLineMaxWidth() const {
@@ -278,17 +289,29 @@ void TBarCols_PDF417::ReverseOf(const TBarCols_PDF417& forward, int n, int shift
     const int* E = forward.Edges.get();
     int last = forward.WholeCount / 2 * 2 - 1;
     const int limit = std::max(Capacity - 4, 0);
+    // Counts in locals, as in GetAlternedBarsY.
+    int* const R = Edges.get();
+    int count = 0, widest = 0;
     if (last + 1 < forward.WholeCount && forward.FinalRise >= 0 && limit > 0) {
-        Edges[EdgeCount++] = n - 1 + shift - forward.FinalRise;
+        R[count++] = n - 1 + shift - forward.FinalRise;
         ++last;
     }
-    for (int k = last; k >= 0 && EdgeCount < limit; --k) {
-        Edges[EdgeCount] = n - 1 + shift - E[k];
-        if (EdgeCount & 1) MaxBarWidth = std::max(MaxBarWidth, Edges[EdgeCount] - Edges[EdgeCount - 1]);
-        ++EdgeCount;
+    const int end = n - 1 + shift;
+    int k = last;
+    // Four edges at a time, reversed in a register.
+    for (const __m128i top = _mm_set1_epi32(end); k >= 3 && count + 4 <= limit; k -= 4, count += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(E + k - 3));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(R + count),
+                         _mm_sub_epi32(top, _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3))));
     }
-    Edges[EdgeCount] = n;
-    Edges[EdgeCount + 1] = n;
+    for (; k >= 0 && count < limit; --k)
+        R[count++] = end - E[k];
+    for (int c = 1; c < count; c += 2)
+        widest = std::max(widest, R[c] - R[c - 1]);
+    R[count] = n;
+    R[count + 1] = n;
+    EdgeCount = count;
+    MaxBarWidth = widest;
 }
 
 // Whether the eight elements from edge i, T samples wide, have the pair sums `pairs` and the quiet space
@@ -319,8 +342,8 @@ void TBarCols_PDF417::FindPatterns(float line, float offset, T_POINTS& starts, T
     const int* E = Edges.get();
     int nextStart = 0; // a start hit takes its eight elements and the space after them
     // Positions are first sifted without a branch each (a test per edge pair mispredicted on textured
-    // pages): both patterns open with a pair of at least eight samples, within the pair tolerance of
-    // 8 or 9 modules of the 17.
+    // pages; a branch per position that passes is cheap, as few do): both patterns open with a pair of
+    // at least eight samples, within the pair tolerance of 8 or 9 modules of the 17.
     constexpr int Chunk = 256;
     int open[Chunk];
     const int lowShare = 2 * std::min(StartPairs[0], StopPairs[0]) - PairToleranceNumerator;
@@ -328,7 +351,32 @@ void TBarCols_PDF417::FindPatterns(float line, float offset, T_POINTS& starts, T
     for (int from = 0; from < EdgeCount - 8; from += 2 * Chunk) {
         const int to = std::min(EdgeCount - 8, from + 2 * Chunk);
         int count = 0;
-        for (int i = from; i < to; i += 2) {
+        int i = from;
+        // Four positions at a time. The products stay far below 2^24, so in floats they are exact and
+        // the tests the same as in whole numbers.
+        const __m128 low = _mm_set1_ps(static_cast<float>(lowShare));
+        const __m128 high = _mm_set1_ps(static_cast<float>(highShare));
+        const __m128i shortest = _mm_set1_epi32(std::min(StartPairs[0], StopPairs[0]) - 1);
+        // Edges k, k + 2, k + 4 and k + 6 (read up to edge k + 7, within the list and its end sentinels).
+        auto even = [E](int k) {
+            return _mm_castps_si128(_mm_shuffle_ps(_mm_loadu_ps(reinterpret_cast<const float*>(E + k)),
+                                                   _mm_loadu_ps(reinterpret_cast<const float*>(E + k + 4)),
+                                                   _MM_SHUFFLE(2, 0, 2, 0)));
+        };
+        for (; i + 6 < to; i += 8) {
+            const __m128i e0 = even(i);
+            const __m128i first = _mm_sub_epi32(even(i + 2), e0), T = _mm_sub_epi32(even(i + 8), e0);
+            const __m128 f = _mm_mul_ps(_mm_set1_ps(2 * 17), _mm_cvtepi32_ps(first));
+            const __m128 t = _mm_cvtepi32_ps(T);
+            const __m128i wide =
+                _mm_and_si128(_mm_cmpgt_epi32(first, shortest), _mm_cmpgt_epi32(T, _mm_setzero_si128()));
+            const __m128 share =
+                _mm_and_ps(_mm_cmpge_ps(f, _mm_mul_ps(low, t)), _mm_cmple_ps(f, _mm_mul_ps(high, t)));
+            for (int bits = _mm_movemask_ps(_mm_and_ps(share, _mm_castsi128_ps(wide))); bits != 0;
+                 bits &= bits - 1)
+                open[count++] = i + 2 * __builtin_ctz(static_cast<unsigned>(bits));
+        }
+        for (; i < to; i += 2) {
             const int first = E[i + 2] - E[i], T = E[i + 8] - E[i];
             open[count] = i;
             count += (first >= std::min(StartPairs[0], StopPairs[0])) & (T > 0) &

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <emmintrin.h>
+
 #include "PDF417/decoder.h"
 #include "PDF417/gf929.h"
 #include "PDF417/wide.h"
@@ -275,13 +277,32 @@ PDF_WIDE int LineIntegralWide(const unsigned char* origin, ptrdiff_t stride, int
     return static_cast<int>(len * sum / N);
 }
 
+// Round (floor of v + 0.5) of 32 r1, 32 c1, 32 r2 and 32 c2 at once: four one-value roundings cost more
+// than the rest of a short integral's set-up. A value past the int range gives INT_MIN, as the
+// one-value conversion does on this processor.
+void RoundFour(float r1, float c1, float r2, float c2, long long* out) {
+    const __m128 x =
+        _mm_add_ps(_mm_mul_ps(_mm_setr_ps(r1, c1, r2, c2), _mm_set1_ps(32.0f)), _mm_set1_ps(0.5f));
+    const __m128i t = _mm_cvttps_epi32(x);
+    // Truncation moves a negative value with a fraction up: one down there. Past 2^24 every float is
+    // whole, so the truncated value converts back exactly where it matters.
+    const __m128i up = _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), x));
+    const __m128i outside = _mm_cmpeq_epi32(t, _mm_set1_epi32(INT_MIN));
+    alignas(16) int v[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(v), _mm_add_epi32(t, _mm_andnot_si128(outside, up)));
+    for (int k = 0; k < 4; ++k)
+        out[k] = v[k];
+}
+
 } // namespace
 
 int T_Embeded_Decoder_PDF417::Weight(float r1, float c1, float r2, float c2, float len, int stopAt) {
     const int N = len < MaxWeightSamples ? static_cast<int>(len) : MaxWeightSamples;
     if (N <= 0) return 0;
     SampleBudget -= N;
-    const long long R1 = Round(32 * r1), C1 = Round(32 * c1), R2 = Round(32 * r2), C2 = Round(32 * c2);
+    long long ends[4];
+    RoundFour(r1, c1, r2, c2, ends);
+    const long long R1 = ends[0], C1 = ends[1], R2 = ends[2], C2 = ends[3];
     const long long length = static_cast<long long>(len);
     if (R1 >= 0 && C1 >= 0 && R2 >= 0 && C2 >= 0 && std::max({R1, C1, R2, C2}) * N < MaxWideNumerator &&
         rowcolIn(static_cast<int>(R1 / 32), static_cast<int>(C1 / 32), 0) &&

@@ -74,6 +74,14 @@ Edges OneSampleAtATime(const std::vector<int>& s, int level) {
     return out;
 }
 
+// The widest dark bar (a fall, at an even index, to the rise after it) among the first `limit` edges.
+int WidestBar(const std::vector<int>& positions, int limit) {
+    int widest = 0;
+    for (int k = 1; k < std::min(limit, static_cast<int>(positions.size())); k += 2)
+        widest = std::max(widest, positions[static_cast<size_t>(k)] - positions[static_cast<size_t>(k - 1)]);
+    return widest;
+}
+
 // Line profiles, each drawn at many lengths (not all multiples of eight) from a fixed seed.
 enum class Profile { Noise, Texture, NoisyBars, Plateaus };
 
@@ -128,6 +136,49 @@ TEST_P(Pdf417EdgeList, MatchesTheRuleAppliedOneSampleAtATime) {
             const std::vector<int> got(bars.Edges.get(), bars.Edges.get() + bars.WholeCount);
             ASSERT_EQ(got, expected.positions) << n << " samples, draw " << draw;
             ASSERT_EQ(bars.FinalRise, expected.finalRise) << n << " samples, draw " << draw;
+            ASSERT_EQ(bars.MaxWidth(), WidestBar(expected.positions, bars.Capacity - 4))
+                << n << " samples, draw " << draw;
+        }
+    }
+}
+
+// A list cut at Capacity - 4 edges (the image is narrower than the line has edges) keeps the first
+// ones, and its widest bar is measured over those alone, also when the whole line is kept.
+TEST_P(Pdf417EdgeList, CutListKeepsTheFirstEdges) {
+    const EdgeCase& c = GetParam();
+    std::mt19937 rng(4321);
+    for (int n = 8; n <= 300; n += (n < 40 ? 1 : 13)) {
+        for (int draw = 0; draw < 4; ++draw) {
+            const std::vector<int> s = Draw(c.profile, n, rng);
+            const Edges expected = OneSampleAtATime(s, c.level);
+            const int total = static_cast<int>(expected.positions.size());
+            for (const int limit : {1, total / 2, total - 1, total}) {
+                if (limit < 1) continue;
+                TBarCols_PDF417 bars(4 * (limit + 4));
+                bars.SetLevel(c.level);
+                bars.Clear();
+                bars.GetAlternedBarsY(s.data(), n, false);
+                const std::vector<int> first(expected.positions.begin(),
+                                             expected.positions.begin() + std::min(limit, total));
+                const std::vector<int> got(bars.Edges.get(), bars.Edges.get() + bars.EdgeCount);
+                ASSERT_EQ(got, first) << n << " samples, draw " << draw << ", limit " << limit;
+                ASSERT_EQ(bars.MaxWidth(), WidestBar(expected.positions, limit))
+                    << n << " samples, draw " << draw << ", limit " << limit;
+            }
+            // Read whole for a backward reading, the list holds every edge (the decoder's line buffer
+            // holds up to 2 (size + 5) samples) while the counts stay those of the cut list.
+            TBarCols_PDF417 whole(n / 2);
+            const int limit = whole.Capacity - 4;
+            if (limit < 1 || limit >= total) continue;
+            whole.SetLevel(c.level);
+            whole.Clear();
+            whole.GetAlternedBarsY(s.data(), n, true);
+            const std::vector<int> all(whole.Edges.get(), whole.Edges.get() + whole.WholeCount);
+            ASSERT_EQ(all, expected.positions) << n << " samples, draw " << draw;
+            ASSERT_EQ(whole.FinalRise, expected.finalRise) << n << " samples, draw " << draw;
+            ASSERT_EQ(whole.EdgeCount, limit) << n << " samples, draw " << draw;
+            ASSERT_EQ(whole.MaxWidth(), WidestBar(expected.positions, limit))
+                << n << " samples, draw " << draw;
         }
     }
 }
