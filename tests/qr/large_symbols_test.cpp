@@ -75,4 +75,31 @@ INSTANTIATE_TEST_SUITE_P(LittleData, LargeSymbols, testing::ValuesIn(largeCases(
                              return caseName(info.param) + (info.param.data[0] == '1' ? "_digits" : "");
                          });
 
+// The largest symbol at 3 pixels per module, turned 7 degrees, alone on a plain 1280 x 960 frame with the
+// blur and grain of a camera: its finders are crossed by every direction's lines, but rows and columns
+// alone gather too few run sequences for some of them; a finder search that walked the diagonals only near
+// the candidates the rows and columns left lost it.
+TEST(LargeSymbolOnFrame, TurnedOnAPlainCameraFrameReads) {
+    zt::SymbolSpec spec;
+    spec.option2 = 40;
+    spec.data = "BENCHMARK 0123456789";
+    const zt::ModuleMatrix matrix = zt::encodeOrFail(spec);
+    zt::Canvas canvas(1280, 960, 235);
+    zt::Placement placement;
+    placement.x = 640;
+    placement.y = 480;
+    placement.moduleSize = 3;
+    placement.angle = 7;
+    placement.quietZone = 10;
+    canvas.place(matrix, placement);
+    zt::Finish finish;
+    finish.blur = 0.6f;
+    finish.noise = 4;
+    const zt::QrRun run = zt::runQr(canvas.finish(finish), qrt::options());
+    ASSERT_EQ(run.image.Status, 0);
+    ASSERT_EQ(run.records.size(), 1u);
+    EXPECT_EQ(qrt::text(run.records[0]), spec.data);
+    EXPECT_EQ(run.records[0].info.Version, 40);
+}
+
 } // namespace

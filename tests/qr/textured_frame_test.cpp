@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <set>
 #include <string>
 
 #include "qr_image_read.h"
@@ -113,5 +115,62 @@ TEST_P(ThinRingFinder, ConfirmsThroughEitherMiddleColumn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(QuietZones, ThinRingFinder, testing::Values(1.0f, 1.5f));
+
+// Ten turned symbols of 4 px modules on one 640 x 480 textured page, four to a row, each in its cell as a
+// camera sees a sheet of labels; seeds of the page and of its finish. A search that walks only parts of
+// the lines must still give every finder the lines the walk of whole lines gives it: walking a line's
+// neighbour only where the part walked found something (not where the rest of the line did) lost one or
+// two symbols on three of these pages. The floors are what the walk of whole lines reads.
+struct PageCase {
+    unsigned seed;
+    int floor; // distinct symbols read of the ten
+};
+
+void PrintTo(const PageCase& c, std::ostream* os) {
+    *os << "seed " << c.seed;
+}
+
+class TexturedPageOfSymbols : public testing::TestWithParam<PageCase> {};
+
+TEST_P(TexturedPageOfSymbols, ReadsAtLeastItsFloor) {
+    static constexpr float angles[] = {7, -12, 23, 41, -33, 3, 62, -71, 15, 88};
+    const PageCase& c = GetParam();
+    zt::Canvas canvas(640, 480, 235);
+    canvas.printTexture(c.seed);
+    std::set<std::string> placed;
+    for (int i = 0; i < 10; ++i) {
+        zt::SymbolSpec spec;
+        spec.symbology = BARCODE_QRCODE;
+        spec.option2 = 3;
+        spec.data = "PAGE SYMBOL " + std::to_string(10 + i);
+        const zt::ModuleMatrix matrix = zt::encodeOrFail(spec);
+        zt::Placement placement;
+        placement.quietZone = 4;
+        const float span =
+            std::hypot(static_cast<float>(matrix.cols + 8), static_cast<float>(matrix.rows + 8));
+        placement.moduleSize = std::min(4.0f, 0.7f * 160 / span);
+        placement.x = 160.0f * static_cast<float>(i % 4) + 80;
+        placement.y = 160.0f * static_cast<float>(i / 4) + 80;
+        placement.angle = angles[i];
+        canvas.place(matrix, placement);
+        placed.insert(spec.data);
+    }
+    zt::Finish finish;
+    finish.blur = 0.7f;
+    finish.noise = 6;
+    finish.seed = c.seed;
+    const zt::QrRun run = zt::runQr(canvas.finish(finish), qrt::options(20, 3, 3, 0, 2));
+    std::set<std::string> read;
+    for (const zt::QrRecord& record : run.records) {
+        EXPECT_EQ(placed.count(qrt::text(record)), 1u) << qrt::text(record);
+        read.insert(qrt::text(record));
+    }
+    EXPECT_EQ(read.size(), run.records.size()) << "a symbol read twice";
+    EXPECT_GE(static_cast<int>(read.size()), c.floor);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, TexturedPageOfSymbols,
+                         testing::Values(PageCase{7, 6}, PageCase{8, 8}, PageCase{9, 8}, PageCase{10, 8},
+                                         PageCase{11, 8}, PageCase{12, 7}));
 
 } // namespace
