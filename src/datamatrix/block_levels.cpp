@@ -50,25 +50,39 @@ int findPeak(const uint16_t* hist, int lo, int hi, int from, int dir, int massLi
     }
 }
 
-// The bins of `width` pixels of row p (q the row below): each the mean of the pixel's 2 x 2
-// neighbourhood, from the column sums of the two rows (loops the compiler vectorises).
-inline void binSpan(const unsigned char* p, const unsigned char* q, int width, uint16_t* pairs,
-                    uint8_t* bins) {
-    for (int x = 0; x <= width; ++x)
-        pairs[x] = static_cast<uint16_t>(p[x] + q[x]);
-    for (int x = 0; x < width; ++x)
-        bins[x] = static_cast<uint8_t>((pairs[x] + pairs[x + 1]) / 16);
+// Every lane histogram of a block or tile row stays below this many 16-bit entries, so that a pixel's
+// place in them fits 16 bits.
+constexpr int laneEntries = countLanes * histBins;
+static_assert(TDMBinTiles::maxCuts * laneEntries <= 65536, "a tile row's lane histograms are 16-bit indexed");
+static_assert(dm::lomaxcol * laneEntries <= 65536, "a block row's lane histograms are 16-bit indexed");
+
+// Where each pixel of a span of `width` pixels is counted: the lane histograms of the block or tile
+// that holds it (`cuts`: the pieces' starts relative to the span, then its end), a lane by column in
+// turn, so that a run of equal bins does not wait on its own previous count. Which lane a pixel goes
+// to does not change the sum of the lanes.
+inline void laneOffsets(const int* cuts, int pieces, uint16_t* offsets) {
+    for (int j = 0; j < pieces; ++j)
+        for (int x = cuts[j]; x < cuts[j + 1]; ++x)
+            offsets[x] = static_cast<uint16_t>(j * laneEntries + (x % countLanes) * histBins);
 }
 
-// Counts bins[from .. to) into the four lane histograms at counts, a pixel to each lane in turn, so that
-// a run of equal bins does not wait on its own previous count.
-inline void countSpan(const uint8_t* bins, int from, int to, uint16_t* counts) {
-    int x = from;
-    for (; x + countLanes <= to; x += countLanes)
-        for (int lane = 0; lane < countLanes; ++lane)
-            ++counts[lane * histBins + bins[x + lane]];
-    for (; x < to; ++x)
-        ++counts[bins[x]];
+// Counts `width` pixels of row p (q the row below) into the lane histograms at counts, each pixel by
+// its bin, the mean of its 2 x 2 neighbourhood in steps of four grey levels. The histogram entries
+// are formed first (a loop the compiler vectorises), then counted.
+inline void countSpan(const unsigned char* p, const unsigned char* q, int width, const uint16_t* offsets,
+                      uint16_t* entries, uint16_t* counts) {
+    for (int x = 0; x < width; ++x)
+        entries[x] = static_cast<uint16_t>(offsets[x] +
+                                           (static_cast<uint16_t>(p[x] + q[x] + p[x + 1] + q[x + 1]) >> 4));
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {
+        ++counts[entries[x]];
+        ++counts[entries[x + 1]];
+        ++counts[entries[x + 2]];
+        ++counts[entries[x + 3]];
+    }
+    for (; x < width; ++x)
+        ++counts[entries[x]];
 }
 
 inline int blockIndex(const TDMDecoder& d, int r, int c) {
@@ -283,32 +297,33 @@ int TDMDecoder::SetLoInfo() {
 }
 
 void TDMDecoder::CountBlockRow(int r) {
-    // Each pixel is binned by the mean of its 2 x 2 neighbourhood. The column sums of two rows and the
-    // bins are formed along the image row (loops the compiler vectorises, long ones rather than one
-    // per block), then counted into the four histograms of each block in turn, so that a run of equal
-    // bins does not wait on its own previous count. The counts are 16 bits and wrap, as the block
-    // histogram they add up to does.
+    // Each pixel is binned by the mean of its 2 x 2 neighbourhood, along the image row (whole blocks at
+    // a time, as many as the buffers hold), into the four histograms of its block. The counts are 16
+    // bits and wrap, as the block histogram they add up to does.
     const int B = BlockSize;
-    std::fill(BlockRowCounts, BlockRowCounts + static_cast<size_t>(BlockCols) * countLanes * histBins, 0);
+    std::fill(BlockRowCounts, BlockRowCounts + static_cast<size_t>(BlockCols) * laneEntries, 0);
     const int rowEnd = std::min(B * (r + 1), WorkHeight - 1);
     const int rowWidth = std::min(B * BlockCols, WorkWidth - 1); // no block counts the last column
-    uint16_t pairs[countChunk + 1];
-    uint8_t bins[countChunk];
-    for (int y = B * r; y < rowEnd; ++y) {
-        // Whole blocks at a time, as many as the buffers hold (at least one: a block is never wider).
-        for (int first = 0; first < BlockCols;) {
-            int last = first;
-            while (last + 1 < BlockCols && B * (last + 2) - B * first <= countChunk)
-                ++last;
-            const int x0 = B * first;
-            const int x1 = std::min(B * (last + 1), rowWidth);
-            const int width = x1 - x0;
-            binSpan(WorkRows[y] + x0, WorkRows[y + 1] + x0, width, pairs, bins);
+    uint16_t offsets[countChunk];
+    uint16_t entries[countChunk];
+    int cuts[TDMBinTiles::maxCuts + 1];
+    for (int first = 0; first < BlockCols;) {
+        // At least one block: a block is never wider than the buffers.
+        int last = first;
+        while (last + 1 < BlockCols && B * (last + 2) - B * first <= countChunk)
+            ++last;
+        const int x0 = B * first;
+        const int width = std::min(B * (last + 1), rowWidth) - x0;
+        if (width > 0) {
             for (int c = first; c <= last; ++c)
-                countSpan(bins, B * c - x0, std::min(B * (c + 1), rowWidth) - x0,
-                          BlockRowCounts + static_cast<size_t>(c) * countLanes * histBins);
-            first = last + 1;
+                cuts[c - first] = std::min(B * c, rowWidth) - x0;
+            cuts[last + 1 - first] = width;
+            laneOffsets(cuts, last + 1 - first, offsets);
+            uint16_t* counts = BlockRowCounts + static_cast<size_t>(first) * laneEntries;
+            for (int y = B * r; y < rowEnd; ++y)
+                countSpan(WorkRows[y] + x0, WorkRows[y + 1] + x0, width, offsets, entries, counts);
         }
+        first = last + 1;
     }
 }
 
@@ -444,27 +459,37 @@ void TDMDecoder::PlanBinTiles(bool asGiven) {
 void TDMDecoder::CountBinTiles() {
     // As CountBlockRow, but into the tiles of the whole image, the bins of every pixel that has them.
     const TDMBinTiles& t = BinTiles;
-    uint16_t pairs[countChunk + 1];
-    uint8_t bins[countChunk];
+    uint16_t offsets[countChunk];
+    uint16_t entries[countChunk];
+    int cuts[TDMBinTiles::maxCuts + 1];
     // The lanes are cleared once here, and again as each tile row is folded into its tiles.
     uint16_t* lanes = t.lanes.get();
-    std::fill(lanes, lanes + static_cast<size_t>(t.cols) * countLanes * histBins, 0);
+    std::fill(lanes, lanes + static_cast<size_t>(t.cols) * laneEntries, 0);
+    // The pieces of the rows binned at a time: whole tiles, as many as the buffers hold.
+    int chunkFirst[TDMBinTiles::maxCuts + 1];
+    int chunks = 0;
+    for (int first = 0; first < t.cols; ++chunks) {
+        chunkFirst[chunks] = first;
+        int last = first;
+        while (last + 1 < t.cols && t.colStart[last + 2] - t.colStart[first] <= countChunk)
+            ++last;
+        first = last + 1;
+    }
+    chunkFirst[chunks] = t.cols;
     for (int i = 0; i < t.rows; ++i) {
-        for (int y = t.rowStart[i]; y < t.rowStart[i + 1]; ++y)
-            for (int first = 0; first < t.cols;) {
-                int last = first;
-                while (last + 1 < t.cols && t.colStart[last + 2] - t.colStart[first] <= countChunk)
-                    ++last;
-                const int x0 = t.colStart[first];
-                const int width = t.colStart[last + 1] - x0;
-                binSpan(WorkRows[y] + x0, WorkRows[y + 1] + x0, width, pairs, bins);
-                for (int j = first; j <= last; ++j)
-                    countSpan(bins, t.colStart[j] - x0, t.colStart[j + 1] - x0,
-                              lanes + static_cast<size_t>(j) * countLanes * histBins);
-                first = last + 1;
-            }
+        for (int k = 0; k < chunks; ++k) {
+            const int first = chunkFirst[k], end = chunkFirst[k + 1];
+            const int x0 = t.colStart[first];
+            const int width = t.colStart[end] - x0;
+            for (int j = first; j <= end; ++j)
+                cuts[j - first] = t.colStart[j] - x0;
+            laneOffsets(cuts, end - first, offsets);
+            uint16_t* counts = lanes + static_cast<size_t>(first) * laneEntries;
+            for (int y = t.rowStart[i]; y < t.rowStart[i + 1]; ++y)
+                countSpan(WorkRows[y] + x0, WorkRows[y + 1] + x0, width, offsets, entries, counts);
+        }
         for (int j = 0; j < t.cols; ++j) {
-            uint16_t* counts = lanes + static_cast<size_t>(j) * countLanes * histBins;
+            uint16_t* counts = lanes + static_cast<size_t>(j) * laneEntries;
             uint16_t* tile = t.counts.get() + (static_cast<size_t>(i) * t.cols + j) * histBins;
             for (int b = 0; b < histBins; ++b) {
                 tile[b] = static_cast<uint16_t>(counts[b] + counts[histBins + b] + counts[2 * histBins + b] +
@@ -513,43 +538,108 @@ void TDMDecoder::TiledBlockHistogram(int r, int c) {
     paperBin = static_cast<uint16_t>(paperBin + paper);
 }
 
+namespace {
+
+// The level-reversal walk of one block's diagonals, one pixel at a time. Masks rather than branches:
+// on texture and noise the reversals follow no pattern a predictor learns (and the compiler turns
+// plain selections back into branches).
+struct ReversalWalk {
+    int lo, hi, dir = 0, lastDir = 0, count = 0, tolerance;
+
+    void visit(int v) {
+        const int below = -static_cast<int>(v < lo);
+        const int above = -static_cast<int>(v > hi) & ~below;
+        lo += (v - lo) & below;
+        hi += (v - hi) & above;
+        dir += ((-1 - dir) & below) + ((1 - dir) & above);
+        const int reversal = -static_cast<int>((dir != lastDir) & (hi - lo > tolerance));
+        count += reversal & static_cast<int>(lastDir != 0);
+        lo += (v - lo) & reversal;
+        hi += (v - hi) & reversal;
+        lastDir += (dir - lastDir) & reversal;
+    }
+};
+
+// The same walk for many blocks at once, one lane each, all blocks' s-th pixels in one step: the
+// lanes are independent, so the compiler runs the step over several of them per instruction. Levels,
+// tolerances and counts fit 16 bits (a count is at most twice the widest block).
+struct ReversalLanes {
+    int16_t lo[dm::lomaxcol], hi[dm::lomaxcol], dir[dm::lomaxcol], lastDir[dm::lomaxcol], count[dm::lomaxcol],
+        tolerance[dm::lomaxcol], v[dm::lomaxcol];
+
+    static inline __attribute__((always_inline)) void stepLanes(ReversalLanes& w, int n) {
+        for (int k = 0; k < n; ++k) {
+            const int16_t v = w.v[k];
+            const int16_t below = static_cast<int16_t>(-(v < w.lo[k]));
+            const int16_t above = static_cast<int16_t>(-(v > w.hi[k]) & ~below);
+            int16_t lo = static_cast<int16_t>(w.lo[k] + ((v - w.lo[k]) & below));
+            int16_t hi = static_cast<int16_t>(w.hi[k] + ((v - w.hi[k]) & above));
+            const int16_t dir =
+                static_cast<int16_t>(w.dir[k] + (((-1 - w.dir[k]) & below) + ((1 - w.dir[k]) & above)));
+            const int16_t lastDir = w.lastDir[k];
+            const int16_t reversal = static_cast<int16_t>(-((dir != lastDir) & (hi - lo > w.tolerance[k])));
+            w.count[k] = static_cast<int16_t>(w.count[k] + (reversal & (lastDir != 0)));
+            w.lo[k] = static_cast<int16_t>(lo + ((v - lo) & reversal));
+            w.hi[k] = static_cast<int16_t>(hi + ((v - hi) & reversal));
+            w.dir[k] = dir;
+            w.lastDir[k] = static_cast<int16_t>(lastDir + ((dir - lastDir) & reversal));
+        }
+    }
+};
+
+} // namespace
+
 void TDMDecoder::CalcLoContrast() {
     const int B = BlockSize;
-    for (int r = 0; r < BlockRows; ++r)
+    ReversalLanes lanes;
+    int first[dm::lomaxcol], blockOf[dm::lomaxcol];
+    for (int r = 0; r < BlockRows; ++r) {
+        // Blocks inside the searched image walk in lanes; a block that reaches past it (the half-scale
+        // search keeps the full-size grid) is walked alone over its pixels inside the image.
+        int n = 0;
         for (int c = 0; c < BlockCols; ++c) {
             const int k = blockIndex(*this, r, c);
             if (BlockMid[k] <= 0) continue;
             const int tolerance = (BlockLight[k] - BlockDark[k] + 5) / 8;
-            int lo = WorkRows[B * r][B * c];
-            int hi = lo;
-            int dir = 0;
-            int lastDir = 0;
-            int count = 0;
+            const int start = WorkRows[B * r][B * c];
+            if (B * (r + 1) <= WorkHeight && B * (c + 1) <= WorkWidth) {
+                blockOf[n] = k;
+                first[n] = B * c;
+                lanes.lo[n] = lanes.hi[n] = static_cast<int16_t>(start);
+                lanes.dir[n] = lanes.lastDir[n] = lanes.count[n] = 0;
+                lanes.tolerance[n] = static_cast<int16_t>(tolerance);
+                ++n;
+                continue;
+            }
+            ReversalWalk walk{start, start, 0, 0, 0, tolerance};
             auto visit = [&](int y, int x) {
-                // A block that reaches past the searched image (the half-scale search keeps the full-size
-                // grid) is walked only over its pixels inside the image.
-                if (y >= WorkHeight || x < 0 || x >= WorkWidth) return;
-                // Masks rather than branches: on texture and noise the reversals follow no pattern
-                // a predictor learns (and the compiler turns plain selections back into branches).
-                const int v = WorkRows[y][x];
-                const int below = -static_cast<int>(v < lo);
-                const int above = -static_cast<int>(v > hi) & ~below;
-                lo += (v - lo) & below;
-                hi += (v - hi) & above;
-                dir += ((-1 - dir) & below) + ((1 - dir) & above);
-                const int reversal = -static_cast<int>((dir != lastDir) & (hi - lo > tolerance));
-                count += reversal & static_cast<int>(lastDir != 0);
-                lo += (v - lo) & reversal;
-                hi += (v - hi) & reversal;
-                lastDir += (dir - lastDir) & reversal;
+                if (y < WorkHeight && x >= 0 && x < WorkWidth) walk.visit(WorkRows[y][x]);
             };
             for (int s = 1; s < B; ++s)
                 visit(B * r + s, B * c + s);
             for (int s = 1; s < B; ++s)
                 visit(B * r + s, B * (c + 1) - 1 - s);
-            BlockCrossings[k] = static_cast<uint16_t>(count);
-            MaxCrossings = std::max(MaxCrossings, count);
+            BlockCrossings[k] = static_cast<uint16_t>(walk.count);
+            MaxCrossings = std::max(MaxCrossings, walk.count);
         }
+        if (n == 0) continue;
+        for (int s = 1; s < B; ++s) {
+            const uint8_t* row = WorkRows[B * r + s];
+            for (int i = 0; i < n; ++i)
+                lanes.v[i] = row[first[i] + s];
+            ReversalLanes::stepLanes(lanes, n);
+        }
+        for (int s = 1; s < B; ++s) {
+            const uint8_t* row = WorkRows[B * r + s];
+            for (int i = 0; i < n; ++i)
+                lanes.v[i] = row[first[i] + B - 1 - s];
+            ReversalLanes::stepLanes(lanes, n);
+        }
+        for (int i = 0; i < n; ++i) {
+            BlockCrossings[blockOf[i]] = static_cast<uint16_t>(lanes.count[i]);
+            MaxCrossings = std::max(MaxCrossings, static_cast<int>(lanes.count[i]));
+        }
+    }
 }
 
 void TDMDecoder::SetLoCrits() {
