@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "datamatrix/TDMDecoder.h"
+#include "datamatrix/prep_wide.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ inline void laneOffsets(const int* cuts, int pieces, uint16_t* offsets) {
 // are formed first (a loop the compiler vectorises), then counted.
 inline void countSpan(const unsigned char* p, const unsigned char* q, int width, const uint16_t* offsets,
                       uint16_t* entries, uint16_t* counts) {
-    for (int x = 0; x < width; ++x)
+    for (int x = dm::HasWideVectors() ? dm::BinEntriesWide(p, q, width, offsets, entries) : 0; x < width; ++x)
         entries[x] = static_cast<uint16_t>(offsets[x] +
                                            (static_cast<uint16_t>(p[x] + q[x] + p[x + 1] + q[x + 1]) >> 4));
     int x = 0;

@@ -1,0 +1,78 @@
+// The 32-byte forms of the image preparation's per-pixel loops. They are compiled for AVX2 alone and
+// called only where the processor has it, so the library still runs on any x86-64.
+
+#include "datamatrix/prep_wide.h"
+
+#include <immintrin.h>
+
+#define DM_WIDE __attribute__((target("avx2")))
+
+namespace dm {
+
+bool HasWideVectors() noexcept {
+    static const bool has = __builtin_cpu_supports("avx2") != 0;
+    return has;
+}
+
+namespace {
+
+// Sixteen pixels (16-bit lanes) through their columns' ramps; the results in the low bytes.
+DM_WIDE inline __m256i mapSixteen(__m256i v, const int16_t* low, const int16_t* high, const uint16_t* base,
+                                  const uint16_t* slope) {
+    const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(low));
+    const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(high));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base));
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(slope));
+    const __m256i ramp = _mm256_add_epi16(_mm256_mullo_epi16(v, s), b);
+    const __m256i below = _mm256_cmpgt_epi16(lo, v);
+    const __m256i above = _mm256_cmpgt_epi16(v, hi);
+    return _mm256_and_si256(_mm256_or_si256(_mm256_andnot_si256(below, ramp), above),
+                            _mm256_set1_epi16(0xff));
+}
+
+} // namespace
+
+DM_WIDE int MapRampsWide(uint8_t* row, const int16_t* low, const int16_t* high, const uint16_t* base,
+                         const uint16_t* slope, int first, int last) noexcept {
+    int x = first;
+    for (; x + 32 <= last + 1; x += 32) {
+        const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
+        const __m256i a = mapSixteen(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(pixels)), low + x, high + x,
+                                     base + x, slope + x);
+        const __m256i b = mapSixteen(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(pixels, 1)), low + x + 16,
+                                     high + x + 16, base + x + 16, slope + x + 16);
+        // The pack works within 128-bit halves: put the quarters back in order.
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xd8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), packed);
+    }
+    return x;
+}
+
+namespace {
+
+// Sixteen bytes from `from` in 16-bit lanes.
+DM_WIDE inline __m256i widen(const uint8_t* from) {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+}
+
+DM_WIDE inline void binSixteen(const uint8_t* p, const uint8_t* q, const uint16_t* offsets,
+                               uint16_t* entries) {
+    const __m256i sum =
+        _mm256_add_epi16(_mm256_add_epi16(widen(p), widen(q)), _mm256_add_epi16(widen(p + 1), widen(q + 1)));
+    const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(offsets));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(entries), _mm256_add_epi16(o, _mm256_srli_epi16(sum, 4)));
+}
+
+} // namespace
+
+DM_WIDE int BinEntriesWide(const uint8_t* p, const uint8_t* q, int width, const uint16_t* offsets,
+                           uint16_t* entries) noexcept {
+    int x = 0;
+    for (; x + 32 <= width; x += 32) {
+        binSixteen(p + x, q + x, offsets + x, entries + x);
+        binSixteen(p + x + 16, q + x + 16, offsets + x + 16, entries + x + 16);
+    }
+    return x;
+}
+
+} // namespace dm
