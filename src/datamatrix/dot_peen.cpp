@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "datamatrix/TDMDecoder.h"
+#include "datamatrix/prep_wide.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ constexpr int closeChunk = 256;
 // only its own row and the two beside it), so each output depends on unwritten input alone and a
 // chunk can be computed in lanes before it is stored.
 void CloseRow(uint8_t* above, const uint8_t* mid, const uint8_t* below, int first, int last) {
+    if (dm::HasWideVectors()) first = dm::CloseRowWide(above, mid, below, first, last);
     uint8_t out[closeChunk];
     for (int start = first; start <= last; start += closeChunk) {
         const int n = std::min(closeChunk, last - start + 1);

@@ -75,4 +75,47 @@ DM_WIDE int BinEntriesWide(const uint8_t* p, const uint8_t* q, int width, const 
     return x;
 }
 
+namespace {
+
+DM_WIDE inline __m256i load32(const uint8_t* from) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+}
+
+// The truncated mean of two bytes: the rounded-up mean less one where the sum is odd.
+DM_WIDE inline __m256i meanDown(__m256i a, __m256i b) {
+    return _mm256_sub_epi8(_mm256_avg_epu8(a, b),
+                           _mm256_and_si256(_mm256_xor_si256(a, b), _mm256_set1_epi8(1)));
+}
+
+} // namespace
+
+DM_WIDE int CloseRowWide(uint8_t* above, const uint8_t* mid, const uint8_t* below, int first,
+                         int last) noexcept {
+    int x = first;
+    for (; x + 32 <= last + 1; x += 32) {
+        const __m256i m = load32(mid + x);
+        const __m256i m4 = _mm256_max_epu8(_mm256_max_epu8(load32(above + x), load32(below + x)),
+                                           _mm256_max_epu8(load32(mid + x - 1), load32(mid + x + 1)));
+        const __m256i d4 = _mm256_max_epu8(_mm256_max_epu8(load32(above + x - 1), load32(above + x + 1)),
+                                           _mm256_max_epu8(load32(below + x - 1), load32(below + x + 1)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(above + x - 1), meanDown(m, meanDown(m4, d4)));
+    }
+    return x;
+}
+
+DM_WIDE int HalveRowWide(const uint8_t* p, const uint8_t* q, int width, uint8_t* out) noexcept {
+    const __m256i ones = _mm256_set1_epi8(1);
+    int c = 0;
+    for (; c + 32 <= width; c += 32) {
+        // Sums of neighbouring pixel pairs in 16-bit lanes (at most 510: nothing saturates).
+        const __m256i low = _mm256_add_epi16(_mm256_maddubs_epi16(load32(p + 2 * c), ones),
+                                             _mm256_maddubs_epi16(load32(q + 2 * c), ones));
+        const __m256i high = _mm256_add_epi16(_mm256_maddubs_epi16(load32(p + 2 * c + 32), ones),
+                                              _mm256_maddubs_epi16(load32(q + 2 * c + 32), ones));
+        const __m256i packed = _mm256_packus_epi16(_mm256_srli_epi16(low, 2), _mm256_srli_epi16(high, 2));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c), _mm256_permute4x64_epi64(packed, 0xd8));
+    }
+    return c;
+}
+
 } // namespace dm

@@ -21,4 +21,15 @@ int MapRampsWide(uint8_t* row, const int16_t* low, const int16_t* high, const ui
 int BinEntriesWide(const uint8_t* p, const uint8_t* q, int width, const uint16_t* offsets,
                    uint16_t* entries) noexcept;
 
+// One row of the dot image's grey closing, as the one-pixel form computes it: for pixels first..last of
+// `mid` (rows `above` and `below` beside it), (m + (m4 + d4) / 2) / 2 with m4 the largest of the four
+// edge neighbours and d4 of the four corner neighbours, written one pixel up and left into `above`. 32
+// pixels at a time while 32 are left; each stores only above pixels the later ones no longer read.
+// Answers the first pixel left to do.
+int CloseRowWide(uint8_t* above, const uint8_t* mid, const uint8_t* below, int first, int last) noexcept;
+
+// Pixels 0..width - 1 of a half-scale row, each the truncated mean of its 2 x 2 pixels of rows p and q
+// (pixels 2c, 2c + 1), 32 at a time while 32 are left; answers the first pixel left to do.
+int HalveRowWide(const uint8_t* p, const uint8_t* q, int width, uint8_t* out) noexcept;
+
 } // namespace dm

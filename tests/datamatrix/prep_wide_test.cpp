@@ -1,6 +1,7 @@
 // The 32-byte forms of the preparation's per-pixel loops must give what the one-pixel forms give, for
 // every grey level and every ramp the equalisation makes (including the empty ramps at the ends of the
-// grey scale), and touch nothing past the pixels they answer as done.
+// grey scale), for the bin entries, the dot image's closing and the half-scale image, and touch nothing
+// past the pixels they answer as done.
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,54 @@ TEST(DmPrepWide, BinEntriesEqualOnePixelAtATime) {
             const uint16_t want =
                 x < done ? static_cast<uint16_t>(offsets[x] + (p[x] + q[x] + p[x + 1] + q[x + 1]) / 16) : 7;
             ASSERT_EQ(entries[x], want) << "pixel " << x;
+        }
+    }
+}
+
+// Rows with every grey level, the extremes beside each other and odd sums, so that the truncations show.
+std::vector<uint8_t> TestRow(int n, int seed) {
+    std::vector<uint8_t> row(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        row[i] = static_cast<uint8_t>(i % 11 == 0 ? 255 : i % 13 == 0 ? 0 : i * (37 + 2 * seed) + seed);
+    return row;
+}
+
+TEST(DmPrepWide, ClosingEqualsOnePixelAtATime) {
+    if (!dm::HasWideVectors()) GTEST_SKIP() << "no 32-byte vectors on this processor";
+    for (auto [first, last] :
+         {std::pair{1, 32}, std::pair{1, 33}, std::pair{3, 300}, std::pair{5, 35}, std::pair{4, 3}}) {
+        const int n = last + 2;
+        const std::vector<uint8_t> a = TestRow(n, 1), m = TestRow(n, 2), b = TestRow(n, 3);
+        std::vector<uint8_t> above = a;
+        const int done = dm::CloseRowWide(above.data(), m.data(), b.data(), first, last);
+        SCOPED_TRACE(testing::Message() << "pixels " << first << ".." << last);
+        EXPECT_EQ(done, first + (last + 1 - first) / 32 * 32);
+        for (int i = 0; i < n; ++i) {
+            // Pixel i of the row is written into above[i - 1].
+            const int x = i + 1;
+            uint8_t want = a[i];
+            if (x >= first && x < done) {
+                const int m4 = std::max({a[x], b[x], m[x - 1], m[x + 1]});
+                const int d4 = std::max({a[x - 1], a[x + 1], b[x - 1], b[x + 1]});
+                want = static_cast<uint8_t>((m[x] + (m4 + d4) / 2) / 2);
+            }
+            ASSERT_EQ(above[i], want) << "above pixel " << i;
+        }
+    }
+}
+
+TEST(DmPrepWide, HalvingEqualsOnePixelAtATime) {
+    if (!dm::HasWideVectors()) GTEST_SKIP() << "no 32-byte vectors on this processor";
+    for (int width : {0, 31, 32, 33, 64, 100}) {
+        const std::vector<uint8_t> p = TestRow(2 * width + 2, 4), q = TestRow(2 * width + 2, 5);
+        std::vector<uint8_t> out(static_cast<size_t>(width) + 1, 7);
+        const int done = dm::HalveRowWide(p.data(), q.data(), width, out.data());
+        SCOPED_TRACE(width);
+        EXPECT_EQ(done, width / 32 * 32);
+        for (int c = 0; c <= width; ++c) {
+            const uint8_t want =
+                c < done ? static_cast<uint8_t>((p[2 * c] + q[2 * c] + p[2 * c + 1] + q[2 * c + 1]) / 4) : 7;
+            ASSERT_EQ(out[c], want) << "pixel " << c;
         }
     }
 }
