@@ -27,9 +27,23 @@ static_assert(countChunk >= maxBlockSide, "a block's row fits the bin buffers");
 // holds enough pixels, before the running mass passes the share of the other colour. `dir` is +1 from
 // the dark end (starting at `from` = lo), -1 from the light end (starting at `from` = hi). Returns the bin
 // of the peak or -1.
-int findPeak(const uint16_t* hist, int lo, int hi, int from, int dir, int massLimit, int leastPeak, int k6,
-             int k4) {
-    auto bin = [&](int k) { return k >= 0 && k < histBins ? hist[k] : 0; };
+// A histogram with four empty bins on either side, so that the peak search reads past its ends
+// without a test.
+struct PaddedHistogram {
+    static constexpr int pad = 4;
+    int bins[histBins + 2 * pad];
+
+    explicit PaddedHistogram(const uint16_t* hist) {
+        std::fill(bins, bins + pad, 0);
+        std::copy(hist, hist + histBins, bins + pad);
+        std::fill(bins + pad + histBins, bins + 2 * pad + histBins, 0);
+    }
+    int operator()(int k) const { return bins[k + pad]; }
+};
+
+int findPeak(const PaddedHistogram& bin, int lo, int hi, int from, int dir, int massLimit, int leastPeak,
+             int k6, int k4) {
+    // The search stays within three bins of lo and hi, and reads four bins ahead.
     int leastWindow = 2 * leastPeak;
     int i = from;
     int sum = bin(i) + bin(i + dir) + bin(i + 2 * dir) + bin(i + 3 * dir);
@@ -364,8 +378,9 @@ void TDMDecoder::LevelsFromHistogram(int r, int c) {
     const int k6 = span > 11 ? span / 6 : 2;
     const int k4 = span > 11 ? span / 4 : 3;
     const int leastPeak = static_cast<int>(n * 1.5 * 4 / 256); // brhistmax x brightstep / 256
-    int darkBin = findPeak(hist, lo, hi, lo, +1, massLimit, leastPeak, k6, k4);
-    int lightBin = findPeak(hist, lo, hi, hi, -1, massLimit, leastPeak, k6, k4);
+    const PaddedHistogram padded(hist);
+    int darkBin = findPeak(padded, lo, hi, lo, +1, massLimit, leastPeak, k6, k4);
+    int lightBin = findPeak(padded, lo, hi, hi, -1, massLimit, leastPeak, k6, k4);
     int dark = darkBin >= 0 ? 4 * (darkBin + 1) : -1;
     int light = lightBin >= 0 ? 4 * lightBin : -1;
     const bool both = dark >= 0 && light >= 0;
@@ -477,14 +492,20 @@ void TDMDecoder::CountBinTiles() {
         first = last + 1;
     }
     chunkFirst[chunks] = t.cols;
+    auto chunkOffsets = [&](int k) {
+        const int first = chunkFirst[k], end = chunkFirst[k + 1];
+        for (int j = first; j <= end; ++j)
+            cuts[j - first] = t.colStart[j] - t.colStart[first];
+        laneOffsets(cuts, end - first, offsets);
+    };
+    // A row that fits the buffers (most images) places its pixels once for the whole image.
+    if (chunks == 1) chunkOffsets(0);
     for (int i = 0; i < t.rows; ++i) {
         for (int k = 0; k < chunks; ++k) {
             const int first = chunkFirst[k], end = chunkFirst[k + 1];
             const int x0 = t.colStart[first];
             const int width = t.colStart[end] - x0;
-            for (int j = first; j <= end; ++j)
-                cuts[j - first] = t.colStart[j] - x0;
-            laneOffsets(cuts, end - first, offsets);
+            if (chunks > 1) chunkOffsets(k);
             uint16_t* counts = lanes + static_cast<size_t>(first) * laneEntries;
             for (int y = t.rowStart[i]; y < t.rowStart[i + 1]; ++y)
                 countSpan(WorkRows[y] + x0, WorkRows[y + 1] + x0, width, offsets, entries, counts);
