@@ -23,10 +23,6 @@ constexpr int countLanes = dm::blockCountLanes;
 constexpr int countChunk = 4096;
 static_assert(countChunk >= maxBlockSide, "a block's row fits the bin buffers");
 
-// Looks for a peak of the block histogram from one end: a bin larger than the three bins after it that
-// holds enough pixels, before the running mass passes the share of the other colour. `dir` is +1 from
-// the dark end (starting at `from` = lo), -1 from the light end (starting at `from` = hi). Returns the bin
-// of the peak or -1.
 // A histogram with four empty bins on either side, so that the peak search reads past its ends
 // without a test.
 struct PaddedHistogram {
@@ -41,6 +37,10 @@ struct PaddedHistogram {
     int operator()(int k) const { return bins[k + pad]; }
 };
 
+// Looks for a peak of the block histogram from one end: a bin larger than the three bins after it that
+// holds enough pixels, before the running mass passes the share of the other colour. `dir` is +1 from
+// the dark end (starting at `from` = lo), -1 from the light end (starting at `from` = hi). Returns the bin
+// of the peak or -1.
 int findPeak(const PaddedHistogram& bin, int lo, int hi, int from, int dir, int massLimit, int leastPeak,
              int k6, int k4) {
     // The search stays within three bins of lo and hi, and reads four bins ahead.
@@ -65,8 +65,8 @@ int findPeak(const PaddedHistogram& bin, int lo, int hi, int from, int dir, int 
     }
 }
 
-// Every lane histogram of a block or tile row stays below this many 16-bit entries, so that a pixel's
-// place in them fits 16 bits.
+// Entries of one block's (or tile's) lane histograms. A row of blocks or tiles keeps its histograms
+// side by side, and a pixel's place in them fits 16 bits.
 constexpr int laneEntries = countLanes * histBins;
 static_assert(TDMBinTiles::maxCuts * laneEntries <= 65536, "a tile row's lane histograms are 16-bit indexed");
 static_assert(dm::lomaxcol * laneEntries <= 65536, "a block row's lane histograms are 16-bit indexed");
@@ -589,22 +589,23 @@ struct ReversalLanes {
     int16_t lo[dm::lomaxcol], hi[dm::lomaxcol], dir[dm::lomaxcol], lastDir[dm::lomaxcol], count[dm::lomaxcol],
         tolerance[dm::lomaxcol], v[dm::lomaxcol];
 
-    static inline __attribute__((always_inline)) void stepLanes(ReversalLanes& w, int n) {
+    // One pixel more for each of the first n lanes, the pixels in `v`.
+    void step(int n) {
         for (int k = 0; k < n; ++k) {
-            const int16_t v = w.v[k];
-            const int16_t below = static_cast<int16_t>(-(v < w.lo[k]));
-            const int16_t above = static_cast<int16_t>(-(v > w.hi[k]) & ~below);
-            int16_t lo = static_cast<int16_t>(w.lo[k] + ((v - w.lo[k]) & below));
-            int16_t hi = static_cast<int16_t>(w.hi[k] + ((v - w.hi[k]) & above));
-            const int16_t dir =
-                static_cast<int16_t>(w.dir[k] + (((-1 - w.dir[k]) & below) + ((1 - w.dir[k]) & above)));
-            const int16_t lastDir = w.lastDir[k];
-            const int16_t reversal = static_cast<int16_t>(-((dir != lastDir) & (hi - lo > w.tolerance[k])));
-            w.count[k] = static_cast<int16_t>(w.count[k] + (reversal & (lastDir != 0)));
-            w.lo[k] = static_cast<int16_t>(lo + ((v - lo) & reversal));
-            w.hi[k] = static_cast<int16_t>(hi + ((v - hi) & reversal));
-            w.dir[k] = dir;
-            w.lastDir[k] = static_cast<int16_t>(lastDir + ((dir - lastDir) & reversal));
+            const int16_t p = v[k];
+            const int16_t below = static_cast<int16_t>(-(p < lo[k]));
+            const int16_t above = static_cast<int16_t>(-(p > hi[k]) & ~below);
+            const int16_t low = static_cast<int16_t>(lo[k] + ((p - lo[k]) & below));
+            const int16_t high = static_cast<int16_t>(hi[k] + ((p - hi[k]) & above));
+            const int16_t now =
+                static_cast<int16_t>(dir[k] + (((-1 - dir[k]) & below) + ((1 - dir[k]) & above)));
+            const int16_t last = lastDir[k];
+            const int16_t reversal = static_cast<int16_t>(-((now != last) & (high - low > tolerance[k])));
+            count[k] = static_cast<int16_t>(count[k] + (reversal & (last != 0)));
+            lo[k] = static_cast<int16_t>(low + ((p - low) & reversal));
+            hi[k] = static_cast<int16_t>(high + ((p - high) & reversal));
+            dir[k] = now;
+            lastDir[k] = static_cast<int16_t>(last + ((now - last) & reversal));
         }
     }
 };
@@ -649,13 +650,13 @@ void TDMDecoder::CalcLoContrast() {
             const uint8_t* row = WorkRows[B * r + s];
             for (int i = 0; i < n; ++i)
                 lanes.v[i] = row[first[i] + s];
-            ReversalLanes::stepLanes(lanes, n);
+            lanes.step(n);
         }
         for (int s = 1; s < B; ++s) {
             const uint8_t* row = WorkRows[B * r + s];
             for (int i = 0; i < n; ++i)
                 lanes.v[i] = row[first[i] + B - 1 - s];
-            ReversalLanes::stepLanes(lanes, n);
+            lanes.step(n);
         }
         for (int i = 0; i < n; ++i) {
             BlockCrossings[blockOf[i]] = static_cast<uint16_t>(lanes.count[i]);
