@@ -292,6 +292,8 @@ int TDMDecoder::SetLoInfo() {
     std::fill(FirstDark, FirstDark + n, 255);
     MaxCrossings = 1;
     if (BinTiles.use == TDMBinTiles::Use::Off || DotPeenActive) {
+        // Cleared once: each block's histograms are cleared again as they are added up.
+        std::fill(BlockRowCounts, BlockRowCounts + static_cast<size_t>(BlockCols) * laneEntries, 0);
         for (int r = 0; r < BlockRows; ++r) {
             CountBlockRow(r);
             for (int c = 0; c < BlockCols; ++c)
@@ -313,10 +315,9 @@ int TDMDecoder::SetLoInfo() {
 
 void TDMDecoder::CountBlockRow(int r) {
     // Each pixel is binned by the mean of its 2 x 2 neighbourhood, along the image row (whole blocks at
-    // a time, as many as the buffers hold), into the four histograms of its block. The counts are 16
-    // bits and wrap, as the block histogram they add up to does.
+    // a time, as many as the buffers hold), into the four histograms of its block, which CalcLoInfo
+    // left clear. The counts are 16 bits and wrap, as the block histogram they add up to does.
     const int B = BlockSize;
-    std::fill(BlockRowCounts, BlockRowCounts + static_cast<size_t>(BlockCols) * laneEntries, 0);
     const int rowEnd = std::min(B * (r + 1), WorkHeight - 1);
     const int rowWidth = std::min(B * BlockCols, WorkWidth - 1); // no block counts the last column
     uint16_t offsets[countChunk];
@@ -343,12 +344,15 @@ void TDMDecoder::CountBlockRow(int r) {
 }
 
 void TDMDecoder::CalcLoInfo(int r, int c) {
-    const uint16_t* counts = BlockRowCounts + static_cast<size_t>(c) * countLanes * histBins;
+    uint16_t* counts = BlockRowCounts + static_cast<size_t>(c) * laneEntries;
     // The histogram keeps 16-bit counts: the total wraps exactly as counting into it one by one would.
+    // The block's lanes are cleared for the next row of blocks.
     uint16_t* hist = BlockHistogram;
-    for (int b = 0; b < histBins; ++b)
+    for (int b = 0; b < histBins; ++b) {
         hist[b] = static_cast<uint16_t>(counts[b] + counts[histBins + b] + counts[2 * histBins + b] +
                                         counts[3 * histBins + b]);
+        counts[b] = counts[histBins + b] = counts[2 * histBins + b] = counts[3 * histBins + b] = 0;
+    }
     LevelsFromHistogram(r, c);
 }
 
