@@ -70,6 +70,9 @@ int findPeak(const PaddedHistogram& bin, int lo, int hi, int from, int dir, int 
 constexpr int laneEntries = countLanes * histBins;
 static_assert(TDMBinTiles::maxCuts * laneEntries <= 65536, "a tile row's lane histograms are 16-bit indexed");
 static_assert(dm::lomaxcol * laneEntries <= 65536, "a block row's lane histograms are 16-bit indexed");
+static_assert(dm::ReversalLanes::lanes >= dm::lomaxcol &&
+                  dm::ReversalLanes::lanes % dm::ReversalLanes::multiple == 0,
+              "a row of blocks walks in whole vectors of lanes");
 
 // Where each pixel of a span of `width` pixels is counted: the lane histograms of the block or tile
 // that holds it (`cuts`: the pieces' starts relative to the span, then its end), a lane by column in
@@ -586,39 +589,11 @@ struct ReversalWalk {
     }
 };
 
-// The same walk for many blocks at once, one lane each, all blocks' s-th pixels in one step: the
-// lanes are independent, so the compiler runs the step over several of them per instruction. Levels,
-// tolerances and counts fit 16 bits (a count is at most twice the widest block).
-struct ReversalLanes {
-    int16_t lo[dm::lomaxcol], hi[dm::lomaxcol], dir[dm::lomaxcol], lastDir[dm::lomaxcol], count[dm::lomaxcol],
-        tolerance[dm::lomaxcol], v[dm::lomaxcol];
-
-    // One pixel more for each of the first n lanes, the pixels in `v`.
-    void step(int n) {
-        for (int k = 0; k < n; ++k) {
-            const int16_t p = v[k];
-            const int16_t below = static_cast<int16_t>(-(p < lo[k]));
-            const int16_t above = static_cast<int16_t>(-(p > hi[k]) & ~below);
-            const int16_t low = static_cast<int16_t>(lo[k] + ((p - lo[k]) & below));
-            const int16_t high = static_cast<int16_t>(hi[k] + ((p - hi[k]) & above));
-            const int16_t now =
-                static_cast<int16_t>(dir[k] + (((-1 - dir[k]) & below) + ((1 - dir[k]) & above)));
-            const int16_t last = lastDir[k];
-            const int16_t reversal = static_cast<int16_t>(-((now != last) & (high - low > tolerance[k])));
-            count[k] = static_cast<int16_t>(count[k] + (reversal & (last != 0)));
-            lo[k] = static_cast<int16_t>(low + ((p - low) & reversal));
-            hi[k] = static_cast<int16_t>(high + ((p - high) & reversal));
-            dir[k] = now;
-            lastDir[k] = static_cast<int16_t>(last + ((now - last) & reversal));
-        }
-    }
-};
-
 } // namespace
 
 void TDMDecoder::CalcLoContrast() {
     const int B = BlockSize;
-    ReversalLanes lanes;
+    dm::ReversalLanes lanes;
     int first[dm::lomaxcol], blockOf[dm::lomaxcol];
     for (int r = 0; r < BlockRows; ++r) {
         // Blocks inside the searched image walk in lanes; a block that reaches past it (the half-scale
@@ -650,17 +625,30 @@ void TDMDecoder::CalcLoContrast() {
             MaxCrossings = std::max(MaxCrossings, walk.count);
         }
         if (n == 0) continue;
+        // Whole vectors of lanes: the lanes past the blocks stay at rest (no pixel, no level).
+        const int all =
+            (n + dm::ReversalLanes::multiple - 1) / dm::ReversalLanes::multiple * dm::ReversalLanes::multiple;
+        for (int i = n; i < all; ++i)
+            lanes.lo[i] = lanes.hi[i] = lanes.dir[i] = lanes.lastDir[i] = lanes.count[i] =
+                lanes.tolerance[i] = lanes.v[i] = 0;
+        const bool wide = dm::HasWideVectors();
+        auto step = [&] {
+            if (wide)
+                dm::StepReversalsWide(lanes, all);
+            else
+                dm::StepReversals(lanes, all);
+        };
         for (int s = 1; s < B; ++s) {
             const uint8_t* row = WorkRows[B * r + s];
             for (int i = 0; i < n; ++i)
                 lanes.v[i] = row[first[i] + s];
-            lanes.step(n);
+            step();
         }
         for (int s = 1; s < B; ++s) {
             const uint8_t* row = WorkRows[B * r + s];
             for (int i = 0; i < n; ++i)
                 lanes.v[i] = row[first[i] + B - 1 - s];
-            lanes.step(n);
+            step();
         }
         for (int i = 0; i < n; ++i) {
             BlockCrossings[blockOf[i]] = static_cast<uint16_t>(lanes.count[i]);

@@ -118,4 +118,8 @@ DM_WIDE int HalveRowWide(const uint8_t* p, const uint8_t* q, int width, uint8_t*
     return c;
 }
 
+DM_WIDE void StepReversalsWide(ReversalLanes& lanes, int n) noexcept {
+    StepReversals(lanes, n);
+}
+
 } // namespace dm
