@@ -136,7 +136,7 @@ int TDMDecoder::FilterDots() {
         // The output row in a local: a store through a byte pointer could otherwise change the row
         // table, which would then be read again for every pixel and keep the loop out of lanes.
         uint8_t* out = WorkRows[r];
-        for (int c = 0; c <= w - 2; c++)
+        for (int c = dm::HasWideVectors() ? dm::DiagonalEdgesWide(a, b, w - 1, out) : 0; c <= w - 2; c++)
             out[c] = static_cast<uint8_t>((std::abs(b[c] - a[c + 1]) + std::abs(a[c] - b[c + 1])) / 2);
     }
     GetAllDots();

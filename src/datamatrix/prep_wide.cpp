@@ -81,6 +81,11 @@ DM_WIDE inline __m256i load32(const uint8_t* from) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
 }
 
+// |x - y| of unsigned bytes.
+DM_WIDE inline __m256i absDiff(__m256i x, __m256i y) {
+    return _mm256_or_si256(_mm256_subs_epu8(x, y), _mm256_subs_epu8(y, x));
+}
+
 // The truncated mean of two bytes: the rounded-up mean less one where the sum is odd.
 DM_WIDE inline __m256i meanDown(__m256i a, __m256i b) {
     return _mm256_sub_epi8(_mm256_avg_epu8(a, b),
@@ -120,6 +125,16 @@ DM_WIDE int HalveRowWide(const uint8_t* p, const uint8_t* q, int width, uint8_t*
 
 DM_WIDE void StepReversalsWide(ReversalLanes& lanes, int n) noexcept {
     StepReversals(lanes, n);
+}
+
+DM_WIDE int DiagonalEdgesWide(const uint8_t* a, const uint8_t* b, int n, uint8_t* out) noexcept {
+    int c = 0;
+    for (; c + 32 <= n; c += 32) {
+        const __m256i falling = absDiff(load32(b + c), load32(a + c + 1));
+        const __m256i rising = absDiff(load32(a + c), load32(b + c + 1));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c), meanDown(falling, rising));
+    }
+    return c;
 }
 
 } // namespace dm

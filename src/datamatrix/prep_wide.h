@@ -63,6 +63,11 @@ int CloseRowWide(uint8_t* above, const uint8_t* mid, const uint8_t* below, int f
 // (pixels 2c, 2c + 1), 32 at a time while 32 are left; answers the first pixel left to do.
 int HalveRowWide(const uint8_t* p, const uint8_t* q, int width, uint8_t* out) noexcept;
 
+// Pixels 0..n - 1 of a row of the dot image: the truncated mean of the two diagonal differences of the
+// 2 x 2 pixels at c, c + 1 of rows a and b, (|b[c] - a[c + 1]| + |a[c] - b[c + 1]|) / 2; 32 at a time
+// while 32 are left (reading a[n], b[n]); answers the first pixel left to do.
+int DiagonalEdgesWide(const uint8_t* a, const uint8_t* b, int n, uint8_t* out) noexcept;
+
 // StepReversals sixteen lanes per instruction (n a multiple of 16).
 void StepReversalsWide(ReversalLanes& lanes, int n) noexcept;
 

@@ -1,12 +1,13 @@
 // The 32-byte forms of the preparation's per-pixel loops must give what the one-pixel forms give, for
 // every grey level and every ramp the equalisation makes (including the empty ramps at the ends of the
-// grey scale), for the bin entries, the dot image's closing and the half-scale image, and touch nothing
+// grey scale), for the bin entries, the dot image's edges, closing and half-scale image, and touch nothing
 // past the pixels they answer as done.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -151,6 +152,23 @@ TEST(DmPrepWide, HalvingEqualsOnePixelAtATime) {
         for (int c = 0; c <= width; ++c) {
             const uint8_t want =
                 c < done ? static_cast<uint8_t>((p[2 * c] + q[2 * c] + p[2 * c + 1] + q[2 * c + 1]) / 4) : 7;
+            ASSERT_EQ(out[c], want) << "pixel " << c;
+        }
+    }
+}
+
+TEST(DmPrepWide, DiagonalEdgesEqualOnePixelAtATime) {
+    if (!dm::HasWideVectors()) GTEST_SKIP() << "no 32-byte vectors on this processor";
+    for (int n : {0, 31, 32, 33, 64, 100}) {
+        const std::vector<uint8_t> a = TestRow(n + 1, 6), b = TestRow(n + 1, 7);
+        std::vector<uint8_t> out(static_cast<size_t>(n) + 1, 7);
+        const int done = dm::DiagonalEdgesWide(a.data(), b.data(), n, out.data());
+        SCOPED_TRACE(n);
+        EXPECT_EQ(done, n / 32 * 32);
+        for (int c = 0; c <= n; ++c) {
+            const uint8_t want =
+                c < done ? static_cast<uint8_t>((std::abs(b[c] - a[c + 1]) + std::abs(a[c] - b[c + 1])) / 2)
+                         : 7;
             ASSERT_EQ(out[c], want) << "pixel " << c;
         }
     }
