@@ -125,34 +125,20 @@ struct BlockList {
         const int blocks = d.BlockRows * d.BlockCols;
         int threshold = firstThreshold;
         int leastSeeds = 8;
-        // Highest criterion above 0 of each block row and the first column holding it: a seed is then
-        // taken by looking at the rows and rescanning one row, instead of searching the whole grid, with
-        // the same choice as GetBestCrit (the first block in row order among equals; nothing else changes
-        // a criterion meanwhile).
-        int rowBest[dm::lomaxrow];
-        int rowBestCol[dm::lomaxrow];
-        auto rescan = [&](int r) {
-            rowBest[r] = 0;
-            rowBestCol[r] = -1;
-            for (int c = 0; c < d.BlockCols; ++c)
-                if (d.BlockCrit[blockIndex(d, r, c)] > rowBest[r]) {
-                    rowBest[r] = d.BlockCrit[blockIndex(d, r, c)];
-                    rowBestCol[r] = c;
-                }
-        };
-        for (int r = 0; r < d.BlockRows; ++r)
-            rescan(r);
-        for (;;) {
-            int r = -1, crit = 0;
-            for (int i = 0; i < d.BlockRows; ++i)
-                if (rowBest[i] > crit) {
-                    crit = rowBest[i];
-                    r = i;
-                }
-            if (r < 0) return;
-            const int c = rowBestCol[r];
-            d.BlockCrit[blockIndex(d, r, c)] = -101;
-            rescan(r);
+        // The blocks with a criterion above 0, highest first and the first in row order among equals:
+        // the order in which GetBestCrit would take them one by one (nothing else changes a criterion
+        // meanwhile), sorted once.
+        int16_t order[dm::lomaxrow * dm::lomaxcol];
+        int candidates = 0;
+        for (int k = 0; k < blocks; ++k)
+            if (d.BlockCrit[k] > 0) order[candidates++] = static_cast<int16_t>(k);
+        std::sort(order, order + candidates, [this](int a, int b) {
+            return d.BlockCrit[a] != d.BlockCrit[b] ? d.BlockCrit[a] > d.BlockCrit[b] : a < b;
+        });
+        for (int i = 0; i < candidates; ++i) {
+            const int k = order[i];
+            const int crit = d.BlockCrit[k];
+            d.BlockCrit[k] = -101;
             if (crit < threshold && size > leastSeeds) {
                 // Texture weaker than the threshold: take it only while few seeds exist on a large grid.
                 if (blocks < 64) return;
@@ -161,7 +147,7 @@ struct BlockList {
                 threshold = crit - 10;
                 if (threshold < lowestThreshold) return;
             }
-            if (!append(r, c) || size >= listCapacity) return;
+            if (!append(k / d.BlockCols, k % d.BlockCols) || size >= listCapacity) return;
         }
     }
 
