@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "datamatrix/TDMDecoder.h"
 #include "datamatrix/prep_wide.h"
@@ -63,6 +64,31 @@ int findPeak(const PaddedHistogram& bin, int lo, int hi, int from, int dir, int 
         }
         i += dir;
     }
+}
+
+// The darkest filled bin below bin 60, or 60; the lightest filled bin from bin 4 up, or 3. Four bins
+// (one 64-bit word, the first bin in its low bits) are tested at a time: blocks of even paper leave
+// most bins empty.
+constexpr int lowSearchEnd = 60;
+constexpr int highSearchEnd = 4;
+static_assert(lowSearchEnd % 4 == 0 && highSearchEnd % 4 == 0 && histBins % 4 == 0, "whole words");
+
+inline uint64_t binWord(const uint16_t* hist, int b) {
+    uint64_t word;
+    std::memcpy(&word, hist + b, sizeof word);
+    return word;
+}
+
+int firstFilled(const uint16_t* hist) {
+    for (int b = 0; b < lowSearchEnd; b += 4)
+        if (const uint64_t word = binWord(hist, b)) return b + __builtin_ctzll(word) / 16;
+    return lowSearchEnd;
+}
+
+int lastFilled(const uint16_t* hist) {
+    for (int b = histBins - 4; b >= highSearchEnd; b -= 4)
+        if (const uint64_t word = binWord(hist, b)) return b + (63 - __builtin_clzll(word)) / 16;
+    return highSearchEnd - 1;
 }
 
 // Entries of one block's (or tile's) lane histograms. A row of blocks or tiles keeps its histograms
@@ -353,14 +379,10 @@ void TDMDecoder::LevelsFromHistogram(int r, int c) {
     const int width = colEnd - B * c;
     const int n = width > 0 && rowEnd > B * r ? width * (rowEnd - B * r) : 0;
     const uint16_t* hist = BlockHistogram;
-    int lo = 0;
-    while (lo < 60 && hist[lo] == 0)
-        ++lo;
-    if (lo == 60) lo = histBins - 1;
-    int hi = histBins - 1;
-    while (hi >= 4 && hist[hi] == 0)
-        --hi;
-    if (hi < 4) hi = 0;
+    int lo = firstFilled(hist);
+    if (lo == lowSearchEnd) lo = histBins - 1;
+    int hi = lastFilled(hist);
+    if (hi < highSearchEnd) hi = 0;
     BlockMin[k] = static_cast<uint8_t>(4 * lo);
     BlockMax[k] = static_cast<uint8_t>(4 * hi);
     BlockLight[k] = BlockDark[k] = BlockMid[k] = -1;
