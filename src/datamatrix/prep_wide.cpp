@@ -5,6 +5,8 @@
 
 #include <immintrin.h>
 
+#include <utility>
+
 #define DM_WIDE __attribute__((target("avx2")))
 
 namespace dm {
@@ -34,16 +36,29 @@ DM_WIDE inline __m256i mapSixteen(__m256i v, const int16_t* low, const int16_t* 
 
 DM_WIDE int MapRampsWide(uint8_t* row, const int16_t* low, const int16_t* high, const uint16_t* base,
                          const uint16_t* slope, int first, int last) noexcept {
-    int x = first;
-    for (; x + 32 <= last + 1; x += 32) {
-        const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
-        const __m256i a = mapSixteen(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(pixels)), low + x, high + x,
-                                     base + x, slope + x);
-        const __m256i b = mapSixteen(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(pixels, 1)), low + x + 16,
-                                     high + x + 16, base + x + 16, slope + x + 16);
+    auto map32 = [&](int at) __attribute__((target("avx2"))) {
+        const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + at));
+        const __m256i a = mapSixteen(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(pixels)), low + at,
+                                     high + at, base + at, slope + at);
+        const __m256i b = mapSixteen(_mm256_cvtepu8_epi16(_mm256_extracti128_si256(pixels, 1)), low + at + 16,
+                                     high + at + 16, base + at + 16, slope + at + 16);
         // The pack works within 128-bit halves: put the quarters back in order.
         const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xd8);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), packed);
+        return std::make_pair(pixels, packed);
+    };
+    int x = first;
+    for (; x + 32 <= last + 1; x += 32)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), map32(x).second);
+    if (x <= last && last + 1 - first >= 32) {
+        // The last pixels as the end of 32 pixels that overlap those done, which keep their mapped
+        // values (they are mapped once only).
+        const int at = last + 1 - 32;
+        const auto [pixels, mapped] = map32(at);
+        const __m256i lane = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17,
+                                              18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+        const __m256i fresh = _mm256_cmpgt_epi8(lane, _mm256_set1_epi8(static_cast<char>(x - at - 1)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + at), _mm256_blendv_epi8(pixels, mapped, fresh));
+        x = last + 1;
     }
     return x;
 }
@@ -71,6 +86,12 @@ DM_WIDE int BinEntriesWide(const uint8_t* p, const uint8_t* q, int width, const 
     for (; x + 32 <= width; x += 32) {
         binSixteen(p + x, q + x, offsets + x, entries + x);
         binSixteen(p + x + 16, q + x + 16, offsets + x + 16, entries + x + 16);
+    }
+    if (x < width && width >= 32) {
+        // The last pixels as the end of 32 that overlap those done: entries do not depend on each other.
+        binSixteen(p + width - 32, q + width - 32, offsets + width - 32, entries + width - 32);
+        binSixteen(p + width - 16, q + width - 16, offsets + width - 16, entries + width - 16);
+        x = width;
     }
     return x;
 }

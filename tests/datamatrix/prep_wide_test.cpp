@@ -70,9 +70,8 @@ TEST(DmPrepWide, RampsEqualOnePixelAtATime) {
             const int done =
                 dm::MapRampsWide(out.data(), low.data(), high.data(), base.data(), slope.data(), first, last);
             SCOPED_TRACE(testing::Message() << "shift " << shift << " pixels " << first << ".." << last);
-            EXPECT_GE(done, first);
-            EXPECT_LE(done, last + 1);
-            EXPECT_LT(last + 1 - done, 32);
+            // From 32 pixels on, the last ones are done as the end of 32 that overlap those before.
+            EXPECT_EQ(done, last + 1 - first >= 32 ? last + 1 : first);
             int wrong = 0;
             for (int i = 0; i < n + 64; ++i) {
                 const uint8_t want =
@@ -100,7 +99,7 @@ TEST(DmPrepWide, BinEntriesEqualOnePixelAtATime) {
         }
         const int done = dm::BinEntriesWide(p.data(), q.data(), width, offsets.data(), entries.data());
         SCOPED_TRACE(width);
-        EXPECT_EQ(done, width / 32 * 32);
+        EXPECT_EQ(done, width >= 32 ? width : 0);
         for (int x = 0; x <= width; ++x) {
             const uint16_t want =
                 x < done ? static_cast<uint16_t>(offsets[x] + (p[x] + q[x] + p[x + 1] + q[x + 1]) / 16) : 7;
