@@ -265,6 +265,8 @@ class TDMDecoder {
     // Low-resolution block maps and level growing.
     int ExploreImage();
     int SetLoInfo();
+    // Counts a row of blocks into BlockRowCounts (clear on entry); CalcLoInfo adds a block's counts up
+    // and clears them again.
     void CountBlockRow(int r);
     void CalcLoInfo(int r, int c);
     // Levels of block (r, c) from its histogram in BlockHistogram.

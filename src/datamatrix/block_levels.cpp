@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "datamatrix/TDMDecoder.h"
+#include "datamatrix/prep_wide.h"
 
 namespace {
 
@@ -22,13 +24,27 @@ constexpr int countLanes = dm::blockCountLanes;
 constexpr int countChunk = 4096;
 static_assert(countChunk >= maxBlockSide, "a block's row fits the bin buffers");
 
+// A histogram with four empty bins on either side, so that the peak search reads past its ends
+// without a test.
+struct PaddedHistogram {
+    static constexpr int pad = 4;
+    int bins[histBins + 2 * pad];
+
+    explicit PaddedHistogram(const uint16_t* hist) {
+        std::fill(bins, bins + pad, 0);
+        std::copy(hist, hist + histBins, bins + pad);
+        std::fill(bins + pad + histBins, bins + 2 * pad + histBins, 0);
+    }
+    int operator()(int k) const { return bins[k + pad]; }
+};
+
 // Looks for a peak of the block histogram from one end: a bin larger than the three bins after it that
 // holds enough pixels, before the running mass passes the share of the other colour. `dir` is +1 from
 // the dark end (starting at `from` = lo), -1 from the light end (starting at `from` = hi). Returns the bin
 // of the peak or -1.
-int findPeak(const uint16_t* hist, int lo, int hi, int from, int dir, int massLimit, int leastPeak, int k6,
-             int k4) {
-    auto bin = [&](int k) { return k >= 0 && k < histBins ? hist[k] : 0; };
+int findPeak(const PaddedHistogram& bin, int lo, int hi, int from, int dir, int massLimit, int leastPeak,
+             int k6, int k4) {
+    // The search stays within three bins of lo and hi, and reads four bins ahead.
     int leastWindow = 2 * leastPeak;
     int i = from;
     int sum = bin(i) + bin(i + dir) + bin(i + 2 * dir) + bin(i + 3 * dir);
@@ -50,25 +66,67 @@ int findPeak(const uint16_t* hist, int lo, int hi, int from, int dir, int massLi
     }
 }
 
-// The bins of `width` pixels of row p (q the row below): each the mean of the pixel's 2 x 2
-// neighbourhood, from the column sums of the two rows (loops the compiler vectorises).
-inline void binSpan(const unsigned char* p, const unsigned char* q, int width, uint16_t* pairs,
-                    uint8_t* bins) {
-    for (int x = 0; x <= width; ++x)
-        pairs[x] = static_cast<uint16_t>(p[x] + q[x]);
-    for (int x = 0; x < width; ++x)
-        bins[x] = static_cast<uint8_t>((pairs[x] + pairs[x + 1]) / 16);
+// The darkest filled bin below bin 60, or 60; the lightest filled bin from bin 4 up, or 3. Four bins
+// (one 64-bit word, the first bin in its low bits) are tested at a time: blocks of even paper leave
+// most bins empty.
+constexpr int lowSearchEnd = 60;
+constexpr int highSearchEnd = 4;
+static_assert(lowSearchEnd % 4 == 0 && highSearchEnd % 4 == 0 && histBins % 4 == 0, "whole words");
+
+inline uint64_t binWord(const uint16_t* hist, int b) {
+    uint64_t word;
+    std::memcpy(&word, hist + b, sizeof word);
+    return word;
 }
 
-// Counts bins[from .. to) into the four lane histograms at counts, a pixel to each lane in turn, so that
-// a run of equal bins does not wait on its own previous count.
-inline void countSpan(const uint8_t* bins, int from, int to, uint16_t* counts) {
-    int x = from;
-    for (; x + countLanes <= to; x += countLanes)
-        for (int lane = 0; lane < countLanes; ++lane)
-            ++counts[lane * histBins + bins[x + lane]];
-    for (; x < to; ++x)
-        ++counts[bins[x]];
+int firstFilled(const uint16_t* hist) {
+    for (int b = 0; b < lowSearchEnd; b += 4)
+        if (const uint64_t word = binWord(hist, b)) return b + __builtin_ctzll(word) / 16;
+    return lowSearchEnd;
+}
+
+int lastFilled(const uint16_t* hist) {
+    for (int b = histBins - 4; b >= highSearchEnd; b -= 4)
+        if (const uint64_t word = binWord(hist, b)) return b + (63 - __builtin_clzll(word)) / 16;
+    return highSearchEnd - 1;
+}
+
+// Entries of one block's (or tile's) lane histograms. A row of blocks or tiles keeps its histograms
+// side by side, and a pixel's place in them fits 16 bits.
+constexpr int laneEntries = countLanes * histBins;
+static_assert(TDMBinTiles::maxCuts * laneEntries <= 65536, "a tile row's lane histograms are 16-bit indexed");
+static_assert(dm::lomaxcol * laneEntries <= 65536, "a block row's lane histograms are 16-bit indexed");
+static_assert(dm::ReversalLanes::lanes >= dm::lomaxcol &&
+                  dm::ReversalLanes::lanes % dm::ReversalLanes::multiple == 0,
+              "a row of blocks walks in whole vectors of lanes");
+
+// Where each pixel of a span of `width` pixels is counted: the lane histograms of the block or tile
+// that holds it (`cuts`: the pieces' starts relative to the span, then its end), a lane by column in
+// turn, so that a run of equal bins does not wait on its own previous count. Which lane a pixel goes
+// to does not change the sum of the lanes.
+inline void laneOffsets(const int* cuts, int pieces, uint16_t* offsets) {
+    for (int j = 0; j < pieces; ++j)
+        for (int x = cuts[j]; x < cuts[j + 1]; ++x)
+            offsets[x] = static_cast<uint16_t>(j * laneEntries + (x % countLanes) * histBins);
+}
+
+// Counts `width` pixels of row p (q the row below) into the lane histograms at counts, each pixel by
+// its bin, the mean of its 2 x 2 neighbourhood in steps of four grey levels. The histogram entries
+// are formed first (a loop the compiler vectorises), then counted.
+inline void countSpan(const unsigned char* p, const unsigned char* q, int width, const uint16_t* offsets,
+                      uint16_t* entries, uint16_t* counts) {
+    for (int x = dm::HasWideVectors() ? dm::BinEntriesWide(p, q, width, offsets, entries) : 0; x < width; ++x)
+        entries[x] = static_cast<uint16_t>(offsets[x] +
+                                           (static_cast<uint16_t>(p[x] + q[x] + p[x + 1] + q[x + 1]) >> 4));
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {
+        ++counts[entries[x]];
+        ++counts[entries[x + 1]];
+        ++counts[entries[x + 2]];
+        ++counts[entries[x + 3]];
+    }
+    for (; x < width; ++x)
+        ++counts[entries[x]];
 }
 
 inline int blockIndex(const TDMDecoder& d, int r, int c) {
@@ -93,34 +151,20 @@ struct BlockList {
         const int blocks = d.BlockRows * d.BlockCols;
         int threshold = firstThreshold;
         int leastSeeds = 8;
-        // Highest criterion above 0 of each block row and the first column holding it: a seed is then
-        // taken by looking at the rows and rescanning one row, instead of searching the whole grid, with
-        // the same choice as GetBestCrit (the first block in row order among equals; nothing else changes
-        // a criterion meanwhile).
-        int rowBest[dm::lomaxrow];
-        int rowBestCol[dm::lomaxrow];
-        auto rescan = [&](int r) {
-            rowBest[r] = 0;
-            rowBestCol[r] = -1;
-            for (int c = 0; c < d.BlockCols; ++c)
-                if (d.BlockCrit[blockIndex(d, r, c)] > rowBest[r]) {
-                    rowBest[r] = d.BlockCrit[blockIndex(d, r, c)];
-                    rowBestCol[r] = c;
-                }
-        };
-        for (int r = 0; r < d.BlockRows; ++r)
-            rescan(r);
-        for (;;) {
-            int r = -1, crit = 0;
-            for (int i = 0; i < d.BlockRows; ++i)
-                if (rowBest[i] > crit) {
-                    crit = rowBest[i];
-                    r = i;
-                }
-            if (r < 0) return;
-            const int c = rowBestCol[r];
-            d.BlockCrit[blockIndex(d, r, c)] = -101;
-            rescan(r);
+        // The blocks with a criterion above 0, highest first and the first in row order among equals:
+        // the order in which GetBestCrit would take them one by one (nothing else changes a criterion
+        // meanwhile), sorted once.
+        int16_t order[dm::lomaxrow * dm::lomaxcol];
+        int candidates = 0;
+        for (int k = 0; k < blocks; ++k)
+            if (d.BlockCrit[k] > 0) order[candidates++] = static_cast<int16_t>(k);
+        std::sort(order, order + candidates, [this](int a, int b) {
+            return d.BlockCrit[a] != d.BlockCrit[b] ? d.BlockCrit[a] > d.BlockCrit[b] : a < b;
+        });
+        for (int i = 0; i < candidates; ++i) {
+            const int k = order[i];
+            const int crit = d.BlockCrit[k];
+            d.BlockCrit[k] = -101;
             if (crit < threshold && size > leastSeeds) {
                 // Texture weaker than the threshold: take it only while few seeds exist on a large grid.
                 if (blocks < 64) return;
@@ -129,7 +173,7 @@ struct BlockList {
                 threshold = crit - 10;
                 if (threshold < lowestThreshold) return;
             }
-            if (!append(r, c) || size >= listCapacity) return;
+            if (!append(k / d.BlockCols, k % d.BlockCols) || size >= listCapacity) return;
         }
     }
 
@@ -263,6 +307,8 @@ int TDMDecoder::SetLoInfo() {
     std::fill(FirstDark, FirstDark + n, 255);
     MaxCrossings = 1;
     if (BinTiles.use == TDMBinTiles::Use::Off || DotPeenActive) {
+        // Cleared once: each block's histograms are cleared again as they are added up.
+        std::fill(BlockRowCounts, BlockRowCounts + static_cast<size_t>(BlockCols) * laneEntries, 0);
         for (int r = 0; r < BlockRows; ++r) {
             CountBlockRow(r);
             for (int c = 0; c < BlockCols; ++c)
@@ -283,42 +329,45 @@ int TDMDecoder::SetLoInfo() {
 }
 
 void TDMDecoder::CountBlockRow(int r) {
-    // Each pixel is binned by the mean of its 2 x 2 neighbourhood. The column sums of two rows and the
-    // bins are formed along the image row (loops the compiler vectorises, long ones rather than one
-    // per block), then counted into the four histograms of each block in turn, so that a run of equal
-    // bins does not wait on its own previous count. The counts are 16 bits and wrap, as the block
-    // histogram they add up to does.
+    // Each pixel is binned by the mean of its 2 x 2 neighbourhood, along the image row (whole blocks at
+    // a time, as many as the buffers hold), into the four histograms of its block, which CalcLoInfo
+    // left clear. The counts are 16 bits and wrap, as the block histogram they add up to does.
     const int B = BlockSize;
-    std::fill(BlockRowCounts, BlockRowCounts + static_cast<size_t>(BlockCols) * countLanes * histBins, 0);
     const int rowEnd = std::min(B * (r + 1), WorkHeight - 1);
     const int rowWidth = std::min(B * BlockCols, WorkWidth - 1); // no block counts the last column
-    uint16_t pairs[countChunk + 1];
-    uint8_t bins[countChunk];
-    for (int y = B * r; y < rowEnd; ++y) {
-        // Whole blocks at a time, as many as the buffers hold (at least one: a block is never wider).
-        for (int first = 0; first < BlockCols;) {
-            int last = first;
-            while (last + 1 < BlockCols && B * (last + 2) - B * first <= countChunk)
-                ++last;
-            const int x0 = B * first;
-            const int x1 = std::min(B * (last + 1), rowWidth);
-            const int width = x1 - x0;
-            binSpan(WorkRows[y] + x0, WorkRows[y + 1] + x0, width, pairs, bins);
+    uint16_t offsets[countChunk];
+    uint16_t entries[countChunk];
+    int cuts[TDMBinTiles::maxCuts + 1];
+    for (int first = 0; first < BlockCols;) {
+        // At least one block: a block is never wider than the buffers.
+        int last = first;
+        while (last + 1 < BlockCols && B * (last + 2) - B * first <= countChunk)
+            ++last;
+        const int x0 = B * first;
+        const int width = std::min(B * (last + 1), rowWidth) - x0;
+        if (width > 0) {
             for (int c = first; c <= last; ++c)
-                countSpan(bins, B * c - x0, std::min(B * (c + 1), rowWidth) - x0,
-                          BlockRowCounts + static_cast<size_t>(c) * countLanes * histBins);
-            first = last + 1;
+                cuts[c - first] = std::min(B * c, rowWidth) - x0;
+            cuts[last + 1 - first] = width;
+            laneOffsets(cuts, last + 1 - first, offsets);
+            uint16_t* counts = BlockRowCounts + static_cast<size_t>(first) * laneEntries;
+            for (int y = B * r; y < rowEnd; ++y)
+                countSpan(WorkRows[y] + x0, WorkRows[y + 1] + x0, width, offsets, entries, counts);
         }
+        first = last + 1;
     }
 }
 
 void TDMDecoder::CalcLoInfo(int r, int c) {
-    const uint16_t* counts = BlockRowCounts + static_cast<size_t>(c) * countLanes * histBins;
+    uint16_t* counts = BlockRowCounts + static_cast<size_t>(c) * laneEntries;
     // The histogram keeps 16-bit counts: the total wraps exactly as counting into it one by one would.
+    // The block's lanes are cleared for the next row of blocks.
     uint16_t* hist = BlockHistogram;
-    for (int b = 0; b < histBins; ++b)
+    for (int b = 0; b < histBins; ++b) {
         hist[b] = static_cast<uint16_t>(counts[b] + counts[histBins + b] + counts[2 * histBins + b] +
                                         counts[3 * histBins + b]);
+        counts[b] = counts[histBins + b] = counts[2 * histBins + b] = counts[3 * histBins + b] = 0;
+    }
     LevelsFromHistogram(r, c);
 }
 
@@ -330,14 +379,10 @@ void TDMDecoder::LevelsFromHistogram(int r, int c) {
     const int width = colEnd - B * c;
     const int n = width > 0 && rowEnd > B * r ? width * (rowEnd - B * r) : 0;
     const uint16_t* hist = BlockHistogram;
-    int lo = 0;
-    while (lo < 60 && hist[lo] == 0)
-        ++lo;
-    if (lo == 60) lo = histBins - 1;
-    int hi = histBins - 1;
-    while (hi >= 4 && hist[hi] == 0)
-        --hi;
-    if (hi < 4) hi = 0;
+    int lo = firstFilled(hist);
+    if (lo == lowSearchEnd) lo = histBins - 1;
+    int hi = lastFilled(hist);
+    if (hi < highSearchEnd) hi = 0;
     BlockMin[k] = static_cast<uint8_t>(4 * lo);
     BlockMax[k] = static_cast<uint8_t>(4 * hi);
     BlockLight[k] = BlockDark[k] = BlockMid[k] = -1;
@@ -348,8 +393,9 @@ void TDMDecoder::LevelsFromHistogram(int r, int c) {
     const int k6 = span > 11 ? span / 6 : 2;
     const int k4 = span > 11 ? span / 4 : 3;
     const int leastPeak = static_cast<int>(n * 1.5 * 4 / 256); // brhistmax x brightstep / 256
-    int darkBin = findPeak(hist, lo, hi, lo, +1, massLimit, leastPeak, k6, k4);
-    int lightBin = findPeak(hist, lo, hi, hi, -1, massLimit, leastPeak, k6, k4);
+    const PaddedHistogram padded(hist);
+    int darkBin = findPeak(padded, lo, hi, lo, +1, massLimit, leastPeak, k6, k4);
+    int lightBin = findPeak(padded, lo, hi, hi, -1, massLimit, leastPeak, k6, k4);
     int dark = darkBin >= 0 ? 4 * (darkBin + 1) : -1;
     int light = lightBin >= 0 ? 4 * lightBin : -1;
     const bool both = dark >= 0 && light >= 0;
@@ -444,27 +490,43 @@ void TDMDecoder::PlanBinTiles(bool asGiven) {
 void TDMDecoder::CountBinTiles() {
     // As CountBlockRow, but into the tiles of the whole image, the bins of every pixel that has them.
     const TDMBinTiles& t = BinTiles;
-    uint16_t pairs[countChunk + 1];
-    uint8_t bins[countChunk];
+    uint16_t offsets[countChunk];
+    uint16_t entries[countChunk];
+    int cuts[TDMBinTiles::maxCuts + 1];
     // The lanes are cleared once here, and again as each tile row is folded into its tiles.
     uint16_t* lanes = t.lanes.get();
-    std::fill(lanes, lanes + static_cast<size_t>(t.cols) * countLanes * histBins, 0);
+    std::fill(lanes, lanes + static_cast<size_t>(t.cols) * laneEntries, 0);
+    // The pieces of the rows binned at a time: whole tiles, as many as the buffers hold.
+    int chunkFirst[TDMBinTiles::maxCuts + 1];
+    int chunks = 0;
+    for (int first = 0; first < t.cols; ++chunks) {
+        chunkFirst[chunks] = first;
+        int last = first;
+        while (last + 1 < t.cols && t.colStart[last + 2] - t.colStart[first] <= countChunk)
+            ++last;
+        first = last + 1;
+    }
+    chunkFirst[chunks] = t.cols;
+    auto chunkOffsets = [&](int k) {
+        const int first = chunkFirst[k], end = chunkFirst[k + 1];
+        for (int j = first; j <= end; ++j)
+            cuts[j - first] = t.colStart[j] - t.colStart[first];
+        laneOffsets(cuts, end - first, offsets);
+    };
+    // A row that fits the buffers (most images) places its pixels once for the whole image.
+    if (chunks == 1) chunkOffsets(0);
     for (int i = 0; i < t.rows; ++i) {
-        for (int y = t.rowStart[i]; y < t.rowStart[i + 1]; ++y)
-            for (int first = 0; first < t.cols;) {
-                int last = first;
-                while (last + 1 < t.cols && t.colStart[last + 2] - t.colStart[first] <= countChunk)
-                    ++last;
-                const int x0 = t.colStart[first];
-                const int width = t.colStart[last + 1] - x0;
-                binSpan(WorkRows[y] + x0, WorkRows[y + 1] + x0, width, pairs, bins);
-                for (int j = first; j <= last; ++j)
-                    countSpan(bins, t.colStart[j] - x0, t.colStart[j + 1] - x0,
-                              lanes + static_cast<size_t>(j) * countLanes * histBins);
-                first = last + 1;
-            }
+        for (int k = 0; k < chunks; ++k) {
+            const int first = chunkFirst[k], end = chunkFirst[k + 1];
+            const int x0 = t.colStart[first];
+            const int width = t.colStart[end] - x0;
+            if (chunks > 1) chunkOffsets(k);
+            uint16_t* counts = lanes + static_cast<size_t>(first) * laneEntries;
+            for (int y = t.rowStart[i]; y < t.rowStart[i + 1]; ++y)
+                countSpan(WorkRows[y] + x0, WorkRows[y + 1] + x0, width, offsets, entries, counts);
+        }
         for (int j = 0; j < t.cols; ++j) {
-            uint16_t* counts = lanes + static_cast<size_t>(j) * countLanes * histBins;
+            uint16_t* counts = lanes + static_cast<size_t>(j) * laneEntries;
             uint16_t* tile = t.counts.get() + (static_cast<size_t>(i) * t.cols + j) * histBins;
             for (int b = 0; b < histBins; ++b) {
                 tile[b] = static_cast<uint16_t>(counts[b] + counts[histBins + b] + counts[2 * histBins + b] +
@@ -513,43 +575,94 @@ void TDMDecoder::TiledBlockHistogram(int r, int c) {
     paperBin = static_cast<uint16_t>(paperBin + paper);
 }
 
+namespace {
+
+// The level-reversal walk of one block's diagonals, one pixel at a time. Masks rather than branches:
+// on texture and noise the reversals follow no pattern a predictor learns (and the compiler turns
+// plain selections back into branches).
+struct ReversalWalk {
+    int lo, hi, dir = 0, lastDir = 0, count = 0, tolerance;
+
+    void visit(int v) {
+        const int below = -static_cast<int>(v < lo);
+        const int above = -static_cast<int>(v > hi) & ~below;
+        lo += (v - lo) & below;
+        hi += (v - hi) & above;
+        dir += ((-1 - dir) & below) + ((1 - dir) & above);
+        const int reversal = -static_cast<int>((dir != lastDir) & (hi - lo > tolerance));
+        count += reversal & static_cast<int>(lastDir != 0);
+        lo += (v - lo) & reversal;
+        hi += (v - hi) & reversal;
+        lastDir += (dir - lastDir) & reversal;
+    }
+};
+
+} // namespace
+
 void TDMDecoder::CalcLoContrast() {
     const int B = BlockSize;
-    for (int r = 0; r < BlockRows; ++r)
+    dm::ReversalLanes lanes;
+    int first[dm::lomaxcol], blockOf[dm::lomaxcol];
+    for (int r = 0; r < BlockRows; ++r) {
+        // Blocks inside the searched image walk in lanes; a block that reaches past it (the half-scale
+        // search keeps the full-size grid) is walked alone over its pixels inside the image.
+        int n = 0;
         for (int c = 0; c < BlockCols; ++c) {
             const int k = blockIndex(*this, r, c);
             if (BlockMid[k] <= 0) continue;
             const int tolerance = (BlockLight[k] - BlockDark[k] + 5) / 8;
-            int lo = WorkRows[B * r][B * c];
-            int hi = lo;
-            int dir = 0;
-            int lastDir = 0;
-            int count = 0;
+            const int start = WorkRows[B * r][B * c];
+            if (B * (r + 1) <= WorkHeight && B * (c + 1) <= WorkWidth) {
+                blockOf[n] = k;
+                first[n] = B * c;
+                lanes.lo[n] = lanes.hi[n] = static_cast<int16_t>(start);
+                lanes.dir[n] = lanes.lastDir[n] = lanes.count[n] = 0;
+                lanes.tolerance[n] = static_cast<int16_t>(tolerance);
+                ++n;
+                continue;
+            }
+            ReversalWalk walk{start, start, 0, 0, 0, tolerance};
             auto visit = [&](int y, int x) {
-                // A block that reaches past the searched image (the half-scale search keeps the full-size
-                // grid) is walked only over its pixels inside the image.
-                if (y >= WorkHeight || x < 0 || x >= WorkWidth) return;
-                // Masks rather than branches: on texture and noise the reversals follow no pattern
-                // a predictor learns (and the compiler turns plain selections back into branches).
-                const int v = WorkRows[y][x];
-                const int below = -static_cast<int>(v < lo);
-                const int above = -static_cast<int>(v > hi) & ~below;
-                lo += (v - lo) & below;
-                hi += (v - hi) & above;
-                dir += ((-1 - dir) & below) + ((1 - dir) & above);
-                const int reversal = -static_cast<int>((dir != lastDir) & (hi - lo > tolerance));
-                count += reversal & static_cast<int>(lastDir != 0);
-                lo += (v - lo) & reversal;
-                hi += (v - hi) & reversal;
-                lastDir += (dir - lastDir) & reversal;
+                if (y < WorkHeight && x >= 0 && x < WorkWidth) walk.visit(WorkRows[y][x]);
             };
             for (int s = 1; s < B; ++s)
                 visit(B * r + s, B * c + s);
             for (int s = 1; s < B; ++s)
                 visit(B * r + s, B * (c + 1) - 1 - s);
-            BlockCrossings[k] = static_cast<uint16_t>(count);
-            MaxCrossings = std::max(MaxCrossings, count);
+            BlockCrossings[k] = static_cast<uint16_t>(walk.count);
+            MaxCrossings = std::max(MaxCrossings, walk.count);
         }
+        if (n == 0) continue;
+        // Whole vectors of lanes: the lanes past the blocks stay at rest (no pixel, no level).
+        const int all =
+            (n + dm::ReversalLanes::multiple - 1) / dm::ReversalLanes::multiple * dm::ReversalLanes::multiple;
+        for (int i = n; i < all; ++i)
+            lanes.lo[i] = lanes.hi[i] = lanes.dir[i] = lanes.lastDir[i] = lanes.count[i] =
+                lanes.tolerance[i] = lanes.v[i] = 0;
+        const bool wide = dm::HasWideVectors();
+        auto step = [&] {
+            if (wide)
+                dm::StepReversalsWide(lanes, all);
+            else
+                dm::StepReversals(lanes, all);
+        };
+        for (int s = 1; s < B; ++s) {
+            const uint8_t* row = WorkRows[B * r + s];
+            for (int i = 0; i < n; ++i)
+                lanes.v[i] = row[first[i] + s];
+            step();
+        }
+        for (int s = 1; s < B; ++s) {
+            const uint8_t* row = WorkRows[B * r + s];
+            for (int i = 0; i < n; ++i)
+                lanes.v[i] = row[first[i] + B - 1 - s];
+            step();
+        }
+        for (int i = 0; i < n; ++i) {
+            BlockCrossings[blockOf[i]] = static_cast<uint16_t>(lanes.count[i]);
+            MaxCrossings = std::max(MaxCrossings, static_cast<int>(lanes.count[i]));
+        }
+    }
 }
 
 void TDMDecoder::SetLoCrits() {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "datamatrix/TDMDecoder.h"
+#include "datamatrix/prep_wide.h"
 
 namespace {
 
@@ -57,6 +58,8 @@ constexpr int rampChunk = 256;
 
 // Maps pixels first..last of one row, each through the ramp of its column in `ramps`.
 void mapRowThroughRamps(uint8_t* row, const RampRows& ramps, int first, int last) {
+    if (dm::HasWideVectors())
+        first = dm::MapRampsWide(row, ramps.low, ramps.high, ramps.base, ramps.slope, first, last);
     uint8_t out[rampChunk];
     for (int start = first; start <= last; start += rampChunk) {
         const int n = std::min(rampChunk, last - start + 1);
@@ -71,11 +74,19 @@ void mapRowThroughRamps(uint8_t* row, const RampRows& ramps, int first, int last
     }
 }
 
+// The four ramp columns of one block filled together: a block is a few dozen columns wide, too few for
+// four separate fills to pay their set-up.
 void setRamp(const RampRows& ramps, const Ramp& ramp, int first, int last) {
-    std::fill(ramps.low + first, ramps.low + last + 1, ramp.low);
-    std::fill(ramps.high + first, ramps.high + last + 1, ramp.high);
-    std::fill(ramps.base + first, ramps.base + last + 1, ramp.base);
-    std::fill(ramps.slope + first, ramps.slope + last + 1, ramp.slope);
+    int16_t* low = ramps.low;
+    int16_t* high = ramps.high;
+    uint16_t* base = ramps.base;
+    uint16_t* slope = ramps.slope;
+    for (int x = first; x <= last; ++x) {
+        low[x] = ramp.low;
+        high[x] = ramp.high;
+        base[x] = ramp.base;
+        slope[x] = ramp.slope;
+    }
 }
 
 // Ramp of half-width w around m: 0 at or below m - w, 255 at or above m + w, graded between.
