@@ -115,7 +115,7 @@ inline void laneOffsets(const int* cuts, int pieces, uint16_t* offsets) {
 // are formed first (a loop the compiler vectorises), then counted.
 inline void countSpan(const unsigned char* p, const unsigned char* q, int width, const uint16_t* offsets,
                       uint16_t* entries, uint16_t* counts) {
-    for (int x = dm::HasWideVectors() ? dm::BinEntriesWide(p, q, width, offsets, entries) : 0; x < width; ++x)
+    for (int x = HasWideVectors() ? dm::BinEntriesWide(p, q, width, offsets, entries) : 0; x < width; ++x)
         entries[x] = static_cast<uint16_t>(offsets[x] +
                                            (static_cast<uint16_t>(p[x] + q[x] + p[x + 1] + q[x + 1]) >> 4));
     int x = 0;
@@ -639,7 +639,7 @@ void TDMDecoder::CalcLoContrast() {
         for (int i = n; i < all; ++i)
             lanes.lo[i] = lanes.hi[i] = lanes.dir[i] = lanes.lastDir[i] = lanes.count[i] =
                 lanes.tolerance[i] = lanes.v[i] = 0;
-        const bool wide = dm::HasWideVectors();
+        const bool wide = HasWideVectors();
         auto step = [&] {
             if (wide)
                 dm::StepReversalsWide(lanes, all);

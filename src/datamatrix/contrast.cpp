@@ -58,7 +58,7 @@ constexpr int rampChunk = 256;
 
 // Maps pixels first..last of one row, each through the ramp of its column in `ramps`.
 void mapRowThroughRamps(uint8_t* row, const RampRows& ramps, int first, int last) {
-    if (dm::HasWideVectors())
+    if (HasWideVectors())
         first = dm::MapRampsWide(row, ramps.low, ramps.high, ramps.base, ramps.slope, first, last);
     uint8_t out[rampChunk];
     for (int start = first; start <= last; start += rampChunk) {

@@ -31,7 +31,7 @@ constexpr int closeChunk = 256;
 // only its own row and the two beside it), so each output depends on unwritten input alone and a
 // chunk can be computed in lanes before it is stored.
 void CloseRow(uint8_t* above, const uint8_t* mid, const uint8_t* below, int first, int last) {
-    if (dm::HasWideVectors()) first = dm::CloseRowWide(above, mid, below, first, last);
+    if (HasWideVectors()) first = dm::CloseRowWide(above, mid, below, first, last);
     uint8_t out[closeChunk];
     for (int start = first; start <= last; start += closeChunk) {
         const int n = std::min(closeChunk, last - start + 1);
@@ -136,7 +136,7 @@ int TDMDecoder::FilterDots() {
         // The output row in a local: a store through a byte pointer could otherwise change the row
         // table, which would then be read again for every pixel and keep the loop out of lanes.
         uint8_t* out = WorkRows[r];
-        for (int c = dm::HasWideVectors() ? dm::DiagonalEdgesWide(a, b, w - 1, out) : 0; c <= w - 2; c++)
+        for (int c = HasWideVectors() ? dm::DiagonalEdgesWide(a, b, w - 1, out) : 0; c <= w - 2; c++)
             out[c] = static_cast<uint8_t>((std::abs(b[c] - a[c + 1]) + std::abs(a[c] - b[c + 1])) / 2);
     }
     GetAllDots();

@@ -1,5 +1,5 @@
 // The 32-byte forms of the image preparation's per-pixel loops. They are compiled for AVX2 alone and
-// called only where the processor has it, so the library still runs on any x86-64.
+// called only where the processor has it (HasWideVectors), so the library still runs on any x86-64.
 
 #include "datamatrix/prep_wide.h"
 
@@ -10,11 +10,6 @@
 #define DM_WIDE __attribute__((target("avx2")))
 
 namespace dm {
-
-bool HasWideVectors() noexcept {
-    static const bool has = __builtin_cpu_supports("avx2") != 0;
-    return has;
-}
 
 namespace {
 

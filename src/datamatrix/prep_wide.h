@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "wide_vectors.h"
+
 namespace dm {
 
 // The level-reversal walk of many blocks' diagonals at once, one lane each, all blocks' s-th pixels in
@@ -36,9 +38,6 @@ inline __attribute__((always_inline)) void StepReversals(ReversalLanes& w, int n
         w.lastDir[k] = static_cast<int16_t>(last + ((now - last) & reversal));
     }
 }
-
-// Whether this processor runs the 32-byte forms.
-bool HasWideVectors() noexcept;
 
 // Maps pixels first..last of a row (first <= last + 1), each through the ramp of its column: 0 below
 // low, 255 above high, otherwise v x slope + base modulo 256 (the ramp columns as the equalisation

@@ -124,7 +124,7 @@ void TDMDecoder::MakeHalfImage(uint8_t* const* rows) {
         const uint8_t* p = rows[2 * r];
         const uint8_t* q = rows[2 * r + 1];
         uint8_t* out = HalfImage + static_cast<size_t>(r) * w;
-        for (int c = dm::HasWideVectors() ? dm::HalveRowWide(p, q, w, out) : 0; c < w; ++c)
+        for (int c = HasWideVectors() ? dm::HalveRowWide(p, q, w, out) : 0; c < w; ++c)
             out[c] = static_cast<uint8_t>((p[2 * c] + q[2 * c] + p[2 * c + 1] + q[2 * c + 1]) / 4);
     }
 }

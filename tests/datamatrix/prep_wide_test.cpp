@@ -47,7 +47,7 @@ std::vector<Ramp> Ramps() {
 }
 
 TEST(DmPrepWide, RampsEqualOnePixelAtATime) {
-    if (!dm::HasWideVectors()) GTEST_SKIP() << "no 32-byte vectors on this processor";
+    if (!HasWideVectors()) GTEST_SKIP() << "no 32-byte vectors on this processor";
     const std::vector<Ramp> ramps = Ramps();
     // Every ramp meets every grey level: pixel i of the row is grey i % 256 under ramp i / 256 shifted
     // by the row's offset, so neighbouring columns carry different ramps.
@@ -86,7 +86,7 @@ TEST(DmPrepWide, RampsEqualOnePixelAtATime) {
 }
 
 TEST(DmPrepWide, BinEntriesEqualOnePixelAtATime) {
-    if (!dm::HasWideVectors()) GTEST_SKIP() << "no 32-byte vectors on this processor";
+    if (!HasWideVectors()) GTEST_SKIP() << "no 32-byte vectors on this processor";
     for (int width : {0, 31, 32, 33, 64, 95, 1000}) {
         // Rows at the extremes of the grey scale as well as between.
         std::vector<uint8_t> p(static_cast<size_t>(width) + 1), q(static_cast<size_t>(width) + 1);
@@ -117,7 +117,7 @@ std::vector<uint8_t> TestRow(int n, int seed) {
 }
 
 TEST(DmPrepWide, ClosingEqualsOnePixelAtATime) {
-    if (!dm::HasWideVectors()) GTEST_SKIP() << "no 32-byte vectors on this processor";
+    if (!HasWideVectors()) GTEST_SKIP() << "no 32-byte vectors on this processor";
     for (auto [first, last] :
          {std::pair{1, 32}, std::pair{1, 33}, std::pair{3, 300}, std::pair{5, 35}, std::pair{4, 3}}) {
         const int n = last + 2;
@@ -141,7 +141,7 @@ TEST(DmPrepWide, ClosingEqualsOnePixelAtATime) {
 }
 
 TEST(DmPrepWide, HalvingEqualsOnePixelAtATime) {
-    if (!dm::HasWideVectors()) GTEST_SKIP() << "no 32-byte vectors on this processor";
+    if (!HasWideVectors()) GTEST_SKIP() << "no 32-byte vectors on this processor";
     for (int width : {0, 31, 32, 33, 64, 100}) {
         const std::vector<uint8_t> p = TestRow(2 * width + 2, 4), q = TestRow(2 * width + 2, 5);
         std::vector<uint8_t> out(static_cast<size_t>(width) + 1, 7);
@@ -157,7 +157,7 @@ TEST(DmPrepWide, HalvingEqualsOnePixelAtATime) {
 }
 
 TEST(DmPrepWide, DiagonalEdgesEqualOnePixelAtATime) {
-    if (!dm::HasWideVectors()) GTEST_SKIP() << "no 32-byte vectors on this processor";
+    if (!HasWideVectors()) GTEST_SKIP() << "no 32-byte vectors on this processor";
     for (int n : {0, 31, 32, 33, 64, 100}) {
         const std::vector<uint8_t> a = TestRow(n + 1, 6), b = TestRow(n + 1, 7);
         std::vector<uint8_t> out(static_cast<size_t>(n) + 1, 7);
