@@ -51,7 +51,9 @@ int TDMDecoder::RecognizeLabelByBright(int pass) {
     int lastResult = -1;
     if (!Searchable()) return -1;
     CellBounds = TDMCellBounds{1, 1, WorkHeight / 3 - 2, WorkWidth / 3 - 2};
-    TDMCellBounds& b = CellBounds;
+    // A copy: the cell stores below go through byte pointers, which could alias the members, so the
+    // loops would read the bounds again after every cell.
+    const TDMCellBounds b = CellBounds;
     for (int r = 0; r <= b.lastRow + 1; r++)
         std::fill(CellRows[r], CellRows[r] + b.lastCol + 2, dm::Examined_Flag);
     RecognitionPass = pass;
@@ -71,14 +73,16 @@ int TDMDecoder::RecognizeLabelByBright(int pass) {
     CornerCount = 0;
     bool done = false;
     for (int sweep = 0; sweep < 2 && !done; sweep++) {
-        uint8_t mask = sweep == 0 ? dm::C_Flag : dm::W_Flag;
+        // The second sweep looks for dark spots, light spots or (both polarities) each in turn: the
+        // kind alternates from one marked cell to the next, starting with dark. The kinds are the
+        // bits 1 and 2, so alternating is an exclusive or with 3.
+        const bool alternate = sweep == 1 && polarity != 1 && polarity != 2;
+        const uint8_t toggle = alternate ? dm::B_Flag | dm::W_Flag : 0;
+        uint8_t mask = sweep == 0 ? dm::C_Flag : polarity == 1 ? dm::B_Flag : dm::W_Flag;
         done = !WalkRings(b, [&](int r, int c) {
             const uint8_t cell = CellRows[r][c];
             if (cell == 0) return true;
-            if (sweep == 1)
-                mask = polarity == 1   ? dm::B_Flag
-                       : polarity == 2 ? dm::W_Flag
-                                       : (mask == dm::B_Flag ? dm::W_Flag : dm::B_Flag);
+            mask ^= toggle;
             if (!(cell & mask)) return true;
             CornerCount = 0;
             GetSpotCorners(r, c, mask);
