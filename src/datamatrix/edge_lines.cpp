@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <type_traits>
 
@@ -113,13 +114,20 @@ struct PassList {
     bool ended() const { return stopped; }
 
     Changes changes(int len) const {
-        Changes c;
+        // 32-bit sums, which the compiler can keep several of in one register: below the capacity
+        // even the sum of all squared positions stays under 2^31.
+        static_assert(static_cast<int64_t>(capacity) * capacity * (2 * capacity + 1) / 6 < INT32_MAX);
+        int32_t s = 0, q = 0, n = 0;
         for (int k = 1; k <= len; k++) {
             const int change = at[k] ^ at[k - 1];
-            c.s += change * k;
-            c.q += static_cast<int64_t>(change * k) * k;
-            c.n += change;
+            s += change * k;
+            q += change * k * k;
+            n += change;
         }
+        Changes c;
+        c.s = s;
+        c.q = q;
+        c.n = n;
         return c;
     }
 };
