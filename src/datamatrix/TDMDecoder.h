@@ -474,6 +474,9 @@ class TDMDecoder {
     int CellMapRows = 0;
     int CellMapCols = 0;
     TDMCellBounds CellBounds{};
+    // Set while the recognition walk floods its spots: spot bits lie only inside CellBounds, and the
+    // map holds the row and column round them without spot bits, so a flood needs no edge checks.
+    bool SpotMapWalled = false;
 
     // Low-resolution block grid, at most 96 x 96 blocks, indexed r x BlockCols + c.
     int BlockSize = dm::minareasize;

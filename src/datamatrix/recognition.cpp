@@ -70,6 +70,8 @@ int TDMDecoder::RecognizeLabelByBright(int pass) {
             row[c] |= static_cast<uint8_t>(copyMask & (row[c] >> 5));
     }
 
+    // The fill above left the row and column round the marked cells without spot bits.
+    SpotMapWalled = b.lastRow + 1 < CellMapRows && b.lastCol + 1 < CellMapCols;
     CornerCount = 0;
     bool done = false;
     for (int sweep = 0; sweep < 2 && !done; sweep++) {
@@ -115,6 +117,7 @@ int TDMDecoder::RecognizeLabelByBright(int pass) {
             return RecordCount < OptMode.MaxSymbols;
         });
     }
+    SpotMapWalled = false;
     if (!done && DeepSearch) FlatRecognize(pass == 2 ? 2 : 1);
     return ReportBestRejected(lastResult);
 }
