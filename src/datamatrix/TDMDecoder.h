@@ -327,6 +327,8 @@ class TDMDecoder {
     int Weight2(uint8_t** img, TVector v, int lo, int hi, int len, TLineInfo& info) const;
     int Weight2(uint8_t** img, TVector v, int lo, int hi, int len) const;
     int Weight3(uint8_t** img, TVector v, int lo, int hi, int len) const;
+    // Whether Weight3 of the same line reaches `need`; ends the walk once that is decided.
+    bool Weight3Reaches(uint8_t** img, TVector v, int lo, int hi, int len, int need) const;
     uint8_t Define_InV_OutV();
     float CorrectLine(TVector& line, TVector dir, float frac, float step, float range);
     float CorrectLine3(TVector& line, TVector dir, float frac, float step, float range);
