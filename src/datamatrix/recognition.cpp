@@ -5,12 +5,15 @@
 
 #include "datamatrix/TDMDecoder.h"
 #include "datamatrix/TDMParser.h"
+#include "datamatrix/cell_scan.h"
 
 namespace {
 
 // Visits the cells of growing square rings around the centre: bottom row, top row, right
 // column, left column of each ring, from lower to higher index. Stops when visit returns false.
-template <typename Visit> bool WalkRings(const TDMCellBounds& b, Visit visit) {
+// Along a row, `next(r, c, end)` names the first column from c to end whose visit may do anything
+// (end + 1 when none does); the cells it passes over are not visited.
+template <typename Next, typename Visit> bool WalkRings(const TDMCellBounds& b, Next next, Visit visit) {
     const int centreRow = (b.firstRow + b.lastRow) / 2, centreCol = (b.firstCol + b.lastCol) / 2;
     const int rings = std::max((b.lastRow - b.firstRow) / 2, (b.lastCol - b.firstCol) / 2);
     int top = centreRow, bottom = centreRow, left = centreCol, right = centreCol;
@@ -33,9 +36,9 @@ template <typename Visit> bool WalkRings(const TDMCellBounds& b, Visit visit) {
             moved = true;
         }
         if (!moved) return true;
-        for (int c = left; c <= right; c++)
+        for (int c = next(bottom, left, right); c <= right; c = next(bottom, c + 1, right))
             if (!visit(bottom, c)) return false;
-        for (int c = left; c <= right; c++)
+        for (int c = next(top, left, right); c <= right; c = next(top, c + 1, right))
             if (!visit(top, c)) return false;
         for (int r = top; r <= bottom; r++)
             if (!visit(r, right)) return false;
@@ -81,7 +84,12 @@ int TDMDecoder::RecognizeLabelByBright(int pass) {
         const bool alternate = sweep == 1 && polarity != 1 && polarity != 2;
         const uint8_t toggle = alternate ? dm::B_Flag | dm::W_Flag : 0;
         uint8_t mask = sweep == 0 ? dm::C_Flag : polarity == 1 ? dm::B_Flag : dm::W_Flag;
-        done = !WalkRings(b, [&](int r, int c) {
+        // Where the kind does not alternate, a cell without its bit (a cleared cell has none) starts
+        // nothing: along a row such cells are passed over.
+        auto next = [&](int r, int c, int end) {
+            return alternate ? c : FirstMarkedCell(CellRows[r], c, end, mask);
+        };
+        done = !WalkRings(b, next, [&](int r, int c) {
             const uint8_t cell = CellRows[r][c];
             if (cell == 0) return true;
             mask ^= toggle;
