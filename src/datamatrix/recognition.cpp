@@ -85,9 +85,11 @@ int TDMDecoder::RecognizeLabelByBright(int pass) {
         const uint8_t toggle = alternate ? dm::B_Flag | dm::W_Flag : 0;
         uint8_t mask = sweep == 0 ? dm::C_Flag : polarity == 1 ? dm::B_Flag : dm::W_Flag;
         // Where the kind does not alternate, a cell without its bit (a cleared cell has none) starts
-        // nothing: along a row such cells are passed over.
+        // nothing: along a row such cells are passed over. Where it alternates, so are whole blocks
+        // that leave the kind as it was and start nothing.
         auto next = [&](int r, int c, int end) {
-            return alternate ? c : FirstMarkedCell(CellRows[r], c, end, mask);
+            return alternate ? FirstAlternateCandidate(CellRows[r], c, end, mask)
+                             : FirstMarkedCell(CellRows[r], c, end, mask);
         };
         done = !WalkRings(b, next, [&](int r, int c) {
             const uint8_t cell = CellRows[r][c];

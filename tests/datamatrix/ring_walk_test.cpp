@@ -45,6 +45,53 @@ TEST(DmRingWalk, RowScanStopsAtTheFirstMarkedCell) {
     }
 }
 
+// Where the kind alternates, the cells passed over must be ones the walk would have visited without
+// starting anything, and leave the kind as it was; the scan must stop at a block that holds an
+// unmarked (cleared) cell or a cell of the kind its turn asks for.
+TEST(DmRingWalk, AlternatingScanPassesOverOnlyIdleCells) {
+    std::mt19937 random(5);
+    int passedOver = 0, stops = 0;
+    for (int share : {0, 3, 20, 60}) {
+        std::vector<uint8_t> row(48);
+        for (uint8_t& cell : row) {
+            const int roll = static_cast<int>(random() % 100);
+            // Mostly marked cells without either kind, a share with one, a few cleared ones.
+            cell = roll < 3 ? 0 : dm::Examined_Flag | static_cast<uint8_t>(random() % 8) << 5;
+            if (cell != 0 && roll < share) cell |= random() % 2 == 0 ? dm::B_Flag : dm::W_Flag;
+        }
+        for (uint8_t kind : {dm::B_Flag, dm::W_Flag})
+            for (int from = 0; from < 48; from++)
+                for (int end = from - 1; end < 48; end++) {
+                    const int to = FirstAlternateCandidate(row.data(), from, end, kind);
+                    ASSERT_GE(to, from);
+                    ASSERT_LE(to, end + 1);
+                    ASSERT_EQ((to - from) % 8, 0);
+                    // The walk over the cells passed: each marked cell turns the kind, then is asked.
+                    uint8_t asked = kind;
+                    for (int c = from; c < to; c++) {
+                        ASSERT_NE(row[c], 0) << "cleared cell passed over at " << c;
+                        asked ^= 3;
+                        ASSERT_EQ(row[c] & asked, 0)
+                            << "share " << share << " from " << from << " cell " << c;
+                    }
+                    EXPECT_EQ(asked, kind);
+                    // It stops only where the next eight cells could not all be passed over.
+                    if (to + 8 <= end + 1) {
+                        bool idle = true;
+                        for (int c = to; c < to + 8; c++) {
+                            asked ^= 3;
+                            idle = idle && row[c] != 0 && (row[c] & asked) == 0;
+                        }
+                        EXPECT_FALSE(idle) << "share " << share << " from " << from << " stopped at " << to;
+                    }
+                    passedOver += to - from;
+                    stops++;
+                }
+    }
+    EXPECT_GT(passedOver, 0);
+    EXPECT_GT(stops, 0);
+}
+
 struct WalkCase {
     float x, y;    // centre of the symbol on a 320 x 240 page
     float angle;   // degrees
