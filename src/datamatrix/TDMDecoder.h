@@ -329,6 +329,8 @@ class TDMDecoder {
     int Weight2(uint8_t** img, TVector v, int lo, int hi, int len, TLineInfo& info) const;
     int Weight2(uint8_t** img, TVector v, int lo, int hi, int len) const;
     int Weight3(uint8_t** img, TVector v, int lo, int hi, int len) const;
+    // Whether Weight3 of the same line reaches `need`; ends the walk once that is decided.
+    bool Weight3Reaches(uint8_t** img, TVector v, int lo, int hi, int len, int need) const;
     uint8_t Define_InV_OutV();
     float CorrectLine(TVector& line, TVector dir, float frac, float step, float range);
     float CorrectLine3(TVector& line, TVector dir, float frac, float step, float range);
@@ -476,6 +478,9 @@ class TDMDecoder {
     int CellMapRows = 0;
     int CellMapCols = 0;
     TDMCellBounds CellBounds{};
+    // Set while the recognition walk floods its spots: spot bits lie only inside CellBounds, and the
+    // map holds the row and column round them without spot bits, so a flood needs no edge checks.
+    bool SpotMapWalled = false;
 
     // Low-resolution block grid, at most 96 x 96 blocks, indexed r x BlockCols + c.
     int BlockSize = dm::minareasize;

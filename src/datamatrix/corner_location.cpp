@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <type_traits>
 
 #include "datamatrix/TDMDecoder.h"
 
@@ -55,50 +56,63 @@ int TDMDecoder::GetSpotCorners(int cellRow, int cellCol, uint8_t bit) {
         top++;
         return 1;
     };
-    while (top > 0) {
-        if (top - 1 > 31991) {
-            SpotCellCount = cells;
-            return 0;
+    // Inside a walled map (the recognition walk's) every marked cell has all four neighbours on the
+    // map, so the steps need no edge checks; elsewhere each step checks the map's edge.
+    auto flood = [&](auto walled) {
+        constexpr bool unchecked = decltype(walled)::value;
+        while (top > 0) {
+            if (top - 1 > 31991) return false;
+            top--;
+            const int r = static_cast<int>(stack[top] >> 16), c = static_cast<int>(stack[top] & 0xFFFF);
+            const int s = r + c, d = c - r;
+            if (s < minS) {
+                minS = s;
+                TL = {r, c};
+            } else if (s > maxS) {
+                maxS = s;
+                BR = {r, c};
+            }
+            if (d < minD) {
+                minD = d;
+                BL = {r, c};
+            } else if (d > maxD) {
+                maxD = d;
+                TR = {r, c};
+            }
+            cells++;
+            // Right, left, below, above: the order decides which cell wins a tie for an extreme. Every
+            // stacked cell lies inside the extremes so far, so a neighbour stacked to the right can only
+            // widen the greatest column (R), one to the left the least (L), one below the greatest row
+            // (B) and one above the least (T).
+            uint8_t* const here = &cellAt(r, c);
+            if ((unchecked || c + 1 < stride) &&
+                (take(r, c + 1, here[1]) & static_cast<int>(c + 1 > maxCol))) {
+                maxCol = c + 1;
+                R = {r, c + 1};
+            }
+            if ((unchecked || c > 0) && (take(r, c - 1, here[-1]) & static_cast<int>(c - 1 < minCol))) {
+                minCol = c - 1;
+                L = {r, c - 1};
+            }
+            if ((unchecked || r + 1 < mapRows) &&
+                (take(r + 1, c, here[stride]) & static_cast<int>(r + 1 > maxRow))) {
+                maxRow = r + 1;
+                B = {r + 1, c};
+            }
+            if ((unchecked || r > 0) && (take(r - 1, c, here[-stride]) & static_cast<int>(r - 1 < minRow))) {
+                minRow = r - 1;
+                T = {r - 1, c};
+            }
         }
-        top--;
-        const int r = static_cast<int>(stack[top] >> 16), c = static_cast<int>(stack[top] & 0xFFFF);
-        const int s = r + c, d = c - r;
-        if (s < minS) {
-            minS = s;
-            TL = {r, c};
-        } else if (s > maxS) {
-            maxS = s;
-            BR = {r, c};
-        }
-        if (d < minD) {
-            minD = d;
-            BL = {r, c};
-        } else if (d > maxD) {
-            maxD = d;
-            TR = {r, c};
-        }
-        cells++;
-        // Right, left, below, above: the order decides which cell wins a tie for an extreme. Every
-        // stacked cell lies inside the extremes so far, so a neighbour stacked to the right can only
-        // widen the greatest column (R), one to the left the least (L), one below the greatest row
-        // (B) and one above the least (T).
-        uint8_t* const here = &cellAt(r, c);
-        if (c + 1 < stride && (take(r, c + 1, here[1]) & static_cast<int>(c + 1 > maxCol))) {
-            maxCol = c + 1;
-            R = {r, c + 1};
-        }
-        if (c > 0 && (take(r, c - 1, here[-1]) & static_cast<int>(c - 1 < minCol))) {
-            minCol = c - 1;
-            L = {r, c - 1};
-        }
-        if (r + 1 < mapRows && (take(r + 1, c, here[stride]) & static_cast<int>(r + 1 > maxRow))) {
-            maxRow = r + 1;
-            B = {r + 1, c};
-        }
-        if (r > 0 && (take(r - 1, c, here[-stride]) & static_cast<int>(r - 1 < minRow))) {
-            minRow = r - 1;
-            T = {r - 1, c};
-        }
+        return true;
+    };
+    const TDMCellBounds& w = CellBounds;
+    const bool walled = SpotMapWalled && cellRow >= w.firstRow && cellRow <= w.lastRow &&
+                        cellCol >= w.firstCol && cellCol <= w.lastCol;
+    const bool whole = walled ? flood(std::true_type{}) : flood(std::false_type{});
+    if (!whole) {
+        SpotCellCount = cells;
+        return 0;
     }
     SpotCellCount = cells;
     if (3 * SpotCellCount < 40) return 0;

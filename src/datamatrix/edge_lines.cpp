@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <type_traits>
 
@@ -113,13 +114,20 @@ struct PassList {
     bool ended() const { return stopped; }
 
     Changes changes(int len) const {
-        Changes c;
+        // 32-bit sums, which the compiler can keep several of in one register: below the capacity
+        // even the sum of all squared positions stays under 2^31.
+        static_assert(static_cast<int64_t>(capacity) * capacity * (2 * capacity + 1) / 6 < INT32_MAX);
+        int32_t s = 0, q = 0, n = 0;
         for (int k = 1; k <= len; k++) {
             const int change = at[k] ^ at[k - 1];
-            c.s += change * k;
-            c.q += static_cast<int64_t>(change * k) * k;
-            c.n += change;
+            s += change * k;
+            q += change * k * k;
+            n += change;
         }
+        Changes c;
+        c.s = s;
+        c.q = q;
+        c.n = n;
         return c;
     }
 };
@@ -281,6 +289,45 @@ int TDMDecoder::Weight3(uint8_t** img, TVector v, int lo, int hi, int len) const
     stretch(middleEnd, len - 1, 1);
     const int n = len - 2, m = middleEnd - middleFrom;
     return static_cast<int>((static_cast<int64_t>(hits) * n) / (n + m));
+}
+
+bool TDMDecoder::Weight3Reaches(uint8_t** img, TVector v, int lo, int hi, int len, int need) const {
+    if (need <= 0) return true;
+    if (len < 11) return false;
+    float r0, c0, r1, c1;
+    AdjustVectorToArea(v, r0, c0, r1, c1);
+    Interpolated rowAt(r0, r1, len, 1), colAt(c0, c1, len, 1);
+    // Weight3's samples and weights, walked in the same order.
+    const int middleFrom = std::max(len / 4, 1), middleEnd = std::min(3 * len / 4, len - 1);
+    const int n = len - 2, m = middleEnd - middleFrom;
+    // Weight3 (hits n / (n + m), rounded down) reaches `need` exactly when the weighted hits reach
+    // this many.
+    const int64_t wanted = (static_cast<int64_t>(need) * (n + m) + n - 1) / n;
+    int64_t hits = 0;
+    // The most the samples not yet read can add.
+    int64_t open = std::max(middleFrom - 1, 0) + 2 * std::max(m, 0) + std::max(len - 1 - middleEnd, 0);
+    // Every `settleEvery` samples: decided once the hits reach the wanted count, or can no longer.
+    int decided = -1;
+    auto stretch = [&](int from, int end, int weight) {
+        for (int k = from; k < end && decided < 0;) {
+            int passed = 0;
+            const int stop = std::min(end, k + settleEvery);
+            open -= static_cast<int64_t>(stop - k) * weight;
+            for (; k < stop; k++, rowAt.next(), colAt.next()) {
+                const int p = img[std::max(rowAt.at, 0)][std::max(colAt.at, 0)];
+                passed += static_cast<int>(p >= lo) & static_cast<int>(p <= hi);
+            }
+            hits += passed * weight;
+            if (hits >= wanted)
+                decided = 1;
+            else if (hits + open < wanted)
+                decided = 0;
+        }
+    };
+    stretch(1, middleFrom, 1);
+    stretch(middleFrom, middleEnd, 2);
+    stretch(middleEnd, len - 1, 1);
+    return decided == 1 || hits >= wanted;
 }
 
 float lenfactor(TVector a, TVector b) {

@@ -66,15 +66,17 @@ bool TDMDecoder::LShapeLikely() const {
         const float armNeed = kArmShare * static_cast<float>(samples);
         // The same inward lines as the L check walks, stopping at the first that carries an arm.
         const float ur = 0.8f * nr / static_cast<float>(nlen), uc = 0.8f * nc / static_cast<float>(nlen);
-        int best = 0;
+        // The least whole weight that reaches the share.
+        const int need = static_cast<int>(std::ceil(armNeed));
+        bool reached = false;
         float f = 1.0f;
-        for (int k = 0; k <= 4 && static_cast<float>(best) < armNeed; k++) {
+        for (int k = 0; k <= 4 && !reached; k++) {
             const float shift = static_cast<float>(k) * f;
-            best = std::max(best, Weight3(WorkRows, TVector{a.row + shift * ur, a.col + shift * uc, dr, dc},
-                                          lo, hi, samples));
+            reached = Weight3Reaches(WorkRows, TVector{a.row + shift * ur, a.col + shift * uc, dr, dc}, lo,
+                                     hi, samples, need);
             f *= 1.2f;
         }
-        arm[i] = static_cast<float>(best) >= armNeed;
+        arm[i] = reached;
         if (i > 0 && arm[i] && arm[i - 1]) return true;
     }
     return arm[3] && arm[0];

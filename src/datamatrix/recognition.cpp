@@ -5,12 +5,15 @@
 
 #include "datamatrix/TDMDecoder.h"
 #include "datamatrix/TDMParser.h"
+#include "datamatrix/cell_scan.h"
 
 namespace {
 
 // Visits the cells of growing square rings around the centre: bottom row, top row, right
 // column, left column of each ring, from lower to higher index. Stops when visit returns false.
-template <typename Visit> bool WalkRings(const TDMCellBounds& b, Visit visit) {
+// Along a row, `next(r, c, end)` names the first column from c to end whose visit may do anything
+// (end + 1 when none does); the cells it passes over are not visited.
+template <typename Next, typename Visit> bool WalkRings(const TDMCellBounds& b, Next next, Visit visit) {
     const int centreRow = (b.firstRow + b.lastRow) / 2, centreCol = (b.firstCol + b.lastCol) / 2;
     const int rings = std::max((b.lastRow - b.firstRow) / 2, (b.lastCol - b.firstCol) / 2);
     int top = centreRow, bottom = centreRow, left = centreCol, right = centreCol;
@@ -33,9 +36,9 @@ template <typename Visit> bool WalkRings(const TDMCellBounds& b, Visit visit) {
             moved = true;
         }
         if (!moved) return true;
-        for (int c = left; c <= right; c++)
+        for (int c = next(bottom, left, right); c <= right; c = next(bottom, c + 1, right))
             if (!visit(bottom, c)) return false;
-        for (int c = left; c <= right; c++)
+        for (int c = next(top, left, right); c <= right; c = next(top, c + 1, right))
             if (!visit(top, c)) return false;
         for (int r = top; r <= bottom; r++)
             if (!visit(r, right)) return false;
@@ -51,7 +54,9 @@ int TDMDecoder::RecognizeLabelByBright(int pass) {
     int lastResult = -1;
     if (!Searchable()) return -1;
     CellBounds = TDMCellBounds{1, 1, WorkHeight / 3 - 2, WorkWidth / 3 - 2};
-    TDMCellBounds& b = CellBounds;
+    // A copy: the cell stores below go through byte pointers, which could alias the members, so the
+    // loops would read the bounds again after every cell.
+    const TDMCellBounds b = CellBounds;
     for (int r = 0; r <= b.lastRow + 1; r++)
         std::fill(CellRows[r], CellRows[r] + b.lastCol + 2, dm::Examined_Flag);
     RecognitionPass = pass;
@@ -68,17 +73,28 @@ int TDMDecoder::RecognizeLabelByBright(int pass) {
             row[c] |= static_cast<uint8_t>(copyMask & (row[c] >> 5));
     }
 
+    // The fill above left the row and column round the marked cells without spot bits.
+    SpotMapWalled = b.lastRow + 1 < CellMapRows && b.lastCol + 1 < CellMapCols;
     CornerCount = 0;
     bool done = false;
     for (int sweep = 0; sweep < 2 && !done; sweep++) {
-        uint8_t mask = sweep == 0 ? dm::C_Flag : dm::W_Flag;
-        done = !WalkRings(b, [&](int r, int c) {
+        // The second sweep looks for dark spots, light spots or (both polarities) each in turn: the
+        // kind alternates from one marked cell to the next, starting with dark. The kinds are the
+        // bits 1 and 2, so alternating is an exclusive or with 3.
+        const bool alternate = sweep == 1 && polarity != 1 && polarity != 2;
+        const uint8_t toggle = alternate ? dm::B_Flag | dm::W_Flag : 0;
+        uint8_t mask = sweep == 0 ? dm::C_Flag : polarity == 1 ? dm::B_Flag : dm::W_Flag;
+        // Where the kind does not alternate, a cell without its bit (a cleared cell has none) starts
+        // nothing: along a row such cells are passed over. Where it alternates, so are whole blocks
+        // that leave the kind as it was and start nothing.
+        auto next = [&](int r, int c, int end) {
+            return alternate ? FirstAlternateCandidate(CellRows[r], c, end, mask)
+                             : FirstMarkedCell(CellRows[r], c, end, mask);
+        };
+        done = !WalkRings(b, next, [&](int r, int c) {
             const uint8_t cell = CellRows[r][c];
             if (cell == 0) return true;
-            if (sweep == 1)
-                mask = polarity == 1   ? dm::B_Flag
-                       : polarity == 2 ? dm::W_Flag
-                                       : (mask == dm::B_Flag ? dm::W_Flag : dm::B_Flag);
+            mask ^= toggle;
             if (!(cell & mask)) return true;
             CornerCount = 0;
             GetSpotCorners(r, c, mask);
@@ -111,6 +127,7 @@ int TDMDecoder::RecognizeLabelByBright(int pass) {
             return RecordCount < OptMode.MaxSymbols;
         });
     }
+    SpotMapWalled = false;
     if (!done && DeepSearch) FlatRecognize(pass == 2 ? 2 : 1);
     return ReportBestRejected(lastResult);
 }

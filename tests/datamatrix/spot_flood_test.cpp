@@ -1,0 +1,151 @@
+// The spot flood inside the recognition walk's walled cell map steps without checking the map's
+// edge: spots that reach the marked area's edge, and spot bits an earlier, larger image left beyond
+// the wall, must give what the checked flood gives.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <image_io.h>
+
+#include "datamatrix/TDMDecoder.h"
+#include "support/dm_run.h"
+#include "support/render.h"
+#include "support/samples.h"
+#include "support/symbol.h"
+#include "zembra/datamatrix.h"
+
+namespace {
+
+struct Cells {
+    int r0, c0, r1, c1; // rows r0..r1 - 1, columns c0..c1 - 1
+};
+
+struct FloodCase {
+    const char* name;
+    std::vector<Cells> marked; // in cells of the marked area, whose last row and column are -1
+    int startRow, startCol;    // likewise
+};
+
+std::ostream& operator<<(std::ostream& os, const FloodCase& c) {
+    return os << c.name;
+}
+
+struct FloodResult {
+    int cornerCount, cellCount;
+    std::vector<float> corners;
+    std::vector<uint8_t> map;
+};
+
+class SpotFloodWalls : public testing::TestWithParam<FloodCase> {};
+
+// The marked area reaches the map's last row and column but one: a step past the wall leaves the
+// map. Beyond the wall (as far as the map goes) every cell carries every spot bit, as an earlier
+// image could have left it.
+TEST_P(SpotFloodWalls, UncheckedStepsMatchCheckedOnes) {
+    const FloodCase& c = GetParam();
+    TDMDecoder d(120, 150);
+    const int rows = d.CellMapRows, cols = d.CellMapCols;
+    const TDMCellBounds b{1, 1, rows - 2, cols - 2};
+    auto at = [&](int v, int last) { return v < 0 ? last + 1 + v : v; };
+    auto flood = [&](bool walled) {
+        std::memset(d.CellMap, dm::Examined_Flag | dm::B_Flag | dm::W_Flag | dm::C_Flag,
+                    static_cast<size_t>(rows) * cols);
+        for (int r = 0; r <= b.lastRow + 1; r++)
+            for (int col = 0; col <= b.lastCol + 1; col++)
+                d.CellRows[r][col] = dm::Examined_Flag;
+        for (const Cells& m : c.marked)
+            for (int r = at(m.r0, b.lastRow); r < at(m.r1, b.lastRow + 1); r++)
+                for (int col = at(m.c0, b.lastCol); col < at(m.c1, b.lastCol + 1); col++)
+                    d.CellRows[r][col] |= dm::B_Flag;
+        d.CellBounds = b;
+        d.SpotMapWalled = walled;
+        d.GetSpotCorners(at(c.startRow, b.lastRow), at(c.startCol, b.lastCol), dm::B_Flag);
+        d.SpotMapWalled = false;
+        FloodResult f{
+            d.CornerCount, d.SpotCellCount, {}, std::vector<uint8_t>(d.CellMap, d.CellMap + rows * cols)};
+        for (int i = 0; i < d.CornerCount; i++)
+            f.corners.insert(f.corners.end(), {d.LCorners[i].row, d.LCorners[i].col});
+        return f;
+    };
+    const FloodResult checked = flood(false), walled = flood(true);
+    EXPECT_GT(checked.cellCount, 0);
+    EXPECT_EQ(walled.cornerCount, checked.cornerCount);
+    EXPECT_EQ(walled.cellCount, checked.cellCount);
+    EXPECT_EQ(walled.corners, checked.corners);
+    EXPECT_TRUE(walled.map == checked.map);
+}
+
+// Negative bounds count from the marked area's end: -1 is its last row or column (as an end, one
+// past it).
+INSTANTIATE_TEST_SUITE_P(
+    EdgeSpots, SpotFloodWalls,
+    testing::Values(FloodCase{"WholeArea", {{1, 1, 0, 0}}, 20, 20},
+                    FloodCase{"LastRowAndColumn", {{-1, 1, 0, 0}, {1, -1, 0, 0}}, -1, -1},
+                    FloodCase{"FirstRowAndColumn", {{1, 1, 2, 0}, {1, 1, 0, 2}}, 1, 1},
+                    FloodCase{"CornerBlocks", {{1, 1, 12, 12}, {-12, -12, 0, 0}, {1, -12, 12, 0}}, 1, -1},
+                    FloodCase{"OneCellInTheLastCorner", {{-1, -1, 0, 0}}, -1, -1}),
+    [](const testing::TestParamInfo<FloodCase>& info) { return std::string(info.param.name); });
+
+// A handle that decoded a large noise image first reads small images as a fresh handle does: the
+// large image's cell marks beyond a small map's wall must not join its spots. The symbol is pressed
+// against the small image's bottom right corner, so its spot reaches the wall.
+TEST(SpotFloodWalls, SmallImagesAfterLargeOnOneHandle) {
+    zt::SymbolSpec spec;
+    spec.symbology = BARCODE_DATAMATRIX;
+    spec.data = "WALLED 0123456789";
+    const zt::ModuleMatrix m = zt::encodeOrFail(spec);
+    // Noise marks nearly every cell as mixed.
+    const zembra_tools::GrayImage big = zt::noiseImage(900, 700, 5);
+    zt::Placement p;
+    p.moduleSize = 4;
+    p.angle = 8;
+    const int width = 160, height = 150;
+    p.x = width - m.cols * p.moduleSize / 2 - 2;
+    p.y = height - m.rows * p.moduleSize / 2 - 2;
+    zt::Canvas canvas(width, height, 235);
+    canvas.printTexture(9);
+    canvas.place(m, p);
+    const zembra_tools::GrayImage corner = canvas.finish();
+    const TDM_OptMode options = zt::dmOptions(2, 6);
+    int reads = 0;
+    for (int turns = 0; turns < 4; turns++) {
+        const zembra_tools::GrayImage small = zt::quarterTurns(corner, turns);
+        zembra_tools::GrayImage fresh = small;
+        const zt::DmRun expected = zt::runDataMatrix(fresh, options);
+        reads += expected.image.SymbolCount;
+
+        Connect_Total_Decoder();
+        void* decoder = Connect_DM_Decoder(big.height, big.width);
+        void* handle = Create_DM_Options(decoder, options);
+        ASSERT_NE(handle, nullptr);
+        zembra_tools::GrayImage first = big;
+        std::vector<uint8_t*> bigRows = first.rowPointers();
+        DecodeDM_Bits(handle, first.height, first.width, bigRows.data());
+        zembra_tools::GrayImage second = small;
+        std::vector<uint8_t*> rows = second.rowPointers();
+        const int result = DecodeDM_Bits(handle, second.height, second.width, rows.data());
+        const TDM_ImageInfo info = *GetDM_ImageInfo(handle);
+        EXPECT_EQ(result, expected.result) << turns;
+        EXPECT_EQ(info.Status, expected.image.Status) << turns;
+        EXPECT_EQ(info.SymbolCount, expected.image.SymbolCount) << turns;
+        for (int i = 0; i < info.SymbolCount && i < expected.image.SymbolCount; i++) {
+            const TDM_Info* got = GetDM_Info(handle, i);
+            EXPECT_EQ(std::string(got->Text, got->Length > 0 ? got->Length : 0), expected.symbols[i].text)
+                << turns;
+            for (int k = 0; k < 4; k++) {
+                EXPECT_EQ(got->Corners[k].Row, expected.symbols[i].info.Corners[k].Row) << turns;
+                EXPECT_EQ(got->Corners[k].Col, expected.symbols[i].info.Corners[k].Col) << turns;
+            }
+        }
+        Delete_DM_Options(&handle);
+        Disconnect_DM_Decoder(&decoder);
+    }
+    EXPECT_EQ(reads, 4); // the corner symbol is read at every turn
+}
+
+} // namespace
