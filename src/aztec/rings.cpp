@@ -287,24 +287,26 @@ void T_AZ_Options::FindGPointsL(int i) {
             Corner[k][j].RayIndex = -1;
         }
         const TAztecOnly* ring = Ray[k];
-        // Rays in a row that hit the same pixel, counted once around the ring each way (twice round,
-        // so that the runs crossing ray 0 are whole): the nearest different neighbour of a ray is
-        // then one step past its run instead of a search of up to 126 rays.
-        bool sameAsNext[RayCount];
-        for (int s = 0; s < RayCount; ++s)
-            sameAsNext[s] = ring[s].Point == ring[RayMod(s + 1)].Point;
+        // Rays in a row that hit the same pixel, counted once around the ring each way from a ray
+        // that hits another pixel than the ray before it (so that the runs crossing ray 0 are whole):
+        // the nearest different neighbour of a ray is then one step past its run instead of a search
+        // of up to 126 rays. When all rays hit one pixel, every ray is passed over.
+        int start = -1;
+        for (int s = 0; s < RayCount && start < 0; ++s)
+            if (ring[s].Point != ring[RayMod(s - 1)].Point) start = s;
+        if (start < 0) continue;
         int sameBefore[RayCount];
         int sameAfter[RayCount];
-        for (int lap = 0, run = 0; lap < 2; ++lap)
-            for (int s = 0; s < RayCount; ++s) {
-                run = sameAsNext[RayMod(s - 1)] ? std::min(run + 1, neighbourSearch - 1) : 0;
-                sameBefore[s] = run;
-            }
-        for (int lap = 0, run = 0; lap < 2; ++lap)
-            for (int s = RayCount - 1; s >= 0; --s) {
-                run = sameAsNext[s] ? std::min(run + 1, neighbourSearch - 1) : 0;
-                sameAfter[s] = run;
-            }
+        for (int i = 0, run = 0; i < RayCount; ++i) {
+            const int s = RayMod(start + i);
+            run = ring[s].Point == ring[RayMod(s - 1)].Point ? std::min(run + 1, neighbourSearch - 1) : 0;
+            sameBefore[s] = run;
+        }
+        for (int i = 0, run = 0; i < RayCount; ++i) {
+            const int s = RayMod(start - 1 - i);
+            run = ring[s].Point == ring[RayMod(s + 1)].Point ? std::min(run + 1, neighbourSearch - 1) : 0;
+            sameAfter[s] = run;
+        }
         // The count and the distance of the corner being filled stay in registers; a corner slot
         // changes only here, so the distance is read again only when the count moves on.
         TAztecOnly* corners = Corner[k];
