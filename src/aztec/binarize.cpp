@@ -209,48 +209,82 @@ AZ_WIDE bool BlockLevelsWide(const unsigned char* const* lines, int row, int col
     // candidate and those at or above the high one, counted per lane (each row adds at most one to
     // a lane's count, 32 in all) and summed across the lanes.
     const __m256i zero = _mm256_setzero_si256();
-    // The 32 columns' darkest and lightest pixels (one register each), and the block's.
-    __m256i columnDark = _mm256_set1_epi8(-1);
-    __m256i columnLight = zero;
+    // Each column's `kept` darkest and lightest pixels, in order (one register a rank), taken in one
+    // pass. Their counts at or below a level bound the block's from below, and equal it for every
+    // level under each column's last kept darkest pixel (likewise above for the lightest): most
+    // bisection steps are answered from these registers without passing over the block again. A
+    // speck field spread over the columns is answered whole; print running down a column leaves the
+    // steps near its level to the passes.
+    constexpr int kept = 4;
+    __m256i dark[kept];
+    __m256i light[kept];
+    for (int i = 0; i < kept; ++i)
+        dark[i] = _mm256_set1_epi8(-1), light[i] = zero;
     for (int r = row; r < row + 32; ++r) {
         if (lines[r] == nullptr) return false;
         const __m256i p = Load32(lines[r] + col);
-        columnDark = _mm256_min_epu8(columnDark, p);
-        columnLight = _mm256_max_epu8(columnLight, p);
+        __m256i d = p;
+        __m256i l = p;
+        for (int i = 0; i < kept; ++i) {
+            const __m256i lower = _mm256_min_epu8(dark[i], d);
+            d = _mm256_max_epu8(dark[i], d);
+            dark[i] = lower;
+            const __m256i upper = _mm256_max_epu8(light[i], l);
+            l = _mm256_min_epu8(light[i], l);
+            light[i] = upper;
+        }
     }
-    const int darkest = LaneMin(columnDark);
-    const int lightest = LaneMax(columnLight);
+    const int darkest = LaneMin(dark[0]);
+    const int lightest = LaneMax(light[0]);
+    // Levels below `lowExact` (above `highExact`) are counted exactly by the kept pixels.
+    const int lowExact = LaneMin(dark[kept - 1]);
+    const int highExact = LaneMax(light[kept - 1]);
+    auto keptAtOrBelow = [&](int level) __attribute__((target("avx2"))) {
+        const __m256i bound = _mm256_set1_epi8(static_cast<char>(level));
+        int n = 0;
+        for (const __m256i& v : dark)
+            n += __builtin_popcount(static_cast<unsigned>(
+                _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_subs_epu8(v, bound), zero))));
+        return n;
+    };
+    auto keptAtOrAbove = [&](int level) __attribute__((target("avx2"))) {
+        const __m256i bound = _mm256_set1_epi8(static_cast<char>(level));
+        int n = 0;
+        for (const __m256i& v : light)
+            n += __builtin_popcount(static_cast<unsigned>(
+                _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_subs_epu8(bound, v), zero))));
+        return n;
+    };
     int lowFrom = darkest, lowTo = lightest;   // the low level lies in [lowFrom, lowTo]
     int highFrom = darkest, highTo = lightest; // the high level lies in [highFrom, highTo]
-    // A closer bound first, from the columns' darkest and lightest pixels: more than `outliers` of
-    // those darkest pixels at or below a level put the low level at or below it, and likewise above
-    // for the high level. Where print crosses the block, most bisection steps go.
-    if (outliers < 32) {
-        auto countAtOrBelow = [&](int level) __attribute__((target("avx2"))) {
-            const __m256i bound = _mm256_set1_epi8(static_cast<char>(level));
-            return __builtin_popcount(static_cast<unsigned>(
-                _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_subs_epu8(columnDark, bound), zero))));
-        };
-        auto countAtOrAbove = [&](int level) __attribute__((target("avx2"))) {
-            const __m256i bound = _mm256_set1_epi8(static_cast<char>(level));
-            return __builtin_popcount(static_cast<unsigned>(
-                _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_subs_epu8(bound, columnLight), zero))));
-        };
-        for (int from = darkest; from < lowTo;) {
-            const int mid = (from + lowTo) / 2;
-            if (countAtOrBelow(mid) > outliers)
+    // More than `outliers` kept pixels at or below a level put the low level at or below it at any
+    // level; `outliers` or fewer put it above only where the count is exact. Each side is settled
+    // from the kept pixels as far as they tell, then a pass over the block takes one step on each
+    // side still open.
+    auto settleLow = [&] {
+        while (lowFrom < lowTo) {
+            const int mid = (lowFrom + lowTo) / 2;
+            if (keptAtOrBelow(mid) > outliers)
                 lowTo = mid;
+            else if (mid < lowExact)
+                lowFrom = mid + 1;
             else
-                from = mid + 1;
+                return;
         }
-        for (int to = lightest; highFrom < to;) {
-            const int mid = (highFrom + to + 1) / 2;
-            if (countAtOrAbove(mid) > outliers)
+    };
+    auto settleHigh = [&] {
+        while (highFrom < highTo) {
+            const int mid = (highFrom + highTo + 1) / 2;
+            if (keptAtOrAbove(mid) > outliers)
                 highFrom = mid;
+            else if (mid > highExact)
+                highTo = mid - 1;
             else
-                to = mid - 1;
+                return;
         }
-    }
+    };
+    settleLow();
+    settleHigh();
     while (lowFrom < lowTo || highFrom < highTo) {
         const int lowMid = (lowFrom + lowTo) / 2;
         const int highMid = (highFrom + highTo + 1) / 2;
@@ -268,12 +302,14 @@ AZ_WIDE bool BlockLevelsWide(const unsigned char* const* lines, int row, int col
                 lowTo = lowMid;
             else
                 lowFrom = lowMid + 1;
+            settleLow();
         }
         if (highFrom < highTo) {
             if (LaneTotal(atOrAbove) > outliers)
                 highFrom = highMid;
             else
                 highTo = highMid - 1;
+            settleHigh();
         }
     }
     low = lowFrom;

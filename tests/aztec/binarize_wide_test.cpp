@@ -151,6 +151,9 @@ struct LevelsCase {
     unsigned char dark, from, to; // the tail's level and the range of the rest
     int lightCount;               // pixels set to `light` on top
     unsigned char light;
+    // Pixel steps between the tails' pixels in the block (row by row): 61 spreads them over the
+    // columns, 32 runs them down one column as print does, 16 down two.
+    int spacing = 61;
 };
 
 void PrintTo(const LevelsCase& c, std::ostream* os) {
@@ -173,10 +176,11 @@ TEST_P(WideBlockLevels, MatchHistogram) {
     for (size_t i = 0; i < block.size(); ++i)
         block[i] = static_cast<unsigned char>(rest(random));
     std::shuffle(block.begin(), block.end(), random);
+    const size_t spacing = static_cast<size_t>(k.spacing);
     for (int i = 0; i < k.darkCount; ++i)
-        block[static_cast<size_t>(i) * 61 % 1024] = k.dark;
+        block[static_cast<size_t>(i) * spacing % 1024] = k.dark;
     for (int i = 0; i < k.lightCount; ++i)
-        block[(static_cast<size_t>(i) * 61 + 7) % 1024] = k.light;
+        block[(static_cast<size_t>(i) * spacing + 7) % 1024] = k.light;
     int histogram[256] = {};
     for (int r = 0; r < 32; ++r)
         for (int c = 0; c < 32; ++c) {
@@ -211,7 +215,11 @@ INSTANTIATE_TEST_SUITE_P(
                       LevelsCase{"PaperWithSeventeenSpecks", 17, 3, 180, 190, 17, 252},
                       LevelsCase{"SpecksAtTheByteEnds", 17, 0, 100, 101, 17, 255},
                       LevelsCase{"NarrowAndLight", 0, 0, 250, 255, 0, 0},
-                      LevelsCase{"TwoLevels", 500, 20, 230, 230, 0, 0}),
+                      LevelsCase{"TwoLevels", 500, 20, 230, 230, 0, 0},
+                      LevelsCase{"StrokeDownOneColumn", 20, 30, 180, 190, 20, 250, 32},
+                      LevelsCase{"SixteenDownOneColumn", 16, 30, 180, 190, 16, 250, 32},
+                      LevelsCase{"StrokeDownTwoColumns", 40, 30, 180, 190, 40, 250, 16},
+                      LevelsCase{"StrokeOverPaperRange", 24, 60, 40, 220, 24, 230, 32}),
     [](const ::testing::TestParamInfo<LevelsCase>& info) { return std::string(info.param.name); });
 
 TEST_P(WidePasses, RelaxLeftwardMatchesEveryPixel) {
