@@ -317,7 +317,8 @@ AZ_WIDE bool BlockLevelsWide(const unsigned char* const* lines, int row, int col
     return true;
 }
 
-AZ_WIDE int RelaxLeftwardWide(unsigned char* d, const unsigned char* bw, int cols) noexcept {
+AZ_WIDE int RelaxLeftwardWide(unsigned char* d, const unsigned char* bw, int cols,
+                              int unchangedBefore) noexcept {
     // The 16-byte form's prefix minimum on both halves at once, each half from its own end; then the
     // upper half takes the depth right of the 32 and the lower half the upper half's first depth.
     constexpr int lanes = 32;
@@ -333,6 +334,11 @@ AZ_WIDE int RelaxLeftwardWide(unsigned char* d, const unsigned char* bw, int col
     int c = cols - 1 - lanes;
     __m256i carry = _mm256_set1_epi8(static_cast<char>(d[cols - 1]));
     for (; c >= 0; c -= lanes) {
+        // Left of `unchangedBefore` the row is already relaxed along itself: once the depth right of
+        // the 32 does not lower the last of them, nothing further left changes.
+        if (c + lanes <= unchangedBefore &&
+            d[c + lanes - 1] <= d[c + lanes] + (bw[c + lanes - 1] != bw[c + lanes]))
+            return 0;
         __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + c));
         __m256i sum = _mm256_andnot_si256(
             _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bw + c)),
@@ -440,10 +446,20 @@ AZ_WIDE int RelaxRightwardWide(unsigned char* d, const unsigned char* bw, const 
     constexpr int lanes = 32;
     const WideFills fills = MakeWideFills(true);
     __m256i carry = _mm256_set1_epi8(static_cast<char>(d[c - 1]));
+    bool carried = true; // carry holds d[c - 1]
     for (; c + lanes <= cols; c += lanes) {
         const __m256i old = Load32(d + c);
         const __m256i stepped =
             _mm256_min_epu8(old, _mm256_adds_epu8(Load32(from + c), ChangesWide(bw + c, bwFrom + c)));
+        // The row is relaxed along itself already: 32 depths that the row beside lowers nowhere and
+        // whose first the depth before them does not lower stay as they are.
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(stepped, old)) == -1 &&
+            d[c] <= d[c - 1] + (bw[c] != bw[c - 1])) {
+            carried = false;
+            continue;
+        }
+        if (!carried) carry = _mm256_set1_epi8(static_cast<char>(d[c - 1]));
+        carried = true;
         const __m256i v = ScanRightWide(stepped, ChangesWide(bw + c, bw + c - 1), carry, fills);
         const unsigned changed = ~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, old)));
         if (changed & 0xFFFF0000u)
@@ -786,10 +802,11 @@ void DescendRow(unsigned char* d, const unsigned char* bw, const unsigned char* 
         d[c] = Relax(vertical(c), d[c - 1], bw[c] != bw[c - 1]);
 }
 
-// d[c] = min(d[c], d[c+1] + (bw[c] != bw[c+1])) for c = cols-2 down to 0.
-void RelaxLeftward(unsigned char* d, const unsigned char* bw, int cols) {
+// d[c] = min(d[c], d[c+1] + (bw[c] != bw[c+1])) for c = cols-2 down to 0. Columns left of
+// `unchangedBefore` hold a row already relaxed this way, which the pass may stop short of.
+void RelaxLeftward(unsigned char* d, const unsigned char* bw, int cols, int unchangedBefore = 0) {
     // Depths from `done` on are final: 32 at a time first where the processor can.
-    const int done = HasWideVectors() ? RelaxLeftwardWide(d, bw, cols) : cols - 1;
+    const int done = HasWideVectors() ? RelaxLeftwardWide(d, bw, cols, unchangedBefore) : cols - 1;
     const Fills<false> fills;
     int c = done - lanes;
     __m128i carry = _mm_set1_epi8(static_cast<char>(d[done]));
@@ -827,6 +844,8 @@ bool RelaxRow(unsigned char* d, const unsigned char* bw, const unsigned char* fr
             ++c;
         if (c == cols) return false;
     }
+    // Nothing left of here changes below but through the leftward relaxation.
+    const int firstLowered = c;
     // Rows of the same colours, both already relaxed along them: their least is relaxed too, so
     // nothing but the step remains.
     if (std::memcmp(bw, bwFrom, static_cast<size_t>(cols)) == 0) {
@@ -859,7 +878,7 @@ bool RelaxRow(unsigned char* d, const unsigned char* bw, const unsigned char* fr
         d[c] = lowered;
     }
     if (last < 0) return false;
-    RelaxLeftward(d, bw, std::min(last + 2, cols));
+    RelaxLeftward(d, bw, std::min(last + 2, cols), firstLowered);
     return true;
 }
 

@@ -35,8 +35,10 @@ int CleanUpRowWide(const unsigned char* const rows[3], unsigned char* out, int c
 int ThinPlacesWide(const unsigned char* const* rows, int first, int end, int col) noexcept;
 
 // d[c] = min(d[c], d[c+1] + (bw[c] != bw[c+1])) from column cols - 2 down, 32 columns at a time while
-// 32 columns are left; answers the lowest column done (the rest is the caller's). cols >= 1.
-int RelaxLeftwardWide(unsigned char* d, const unsigned char* bw, int cols) noexcept;
+// 32 columns are left; answers the lowest column done (the rest is the caller's). cols >= 1. Columns
+// left of `unchangedBefore` must already satisfy the relation among themselves: the pass stops (and
+// answers 0) before 32 columns left of it whose last the column after them does not lower.
+int RelaxLeftwardWide(unsigned char* d, const unsigned char* bw, int cols, int unchangedBefore = 0) noexcept;
 
 // The downward sweep's row from column 1, d[0] already set: d[c] from dUp[c] plus one where bw and bwUp
 // differ (less 2 from `pastDeepest` on), then d[c] = min(d[c], d[c-1] + (bw[c] != bw[c-1])) left to
@@ -52,7 +54,9 @@ int UnloweredWide(const unsigned char* d, const unsigned char* bw, const unsigne
 
 // From column c >= 1 while 32 columns are left: d[c] = min(d[c], from[c] + (bw[c] != bwFrom[c]),
 // d[c-1] + (bw[c] != bw[c-1])) left to right; `last` becomes the end of the last 16 columns in which a
-// depth changed (c + 15 or c + 31), unchanged if none did. Answers the first column left to do.
+// depth changed (c + 15 or c + 31), unchanged if none did. Answers the first column left to do. The
+// row must already satisfy d[c] <= d[c-1] + (bw[c] != bw[c-1]) from c on: 32 columns that the row
+// `from` lowers nowhere and whose first the column before does not lower are passed over.
 int RelaxRightwardWide(unsigned char* d, const unsigned char* bw, const unsigned char* from,
                        const unsigned char* bwFrom, int c, int cols, int& last) noexcept;
 

@@ -286,6 +286,9 @@ TEST_P(WidePasses, RelaxRightwardMatchesEveryPixel) {
         const std::vector<unsigned char>& bwFrom = colours[2];
         const std::vector<unsigned char>& from = depths[0];
         std::vector<unsigned char>& d = depths[1];
+        // The row as the sweeps hand it over: already relaxed rightward along itself.
+        for (size_t i = 1; i < d.size(); ++i)
+            d[i] = static_cast<unsigned char>(std::min<int>(d[i], d[i - 1] + (bw[i] != bw[i - 1] ? 1 : 0)));
         std::vector<unsigned char> expected = d;
         int last = -7;
         const int next =
@@ -303,6 +306,65 @@ TEST_P(WidePasses, RelaxRightwardMatchesEveryPixel) {
         EXPECT_EQ(last, expectedLast);
         for (int c = 0; c < cols; ++c)
             ASSERT_EQ(d[static_cast<size_t>(c)], expected[static_cast<size_t>(c)]) << "at " << c;
+    }
+}
+
+// The sweeps after the first: a relaxed row that the row beside lowers at a few places only, so that
+// most 32-column blocks are passed over and the relaxations must carry on exactly past them.
+TEST_P(WidePasses, FewLoweredPlacesMatchEveryPixel) {
+    const int cols = GetParam();
+    auto colours = Rows(3, {0, 255, 255, 255});
+    const std::vector<unsigned char>& bw = colours[1];
+    const std::vector<unsigned char>& bwFrom = colours[2];
+    auto relaxed = [&](std::vector<unsigned char> d) {
+        for (size_t i = 1; i < d.size(); ++i)
+            d[i] = static_cast<unsigned char>(std::min<int>(d[i], d[i - 1] + (bw[i] != bw[i - 1] ? 1 : 0)));
+        for (size_t i = d.size() - 1; i-- > 0;)
+            d[i] = static_cast<unsigned char>(std::min<int>(d[i], d[i + 1] + (bw[i] != bw[i + 1] ? 1 : 0)));
+        return d;
+    };
+    const std::vector<unsigned char> before = relaxed(Rows(1, AllLevels())[0]);
+    for (int at : {1, 31, 32, 70, cols / 2, cols - 2, cols - 1}) {
+        if (at < 1 || at >= cols) continue;
+        // The row beside lowers column `at` to 0 and nothing else.
+        std::vector<unsigned char> from(static_cast<size_t>(cols), 255);
+        from[static_cast<size_t>(at)] = 0;
+        std::vector<unsigned char> d = before;
+        int last = -7;
+        const int next =
+            az::RelaxRightwardWide(d.data(), bw.data(), from.data(), bwFrom.data(), 1, cols, last);
+        std::vector<unsigned char> expected = before;
+        int expectedLast = -7;
+        for (int c = 1; c < next; ++c) {
+            const size_t i = static_cast<size_t>(c);
+            const int step = std::min(from[i] + (bw[i] != bwFrom[i] ? 1 : 0), 255);
+            const int across = std::min(expected[i - 1] + (bw[i] != bw[i - 1] ? 1 : 0), 255);
+            const auto v = static_cast<unsigned char>(std::min<int>(expected[i], std::min(step, across)));
+            if (v != expected[i]) expectedLast = c + 15 - (c - 1) % 16;
+            expected[i] = v;
+        }
+        EXPECT_EQ(last, expectedLast) << "lowered at " << at;
+        for (int c = 0; c < cols; ++c)
+            ASSERT_EQ(d[static_cast<size_t>(c)], expected[static_cast<size_t>(c)])
+                << "lowered at " << at << ", at " << c;
+        // Leftward from the lowered column: the pass may stop once it is past `at`; with the columns
+        // it leaves to the caller done one by one, the row is a whole leftward relaxation's.
+        auto leftward = [&](std::vector<unsigned char>& row, int from) {
+            for (int c = from; c >= 0; --c) {
+                const size_t i = static_cast<size_t>(c);
+                const int step = row[i + 1] + (bw[i] != bw[i + 1] ? 1 : 0);
+                row[i] = static_cast<unsigned char>(std::min<int>(row[i], std::min(step, 255)));
+            }
+        };
+        std::vector<unsigned char> left = before;
+        left[static_cast<size_t>(at)] = 0;
+        std::vector<unsigned char> leftExpected = left;
+        leftward(leftExpected, cols - 2);
+        const int done = az::RelaxLeftwardWide(left.data(), bw.data(), cols, at);
+        leftward(left, done - 1);
+        for (int c = 0; c < cols; ++c)
+            ASSERT_EQ(left[static_cast<size_t>(c)], leftExpected[static_cast<size_t>(c)])
+                << "leftward, lowered at " << at << ", at " << c;
     }
 }
 
