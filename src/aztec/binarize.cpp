@@ -344,6 +344,13 @@ AZ_WIDE int RelaxLeftwardWide(unsigned char* d, const unsigned char* bw, int col
             _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bw + c)),
                               _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bw + c + 1))),
             one);
+        // No depth of the 32 above its right neighbour's (the one right of the 32 already final) plus
+        // their change: the scan would leave them all as they are.
+        const __m256i bound = _mm256_adds_epu8(Load32(d + c + 1), sum);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(v, bound), bound)) == -1) {
+            carry = _mm256_set1_epi8(static_cast<char>(d[c]));
+            continue;
+        }
         v = _mm256_min_epu8(v, _mm256_adds_epu8(_mm256_or_si256(_mm256_srli_si256(v, 1), f1), sum));
         sum = _mm256_adds_epu8(sum, _mm256_srli_si256(sum, 1));
         v = _mm256_min_epu8(v, _mm256_adds_epu8(_mm256_or_si256(_mm256_srli_si256(v, 2), f2), sum));
