@@ -429,8 +429,17 @@ AZ_WIDE int DescendRowWide(unsigned char* d, const unsigned char* bw, const unsi
         const __m256i down = _mm256_adds_epu8(Load32(dUp + c), ChangesWide(bw + c, bwUp + c));
         const __m256i tooDeep = _mm256_cmpeq_epi8(_mm256_max_epu8(down, past), down);
         const __m256i start = _mm256_sub_epi8(down, _mm256_and_si256(tooDeep, two));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + c),
-                            ScanRightWide(start, ChangesWide(bw + c, bw + c - 1), carry, fills));
+        const __m256i change = ChangesWide(bw + c, bw + c - 1);
+        // No depth of the 32 above its left neighbour's (the carry for the first) plus their colour
+        // change: the scan would leave them all as they are.
+        const __m256i before = _mm256_alignr_epi8(start, _mm256_permute2x128_si256(start, carry, 0x02), 15);
+        const __m256i bound = _mm256_adds_epu8(before, change);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(start, bound), bound)) == -1) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + c), start);
+            carry = _mm256_broadcastb_epi8(_mm_srli_si128(_mm256_extracti128_si256(start, 1), 15));
+            continue;
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + c), ScanRightWide(start, change, carry, fills));
     }
     return c;
 }

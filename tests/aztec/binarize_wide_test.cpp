@@ -276,6 +276,46 @@ TEST_P(WidePasses, DescendRowMatchesEveryPixel) {
     }
 }
 
+// The downward sweep on a page: the row above relaxed along its colours, which this row repeats but
+// for a few pixels, so that most 32-column blocks come out as the row above and are passed over.
+TEST_P(WidePasses, DescendRowBelowLikeRowMatchesEveryPixel) {
+    const int cols = GetParam();
+    constexpr int pastDeepest = 200;
+    auto colours = Rows(1, {0, 255, 255, 255});
+    const std::vector<unsigned char>& bwUp = colours[0];
+    std::vector<unsigned char> dUp = Rows(1, {1, 2, 3, 4, 5, 6, 9, 40})[0];
+    for (int c = 1; c < cols; ++c) {
+        const size_t i = static_cast<size_t>(c);
+        dUp[i] =
+            static_cast<unsigned char>(std::min<int>(dUp[i], dUp[i - 1] + (bwUp[i] != bwUp[i - 1] ? 1 : 0)));
+    }
+    for (int c = cols - 2; c >= 0; --c) {
+        const size_t i = static_cast<size_t>(c);
+        dUp[i] =
+            static_cast<unsigned char>(std::min<int>(dUp[i], dUp[i + 1] + (bwUp[i] != bwUp[i + 1] ? 1 : 0)));
+    }
+    for (int flipped : {-1, 1, 33, 40, cols / 2, cols - 1}) {
+        std::vector<unsigned char> bw = bwUp;
+        if (flipped >= 0 && flipped < cols)
+            bw[static_cast<size_t>(flipped)] =
+                static_cast<unsigned char>(255 - bw[static_cast<size_t>(flipped)]);
+        std::vector<unsigned char> d(static_cast<size_t>(cols), 77);
+        d[0] = 0;
+        std::vector<unsigned char> expected = d;
+        const int next = az::DescendRowWide(d.data(), bw.data(), dUp.data(), bwUp.data(), cols, pastDeepest);
+        for (int c = 1; c < next; ++c) {
+            const size_t i = static_cast<size_t>(c);
+            int down = std::min(dUp[i] + (bw[i] != bwUp[i] ? 1 : 0), 255);
+            if (down >= pastDeepest) down -= 2;
+            const int across = std::min(expected[i - 1] + (bw[i] != bw[i - 1] ? 1 : 0), 255);
+            expected[i] = static_cast<unsigned char>(std::min(down, across));
+        }
+        for (int c = 0; c < cols; ++c)
+            ASSERT_EQ(d[static_cast<size_t>(c)], expected[static_cast<size_t>(c)])
+                << "flipped " << flipped << ", at " << c;
+    }
+}
+
 TEST_P(WidePasses, RelaxRightwardMatchesEveryPixel) {
     const int cols = GetParam();
     for (const std::vector<unsigned char>& levels :
