@@ -95,19 +95,24 @@ AZ_WIDE bool BlockRangeWide(const unsigned char* const* lines, int row, int rowE
     return true;
 }
 
-AZ_WIDE void BlackWhiteWide(const unsigned char* const* src, unsigned char* const* dst, int row, int rowEnd,
-                            int col, int colEnd, int threshold, int band, unsigned char greyLevel) noexcept {
+AZ_WIDE void BlackWhiteRowsWide(const unsigned char* const* src, unsigned char* const* dst, int row,
+                                int rowEnd, int cols, const unsigned char* thresholds, int band,
+                                unsigned char greyLevel) noexcept {
+    // A whole row at a time: each 32 pixels take their block's bounds (the threshold plus and minus the
+    // band, saturating at the byte range's ends), so that the loop runs once a row, not once a block row.
     constexpr int lanes = 32;
-    const __m256i lightBound = _mm256_set1_epi8(static_cast<char>(std::min(threshold + band, 255)));
-    const __m256i darkBound = _mm256_set1_epi8(static_cast<char>(std::max(threshold - band, 0)));
+    const __m256i bandLanes = _mm256_set1_epi8(static_cast<char>(band));
     const __m256i zero = _mm256_setzero_si256();
     const __m256i allSet = _mm256_set1_epi8(-1);
     const __m256i greyLanes = _mm256_set1_epi8(static_cast<char>(greyLevel));
+    const int whole = cols / lanes * lanes;
     for (int r = row; r < rowEnd; ++r) {
         const unsigned char* in = src[r];
         unsigned char* out = dst[r];
-        int c = col;
-        for (; c + lanes <= colEnd; c += lanes) {
+        for (int c = 0; c < whole; c += lanes) {
+            const __m256i t = _mm256_set1_epi8(static_cast<char>(thresholds[c / lanes]));
+            const __m256i lightBound = _mm256_adds_epu8(t, bandLanes);
+            const __m256i darkBound = _mm256_subs_epu8(t, bandLanes);
             const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + c));
             const __m256i notLight = _mm256_cmpeq_epi8(_mm256_subs_epu8(p, lightBound), zero);
             const __m256i notDark = _mm256_cmpeq_epi8(_mm256_subs_epu8(darkBound, p), zero);
@@ -116,9 +121,12 @@ AZ_WIDE void BlackWhiteWide(const unsigned char* const* src, unsigned char* cons
                 reinterpret_cast<__m256i*>(out + c),
                 _mm256_or_si256(light, _mm256_and_si256(_mm256_and_si256(notLight, notDark), greyLanes)));
         }
-        for (; c < colEnd; ++c) {
-            const int p = in[c];
-            out[c] = p > threshold + band ? 255 : (p < threshold - band ? 0 : greyLevel);
+        if (whole < cols) {
+            const int threshold = thresholds[whole / lanes];
+            for (int c = whole; c < cols; ++c) {
+                const int p = in[c];
+                out[c] = p > threshold + band ? 255 : (p < threshold - band ? 0 : greyLevel);
+            }
         }
     }
 }
@@ -583,10 +591,6 @@ int T_AZ_Options::FlatCalcThreshold0(int col, int row, int size) {
 void T_AZ_Options::FlatBlackWhite(int col, int row, int size, int t) {
     const int colEnd = col + size < ImageCols ? col + size : ImageCols;
     const int rowEnd = row + size < ImageRows ? row + size : ImageRows;
-    if (HasWideVectors()) {
-        BlackWhiteWide(SourceLines, BW.Rows(), row, rowEnd, col, colEnd, t, greyBand, grey);
-        return;
-    }
     // Sixteen pixels at a time: a saturating difference is nonzero exactly where a pixel is above the
     // light bound (below the dark bound); bounds past the byte range select nothing.
     constexpr int lanes = 16;
@@ -623,14 +627,23 @@ bool T_AZ_Options::Binarize() {
     const int rows = ImageRows;
     const int cols = ImageCols;
     int cleaned = 0;
+    const bool wide = HasWideVectors();
     for (int top = 0; top < rows; top += 32) {
+        const int bottom = std::min(top + 32, rows);
+        unsigned char* thresholds = BlockThreshold[top / 32];
         for (int col = 0; col < cols; col += 32) {
             const int t = FlatCalcThreshold(col, top, 32);
-            if (t < 0) return false;
-            BlockThreshold[top / 32][col / 32] = static_cast<unsigned char>(t);
-            FlatBlackWhite(col, top, 32, t);
+            if (t < 0) {
+                if (wide)
+                    BlackWhiteRowsWide(SourceLines, BW.Rows(), top, bottom, col, thresholds, greyBand, grey);
+                return false;
+            }
+            thresholds[col / 32] = static_cast<unsigned char>(t);
+            // Where the processor has AVX2, the block row is binarised row by row once its thresholds
+            // are all known.
+            if (!wide) FlatBlackWhite(col, top, 32, t);
         }
-        const int bottom = std::min(top + 32, rows);
+        if (wide) BlackWhiteRowsWide(SourceLines, BW.Rows(), top, bottom, cols, thresholds, greyBand, grey);
         const int cleanEnd = bottom == rows ? rows : bottom - 1;
         ReGray(cleaned, cleanEnd);
         cleaned = cleanEnd;

@@ -17,10 +17,12 @@ bool BlockRangeWide(const unsigned char* const* lines, int row, int rowEnd, int 
 bool BlockLevelsWide(const unsigned char* const* lines, int row, int col, int outliers, int& low,
                      int& high) noexcept;
 
-// Each pixel of the block as 255 above the threshold's grey band (threshold +- band), 0 below it,
-// `greyLevel` within.
-void BlackWhiteWide(const unsigned char* const* src, unsigned char* const* dst, int row, int rowEnd, int col,
-                    int colEnd, int threshold, int band, unsigned char greyLevel) noexcept;
+// Each pixel of rows [row, rowEnd), columns [0, cols), as 255 above its threshold's grey band
+// (threshold +- band), 0 below it, `greyLevel` within; each 32 columns from column 0 by their own
+// threshold (`thresholds`[c / 32]).
+void BlackWhiteRowsWide(const unsigned char* const* src, unsigned char* const* dst, int row, int rowEnd,
+                        int cols, const unsigned char* thresholds, int band,
+                        unsigned char greyLevel) noexcept;
 
 // The clean-up of one inner row (`rows`: the row above, the row, the row below, as they were before the
 // pass) from column 1, 32 pixels at a time while the block and its right neighbour lie inside the row;
