@@ -293,7 +293,19 @@ AZ_WIDE bool BlockLevelsWide(const unsigned char* const* lines, int row, int col
     };
     settleLow();
     settleHigh();
-    while (lowFrom < lowTo || highFrom < highTo) {
+    // A pass counts only the sides still open: most blocks crossed by print leave only the low one.
+    auto countPass = [&](int level, bool below) __attribute__((target("avx2"))) {
+        const __m256i bound = _mm256_set1_epi8(static_cast<char>(level));
+        __m256i count = zero;
+        for (int r = row; r < row + 32; ++r) {
+            const __m256i p = Load32(lines[r] + col);
+            count = _mm256_sub_epi8(
+                count,
+                _mm256_cmpeq_epi8(below ? _mm256_subs_epu8(p, bound) : _mm256_subs_epu8(bound, p), zero));
+        }
+        return LaneTotal(count);
+    };
+    while (lowFrom < lowTo && highFrom < highTo) {
         const int lowMid = (lowFrom + lowTo) / 2;
         const int highMid = (highFrom + highTo + 1) / 2;
         const __m256i lowBound = _mm256_set1_epi8(static_cast<char>(lowMid));
@@ -305,20 +317,32 @@ AZ_WIDE bool BlockLevelsWide(const unsigned char* const* lines, int row, int col
             atOrBelow = _mm256_sub_epi8(atOrBelow, _mm256_cmpeq_epi8(_mm256_subs_epu8(p, lowBound), zero));
             atOrAbove = _mm256_sub_epi8(atOrAbove, _mm256_cmpeq_epi8(_mm256_subs_epu8(highBound, p), zero));
         }
-        if (lowFrom < lowTo) {
-            if (LaneTotal(atOrBelow) > outliers)
-                lowTo = lowMid;
-            else
-                lowFrom = lowMid + 1;
-            settleLow();
-        }
-        if (highFrom < highTo) {
-            if (LaneTotal(atOrAbove) > outliers)
-                highFrom = highMid;
-            else
-                highTo = highMid - 1;
-            settleHigh();
-        }
+        if (LaneTotal(atOrBelow) > outliers)
+            lowTo = lowMid;
+        else
+            lowFrom = lowMid + 1;
+        settleLow();
+        if (LaneTotal(atOrAbove) > outliers)
+            highFrom = highMid;
+        else
+            highTo = highMid - 1;
+        settleHigh();
+    }
+    while (lowFrom < lowTo) {
+        const int mid = (lowFrom + lowTo) / 2;
+        if (countPass(mid, true) > outliers)
+            lowTo = mid;
+        else
+            lowFrom = mid + 1;
+        settleLow();
+    }
+    while (highFrom < highTo) {
+        const int mid = (highFrom + highTo + 1) / 2;
+        if (countPass(mid, false) > outliers)
+            highFrom = mid;
+        else
+            highTo = mid - 1;
+        settleHigh();
     }
     low = lowFrom;
     high = highFrom;

@@ -221,7 +221,9 @@ INSTANTIATE_TEST_SUITE_P(
                       LevelsCase{"StrokeDownOneColumn", 20, 30, 180, 190, 20, 250, 32},
                       LevelsCase{"SixteenDownOneColumn", 16, 30, 180, 190, 16, 250, 32},
                       LevelsCase{"StrokeDownTwoColumns", 40, 30, 180, 190, 40, 250, 16},
-                      LevelsCase{"StrokeOverPaperRange", 24, 60, 40, 220, 24, 230, 32}),
+                      LevelsCase{"StrokeOverPaperRange", 24, 60, 40, 220, 24, 230, 32},
+                      LevelsCase{"DarkStrokeOverDarkerSpecks", 40, 30, 150, 200, 8, 5, 32},
+                      LevelsCase{"LightStrokeUnderBrighterSpecks", 8, 250, 20, 90, 40, 240, 32}),
     [](const ::testing::TestParamInfo<LevelsCase>& info) { return std::string(info.param.name); });
 
 TEST_P(WidePasses, RelaxLeftwardMatchesEveryPixel) {
