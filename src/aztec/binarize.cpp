@@ -217,36 +217,41 @@ AZ_WIDE bool BlockLevelsWide(const unsigned char* const* lines, int row, int col
     // candidate and those at or above the high one, counted per lane (each row adds at most one to
     // a lane's count, 32 in all) and summed across the lanes.
     const __m256i zero = _mm256_setzero_si256();
-    // Each column's `kept` darkest and lightest pixels, in order (one register a rank), taken in one
-    // pass. Their counts at or below a level bound the block's from below, and equal it for every
-    // level under each column's last kept darkest pixel (likewise above for the lightest): most
-    // bisection steps are answered from these registers without passing over the block again. A
-    // speck field spread over the columns is answered whole; print running down a column leaves the
-    // steps near its level to the passes.
-    constexpr int kept = 4;
-    __m256i dark[kept];
-    __m256i light[kept];
-    for (int i = 0; i < kept; ++i)
-        dark[i] = _mm256_set1_epi8(-1), light[i] = zero;
+    // Each column's four darkest and three lightest pixels, in order (one register a rank), taken in
+    // one pass (the light side is seldom left open by print; a fourth there costs more than it saves). Their
+    // counts at or below a level bound the block's from below, and equal it for every level under each
+    // column's last kept darkest pixel (likewise above for the lightest): most bisection steps are answered
+    // from these registers without passing over the block again. A speck field spread over the columns is
+    // answered whole; print running down a column leaves the steps near its level to the passes.
+    constexpr int keptDark = 4;
+    constexpr int keptLight = 3;
+    __m256i dark[keptDark];
+    __m256i light[keptLight];
+    for (__m256i& v : dark)
+        v = _mm256_set1_epi8(-1);
+    for (__m256i& v : light)
+        v = zero;
     for (int r = row; r < row + 32; ++r) {
         if (lines[r] == nullptr) return false;
         const __m256i p = Load32(lines[r] + col);
         __m256i d = p;
+        for (__m256i& v : dark) {
+            const __m256i lower = _mm256_min_epu8(v, d);
+            d = _mm256_max_epu8(v, d);
+            v = lower;
+        }
         __m256i l = p;
-        for (int i = 0; i < kept; ++i) {
-            const __m256i lower = _mm256_min_epu8(dark[i], d);
-            d = _mm256_max_epu8(dark[i], d);
-            dark[i] = lower;
-            const __m256i upper = _mm256_max_epu8(light[i], l);
-            l = _mm256_min_epu8(light[i], l);
-            light[i] = upper;
+        for (__m256i& v : light) {
+            const __m256i upper = _mm256_max_epu8(v, l);
+            l = _mm256_min_epu8(v, l);
+            v = upper;
         }
     }
     const int darkest = LaneMin(dark[0]);
     const int lightest = LaneMax(light[0]);
     // Levels below `lowExact` (above `highExact`) are counted exactly by the kept pixels.
-    const int lowExact = LaneMin(dark[kept - 1]);
-    const int highExact = LaneMax(light[kept - 1]);
+    const int lowExact = LaneMin(dark[keptDark - 1]);
+    const int highExact = LaneMax(light[keptLight - 1]);
     auto keptAtOrBelow = [&](int level) __attribute__((target("avx2"))) {
         const __m256i bound = _mm256_set1_epi8(static_cast<char>(level));
         int n = 0;
