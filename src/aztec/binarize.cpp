@@ -968,20 +968,42 @@ void T_AZ_Options::MarkNoiseBlocks(int top) {
         const bool wholeBlock = wide && b > 0 && 32 * b + 32 < cols;
         if (wholeBlock) thin = ThinPlacesWide(image, first, end, 32 * b);
         for (int g = 32 * b; !wholeBlock && g < std::min(32 * b + 32, cols); g += groupLanes) {
-            if (g >= 1 && g + groupLanes < cols) {
+            // Sixteen pixels from `at`, of which the lanes [from, to) are counted: at the image's edges
+            // the sixteen are moved inside (from column 1, or ending at the last inner column) and the
+            // lanes that are not the group's left out.
+            int at = g;
+            int from = 0;
+            int to = groupLanes;
+            bool lanesFit = g >= 1 && g + groupLanes < cols;
+            if (!lanesFit && cols >= groupLanes + 2) {
+                lanesFit = true;
+                if (g == 0) {
+                    at = 1;
+                    to = groupLanes - 1;
+                } else {
+                    at = cols - 1 - groupLanes;
+                    from = g - at;
+                }
+            }
+            if (lanesFit) {
                 // Sixteen pixels a row, counted per lane down the block (at most 64 a lane).
+                static const unsigned char ramp[2 * groupLanes] = {
+                    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+                    255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+                const __m128i counted =
+                    _mm_andnot_si128(load(ramp + groupLanes - to), load(ramp + groupLanes - from));
                 __m128i count = _mm_setzero_si128();
                 for (int r = first; r < end; ++r) {
-                    const unsigned char* bw = image[r] + g;
+                    const unsigned char* bw = image[r] + at;
                     const __m128i p = load(bw);
                     const __m128i across =
                         _mm_or_si128(_mm_cmpeq_epi8(p, load(bw - 1)), _mm_cmpeq_epi8(p, load(bw + 1)));
-                    const __m128i along = _mm_or_si128(_mm_cmpeq_epi8(p, load(image[r - 1] + g)),
-                                                       _mm_cmpeq_epi8(p, load(image[r + 1] + g)));
+                    const __m128i along = _mm_or_si128(_mm_cmpeq_epi8(p, load(image[r - 1] + at)),
+                                                       _mm_cmpeq_epi8(p, load(image[r + 1] + at)));
                     count = _mm_add_epi8(
                         count, _mm_add_epi8(_mm_andnot_si128(across, one), _mm_andnot_si128(along, one)));
                 }
-                const __m128i sums = _mm_sad_epu8(count, _mm_setzero_si128());
+                const __m128i sums = _mm_sad_epu8(_mm_and_si128(count, counted), _mm_setzero_si128());
                 thin += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
                 continue;
             }
