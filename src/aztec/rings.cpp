@@ -314,6 +314,11 @@ void T_AZ_Options::FindGPointsL(int i) {
         float best = corners[0].Distance.value;
         for (int s = 0; s < RayCount + RayCount / 4; ++s) {
             const int r = RayMod(s);
+            // The third and later rays of a run on one pixel (with the run's neighbours found within
+            // the search) see the same ray, neighbours and distances as the two before them, which
+            // leave nothing for a third to change: a step that sets a corner makes the next one find
+            // nothing larger, and one that completes a corner cannot follow a step of the same distance.
+            if (s >= 2 && sameBefore[r] >= 2 && sameBefore[r] + sameAfter[r] < neighbourSearch - 2) continue;
             const TAztecOnly& cur = ring[r];
             const TAztecOnly& prev = ring[RayMod(s - sameBefore[r] - 1)];
             const TAztecOnly& next = ring[RayMod(s + sameAfter[r] + 1)];
