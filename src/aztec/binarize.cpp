@@ -481,6 +481,18 @@ AZ_WIDE int DescendRowWide(unsigned char* d, const unsigned char* bw, const unsi
     return c;
 }
 
+AZ_WIDE int DeepestWide(const unsigned char* d, int count) noexcept {
+    constexpr int lanes = 32;
+    __m256i m = _mm256_setzero_si256();
+    int c = 0;
+    for (; c + lanes <= count; c += lanes)
+        m = _mm256_max_epu8(m, Load32(d + c));
+    int deepest = LaneMax(m);
+    for (; c < count; ++c)
+        deepest = std::max<int>(deepest, d[c]);
+    return deepest;
+}
+
 AZ_WIDE int UnloweredWide(const unsigned char* d, const unsigned char* bw, const unsigned char* from,
                           const unsigned char* bwFrom, int cols) noexcept {
     constexpr int lanes = 32;
@@ -1159,6 +1171,7 @@ void T_AZ_Options::CalcColors() {
         if (any) lowered[r] = 1;
     };
     unsigned char deepest = 0;
+    const bool wide = HasWideVectors();
     RowDeepest[0] = 1; // border depths only
     for (int sweep = 0; sweep < maxExtraSweeps; ++sweep) {
         const bool last = sweep == maxExtraSweeps - 1;
@@ -1174,8 +1187,13 @@ void T_AZ_Options::CalcColors() {
                 unsigned char rowDeepest = 1; // the last column's and the noise pixels' bound
                 auto deepestIn = [&](int lo, int hi) {
                     unsigned char m = 0;
-                    for (int c = lo; c < std::min(hi, cols - 1); ++c)
-                        m = std::max(m, d[c]);
+                    const int end = std::min(hi, cols - 1);
+                    if (wide && end > lo) {
+                        m = static_cast<unsigned char>(DeepestWide(d + lo, end - lo));
+                    } else {
+                        for (int c = lo; c < end; ++c)
+                            m = std::max(m, d[c]);
+                    }
                     deepest = std::max(deepest, m);
                     rowDeepest = std::max(rowDeepest, m);
                 };

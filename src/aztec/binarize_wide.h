@@ -48,6 +48,9 @@ int RelaxLeftwardWide(unsigned char* d, const unsigned char* bw, int cols, int u
 int DescendRowWide(unsigned char* d, const unsigned char* bw, const unsigned char* dUp,
                    const unsigned char* bwUp, int cols, int pastDeepest) noexcept;
 
+// The greatest of d[0 .. count), count >= 1.
+int DeepestWide(const unsigned char* d, int count) noexcept;
+
 // The depth-map sweep's row d against the row `from` beside it (colours bw, bwFrom): the first multiple
 // of 32 from which 32 pixels are left and where some d[c] > from[c] + (bw[c] != bwFrom[c]); or the last
 // multiple of 32 with fewer than 32 left.

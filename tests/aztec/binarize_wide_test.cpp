@@ -412,6 +412,23 @@ TEST_P(WidePasses, FewLoweredPlacesMatchEveryPixel) {
     }
 }
 
+TEST_P(WidePasses, DeepestFindsTheGreatest) {
+    const int cols = GetParam();
+    std::vector<unsigned char> d = Rows(1, {0, 1, 2, 3, 4, 5})[0];
+    // The greatest at each end, at the block boundaries and in the tail past the last 32.
+    for (int at : {0, 1, 31, 32, 33, cols / 2, cols - 1}) {
+        if (at < 0 || at >= cols) continue;
+        for (int level : {6, 255}) {
+            std::vector<unsigned char> row = d;
+            row[static_cast<size_t>(at)] = static_cast<unsigned char>(level);
+            EXPECT_EQ(az::DeepestWide(row.data(), cols), level) << "at " << at;
+            if (at > 0) {
+                EXPECT_LE(az::DeepestWide(row.data(), at), 5) << "before " << at;
+            }
+        }
+    }
+}
+
 TEST_P(WidePasses, UnloweredStopsAtTheFirstLoweredBlock) {
     const int cols = GetParam();
     auto colours = Rows(2, {0, 255});
