@@ -213,9 +213,10 @@ AZ_WIDE int LaneTotal(__m256i count) noexcept {
 
 AZ_WIDE bool BlockLevelsWide(const unsigned char* const* lines, int row, int col, int outliers, int& low,
                              int& high) noexcept {
-    // Both bisections at once, one pass over the 32 rows per step: the pixels at or below the low
-    // candidate and those at or above the high one, counted per lane (each row adds at most one to
-    // a lane's count, 32 in all) and summed across the lanes.
+    // Both levels by bisection on counts: first from pixels kept in registers, then, for the steps
+    // they cannot answer, by passes over the 32 rows counting the pixels at or below the low candidate
+    // and at or above the high one per lane (each row adds at most one to a lane's count, 32 in all),
+    // summed across the lanes.
     const __m256i zero = _mm256_setzero_si256();
     // Each column's four darkest and three lightest pixels, in order (one register a rank), taken in
     // one pass (the light side is seldom left open by print; a fourth there costs more than it saves). Their
