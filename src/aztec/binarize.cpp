@@ -90,19 +90,24 @@ AZ_WIDE bool BlockRangeWide(const unsigned char* const* lines, int row, int rowE
     return true;
 }
 
-AZ_WIDE void BlackWhiteWide(const unsigned char* const* src, unsigned char* const* dst, int row, int rowEnd,
-                            int col, int colEnd, int threshold, int band, unsigned char greyLevel) noexcept {
+AZ_WIDE void BlackWhiteRowsWide(const unsigned char* const* src, unsigned char* const* dst, int row,
+                                int rowEnd, int cols, const unsigned char* thresholds, int band,
+                                unsigned char greyLevel) noexcept {
+    // A whole row at a time: each 32 pixels take their block's bounds (the threshold plus and minus the
+    // band, saturating at the byte range's ends), so that the loop runs once a row, not once a block row.
     constexpr int lanes = 32;
-    const __m256i lightBound = _mm256_set1_epi8(static_cast<char>(std::min(threshold + band, 255)));
-    const __m256i darkBound = _mm256_set1_epi8(static_cast<char>(std::max(threshold - band, 0)));
+    const __m256i bandLanes = _mm256_set1_epi8(static_cast<char>(band));
     const __m256i zero = _mm256_setzero_si256();
     const __m256i allSet = _mm256_set1_epi8(-1);
     const __m256i greyLanes = _mm256_set1_epi8(static_cast<char>(greyLevel));
+    const int whole = cols / lanes * lanes;
     for (int r = row; r < rowEnd; ++r) {
         const unsigned char* in = src[r];
         unsigned char* out = dst[r];
-        int c = col;
-        for (; c + lanes <= colEnd; c += lanes) {
+        for (int c = 0; c < whole; c += lanes) {
+            const __m256i t = _mm256_set1_epi8(static_cast<char>(thresholds[c / lanes]));
+            const __m256i lightBound = _mm256_adds_epu8(t, bandLanes);
+            const __m256i darkBound = _mm256_subs_epu8(t, bandLanes);
             const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + c));
             const __m256i notLight = _mm256_cmpeq_epi8(_mm256_subs_epu8(p, lightBound), zero);
             const __m256i notDark = _mm256_cmpeq_epi8(_mm256_subs_epu8(darkBound, p), zero);
@@ -111,9 +116,12 @@ AZ_WIDE void BlackWhiteWide(const unsigned char* const* src, unsigned char* cons
                 reinterpret_cast<__m256i*>(out + c),
                 _mm256_or_si256(light, _mm256_and_si256(_mm256_and_si256(notLight, notDark), greyLanes)));
         }
-        for (; c < colEnd; ++c) {
-            const int p = in[c];
-            out[c] = p > threshold + band ? 255 : (p < threshold - band ? 0 : greyLevel);
+        if (whole < cols) {
+            const int threshold = thresholds[whole / lanes];
+            for (int c = whole; c < cols; ++c) {
+                const int p = in[c];
+                out[c] = p > threshold + band ? 255 : (p < threshold - band ? 0 : greyLevel);
+            }
         }
     }
 }
@@ -200,53 +208,105 @@ AZ_WIDE int LaneTotal(__m256i count) noexcept {
 
 AZ_WIDE bool BlockLevelsWide(const unsigned char* const* lines, int row, int col, int outliers, int& low,
                              int& high) noexcept {
-    // Both bisections at once, one pass over the 32 rows per step: the pixels at or below the low
-    // candidate and those at or above the high one, counted per lane (each row adds at most one to
-    // a lane's count, 32 in all) and summed across the lanes.
+    // Both levels by bisection on counts: first from pixels kept in registers, then, for the steps
+    // they cannot answer, by passes over the 32 rows counting the pixels at or below the low candidate
+    // and at or above the high one per lane (each row adds at most one to a lane's count, 32 in all),
+    // summed across the lanes.
     const __m256i zero = _mm256_setzero_si256();
-    // The 32 columns' darkest and lightest pixels (one register each), and the block's.
-    __m256i columnDark = _mm256_set1_epi8(-1);
-    __m256i columnLight = zero;
+    // Each column's four darkest and three lightest pixels, in order (one register a rank), taken in
+    // one pass (the light side is seldom left open by print; a fourth there costs more than it saves). Their
+    // counts at or below a level bound the block's from below, and equal it for every level under each
+    // column's last kept darkest pixel (likewise above for the lightest): most bisection steps are answered
+    // from these registers without passing over the block again. A speck field spread over the columns is
+    // answered whole; print running down a column leaves the steps near its level to the passes.
+    constexpr int keptDark = 4;
+    constexpr int keptLight = 3;
+    __m256i dark[keptDark];
+    __m256i light[keptLight];
+    for (__m256i& v : dark)
+        v = _mm256_set1_epi8(-1);
+    for (__m256i& v : light)
+        v = zero;
     for (int r = row; r < row + 32; ++r) {
         if (lines[r] == nullptr) return false;
         const __m256i p = Load32(lines[r] + col);
-        columnDark = _mm256_min_epu8(columnDark, p);
-        columnLight = _mm256_max_epu8(columnLight, p);
+        __m256i d = p;
+        for (__m256i& v : dark) {
+            const __m256i lower = _mm256_min_epu8(v, d);
+            d = _mm256_max_epu8(v, d);
+            v = lower;
+        }
+        __m256i l = p;
+        for (__m256i& v : light) {
+            const __m256i upper = _mm256_max_epu8(v, l);
+            l = _mm256_min_epu8(v, l);
+            v = upper;
+        }
     }
-    const int darkest = LaneMin(columnDark);
-    const int lightest = LaneMax(columnLight);
+    const int darkest = LaneMin(dark[0]);
+    const int lightest = LaneMax(light[0]);
+    // Levels below `lowExact` (above `highExact`) are counted exactly by the kept pixels.
+    const int lowExact = LaneMin(dark[keptDark - 1]);
+    const int highExact = LaneMax(light[keptLight - 1]);
+    auto keptAtOrBelow = [&](int level) __attribute__((target("avx2"))) {
+        const __m256i bound = _mm256_set1_epi8(static_cast<char>(level));
+        int n = 0;
+        for (const __m256i& v : dark)
+            n += __builtin_popcount(static_cast<unsigned>(
+                _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_subs_epu8(v, bound), zero))));
+        return n;
+    };
+    auto keptAtOrAbove = [&](int level) __attribute__((target("avx2"))) {
+        const __m256i bound = _mm256_set1_epi8(static_cast<char>(level));
+        int n = 0;
+        for (const __m256i& v : light)
+            n += __builtin_popcount(static_cast<unsigned>(
+                _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_subs_epu8(bound, v), zero))));
+        return n;
+    };
     int lowFrom = darkest, lowTo = lightest;   // the low level lies in [lowFrom, lowTo]
     int highFrom = darkest, highTo = lightest; // the high level lies in [highFrom, highTo]
-    // A closer bound first, from the columns' darkest and lightest pixels: more than `outliers` of
-    // those darkest pixels at or below a level put the low level at or below it, and likewise above
-    // for the high level. Where print crosses the block, most bisection steps go.
-    if (outliers < 32) {
-        auto countAtOrBelow = [&](int level) __attribute__((target("avx2"))) {
-            const __m256i bound = _mm256_set1_epi8(static_cast<char>(level));
-            return __builtin_popcount(static_cast<unsigned>(
-                _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_subs_epu8(columnDark, bound), zero))));
-        };
-        auto countAtOrAbove = [&](int level) __attribute__((target("avx2"))) {
-            const __m256i bound = _mm256_set1_epi8(static_cast<char>(level));
-            return __builtin_popcount(static_cast<unsigned>(
-                _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_subs_epu8(bound, columnLight), zero))));
-        };
-        for (int from = darkest; from < lowTo;) {
-            const int mid = (from + lowTo) / 2;
-            if (countAtOrBelow(mid) > outliers)
+    // More than `outliers` kept pixels at or below a level put the low level at or below it at any
+    // level; `outliers` or fewer put it above only where the count is exact. Each side is settled
+    // from the kept pixels as far as they tell, then a pass over the block takes one step on each
+    // side still open.
+    auto settleLow = [&] {
+        while (lowFrom < lowTo) {
+            const int mid = (lowFrom + lowTo) / 2;
+            if (keptAtOrBelow(mid) > outliers)
                 lowTo = mid;
+            else if (mid < lowExact)
+                lowFrom = mid + 1;
             else
-                from = mid + 1;
+                return;
         }
-        for (int to = lightest; highFrom < to;) {
-            const int mid = (highFrom + to + 1) / 2;
-            if (countAtOrAbove(mid) > outliers)
+    };
+    auto settleHigh = [&] {
+        while (highFrom < highTo) {
+            const int mid = (highFrom + highTo + 1) / 2;
+            if (keptAtOrAbove(mid) > outliers)
                 highFrom = mid;
+            else if (mid > highExact)
+                highTo = mid - 1;
             else
-                to = mid - 1;
+                return;
         }
-    }
-    while (lowFrom < lowTo || highFrom < highTo) {
+    };
+    settleLow();
+    settleHigh();
+    // A pass counts only the sides still open: most blocks crossed by print leave only the low one.
+    auto countPass = [&](int level, bool below) __attribute__((target("avx2"))) {
+        const __m256i bound = _mm256_set1_epi8(static_cast<char>(level));
+        __m256i count = zero;
+        for (int r = row; r < row + 32; ++r) {
+            const __m256i p = Load32(lines[r] + col);
+            count = _mm256_sub_epi8(
+                count,
+                _mm256_cmpeq_epi8(below ? _mm256_subs_epu8(p, bound) : _mm256_subs_epu8(bound, p), zero));
+        }
+        return LaneTotal(count);
+    };
+    while (lowFrom < lowTo && highFrom < highTo) {
         const int lowMid = (lowFrom + lowTo) / 2;
         const int highMid = (highFrom + highTo + 1) / 2;
         const __m256i lowBound = _mm256_set1_epi8(static_cast<char>(lowMid));
@@ -258,25 +318,40 @@ AZ_WIDE bool BlockLevelsWide(const unsigned char* const* lines, int row, int col
             atOrBelow = _mm256_sub_epi8(atOrBelow, _mm256_cmpeq_epi8(_mm256_subs_epu8(p, lowBound), zero));
             atOrAbove = _mm256_sub_epi8(atOrAbove, _mm256_cmpeq_epi8(_mm256_subs_epu8(highBound, p), zero));
         }
-        if (lowFrom < lowTo) {
-            if (LaneTotal(atOrBelow) > outliers)
-                lowTo = lowMid;
-            else
-                lowFrom = lowMid + 1;
-        }
-        if (highFrom < highTo) {
-            if (LaneTotal(atOrAbove) > outliers)
-                highFrom = highMid;
-            else
-                highTo = highMid - 1;
-        }
+        if (LaneTotal(atOrBelow) > outliers)
+            lowTo = lowMid;
+        else
+            lowFrom = lowMid + 1;
+        settleLow();
+        if (LaneTotal(atOrAbove) > outliers)
+            highFrom = highMid;
+        else
+            highTo = highMid - 1;
+        settleHigh();
+    }
+    while (lowFrom < lowTo) {
+        const int mid = (lowFrom + lowTo) / 2;
+        if (countPass(mid, true) > outliers)
+            lowTo = mid;
+        else
+            lowFrom = mid + 1;
+        settleLow();
+    }
+    while (highFrom < highTo) {
+        const int mid = (highFrom + highTo + 1) / 2;
+        if (countPass(mid, false) > outliers)
+            highFrom = mid;
+        else
+            highTo = mid - 1;
+        settleHigh();
     }
     low = lowFrom;
     high = highFrom;
     return true;
 }
 
-AZ_WIDE int RelaxLeftwardWide(unsigned char* d, const unsigned char* bw, int cols) noexcept {
+AZ_WIDE int RelaxLeftwardWide(unsigned char* d, const unsigned char* bw, int cols,
+                              int unchangedBefore) noexcept {
     // The 16-byte form's prefix minimum on both halves at once, each half from its own end; then the
     // upper half takes the depth right of the 32 and the lower half the upper half's first depth.
     constexpr int lanes = 32;
@@ -292,11 +367,23 @@ AZ_WIDE int RelaxLeftwardWide(unsigned char* d, const unsigned char* bw, int col
     int c = cols - 1 - lanes;
     __m256i carry = _mm256_set1_epi8(static_cast<char>(d[cols - 1]));
     for (; c >= 0; c -= lanes) {
+        // Left of `unchangedBefore` the row is already relaxed along itself: once the depth right of
+        // the 32 does not lower the last of them, nothing further left changes.
+        if (c + lanes <= unchangedBefore &&
+            d[c + lanes - 1] <= d[c + lanes] + (bw[c + lanes - 1] != bw[c + lanes]))
+            return 0;
         __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + c));
         __m256i sum = _mm256_andnot_si256(
             _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bw + c)),
                               _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bw + c + 1))),
             one);
+        // No depth of the 32 above its right neighbour's (the one right of the 32 already final) plus
+        // their change: the scan would leave them all as they are.
+        const __m256i bound = _mm256_adds_epu8(Load32(d + c + 1), sum);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(v, bound), bound)) == -1) {
+            carry = _mm256_set1_epi8(static_cast<char>(d[c]));
+            continue;
+        }
         v = _mm256_min_epu8(v, _mm256_adds_epu8(_mm256_or_si256(_mm256_srli_si256(v, 1), f1), sum));
         sum = _mm256_adds_epu8(sum, _mm256_srli_si256(sum, 1));
         v = _mm256_min_epu8(v, _mm256_adds_epu8(_mm256_or_si256(_mm256_srli_si256(v, 2), f2), sum));
@@ -375,10 +462,31 @@ AZ_WIDE int DescendRowWide(unsigned char* d, const unsigned char* bw, const unsi
         const __m256i down = _mm256_adds_epu8(Load32(dUp + c), ChangesWide(bw + c, bwUp + c));
         const __m256i tooDeep = _mm256_cmpeq_epi8(_mm256_max_epu8(down, past), down);
         const __m256i start = _mm256_sub_epi8(down, _mm256_and_si256(tooDeep, two));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + c),
-                            ScanRightWide(start, ChangesWide(bw + c, bw + c - 1), carry, fills));
+        const __m256i change = ChangesWide(bw + c, bw + c - 1);
+        // No depth of the 32 above its left neighbour's (the carry for the first) plus their colour
+        // change: the scan would leave them all as they are.
+        const __m256i before = _mm256_alignr_epi8(start, _mm256_permute2x128_si256(start, carry, 0x02), 15);
+        const __m256i bound = _mm256_adds_epu8(before, change);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(start, bound), bound)) == -1) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + c), start);
+            carry = _mm256_broadcastb_epi8(_mm_srli_si128(_mm256_extracti128_si256(start, 1), 15));
+            continue;
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + c), ScanRightWide(start, change, carry, fills));
     }
     return c;
+}
+
+AZ_WIDE int DeepestWide(const unsigned char* d, int count) noexcept {
+    constexpr int lanes = 32;
+    __m256i m = _mm256_setzero_si256();
+    int c = 0;
+    for (; c + lanes <= count; c += lanes)
+        m = _mm256_max_epu8(m, Load32(d + c));
+    int deepest = LaneMax(m);
+    for (; c < count; ++c)
+        deepest = std::max<int>(deepest, d[c]);
+    return deepest;
 }
 
 AZ_WIDE int UnloweredWide(const unsigned char* d, const unsigned char* bw, const unsigned char* from,
@@ -399,10 +507,20 @@ AZ_WIDE int RelaxRightwardWide(unsigned char* d, const unsigned char* bw, const 
     constexpr int lanes = 32;
     const WideFills fills = MakeWideFills(true);
     __m256i carry = _mm256_set1_epi8(static_cast<char>(d[c - 1]));
+    bool carried = true; // carry holds d[c - 1]
     for (; c + lanes <= cols; c += lanes) {
         const __m256i old = Load32(d + c);
         const __m256i stepped =
             _mm256_min_epu8(old, _mm256_adds_epu8(Load32(from + c), ChangesWide(bw + c, bwFrom + c)));
+        // The row is relaxed along itself already: 32 depths that the row beside lowers nowhere and
+        // whose first the depth before them does not lower stay as they are.
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(stepped, old)) == -1 &&
+            d[c] <= d[c - 1] + (bw[c] != bw[c - 1])) {
+            carried = false;
+            continue;
+        }
+        if (!carried) carry = _mm256_set1_epi8(static_cast<char>(d[c - 1]));
+        carried = true;
         const __m256i v = ScanRightWide(stepped, ChangesWide(bw + c, bw + c - 1), carry, fills);
         const unsigned changed = ~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, old)));
         if (changed & 0xFFFF0000u)
@@ -510,10 +628,6 @@ int T_AZ_Options::FlatCalcThreshold0(int col, int row, int size) {
 void T_AZ_Options::FlatBlackWhite(int col, int row, int size, int t) {
     const int colEnd = col + size < ImageCols ? col + size : ImageCols;
     const int rowEnd = row + size < ImageRows ? row + size : ImageRows;
-    if (HasWideVectors()) {
-        BlackWhiteWide(SourceLines, BW.Rows(), row, rowEnd, col, colEnd, t, greyBand, grey);
-        return;
-    }
     // Sixteen pixels at a time: a saturating difference is nonzero exactly where a pixel is above the
     // light bound (below the dark bound); bounds past the byte range select nothing.
     constexpr int lanes = 16;
@@ -550,14 +664,23 @@ bool T_AZ_Options::Binarize() {
     const int rows = ImageRows;
     const int cols = ImageCols;
     int cleaned = 0;
+    const bool wide = HasWideVectors();
     for (int top = 0; top < rows; top += 32) {
+        const int bottom = std::min(top + 32, rows);
+        unsigned char* thresholds = BlockThreshold[top / 32];
         for (int col = 0; col < cols; col += 32) {
             const int t = FlatCalcThreshold(col, top, 32);
-            if (t < 0) return false;
-            BlockThreshold[top / 32][col / 32] = static_cast<unsigned char>(t);
-            FlatBlackWhite(col, top, 32, t);
+            if (t < 0) {
+                if (wide)
+                    BlackWhiteRowsWide(SourceLines, BW.Rows(), top, bottom, col, thresholds, greyBand, grey);
+                return false;
+            }
+            thresholds[col / 32] = static_cast<unsigned char>(t);
+            // Where the processor has AVX2, the block row is binarised row by row once its thresholds
+            // are all known.
+            if (!wide) FlatBlackWhite(col, top, 32, t);
         }
-        const int bottom = std::min(top + 32, rows);
+        if (wide) BlackWhiteRowsWide(SourceLines, BW.Rows(), top, bottom, cols, thresholds, greyBand, grey);
         const int cleanEnd = bottom == rows ? rows : bottom - 1;
         ReGray(cleaned, cleanEnd);
         cleaned = cleanEnd;
@@ -745,10 +868,11 @@ void DescendRow(unsigned char* d, const unsigned char* bw, const unsigned char* 
         d[c] = Relax(vertical(c), d[c - 1], bw[c] != bw[c - 1]);
 }
 
-// d[c] = min(d[c], d[c+1] + (bw[c] != bw[c+1])) for c = cols-2 down to 0.
-void RelaxLeftward(unsigned char* d, const unsigned char* bw, int cols) {
+// d[c] = min(d[c], d[c+1] + (bw[c] != bw[c+1])) for c = cols-2 down to 0. Columns left of
+// `unchangedBefore` hold a row already relaxed this way, which the pass may stop short of.
+void RelaxLeftward(unsigned char* d, const unsigned char* bw, int cols, int unchangedBefore = 0) {
     // Depths from `done` on are final: 32 at a time first where the processor can.
-    const int done = HasWideVectors() ? RelaxLeftwardWide(d, bw, cols) : cols - 1;
+    const int done = HasWideVectors() ? RelaxLeftwardWide(d, bw, cols, unchangedBefore) : cols - 1;
     const Fills<false> fills;
     int c = done - lanes;
     __m128i carry = _mm_set1_epi8(static_cast<char>(d[done]));
@@ -786,6 +910,8 @@ bool RelaxRow(unsigned char* d, const unsigned char* bw, const unsigned char* fr
             ++c;
         if (c == cols) return false;
     }
+    // Nothing left of here changes below but through the leftward relaxation.
+    const int firstLowered = c;
     // Rows of the same colours, both already relaxed along them: their least is relaxed too, so
     // nothing but the step remains.
     if (std::memcmp(bw, bwFrom, static_cast<size_t>(cols)) == 0) {
@@ -818,7 +944,7 @@ bool RelaxRow(unsigned char* d, const unsigned char* bw, const unsigned char* fr
         d[c] = lowered;
     }
     if (last < 0) return false;
-    RelaxLeftward(d, bw, std::min(last + 2, cols));
+    RelaxLeftward(d, bw, std::min(last + 2, cols), firstLowered);
     return true;
 }
 
@@ -850,20 +976,42 @@ void T_AZ_Options::MarkNoiseBlocks(int top) {
         const bool wholeBlock = wide && b > 0 && 32 * b + 32 < cols;
         if (wholeBlock) thin = ThinPlacesWide(image, first, end, 32 * b);
         for (int g = 32 * b; !wholeBlock && g < std::min(32 * b + 32, cols); g += groupLanes) {
-            if (g >= 1 && g + groupLanes < cols) {
+            // Sixteen pixels from `at`, of which the lanes [from, to) are counted: at the image's edges
+            // the sixteen are moved inside (from column 1, or ending at the last inner column) and the
+            // lanes that are not the group's left out.
+            int at = g;
+            int from = 0;
+            int to = groupLanes;
+            bool lanesFit = g >= 1 && g + groupLanes < cols;
+            if (!lanesFit && cols >= groupLanes + 2) {
+                lanesFit = true;
+                if (g == 0) {
+                    at = 1;
+                    to = groupLanes - 1;
+                } else {
+                    at = cols - 1 - groupLanes;
+                    from = g - at;
+                }
+            }
+            if (lanesFit) {
                 // Sixteen pixels a row, counted per lane down the block (at most 64 a lane).
+                static const unsigned char ramp[2 * groupLanes] = {
+                    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+                    255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+                const __m128i counted =
+                    _mm_andnot_si128(load(ramp + groupLanes - to), load(ramp + groupLanes - from));
                 __m128i count = _mm_setzero_si128();
                 for (int r = first; r < end; ++r) {
-                    const unsigned char* bw = image[r] + g;
+                    const unsigned char* bw = image[r] + at;
                     const __m128i p = load(bw);
                     const __m128i across =
                         _mm_or_si128(_mm_cmpeq_epi8(p, load(bw - 1)), _mm_cmpeq_epi8(p, load(bw + 1)));
-                    const __m128i along = _mm_or_si128(_mm_cmpeq_epi8(p, load(image[r - 1] + g)),
-                                                       _mm_cmpeq_epi8(p, load(image[r + 1] + g)));
+                    const __m128i along = _mm_or_si128(_mm_cmpeq_epi8(p, load(image[r - 1] + at)),
+                                                       _mm_cmpeq_epi8(p, load(image[r + 1] + at)));
                     count = _mm_add_epi8(
                         count, _mm_add_epi8(_mm_andnot_si128(across, one), _mm_andnot_si128(along, one)));
                 }
-                const __m128i sums = _mm_sad_epu8(count, _mm_setzero_si128());
+                const __m128i sums = _mm_sad_epu8(_mm_and_si128(count, counted), _mm_setzero_si128());
                 thin += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
                 continue;
             }
@@ -1019,6 +1167,7 @@ void T_AZ_Options::CalcColors() {
         if (any) lowered[r] = 1;
     };
     unsigned char deepest = 0;
+    const bool wide = HasWideVectors();
     RowDeepest[0] = 1; // border depths only
     for (int sweep = 0; sweep < maxExtraSweeps; ++sweep) {
         const bool last = sweep == maxExtraSweeps - 1;
@@ -1034,8 +1183,13 @@ void T_AZ_Options::CalcColors() {
                 unsigned char rowDeepest = 1; // the last column's and the noise pixels' bound
                 auto deepestIn = [&](int lo, int hi) {
                     unsigned char m = 0;
-                    for (int c = lo; c < std::min(hi, cols - 1); ++c)
-                        m = std::max(m, d[c]);
+                    const int end = std::min(hi, cols - 1);
+                    if (wide && end > lo) {
+                        m = static_cast<unsigned char>(DeepestWide(d + lo, end - lo));
+                    } else {
+                        for (int c = lo; c < end; ++c)
+                            m = std::max(m, d[c]);
+                    }
                     deepest = std::max(deepest, m);
                     rowDeepest = std::max(rowDeepest, m);
                 };

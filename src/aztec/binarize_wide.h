@@ -16,10 +16,12 @@ bool BlockRangeWide(const unsigned char* const* lines, int row, int rowEnd, int 
 bool BlockLevelsWide(const unsigned char* const* lines, int row, int col, int outliers, int& low,
                      int& high) noexcept;
 
-// Each pixel of the block as 255 above the threshold's grey band (threshold +- band), 0 below it,
-// `greyLevel` within.
-void BlackWhiteWide(const unsigned char* const* src, unsigned char* const* dst, int row, int rowEnd, int col,
-                    int colEnd, int threshold, int band, unsigned char greyLevel) noexcept;
+// Each pixel of rows [row, rowEnd), columns [0, cols), as 255 above its threshold's grey band
+// (threshold +- band), 0 below it, `greyLevel` within; each 32 columns from column 0 by their own
+// threshold (`thresholds`[c / 32]).
+void BlackWhiteRowsWide(const unsigned char* const* src, unsigned char* const* dst, int row, int rowEnd,
+                        int cols, const unsigned char* thresholds, int band,
+                        unsigned char greyLevel) noexcept;
 
 // The clean-up of one inner row (`rows`: the row above, the row, the row below, as they were before the
 // pass) from column 1, 32 pixels at a time while the block and its right neighbour lie inside the row;
@@ -34,14 +36,19 @@ int CleanUpRowWide(const unsigned char* const rows[3], unsigned char* out, int c
 int ThinPlacesWide(const unsigned char* const* rows, int first, int end, int col) noexcept;
 
 // d[c] = min(d[c], d[c+1] + (bw[c] != bw[c+1])) from column cols - 2 down, 32 columns at a time while
-// 32 columns are left; answers the lowest column done (the rest is the caller's). cols >= 1.
-int RelaxLeftwardWide(unsigned char* d, const unsigned char* bw, int cols) noexcept;
+// 32 columns are left; answers the lowest column done (the rest is the caller's). cols >= 1. Columns
+// left of `unchangedBefore` must already satisfy the relation among themselves: the pass stops (and
+// answers 0) before 32 columns left of it whose last the column after them does not lower.
+int RelaxLeftwardWide(unsigned char* d, const unsigned char* bw, int cols, int unchangedBefore = 0) noexcept;
 
 // The downward sweep's row from column 1, d[0] already set: d[c] from dUp[c] plus one where bw and bwUp
 // differ (less 2 from `pastDeepest` on), then d[c] = min(d[c], d[c-1] + (bw[c] != bw[c-1])) left to
 // right, 32 columns at a time while 32 are left; answers the first column left to do.
 int DescendRowWide(unsigned char* d, const unsigned char* bw, const unsigned char* dUp,
                    const unsigned char* bwUp, int cols, int pastDeepest) noexcept;
+
+// The greatest of d[0 .. count), count >= 1.
+int DeepestWide(const unsigned char* d, int count) noexcept;
 
 // The depth-map sweep's row d against the row `from` beside it (colours bw, bwFrom): the first multiple
 // of 32 from which 32 pixels are left and where some d[c] > from[c] + (bw[c] != bwFrom[c]); or the last
@@ -51,7 +58,9 @@ int UnloweredWide(const unsigned char* d, const unsigned char* bw, const unsigne
 
 // From column c >= 1 while 32 columns are left: d[c] = min(d[c], from[c] + (bw[c] != bwFrom[c]),
 // d[c-1] + (bw[c] != bw[c-1])) left to right; `last` becomes the end of the last 16 columns in which a
-// depth changed (c + 15 or c + 31), unchanged if none did. Answers the first column left to do.
+// depth changed (c + 15 or c + 31), unchanged if none did. Answers the first column left to do. The
+// row must already satisfy d[c] <= d[c-1] + (bw[c] != bw[c-1]) from c on: 32 columns that the row
+// `from` lowers nowhere and whose first the column before does not lower are passed over.
 int RelaxRightwardWide(unsigned char* d, const unsigned char* bw, const unsigned char* from,
                        const unsigned char* bwFrom, int c, int cols, int& last) noexcept;
 

@@ -48,7 +48,10 @@ int T_AZ_Options::FindCenter() {
             visit(r, c);
         const unsigned char* noise = NoiseInBlockRow[r / 32] ? NoiseBlock[r / 32] : nullptr;
         for (; c >= 0; c -= lanes) {
-            if (noise != nullptr && noise[c / 32]) continue;
+            if (noise != nullptr && noise[c / 32]) {
+                c = c / 32 * 32 + lanes - 1; // the block's first sixteen: the loop steps past the block
+                continue;
+            }
             const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + c + 1 - lanes));
             if (_mm_movemask_epi8(
                     _mm_or_si128(_mm_cmpeq_epi8(block, deepest), _mm_cmpeq_epi8(block, ring))) == 0)

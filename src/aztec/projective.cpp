@@ -74,7 +74,48 @@ T_int_Point T_Proector::CalcInt(int i, int j) const {
     return p;
 }
 
+namespace {
+
+// MGSN_X for three columns (two unknowns and the right-hand side), as the ring sides are fitted: the
+// sums that the column-by-column loops take one pass each are taken together, each still over the rows
+// in order, so every value comes out as theirs.
+bool MGSN_Three(xFloat* A, xFloat* X, xFloat* R, xFloat* Q, int ld, int n) {
+    float s0 = 0, t01 = 0, t02 = 0;
+    for (int r = 0; r < n; ++r) {
+        xFloat* a = A + r * ld;
+        Q[r * ld] = a[0];
+        s0 += a[0].value * a[0].value;
+        t01 += a[1].value * a[0].value;
+        t02 += a[2].value * a[0].value;
+    }
+    if (!(s0 > 0)) return false;
+    R[1] = t01 / s0;
+    R[2] = t02 / s0;
+    float s1 = 0, t12 = 0;
+    for (int r = 0; r < n; ++r) {
+        xFloat* a = A + r * ld;
+        a[1] = a[1] - R[1] * Q[r * ld];
+        a[2] = a[2] - R[2] * Q[r * ld];
+        Q[r * ld + 1] = a[1];
+        s1 += a[1].value * a[1].value;
+        t12 += a[2].value * a[1].value;
+    }
+    if (!(s1 > 0)) return false;
+    R[ld + 2] = t12 / s1;
+    for (int r = 0; r < n; ++r) {
+        xFloat* a = A + r * ld;
+        a[2] = a[2] - R[ld + 2] * Q[r * ld + 1];
+        Q[r * ld + 2] = a[2];
+    }
+    X[1] = R[ld + 2];
+    X[0] = R[2] - R[1] * X[1];
+    return true;
+}
+
+} // namespace
+
 bool MGSN_X(xFloat* A, xFloat* X, xFloat* R, xFloat* Q, int ld, int n, int m) {
+    if (m == 3 && ld >= 3) return MGSN_Three(A, X, R, Q, ld, n);
     for (int j = 0; j < m; ++j) {
         float s = 0;
         for (int r = 0; r < n; ++r) {

@@ -83,6 +83,13 @@ int Mod(int v, int n) {
     return m < 0 ? m + n : m;
 }
 
+// A ray index taken round the 512 rays: the count is a power of two, so a mask does it for negative
+// indices too.
+static_assert((RayCount & (RayCount - 1)) == 0, "ray indices wrap by a mask");
+int RayMod(int v) {
+    return v & (RayCount - 1);
+}
+
 // The first step from t on, before `end`, at which the ray leaves pixels of `colour`: long stretches
 // of one colour are walked with few values live and the direction's signs fixed, so that the step
 // stays in registers and its division is a shift.
@@ -116,23 +123,34 @@ int T_AZ_Options::RayEdges(const T_int_Point& c, int r, int maxEdges, T_int_Poin
     RayDirection(r, dx, dy);
     const WalkSame walk =
         dx < 0 ? (dy < 0 ? &Walk<-1, -1> : &Walk<-1, 1>) : (dy < 0 ? &Walk<1, -1> : &Walk<1, 1>);
-    auto at = [&](int t) { return T_int_Point(c.x + t * dx / raysPerOctant, c.y + t * dy / raysPerOctant); };
+    // t * d / 64 truncated toward zero, as the sign times a shift of the magnitude (t >= 0).
+    const int signX = dx < 0 ? -1 : 1;
+    const int signY = dy < 0 ? -1 : 1;
+    const unsigned ax = static_cast<unsigned>(std::abs(dx));
+    const unsigned ay = static_cast<unsigned>(std::abs(dy));
+    auto at = [&](int t) {
+        const unsigned u = static_cast<unsigned>(t);
+        return T_int_Point(c.x + signX * static_cast<int>(u * ax / raysPerOctant),
+                           c.y + signY * static_cast<int>(u * ay / raysPerOctant));
+    };
     // The ray moves monotonically along both axes, so the steps inside the image are a prefix of the
-    // ray: their end is found by bisection, and the walk between edges needs no bounds test.
+    // ray, and the walk between edges needs no bounds test.
     int end = 0;
-    if (InRowCol(at(0))) {
-        int inside = 0;
+    if (InRowCol(c)) {
         end = maxRaySteps;
-        while (end - inside > 1) {
-            const int mid = (inside + end) / 2;
-            (InRowCol(at(mid)) ? inside : end) = mid;
-        }
+        // Along an axis the ray advances t * |d| / 64 pixels (truncated), which stays within `room`
+        // pixels while t * |d| < 64 * (room + 1).
+        auto limit = [&](int d, int room) {
+            if (d != 0) end = std::min(end, (raysPerOctant * (room + 1) - 1) / std::abs(d) + 1);
+        };
+        limit(dx, dx > 0 ? ImageCols - 2 - c.x : c.x - 2);
+        limit(dy, dy > 0 ? ImageRows - 2 - c.y : c.y - 2);
     }
     unsigned char colour = centreColour;
     int t = 0;
     int k = 0;
     for (; k < maxEdges; ++k) {
-        t = walk(centre, stride, std::abs(dx), std::abs(dy), t, end, colour);
+        t = walk(centre, stride, static_cast<int>(ax), static_cast<int>(ay), t, end, colour);
         if (t >= end) break;
         const T_int_Point q = at(t);
         const unsigned char here = BWAt(q);
@@ -173,16 +191,14 @@ void T_AZ_Options::FindGPointsOnly(int i) {
     const T_int_Point c = Center[i];
     CenterDark = BW[c.y][c.x] < 128 ? 1 : 0;
     RingsMeasured = true;
-    // Only the rings a ray can reach are written (and read).
-    for (int k = 0; k < edgesPerRay; ++k)
-        for (auto& entry : Ray[k])
-            entry = TAztecOnly();
+    // Only the rings a ray can reach are written (and read). Each entry is written once: the edges the
+    // ray met, then zeros for the rings it left the image before.
     for (int r = 0; r < RayCount; ++r) {
         T_int_Point edges[edgesPerRay];
         const int found = RayEdges(c, r, edgesPerRay, edges);
         for (int k = 0; k < found; ++k) {
             const T_int_Point& edge = edges[k];
-            TAztecOnly& entry = Ray[k][r];
+            TAztecOnly entry;
             entry.Point = edge;
             entry.Exact = edge;
             entry.RayIndex = r;
@@ -190,7 +206,10 @@ void T_AZ_Options::FindGPointsOnly(int i) {
                 entry.Distance = Ray[k][r - 1].Distance;
             else
                 entry.Distance = Norma(edge - c);
+            Ray[k][r] = entry;
         }
+        for (int k = found; k < edgesPerRay; ++k)
+            Ray[k][r] = TAztecOnly();
     }
 }
 
@@ -232,7 +251,7 @@ int T_AZ_Options::FindGPoints_XX(T_int_Point&, TAztecOnly* ray, int n, TCornerOf
     bool falling = false;
     const int end = 5 * n / 4;
     for (int i = 1; i < end; ++i) {
-        const float v = ray[i % n].Trend.value;
+        const float v = ray[i < n ? i : i - n].Trend.value; // i < 2n
         if (v > trendThreshold && v > vMax) {
             vMax = v, iMax = i, rising = true, falling = false;
         }
@@ -268,45 +287,58 @@ void T_AZ_Options::FindGPointsL(int i) {
             Corner[k][j].RayIndex = -1;
         }
         const TAztecOnly* ring = Ray[k];
-        // Rays in a row that hit the same pixel, counted once around the ring each way (twice round,
-        // so that the runs crossing ray 0 are whole): the nearest different neighbour of a ray is
-        // then one step past its run instead of a search of up to 126 rays.
-        bool sameAsNext[RayCount];
-        for (int s = 0; s < RayCount; ++s)
-            sameAsNext[s] = ring[s].Point == ring[(s + 1) % RayCount].Point;
+        // Rays in a row that hit the same pixel, counted once around the ring each way from a ray
+        // that hits another pixel than the ray before it (so that the runs crossing ray 0 are whole):
+        // the nearest different neighbour of a ray is then one step past its run instead of a search
+        // of up to 126 rays. When all rays hit one pixel, every ray is passed over.
+        int start = -1;
+        for (int s = 0; s < RayCount && start < 0; ++s)
+            if (ring[s].Point != ring[RayMod(s - 1)].Point) start = s;
+        if (start < 0) continue;
         int sameBefore[RayCount];
         int sameAfter[RayCount];
-        for (int lap = 0, run = 0; lap < 2; ++lap)
-            for (int s = 0; s < RayCount; ++s) {
-                run = sameAsNext[Mod(s - 1, RayCount)] ? std::min(run + 1, neighbourSearch - 1) : 0;
-                sameBefore[s] = run;
-            }
-        for (int lap = 0, run = 0; lap < 2; ++lap)
-            for (int s = RayCount - 1; s >= 0; --s) {
-                run = sameAsNext[s] ? std::min(run + 1, neighbourSearch - 1) : 0;
-                sameAfter[s] = run;
-            }
+        for (int i = 0, run = 0; i < RayCount; ++i) {
+            const int s = RayMod(start + i);
+            run = ring[s].Point == ring[RayMod(s - 1)].Point ? std::min(run + 1, neighbourSearch - 1) : 0;
+            sameBefore[s] = run;
+        }
+        for (int i = 0, run = 0; i < RayCount; ++i) {
+            const int s = RayMod(start - 1 - i);
+            run = ring[s].Point == ring[RayMod(s + 1)].Point ? std::min(run + 1, neighbourSearch - 1) : 0;
+            sameAfter[s] = run;
+        }
+        // The count and the distance of the corner being filled stay in registers; a corner slot
+        // changes only here, so the distance is read again only when the count moves on.
+        TAztecOnly* corners = Corner[k];
+        int count = 0;
+        float best = corners[0].Distance.value;
         for (int s = 0; s < RayCount + RayCount / 4; ++s) {
-            const TAztecOnly& cur = ring[s % RayCount];
-            const int back = sameBefore[s % RayCount] + 1;
-            const int ahead = sameAfter[s % RayCount] + 1;
-            const TAztecOnly& prev = ring[Mod(s - back, RayCount)];
-            const TAztecOnly& next = ring[Mod(s + ahead, RayCount)];
+            const int r = RayMod(s);
+            // The third and later rays of a run on one pixel (with the run's neighbours found within
+            // the search) see the same ray, neighbours and distances as the two before them, which
+            // leave nothing for a third to change: a step that sets a corner makes the next one find
+            // nothing larger, and one that completes a corner cannot follow a step of the same distance.
+            if (s >= 2 && sameBefore[r] >= 2 && sameBefore[r] + sameAfter[r] < neighbourSearch - 2) continue;
+            const TAztecOnly& cur = ring[r];
+            const TAztecOnly& prev = ring[RayMod(s - sameBefore[r] - 1)];
+            const TAztecOnly& next = ring[RayMod(s + sameAfter[r] + 1)];
             if (prev.Point == cur.Point && next.Point == cur.Point) continue;
             const float pd = prev.Distance.value;
             if (pd > 0 && std::fabs(pd - next.Distance.value) / pd < MinDeltaN.value &&
                 std::fabs(cur.Distance.value - pd) / pd > MaxDeltaN.value)
                 continue;
-            const int j = CornerCountL[k] % 4;
-            if (cur.Distance > Corner[k][j].Distance) {
-                Corner[k][j] = cur;
-                if (CornerCountL[k] < 8) Corner[k][CornerCountL[k]] = cur;
+            if (cur.Distance.value > best) {
+                corners[count % 4] = cur;
+                if (count < 8) corners[count] = cur;
+                best = cur.Distance.value;
                 high = true;
-            } else if (high && cur.Distance.value < cornerDrop * Corner[k][j].Distance.value) {
+            } else if (high && cur.Distance.value < cornerDrop * best) {
                 high = false;
-                ++CornerCountL[k];
+                ++count;
+                best = corners[count % 4].Distance.value;
             }
         }
+        CornerCountL[k] = count;
     }
 }
 
@@ -327,14 +359,14 @@ bool T_AZ_Options::FitSide(int k, int j, int s, int e, bool bothForms, int margi
     xFloat constD = 0;
     bool fitYX = false;
     bool fitXY = false;
-    const T_int_Delta_Point span = ring[Mod(e, RayCount)].Point - ring[Mod(s, RayCount)].Point;
+    const T_int_Delta_Point span = ring[RayMod(e)].Point - ring[RayMod(s)].Point;
     const bool shallow = Abs(span.dy) < Abs(span.dx);
     for (int form = 0; form < 2; ++form) {
         const bool yOfX = form == 0;
         if (!bothForms && yOfX != shallow) continue;
         Mgsn.Clear(3);
         for (int r = first; r < last; ++r) {
-            const T_int_Point& p = ring[Mod(r, RayCount)].Point;
+            const T_int_Point& p = ring[RayMod(r)].Point;
             const xFloat row[3] = {yOfX ? p.x : p.y, 1, yOfX ? p.y : p.x};
             Mgsn.Add(row);
         }

@@ -76,20 +76,22 @@ TEST_P(WidePasses, BlockRangeMatchesEveryPixel) {
 TEST_P(WidePasses, BlackWhiteMatchesEveryPixel) {
     const int cols = GetParam();
     auto src = Rows(3, AllLevels());
-    // Thresholds whose grey band is cut by either end of the byte range, and one in the middle.
-    for (int t : {0, 3, 128, 252, 255}) {
+    // Thresholds whose grey band is cut by either end of the byte range, and one in the middle, each
+    // block by its own, every one of them in turn on the first block.
+    const int levels[] = {0, 3, 128, 252, 255};
+    for (int shift = 0; shift < 5; ++shift) {
+        std::vector<unsigned char> thresholds;
+        for (int b = 0; b <= cols / 32; ++b)
+            thresholds.push_back(static_cast<unsigned char>(levels[(b + shift) % 5]));
         std::vector<std::vector<unsigned char>> dst(3,
                                                     std::vector<unsigned char>(static_cast<size_t>(cols), 7));
         const std::vector<unsigned char*> in = Pointers(src), out = Pointers(dst);
-        const int col = cols > 1 ? 1 : 0;
-        az::BlackWhiteWide(in.data(), out.data(), 1, 3, col, cols, t, kGreyBand, kGrey);
+        az::BlackWhiteRowsWide(in.data(), out.data(), 1, 3, cols, thresholds.data(), kGreyBand, kGrey);
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < cols; ++c) {
                 const int p = src[static_cast<size_t>(r)][static_cast<size_t>(c)];
-                const int expected = (r == 0 || c < col) ? 7
-                                     : p > t + kGreyBand ? 255
-                                     : p < t - kGreyBand ? 0
-                                                         : kGrey;
+                const int t = thresholds[static_cast<size_t>(c / 32)];
+                const int expected = r == 0 ? 7 : p > t + kGreyBand ? 255 : p < t - kGreyBand ? 0 : kGrey;
                 ASSERT_EQ(dst[static_cast<size_t>(r)][static_cast<size_t>(c)], expected)
                     << "t " << t << " at " << r << "," << c;
             }
@@ -151,6 +153,9 @@ struct LevelsCase {
     unsigned char dark, from, to; // the tail's level and the range of the rest
     int lightCount;               // pixels set to `light` on top
     unsigned char light;
+    // Pixel steps between the tails' pixels in the block (row by row): 61 spreads them over the
+    // columns, 32 runs them down one column as print does, 16 down two.
+    int spacing = 61;
 };
 
 void PrintTo(const LevelsCase& c, std::ostream* os) {
@@ -173,10 +178,11 @@ TEST_P(WideBlockLevels, MatchHistogram) {
     for (size_t i = 0; i < block.size(); ++i)
         block[i] = static_cast<unsigned char>(rest(random));
     std::shuffle(block.begin(), block.end(), random);
+    const size_t spacing = static_cast<size_t>(k.spacing);
     for (int i = 0; i < k.darkCount; ++i)
-        block[static_cast<size_t>(i) * 61 % 1024] = k.dark;
+        block[static_cast<size_t>(i) * spacing % 1024] = k.dark;
     for (int i = 0; i < k.lightCount; ++i)
-        block[(static_cast<size_t>(i) * 61 + 7) % 1024] = k.light;
+        block[(static_cast<size_t>(i) * spacing + 7) % 1024] = k.light;
     int histogram[256] = {};
     for (int r = 0; r < 32; ++r)
         for (int c = 0; c < 32; ++c) {
@@ -211,7 +217,13 @@ INSTANTIATE_TEST_SUITE_P(
                       LevelsCase{"PaperWithSeventeenSpecks", 17, 3, 180, 190, 17, 252},
                       LevelsCase{"SpecksAtTheByteEnds", 17, 0, 100, 101, 17, 255},
                       LevelsCase{"NarrowAndLight", 0, 0, 250, 255, 0, 0},
-                      LevelsCase{"TwoLevels", 500, 20, 230, 230, 0, 0}),
+                      LevelsCase{"TwoLevels", 500, 20, 230, 230, 0, 0},
+                      LevelsCase{"StrokeDownOneColumn", 20, 30, 180, 190, 20, 250, 32},
+                      LevelsCase{"SixteenDownOneColumn", 16, 30, 180, 190, 16, 250, 32},
+                      LevelsCase{"StrokeDownTwoColumns", 40, 30, 180, 190, 40, 250, 16},
+                      LevelsCase{"StrokeOverPaperRange", 24, 60, 40, 220, 24, 230, 32},
+                      LevelsCase{"DarkStrokeOverDarkerSpecks", 40, 30, 150, 200, 8, 5, 32},
+                      LevelsCase{"LightStrokeUnderBrighterSpecks", 8, 250, 20, 90, 40, 240, 32}),
     [](const ::testing::TestParamInfo<LevelsCase>& info) { return std::string(info.param.name); });
 
 TEST_P(WidePasses, RelaxLeftwardMatchesEveryPixel) {
@@ -268,6 +280,46 @@ TEST_P(WidePasses, DescendRowMatchesEveryPixel) {
     }
 }
 
+// The downward sweep on a page: the row above relaxed along its colours, which this row repeats but
+// for a few pixels, so that most 32-column blocks come out as the row above and are passed over.
+TEST_P(WidePasses, DescendRowBelowLikeRowMatchesEveryPixel) {
+    const int cols = GetParam();
+    constexpr int pastDeepest = 200;
+    auto colours = Rows(1, {0, 255, 255, 255});
+    const std::vector<unsigned char>& bwUp = colours[0];
+    std::vector<unsigned char> dUp = Rows(1, {1, 2, 3, 4, 5, 6, 9, 40})[0];
+    for (int c = 1; c < cols; ++c) {
+        const size_t i = static_cast<size_t>(c);
+        dUp[i] =
+            static_cast<unsigned char>(std::min<int>(dUp[i], dUp[i - 1] + (bwUp[i] != bwUp[i - 1] ? 1 : 0)));
+    }
+    for (int c = cols - 2; c >= 0; --c) {
+        const size_t i = static_cast<size_t>(c);
+        dUp[i] =
+            static_cast<unsigned char>(std::min<int>(dUp[i], dUp[i + 1] + (bwUp[i] != bwUp[i + 1] ? 1 : 0)));
+    }
+    for (int flipped : {-1, 1, 33, 40, cols / 2, cols - 1}) {
+        std::vector<unsigned char> bw = bwUp;
+        if (flipped >= 0 && flipped < cols)
+            bw[static_cast<size_t>(flipped)] =
+                static_cast<unsigned char>(255 - bw[static_cast<size_t>(flipped)]);
+        std::vector<unsigned char> d(static_cast<size_t>(cols), 77);
+        d[0] = 0;
+        std::vector<unsigned char> expected = d;
+        const int next = az::DescendRowWide(d.data(), bw.data(), dUp.data(), bwUp.data(), cols, pastDeepest);
+        for (int c = 1; c < next; ++c) {
+            const size_t i = static_cast<size_t>(c);
+            int down = std::min(dUp[i] + (bw[i] != bwUp[i] ? 1 : 0), 255);
+            if (down >= pastDeepest) down -= 2;
+            const int across = std::min(expected[i - 1] + (bw[i] != bw[i - 1] ? 1 : 0), 255);
+            expected[i] = static_cast<unsigned char>(std::min(down, across));
+        }
+        for (int c = 0; c < cols; ++c)
+            ASSERT_EQ(d[static_cast<size_t>(c)], expected[static_cast<size_t>(c)])
+                << "flipped " << flipped << ", at " << c;
+    }
+}
+
 TEST_P(WidePasses, RelaxRightwardMatchesEveryPixel) {
     const int cols = GetParam();
     for (const std::vector<unsigned char>& levels :
@@ -278,6 +330,9 @@ TEST_P(WidePasses, RelaxRightwardMatchesEveryPixel) {
         const std::vector<unsigned char>& bwFrom = colours[2];
         const std::vector<unsigned char>& from = depths[0];
         std::vector<unsigned char>& d = depths[1];
+        // The row as the sweeps hand it over: already relaxed rightward along itself.
+        for (size_t i = 1; i < d.size(); ++i)
+            d[i] = static_cast<unsigned char>(std::min<int>(d[i], d[i - 1] + (bw[i] != bw[i - 1] ? 1 : 0)));
         std::vector<unsigned char> expected = d;
         int last = -7;
         const int next =
@@ -295,6 +350,82 @@ TEST_P(WidePasses, RelaxRightwardMatchesEveryPixel) {
         EXPECT_EQ(last, expectedLast);
         for (int c = 0; c < cols; ++c)
             ASSERT_EQ(d[static_cast<size_t>(c)], expected[static_cast<size_t>(c)]) << "at " << c;
+    }
+}
+
+// The sweeps after the first: a relaxed row that the row beside lowers at a few places only, so that
+// most 32-column blocks are passed over and the relaxations must carry on exactly past them.
+TEST_P(WidePasses, FewLoweredPlacesMatchEveryPixel) {
+    const int cols = GetParam();
+    auto colours = Rows(3, {0, 255, 255, 255});
+    const std::vector<unsigned char>& bw = colours[1];
+    const std::vector<unsigned char>& bwFrom = colours[2];
+    auto relaxed = [&](std::vector<unsigned char> d) {
+        for (size_t i = 1; i < d.size(); ++i)
+            d[i] = static_cast<unsigned char>(std::min<int>(d[i], d[i - 1] + (bw[i] != bw[i - 1] ? 1 : 0)));
+        for (size_t i = d.size() - 1; i-- > 0;)
+            d[i] = static_cast<unsigned char>(std::min<int>(d[i], d[i + 1] + (bw[i] != bw[i + 1] ? 1 : 0)));
+        return d;
+    };
+    const std::vector<unsigned char> before = relaxed(Rows(1, AllLevels())[0]);
+    for (int at : {1, 31, 32, 70, cols / 2, cols - 2, cols - 1}) {
+        if (at < 1 || at >= cols) continue;
+        // The row beside lowers column `at` to 0 and nothing else.
+        std::vector<unsigned char> from(static_cast<size_t>(cols), 255);
+        from[static_cast<size_t>(at)] = 0;
+        std::vector<unsigned char> d = before;
+        int last = -7;
+        const int next =
+            az::RelaxRightwardWide(d.data(), bw.data(), from.data(), bwFrom.data(), 1, cols, last);
+        std::vector<unsigned char> expected = before;
+        int expectedLast = -7;
+        for (int c = 1; c < next; ++c) {
+            const size_t i = static_cast<size_t>(c);
+            const int step = std::min(from[i] + (bw[i] != bwFrom[i] ? 1 : 0), 255);
+            const int across = std::min(expected[i - 1] + (bw[i] != bw[i - 1] ? 1 : 0), 255);
+            const auto v = static_cast<unsigned char>(std::min<int>(expected[i], std::min(step, across)));
+            if (v != expected[i]) expectedLast = c + 15 - (c - 1) % 16;
+            expected[i] = v;
+        }
+        EXPECT_EQ(last, expectedLast) << "lowered at " << at;
+        for (int c = 0; c < cols; ++c)
+            ASSERT_EQ(d[static_cast<size_t>(c)], expected[static_cast<size_t>(c)])
+                << "lowered at " << at << ", at " << c;
+        // Leftward from the lowered column: the pass may stop once it is past `at`; with the columns
+        // it leaves to the caller done one by one, the row is a whole leftward relaxation's.
+        auto leftward = [&](std::vector<unsigned char>& row, int from) {
+            for (int c = from; c >= 0; --c) {
+                const size_t i = static_cast<size_t>(c);
+                const int step = row[i + 1] + (bw[i] != bw[i + 1] ? 1 : 0);
+                row[i] = static_cast<unsigned char>(std::min<int>(row[i], std::min(step, 255)));
+            }
+        };
+        std::vector<unsigned char> left = before;
+        left[static_cast<size_t>(at)] = 0;
+        std::vector<unsigned char> leftExpected = left;
+        leftward(leftExpected, cols - 2);
+        const int done = az::RelaxLeftwardWide(left.data(), bw.data(), cols, at);
+        leftward(left, done - 1);
+        for (int c = 0; c < cols; ++c)
+            ASSERT_EQ(left[static_cast<size_t>(c)], leftExpected[static_cast<size_t>(c)])
+                << "leftward, lowered at " << at << ", at " << c;
+    }
+}
+
+TEST_P(WidePasses, DeepestFindsTheGreatest) {
+    const int cols = GetParam();
+    std::vector<unsigned char> d = Rows(1, {0, 1, 2, 3, 4, 5})[0];
+    // The greatest at each end, at the block boundaries and in the tail past the last 32.
+    for (int at : {0, 1, 31, 32, 33, cols / 2, cols - 1}) {
+        if (at < 0 || at >= cols) continue;
+        for (int level : {6, 255}) {
+            std::vector<unsigned char> row = d;
+            row[static_cast<size_t>(at)] = static_cast<unsigned char>(level);
+            EXPECT_EQ(az::DeepestWide(row.data(), cols), level) << "at " << at;
+            if (at > 0) {
+                EXPECT_LE(az::DeepestWide(row.data(), at), 5) << "before " << at;
+            }
+        }
     }
 }
 
