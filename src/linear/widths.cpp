@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <emmintrin.h>
 #include <limits>
 
 #include "linear/decoder.h"
@@ -47,6 +48,43 @@ float leastOf(const float* widths, int n, float bound) {
         a = std::min(a, widths[e]);
     return std::min(std::min(a, b), std::min(c, d));
 }
+
+// The differences of n + 1 positions into widths, four at a time. True when every width is positive (no
+// place without a border, which is NaN, and no fold); otherwise the widths are to be made one by one.
+bool allPositiveDifferences(const float* positions, int n, float* widths) {
+    __m128 positive = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    const __m128 zero = _mm_setzero_ps();
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const __m128 w = _mm_sub_ps(_mm_loadu_ps(positions + k + 1), _mm_loadu_ps(positions + k));
+        _mm_storeu_ps(widths + k, w);
+        positive = _mm_and_ps(positive, _mm_cmpgt_ps(w, zero));
+    }
+    bool all = _mm_movemask_ps(positive) == 0xF;
+    for (; k < n; ++k) {
+        widths[k] = positions[k + 1] - positions[k];
+        all &= widths[k] > 0;
+    }
+    return all;
+}
+
+// Appends to list, from count on, the indices in [from, to) whose width is at least limit; answers the new
+// count. Wide elements are few: four widths are compared at once and only the wide ones are visited.
+int widthsAtLeast(const float* widths, int from, int to, float limit, int* list, int count) {
+    const __m128 bound = _mm_set1_ps(limit);
+    int e = from;
+    for (; e + 4 <= to; e += 4) {
+        unsigned wide = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpge_ps(_mm_loadu_ps(widths + e), bound)));
+        while (wide != 0) {
+            list[count++] = e + __builtin_ctz(wide);
+            wide &= wide - 1;
+        }
+    }
+    for (; e < to; ++e)
+        if (widths[e] >= limit) list[count++] = e;
+    return count;
+}
+
 struct QuietWidths {
     int left;
     int right;
@@ -206,16 +244,23 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
             if (!WinOn) {
                 if (!placesKnown) lookUp(0, EdgeCount);
                 placesKnown = true;
-                // Each width is written and kept when positive, as the walk keeps it.
+                // Each width is written and kept when positive, as the walk keeps it. Nearly always every
+                // place holds a border and the borders rise: the widths are then plain differences, four
+                // at a time, and only a line with a gap or a fold is compacted width by width.
                 const int n = EdgeCount - o - 1;
                 bool bordered = true;
-                int kept = 0;
-                for (int k = 0; k < n; ++k) {
-                    const float w = placePos[o + k + 1] - placePos[o + k];
-                    Widths[kept] = w;
-                    EdgePos[kept] = placePos[o + k];
-                    kept += w > 0;
-                    bordered &= w == w; // false for a place without a border
+                int kept = n;
+                if (n > 0 && allPositiveDifferences(placePos + o, n, Widths)) {
+                    std::memcpy(EdgePos, placePos + o, sizeof(float) * static_cast<size_t>(std::max(n, 0)));
+                } else {
+                    kept = 0;
+                    for (int k = 0; k < n; ++k) {
+                        const float w = placePos[o + k + 1] - placePos[o + k];
+                        Widths[kept] = w;
+                        EdgePos[kept] = placePos[o + k];
+                        kept += w > 0;
+                        bordered &= w == w; // false for a place without a border
+                    }
                 }
                 if (bordered && n > 0) {
                     ElemCount = EdgePosCount = kept;
@@ -258,10 +303,7 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
             auto gather = [&](int from, int to, float limit) {
                 to = std::min(to, ElemCount);
                 if (!pharma) {
-                    for (int e = from; e < to; ++e) {
-                        separators[separatorCount] = e;
-                        separatorCount += Widths[e] >= limit;
-                    }
+                    separatorCount = widthsAtLeast(Widths, from, to, limit, separators, separatorCount);
                     return;
                 }
                 for (int e = from; e < to; ++e) {
