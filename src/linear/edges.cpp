@@ -62,6 +62,9 @@ bool T_L_Decoder::searchborders(int thr, int len) {
     // Read once: the stores into the border table below could alias them for the compiler.
     const int scanLen = ScanLen;
     const bool anyMarked = AnyMarked != 0, localSwings = LocalSwings != 0;
+    // The counts live in registers through the walk: stored into the tables beside them, they would be
+    // reloaded after every border written.
+    int borderCount = 0, edgeCount = 0;
     int prev = S[0], cur = S[1];
     int low = S[0], high = S[0], lowIdx = 0, highIdx = 0;
     bool seenUnmarked = false, inMarked = false;
@@ -88,7 +91,7 @@ bool T_L_Decoder::searchborders(int thr, int len) {
         const bool record =
             lookMax ? ((prev <= cur && next < cur) || last) : ((cur <= prev && cur < next) || last);
         if (record) {
-            int n = BorderCount;
+            int n = borderCount;
             if (n > kMaxBorders - 2) break;
             PQ.addPeak(i, cur);
             const int c = std::abs(high - low);
@@ -97,9 +100,9 @@ bool T_L_Decoder::searchborders(int thr, int len) {
                 Borders[n].Pos = -1.0f;
                 ++pending;
             } else {
-                BorderCount = std::max(BorderCount - (pending / 2) * 2, 0);
+                borderCount = std::max(borderCount - (pending / 2) * 2, 0);
                 pending = 0;
-                n = BorderCount;
+                n = borderCount;
                 TBorder& b = Borders[n];
                 float v = lookMax ? (low + cur) / 2.0f : (high + cur) / 2.0f;
                 // A thin element that does not reach the envelope keeps its width when its edge sits
@@ -127,40 +130,40 @@ bool T_L_Decoder::searchborders(int thr, int len) {
             b.Contrast = c;
             b.Rank = -1;
             b.Strong = c > strongLimit;
-            if (EdgeCount > kMaxEdges - 3) break;
+            if (edgeCount > kMaxEdges - 3) break;
             if (!b.Strong) {
                 WeakTracker& t = lookMax ? rising : falling;
                 if (c > t.value && c >= m) t = {c, n};
             } else {
-                if (EdgeCount == 0) {
+                if (edgeCount == 0) {
                     const bool even = (n % 2) == 0;
                     if (lookMax) {
                         EdgePolarity = even ? 0 : 1;
                     } else {
                         EdgePolarity = even ? 1 : 0;
                     }
-                    if (!even) EdgeCount = 1;
-                    EdgeList[EdgeCount++] = n;
-                } else if ((n % 2) == (EdgeCount % 2)) {
-                    EdgeList[EdgeCount++] = n;
+                    if (!even) edgeCount = 1;
+                    EdgeList[edgeCount++] = n;
+                } else if ((n % 2) == (edgeCount % 2)) {
+                    EdgeList[edgeCount++] = n;
                 } else {
                     // Two edges of one kind in a row: the opposite edge between them is missing.
                     WeakTracker& t = lookMax ? falling : rising;
                     if (t.index >= 0) {
                         Borders[t.index].Strong = 1;
-                        EdgeList[EdgeCount++] = t.index;
-                        EdgeList[EdgeCount++] = n;
+                        EdgeList[edgeCount++] = t.index;
+                        EdgeList[edgeCount++] = n;
                     } else {
-                        const int q = EdgeList[EdgeCount - 1];
+                        const int q = EdgeList[edgeCount - 1];
                         if (c < Borders[q].Contrast) {
                             Borders[q].Contrast += c;
-                            BorderCount = q;
+                            borderCount = q;
                             n = q;
                         } else {
                             b.Contrast += Borders[q].Contrast;
                             Borders[q].Contrast = 0;
                             Borders[q].Strong = 0;
-                            EdgeList[EdgeCount - 1] = n;
+                            EdgeList[edgeCount - 1] = n;
                         }
                     }
                 }
@@ -170,7 +173,7 @@ bool T_L_Decoder::searchborders(int thr, int len) {
             if (c < 1) {
                 pending = 0;
             } else {
-                BorderCount = n + 1;
+                borderCount = n + 1;
             }
             if (lookMax) {
                 low = high;
@@ -184,17 +187,21 @@ bool T_L_Decoder::searchborders(int thr, int len) {
         prev = cur;
         cur = next;
     }
+    BorderCount = borderCount;
+    EdgeCount = edgeCount;
     if (EdgeCount < 4) return false;
 
     // Weak borders in ascending order of contrast; of equal contrasts the later border comes first (the
     // order of inserting each border at the lower bound of its contrast). One key per border sorts both.
-    for (int k = 0; k < BorderCount; ++k) {
+    int weakCount = 0;
+    for (int k = 0; k < borderCount; ++k) {
         TBorder& b = Borders[k];
         b.Rank = -1;
         if (!b.Strong && b.Pos != -1.0f)
-            WeakKeys[WeakCount++] =
+            WeakKeys[weakCount++] =
                 (static_cast<uint64_t>(b.Contrast) << 16) | static_cast<uint64_t>(0xFFFF - k);
     }
+    WeakCount = weakCount;
     // The retries of the element-width stage make at most EdgeCount / 2 tries, each taking one entry from the
     // strong end and cancelling at most one more: only the last EdgeCount entries need their order.
     const int ordered = EdgeCount;
