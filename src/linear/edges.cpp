@@ -255,6 +255,12 @@ void slidingExtreme(const int* v, int n, int reach, bool maximum, int* out, int*
             tail[i] = pick(tail[i + 1], v[i]);
     }
     for (int i = n - 1; i >= 0; --i) {
+        // A window wholly inside the profile is w samples long: in one block only when it starts one, and
+        // then that block's tail and head both hold its extreme. The pair serves it without divisions.
+        if (i >= reach && i + reach < n) {
+            out[i] = pick(tail[i - reach], head[i + reach]);
+            continue;
+        }
         const int from = std::max(i - reach, 0), to = std::min(i + reach, n - 1);
         // In one block only when the window starts it (or starts the profile), or ends the profile.
         const bool oneBlock = from / w == to / w;
