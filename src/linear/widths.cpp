@@ -34,19 +34,19 @@ constexpr ElementSpan kUpceAddOnGap = {25, 34};
 constexpr ElementSpan kEanAddOnGap = {52, 60};
 
 // The least of `bound` and n widths. Four running minima do not wait on each other; the least is the
-// same in any order.
+// same in any order. They are the four lanes of one register: min(w, m) answers m unless w < m, as
+// std::min(m, w) does.
 float leastOf(const float* widths, int n, float bound) {
-    float a = bound, b = bound, c = bound, d = bound;
+    __m128 m = _mm_set1_ps(bound);
     int e = 0;
-    for (; e + 4 <= n; e += 4) {
-        a = std::min(a, widths[e]);
-        b = std::min(b, widths[e + 1]);
-        c = std::min(c, widths[e + 2]);
-        d = std::min(d, widths[e + 3]);
-    }
+    for (; e + 4 <= n; e += 4)
+        m = _mm_min_ps(_mm_loadu_ps(widths + e), m);
+    alignas(16) float lane[4];
+    _mm_store_ps(lane, m);
+    float a = lane[0];
     for (; e < n; ++e)
         a = std::min(a, widths[e]);
-    return std::min(std::min(a, b), std::min(c, d));
+    return std::min(std::min(a, lane[1]), std::min(lane[2], lane[3]));
 }
 
 // The differences of n + 1 positions into widths, four at a time. True when every width is positive (no
