@@ -49,22 +49,34 @@ float leastOf(const float* widths, int n, float bound) {
     return std::min(std::min(a, lane[1]), std::min(lane[2], lane[3]));
 }
 
-// The differences of n + 1 positions into widths, four at a time. True when every width is positive (no
-// place without a border, which is NaN, and no fold); otherwise the widths are to be made one by one.
-bool allPositiveDifferences(const float* positions, int n, float* widths) {
+// The differences of n + 1 positions into widths and the first n positions into starts, four at a time,
+// with the least of bound and the widths as leastOf finds it (the same lanes, the same order). True when
+// every width is positive (no place without a border, which is NaN, and no fold); otherwise the widths
+// are to be made one by one.
+bool risingWidths(const float* positions, int n, float* widths, float* starts, float bound, float& least) {
     __m128 positive = _mm_castsi128_ps(_mm_set1_epi32(-1));
     const __m128 zero = _mm_setzero_ps();
+    __m128 m = _mm_set1_ps(bound);
     int k = 0;
     for (; k + 4 <= n; k += 4) {
-        const __m128 w = _mm_sub_ps(_mm_loadu_ps(positions + k + 1), _mm_loadu_ps(positions + k));
+        const __m128 from = _mm_loadu_ps(positions + k);
+        const __m128 w = _mm_sub_ps(_mm_loadu_ps(positions + k + 1), from);
         _mm_storeu_ps(widths + k, w);
+        _mm_storeu_ps(starts + k, from);
         positive = _mm_and_ps(positive, _mm_cmpgt_ps(w, zero));
+        m = _mm_min_ps(w, m);
     }
+    alignas(16) float lane[4];
+    _mm_store_ps(lane, m);
     bool all = _mm_movemask_ps(positive) == 0xF;
+    float a = lane[0];
     for (; k < n; ++k) {
+        starts[k] = positions[k];
         widths[k] = positions[k + 1] - positions[k];
         all &= widths[k] > 0;
+        a = std::min(a, widths[k]);
     }
+    least = std::min(std::min(a, lane[1]), std::min(lane[2], lane[3]));
     return all;
 }
 
@@ -241,6 +253,8 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
             float p = -1.0f;
             bool haveP = false;
             bool walked = false;
+            bool risen = false; // every width positive, and their least found with them
+            float least = Narrowest;
             if (!WinOn) {
                 if (!placesKnown) lookUp(0, EdgeCount);
                 placesKnown = true;
@@ -250,9 +264,8 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
                 const int n = EdgeCount - o - 1;
                 bool bordered = true;
                 int kept = n;
-                if (n > 0 && allPositiveDifferences(placePos + o, n, Widths)) {
-                    std::memcpy(EdgePos, placePos + o, sizeof(float) * static_cast<size_t>(std::max(n, 0)));
-                } else {
+                risen = n > 0 && risingWidths(placePos + o, n, Widths, EdgePos, Narrowest, least);
+                if (!risen) {
                     kept = 0;
                     for (int k = 0; k < n; ++k) {
                         const float w = placePos[o + k + 1] - placePos[o + k];
@@ -284,7 +297,7 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
                     EdgePos[EdgePosCount++] = q;
                 }
             }
-            Narrowest = leastOf(Widths, ElemCount, Narrowest);
+            Narrowest = risen ? least : leastOf(Widths, ElemCount, Narrowest);
             if (haveP && p < WinLast + 10 && ElemCount > 0) EdgePos[EdgePosCount++] = p;
             // A bar cut by the image edge has no outer edge: the line's end stands for it. Narrower than
             // printed, it takes no part in the narrowest width.
