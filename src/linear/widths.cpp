@@ -80,21 +80,46 @@ bool risingWidths(const float* positions, int n, float* widths, float* starts, f
     return all;
 }
 
-// Appends to list, from count on, the indices in [from, to) whose width is at least limit; answers the new
-// count. Wide elements are few: four widths are compared at once and only the wide ones are visited.
-int widthsAtLeast(const float* widths, int from, int to, float limit, int* list, int count) {
+// The longest run between separators, the separators handed over in order: a run counts its elements and
+// the separator before it (the first run has none); the first of the longest runs wins.
+struct RunChooser {
+    int last = 0; // the last separator, 0 before the first: the first run's count is its index
+    int start = 0;
+    int bestStart = 0, bestLen, bestCounter = 0;
+
+    explicit RunChooser(int elements) : bestLen(elements) {}
+    void separator(int at) {
+        const int counter = at - last;
+        if (counter > bestCounter) {
+            bestCounter = counter;
+            bestStart = start;
+            bestLen = at - start;
+        }
+        start = at + 1;
+        last = at;
+    }
+    void finish(int elements) {
+        if (elements - last > bestCounter) {
+            bestStart = start;
+            bestLen = elements - start;
+        }
+    }
+};
+
+// Hands the indices in [from, to) whose width is at least limit to the run chooser. Four widths are
+// compared at once and only the wide ones are visited.
+void widthsAtLeast(const float* widths, int from, int to, float limit, RunChooser& runs) {
     const __m128 bound = _mm_set1_ps(limit);
     int e = from;
     for (; e + 4 <= to; e += 4) {
         unsigned wide = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpge_ps(_mm_loadu_ps(widths + e), bound)));
         while (wide != 0) {
-            list[count++] = e + __builtin_ctz(wide);
+            runs.separator(e + __builtin_ctz(wide));
             wide &= wide - 1;
         }
     }
     for (; e < to; ++e)
-        if (widths[e] >= limit) list[count++] = e;
-    return count;
+        if (widths[e] >= limit) runs.separator(e);
 }
 
 struct QuietWidths {
@@ -306,23 +331,19 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
             CutLead = clippedBar(!darkFirst, true);
             CutTrail = clippedBar(darkLast, false);
 
-            // 2. Longest run between separators (elements much wider than the narrowest). The separators'
-            // indices are gathered first, without a branch per element: each index is written and kept when
-            // it separates. Where an add-on may follow, the gap before it separates at the quiet factor.
+            // 2. Longest run between separators (elements much wider than the narrowest), found as the
+            // separators are. Where an add-on may follow, the gap before it separates at the quiet factor.
             const float splitLimit = static_cast<float>(f2) * Narrowest;
             const float gapLimit = static_cast<float>(f1) * Narrowest;
-            int separators[kMaxEdges + 1];
-            int separatorCount = 0;
+            RunChooser runs(ElemCount);
             auto gather = [&](int from, int to, float limit) {
                 to = std::min(to, ElemCount);
                 if (!pharma) {
-                    separatorCount = widthsAtLeast(Widths, from, to, limit, separators, separatorCount);
+                    widthsAtLeast(Widths, from, to, limit, runs);
                     return;
                 }
-                for (int e = from; e < to; ++e) {
-                    separators[separatorCount] = e;
-                    separatorCount += (Widths[e] >= limit) & ((e & 1) == EdgePolarity);
-                }
+                for (int e = from; e < to; ++e)
+                    if (Widths[e] >= limit && (e & 1) == EdgePolarity) runs.separator(e);
             };
             int gathered = 0;
             auto addOnGap = [&](bool enabled, int first, int last) {
@@ -334,26 +355,8 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
             addOnGap(upceAddOn, kUpceAddOnGap.first, kUpceAddOnGap.last);
             addOnGap(eanAddOn, kEanAddOnGap.first, kEanAddOnGap.last);
             gather(gathered, ElemCount, splitLimit);
-            // A run counts its elements and the separator before it (the first run has none); the first of
-            // the longest runs wins.
-            int bestStart = 0, bestLen = ElemCount, bestCounter = 0;
-            int start = 0;
-            for (int k = 0; k < separatorCount; ++k) {
-                const int at = separators[k];
-                const int counter = k == 0 ? at : at - separators[k - 1];
-                if (counter > bestCounter) {
-                    bestCounter = counter;
-                    bestStart = start;
-                    bestLen = at - start;
-                }
-                start = at + 1;
-            }
-            const int lastCounter =
-                separatorCount == 0 ? ElemCount : ElemCount - separators[separatorCount - 1];
-            if (lastCounter > bestCounter) {
-                bestStart = start;
-                bestLen = ElemCount - start;
-            }
+            runs.finish(ElemCount);
+            const int bestStart = runs.bestStart, bestLen = runs.bestLen;
 
             // 3. The run goes to the front.
             LineElemCount = ElemCount;
