@@ -285,17 +285,21 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
                 placesKnown = true;
                 // Each width is written and kept when positive, as the walk keeps it. Nearly always every
                 // place holds a border and the borders rise: the widths are then plain differences, four
-                // at a time, and only a line with a gap or a fold is compacted width by width.
+                // at a time, and only the widths after a fold (or a gap, which the walk reads) are moved.
                 const int n = EdgeCount - o - 1;
                 bool bordered = true;
                 int kept = n;
                 risen = n > 0 && risingWidths(placePos + o, n, Widths, EdgePos, Narrowest, least);
-                if (!risen) {
+                if (!risen && n > 0) {
+                    // Every width and start is written: the ones after a fold close up over it, in place
+                    // (a width is read before its index is written again).
                     kept = 0;
-                    for (int k = 0; k < n; ++k) {
-                        const float w = placePos[o + k + 1] - placePos[o + k];
+                    while (kept < n && Widths[kept] > 0)
+                        ++kept;
+                    for (int k = kept; k < n; ++k) {
+                        const float w = Widths[k];
                         Widths[kept] = w;
-                        EdgePos[kept] = placePos[o + k];
+                        EdgePos[kept] = EdgePos[k];
                         kept += w > 0;
                         bordered &= w == w; // false for a place without a border
                     }
