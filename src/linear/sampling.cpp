@@ -1,6 +1,7 @@
 // Scan-line geometry and grey-profile sampling: a line becomes integer samples of grey x 5L, each with
 // the image row and column it was taken at.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "linear/decoder.h"
@@ -319,16 +320,24 @@ int T_L_Decoder::bandSample(AbsPos beg, AbsPos end) {
         return L * centre[o0] + w1 * (centre[o1] + centre[o2]) + w3 * (centre[o3] + centre[o4]) +
                w5 * (centre[o5] + centre[o6]) + w7 * (centre[o7] + centre[o8]);
     };
+    // Inside the image the pixels fetched ahead lie a fixed distance from the centre. The addresses are
+    // reckoned as numbers: near the image's end they may fall outside it, which a prefetch never faults on.
+    const std::ptrdiff_t aheadLow = (aheadRow + lowTap) * RowStride + aheadCol,
+                         aheadHigh = (aheadRow + highTap) * RowStride + aheadCol;
     auto store = [&](int idx) __attribute__((always_inline)) {
-        prefetchPixel(R + aheadRow + lowTap, C + aheadCol);
-        prefetchPixel(R + aheadRow + highTap, C + aheadCol);
         const bool inside = R >= 3 && R < rows - 3 && C >= 3 && C < cols - 3;
         if (inside && UniformRows) {
-            ScanVal[idx] = weighed(image[R] + C);
+            const uint8_t* centre = image[R] + C;
+            const auto at = reinterpret_cast<std::uintptr_t>(centre);
+            __builtin_prefetch(reinterpret_cast<const void*>(at + static_cast<std::uintptr_t>(aheadLow)));
+            __builtin_prefetch(reinterpret_cast<const void*>(at + static_cast<std::uintptr_t>(aheadHigh)));
+            ScanVal[idx] = weighed(centre);
             ScanRow[idx] = R;
             ScanCol[idx] = C;
             return;
         }
+        prefetchPixel(R + aheadRow + lowTap, C + aheadCol);
+        prefetchPixel(R + aheadRow + highTap, C + aheadCol);
         int v = 0;
         if (inside) {
             for (int k = 0; k < nTaps; ++k)
