@@ -169,6 +169,9 @@ int T_L_Decoder::plainSample(AbsPos beg, AbsPos end, bool segment) {
     }
     const int aheadRow = kPrefetchAhead * b / std::max(L, 1) * sr;
     const int aheadCol = kPrefetchAhead * a / std::max(L, 1) * sc;
+    // With rows evenly spaced the pixel fetched ahead is a fixed distance away, reckoned as a number: past
+    // the image's end a prefetch never faults.
+    const auto ahead = static_cast<std::uintptr_t>(aheadRow * RowStride + aheadCol);
     for (; i < endLowest; ++i) {
         ct += a;
         if (ct > L) {
@@ -180,8 +183,13 @@ int T_L_Decoder::plainSample(AbsPos beg, AbsPos end, bool segment) {
             rt -= L;
             if (row != lastRow) row += sr;
         }
-        prefetchPixel(row + aheadRow, col + aheadCol);
-        ScanVal[i] = image[row][col] * scale;
+        const uint8_t* pixel = image[row] + col;
+        if (UniformRows)
+            __builtin_prefetch(
+                reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(pixel) + ahead));
+        else
+            prefetchPixel(row + aheadRow, col + aheadCol);
+        ScanVal[i] = *pixel * scale;
         ScanRow[i] = row;
         ScanCol[i] = col;
     }
