@@ -51,8 +51,8 @@ float leastOf(const float* widths, int n, float bound) {
 
 // The differences of n + 1 positions into widths and the first n positions into starts, four at a time,
 // with the least of bound and the widths as leastOf finds it (the same lanes, the same order). True when
-// every width is positive (no place without a border, which is NaN, and no fold); otherwise the widths
-// are to be made one by one.
+// every width is positive (no place without a border, which is NaN, and no fold); otherwise the caller
+// closes up the widths after a fold (the least found here does not count then).
 bool risingWidths(const float* positions, int n, float* widths, float* starts, float bound, float& least) {
     __m128 positive = _mm_castsi128_ps(_mm_set1_epi32(-1));
     const __m128 zero = _mm_setzero_ps();
@@ -283,9 +283,10 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
             if (!WinOn) {
                 if (!placesKnown) lookUp(0, EdgeCount);
                 placesKnown = true;
-                // Each width is written and kept when positive, as the walk keeps it. Nearly always every
-                // place holds a border and the borders rise: the widths are then plain differences, four
-                // at a time, and only the widths after a fold (or a gap, which the walk reads) are moved.
+                // Each width is written and kept when positive, as the walk keeps it. Mostly every place
+                // holds a border and the borders rise (on textured pages about two tries in three): the
+                // widths are then plain differences, four at a time; otherwise only the widths after a
+                // fold are moved (a place without a border sends the line to the walk).
                 const int n = EdgeCount - o - 1;
                 bool bordered = true;
                 int kept = n;
