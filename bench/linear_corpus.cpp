@@ -1,8 +1,9 @@
-// The recorded corpus of linear decodes: every linear photo of the shared set at four quarter turns and
-// the real-use scenes of the linear benchmark, each decoded through the test bench's runLinear with the
-// options zembra-decode uses, with grading, and with a start search anywhere (SmartMode -1). Run with
-// ZEMBRA_LINEAR_RECORD naming a file, once per build; two files that are equal line by line show that a
-// change kept every result. Prints one summary line per folder.
+// The recorded corpus of linear decodes: every linear photo of the shared set at four quarter turns, the
+// real-use scenes of the linear benchmark, and textured pages of 1920 px and more with symbols of every
+// default type, each decoded through the test bench's runLinear with the options zembra-decode uses, with
+// grading, and with a start search anywhere (SmartMode -1). Run with ZEMBRA_LINEAR_RECORD naming a file,
+// once per build; two files that are equal line by line show that a change kept every result. Prints one
+// summary line per folder and page set.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -45,6 +46,54 @@ zt::SymbolSpec eanSymbol(int i) {
     return spec;
 }
 
+// Symbols of each default type for the rendered pages: the i-th of a page differs in its last digit.
+zt::SymbolSpec typedSymbol(int type, int i) {
+    struct Kind {
+        int symbology;
+        const char* data;
+    };
+    static const Kind kKinds[] = {
+        {BARCODE_EANX, "590123412345"},   {BARCODE_EANX, "9638507"},         {BARCODE_UPCA, "72527273070"},
+        {BARCODE_UPCE, "0123456"},        {BARCODE_CODE128, "LINE-1920-00"}, {BARCODE_CODE39, "PAGE 000"},
+        {BARCODE_C25INTER, "1234567890"}, {BARCODE_CODABAR, "A40156B"},      {BARCODE_CODE93, "SCAN93-0"}};
+    const Kind& kind = kKinds[type];
+    zt::SymbolSpec spec;
+    spec.symbology = kind.symbology;
+    spec.data = kind.data;
+    char& last = spec.data[spec.data.size() - (kind.symbology == BARCODE_CODABAR ? 2 : 1)];
+    last = static_cast<char>('0' + i % 10);
+    return spec;
+}
+constexpr int kKindCount = 9;
+
+// Textured pages of 1920 px and more with symbols of every default type, several module sizes and turns
+// (each cell of a page is turned by its own angle): where the lines are cut round their bar points and
+// where the search skips lines, these show what is still read.
+void renderedPages() {
+    struct PageSet {
+        int width, height, symbols;
+        double moduleSize;
+        unsigned seed;
+    };
+    const PageSet kSets[] = {{1920, 1080, 1, 2.0, 11}, {1920, 1080, 1, 3.0, 12}, {1920, 1080, 4, 2.0, 13},
+                             {1920, 1080, 4, 2.5, 14}, {1920, 1080, 6, 3.0, 15}, {4000, 3000, 1, 2.5, 16},
+                             {4000, 3000, 6, 4.0, 17}};
+    for (const PageSet& set : kSets) {
+        int read = 0, drawn = 0;
+        for (int kind = 0; kind < kKindCount; ++kind) {
+            std::vector<zt::SymbolSpec> specs;
+            for (int i = 0; i < set.symbols; ++i)
+                specs.push_back(typedSymbol(kind, i));
+            zembra_tools::GrayImage image = zb::realScene(zb::Ground::Textured, specs, set.width, set.height,
+                                                          set.moduleSize, set.seed + 100u * kind);
+            read += decodeAll(image);
+            drawn += set.symbols;
+        }
+        std::printf("rendered %dx%d, %d symbols a page, %.1f px/module: %d reads of %d symbols x 3\n",
+                    set.width, set.height, set.symbols, set.moduleSize, read, drawn);
+    }
+}
+
 } // namespace
 
 int main() {
@@ -76,5 +125,6 @@ int main() {
                             size.height, decodeAll(image));
             }
         }
+    renderedPages();
     return 0;
 }

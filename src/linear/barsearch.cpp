@@ -200,11 +200,11 @@ TLine T_L_Decoder::searchbar(int beg, int end, int line, bool alongRow, int thr)
                     k > 0 ? std::max(beg, (ItemsA[k - 1].Pos + pos) / 2) : std::max(beg, pos - 2);
                 const int to =
                     k + 1 < m ? std::min(end, (pos + ItemsA[k + 1].Pos - 1) / 2) : std::min(end, pos + 1);
+                // Along the line the differences telescope to the two ends' pairs of pixels.
                 int ga = 0, gc = 0;
-                for (int j = from; j <= to; ++j) {
-                    ga += pixel(j + 1, l) - pixel(j - 1, l);
+                if (to >= from) ga = pixel(to + 1, l) + pixel(to, l) - pixel(from, l) - pixel(from - 1, l);
+                for (int j = from; j <= to; ++j)
                     gc += pixel(j, l + 1) - pixel(j, l - 1);
-                }
                 if (ga < 0 || (ga == 0 && gc < 0)) {
                     ga = -ga;
                     gc = -gc;

@@ -3,6 +3,7 @@
 // re-read over ten parallel inspection lines, graded, confirmed and stored.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -69,11 +70,22 @@ int T_L_Decoder::getSpos(int& n, int seg, bool horiz, int pos, int start, int en
     // Each pixel is read once: a row in place, a column gathered into a contiguous copy first.
     const int len = end - start;
     const uint8_t* q = horiz ? image[pos] + start : LinePixels;
-    if (!horiz)
+    if (!horiz && UniformRows) {
+        // Rows evenly spaced: the pixel fetched ahead is a fixed distance down, reckoned as a number (past
+        // the image's end a prefetch never faults).
+        const auto ahead = static_cast<std::uintptr_t>(kPrefetchAhead * RowStride);
+        for (int i = 0; i < len; ++i) {
+            const uint8_t* pixel = image[start + i] + pos;
+            __builtin_prefetch(
+                reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(pixel) + ahead));
+            LinePixels[i] = *pixel;
+        }
+    } else if (!horiz) {
         for (int i = 0; i < len; ++i) {
             prefetchPixel(start + i + kPrefetchAhead, pos);
             LinePixels[i] = image[start + i][pos];
         }
+    }
     n = std::min(4, (len + seg - 1) / seg);
     int largest = 0;
     int turns[4] = {};

@@ -62,6 +62,9 @@ bool T_L_Decoder::searchborders(int thr, int len) {
     // Read once: the stores into the border table below could alias them for the compiler.
     const int scanLen = ScanLen;
     const bool anyMarked = AnyMarked != 0, localSwings = LocalSwings != 0;
+    // The counts live in registers through the walk: stored into the tables beside them, they would be
+    // reloaded after every border written.
+    int borderCount = 0, edgeCount = 0;
     int prev = S[0], cur = S[1];
     int low = S[0], high = S[0], lowIdx = 0, highIdx = 0;
     bool seenUnmarked = false, inMarked = false;
@@ -88,7 +91,7 @@ bool T_L_Decoder::searchborders(int thr, int len) {
         const bool record =
             lookMax ? ((prev <= cur && next < cur) || last) : ((cur <= prev && cur < next) || last);
         if (record) {
-            int n = BorderCount;
+            int n = borderCount;
             if (n > kMaxBorders - 2) break;
             PQ.addPeak(i, cur);
             const int c = std::abs(high - low);
@@ -97,9 +100,9 @@ bool T_L_Decoder::searchborders(int thr, int len) {
                 Borders[n].Pos = -1.0f;
                 ++pending;
             } else {
-                BorderCount = std::max(BorderCount - (pending / 2) * 2, 0);
+                borderCount = std::max(borderCount - (pending / 2) * 2, 0);
                 pending = 0;
-                n = BorderCount;
+                n = borderCount;
                 TBorder& b = Borders[n];
                 float v = lookMax ? (low + cur) / 2.0f : (high + cur) / 2.0f;
                 // A thin element that does not reach the envelope keeps its width when its edge sits
@@ -127,40 +130,40 @@ bool T_L_Decoder::searchborders(int thr, int len) {
             b.Contrast = c;
             b.Rank = -1;
             b.Strong = c > strongLimit;
-            if (EdgeCount > kMaxEdges - 3) break;
+            if (edgeCount > kMaxEdges - 3) break;
             if (!b.Strong) {
                 WeakTracker& t = lookMax ? rising : falling;
                 if (c > t.value && c >= m) t = {c, n};
             } else {
-                if (EdgeCount == 0) {
+                if (edgeCount == 0) {
                     const bool even = (n % 2) == 0;
                     if (lookMax) {
                         EdgePolarity = even ? 0 : 1;
                     } else {
                         EdgePolarity = even ? 1 : 0;
                     }
-                    if (!even) EdgeCount = 1;
-                    EdgeList[EdgeCount++] = n;
-                } else if ((n % 2) == (EdgeCount % 2)) {
-                    EdgeList[EdgeCount++] = n;
+                    if (!even) edgeCount = 1;
+                    EdgeList[edgeCount++] = n;
+                } else if ((n % 2) == (edgeCount % 2)) {
+                    EdgeList[edgeCount++] = n;
                 } else {
                     // Two edges of one kind in a row: the opposite edge between them is missing.
                     WeakTracker& t = lookMax ? falling : rising;
                     if (t.index >= 0) {
                         Borders[t.index].Strong = 1;
-                        EdgeList[EdgeCount++] = t.index;
-                        EdgeList[EdgeCount++] = n;
+                        EdgeList[edgeCount++] = t.index;
+                        EdgeList[edgeCount++] = n;
                     } else {
-                        const int q = EdgeList[EdgeCount - 1];
+                        const int q = EdgeList[edgeCount - 1];
                         if (c < Borders[q].Contrast) {
                             Borders[q].Contrast += c;
-                            BorderCount = q;
+                            borderCount = q;
                             n = q;
                         } else {
                             b.Contrast += Borders[q].Contrast;
                             Borders[q].Contrast = 0;
                             Borders[q].Strong = 0;
-                            EdgeList[EdgeCount - 1] = n;
+                            EdgeList[edgeCount - 1] = n;
                         }
                     }
                 }
@@ -170,7 +173,7 @@ bool T_L_Decoder::searchborders(int thr, int len) {
             if (c < 1) {
                 pending = 0;
             } else {
-                BorderCount = n + 1;
+                borderCount = n + 1;
             }
             if (lookMax) {
                 low = high;
@@ -184,17 +187,21 @@ bool T_L_Decoder::searchborders(int thr, int len) {
         prev = cur;
         cur = next;
     }
+    BorderCount = borderCount;
+    EdgeCount = edgeCount;
     if (EdgeCount < 4) return false;
 
     // Weak borders in ascending order of contrast; of equal contrasts the later border comes first (the
     // order of inserting each border at the lower bound of its contrast). One key per border sorts both.
-    for (int k = 0; k < BorderCount; ++k) {
+    int weakCount = 0;
+    for (int k = 0; k < borderCount; ++k) {
         TBorder& b = Borders[k];
         b.Rank = -1;
         if (!b.Strong && b.Pos != -1.0f)
-            WeakKeys[WeakCount++] =
+            WeakKeys[weakCount++] =
                 (static_cast<uint64_t>(b.Contrast) << 16) | static_cast<uint64_t>(0xFFFF - k);
     }
+    WeakCount = weakCount;
     // The retries of the element-width stage make at most EdgeCount / 2 tries, each taking one entry from the
     // strong end and cancelling at most one more: only the last EdgeCount entries need their order.
     const int ordered = EdgeCount;
@@ -226,32 +233,57 @@ bool T_L_Decoder::search(const int* list, int n, int value, int& position) {
 
 namespace {
 
-// Sliding minimum (maximum) of v over [i - reach, i + reach] (clipped to the profile) into out. The
-// profile is cut into blocks as long as the window: every window then spans at most two blocks, and its
-// extreme is that of the first block's tail from the window's start and the second block's head up to its
-// end. Both are running extremes, so each sample costs a few branch-free steps whatever the data; the
-// tails are kept in out itself and read before they are overwritten (the answers are written from the end
-// backward), the heads in scratch (n ints).
-void slidingExtreme(const int* v, int n, int reach, bool maximum, int* out, int* scratch) {
+// Sliding minimum and maximum of v over [i - reach, i + reach] (clipped to the profile) into low and high.
+// The profile is cut into blocks as long as the window: every window then spans at most two blocks, and
+// its extremes are those of the first block's tail from the window's start and the second block's head up
+// to its end. Both are running extremes, so each sample costs a few branch-free steps whatever the data;
+// the tails are kept in low and high themselves and read before they are overwritten (the answers are
+// written from the end backward), the heads in headLow and headHigh (n ints each). Both extremes in one
+// pass share the reads and the loop.
+void slidingRange(const int* v, int n, int reach, int* low, int* high, int* headLow, int* headHigh) {
     if (n <= 0) return;
     const int w = 2 * reach + 1;
-    int* head = scratch;
-    int* tail = out;
-    auto pick = [maximum](int a, int b) { return maximum ? std::max(a, b) : std::min(a, b); };
     for (int b = 0; b < n; b += w) {
         const int e = std::min(b + w, n);
-        head[b] = v[b];
-        for (int i = b + 1; i < e; ++i)
-            head[i] = pick(head[i - 1], v[i]);
-        tail[e - 1] = v[e - 1];
-        for (int i = e - 2; i >= b; --i)
-            tail[i] = pick(tail[i + 1], v[i]);
+        int lo = v[b], hi = v[b];
+        headLow[b] = lo;
+        headHigh[b] = hi;
+        for (int i = b + 1; i < e; ++i) {
+            lo = std::min(lo, v[i]);
+            hi = std::max(hi, v[i]);
+            headLow[i] = lo;
+            headHigh[i] = hi;
+        }
+        lo = hi = v[e - 1];
+        low[e - 1] = lo;
+        high[e - 1] = hi;
+        for (int i = e - 2; i >= b; --i) {
+            lo = std::min(lo, v[i]);
+            hi = std::max(hi, v[i]);
+            low[i] = lo;
+            high[i] = hi;
+        }
     }
     for (int i = n - 1; i >= 0; --i) {
+        // A window wholly inside the profile is w samples long: in one block only when it starts one, and
+        // then that block's tail and head both hold its extremes. The pair serves it without divisions.
+        if (i >= reach && i + reach < n) {
+            low[i] = std::min(low[i - reach], headLow[i + reach]);
+            high[i] = std::max(high[i - reach], headHigh[i + reach]);
+            continue;
+        }
         const int from = std::max(i - reach, 0), to = std::min(i + reach, n - 1);
         // In one block only when the window starts it (or starts the profile), or ends the profile.
-        const bool oneBlock = from / w == to / w;
-        out[i] = oneBlock ? (from % w == 0 ? head[to] : tail[from]) : pick(tail[from], head[to]);
+        if (from / w != to / w) {
+            low[i] = std::min(low[from], headLow[to]);
+            high[i] = std::max(high[from], headHigh[to]);
+        } else if (from % w == 0) {
+            low[i] = headLow[to];
+            high[i] = headHigh[to];
+        } else {
+            low[i] = low[from];
+            high[i] = high[from];
+        }
     }
 }
 
@@ -267,14 +299,16 @@ void T_L_Decoder::prepareSecondReading() {
     const float narrow = Narrowest > 0 && Narrowest < static_cast<float>(kMostReach) ? Narrowest : 1;
     const int reach =
         std::min(std::max(static_cast<int>(kEnvelopeReach * narrow + 0.5f), kLeastReach), kMostReach);
-    slidingExtreme(ScanVal, n, reach, false, EnvLow, EnvScratch);
-    slidingExtreme(ScanVal, n, reach, true, EnvHigh, EnvScratch);
-    slidingExtreme(ScanOrig, n, kWideReach * reach, false, WideLow, EnvScratch);
-    slidingExtreme(ScanOrig, n, kWideReach * reach, true, WideHigh, EnvScratch);
+    // The wider envelope first, its heads kept where the envelope goes next; only its span is needed
+    // (kept in WideLow), which frees WideHigh for the envelope's heads.
+    slidingRange(ScanOrig, n, kWideReach * reach, WideLow, WideHigh, EnvLow, EnvHigh);
+    for (int i = 0; i < n; ++i)
+        WideLow[i] = WideHigh[i] - WideLow[i];
+    slidingRange(ScanVal, n, reach, EnvLow, EnvHigh, EnvScratch, WideHigh);
     // Paper or a wide bar alone holds only noise: there the envelope is that of the bars and spaces
     // farther around, kept at the local middle level.
     for (int i = 0; i < n; ++i) {
-        const int floor = WideHigh[i] - WideLow[i];
+        const int floor = WideLow[i];
         if (EnvHigh[i] - EnvLow[i] < floor) {
             const int mid = (EnvHigh[i] + EnvLow[i]) / 2;
             EnvLow[i] = mid - floor / 2;

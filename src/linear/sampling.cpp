@@ -1,6 +1,7 @@
 // Scan-line geometry and grey-profile sampling: a line becomes integer samples of grey x 5L, each with
 // the image row and column it was taken at.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "linear/decoder.h"
@@ -168,6 +169,9 @@ int T_L_Decoder::plainSample(AbsPos beg, AbsPos end, bool segment) {
     }
     const int aheadRow = kPrefetchAhead * b / std::max(L, 1) * sr;
     const int aheadCol = kPrefetchAhead * a / std::max(L, 1) * sc;
+    // With rows evenly spaced the pixel fetched ahead is a fixed distance away, reckoned as a number: past
+    // the image's end a prefetch never faults.
+    const auto ahead = static_cast<std::uintptr_t>(aheadRow * RowStride + aheadCol);
     for (; i < endLowest; ++i) {
         ct += a;
         if (ct > L) {
@@ -179,8 +183,13 @@ int T_L_Decoder::plainSample(AbsPos beg, AbsPos end, bool segment) {
             rt -= L;
             if (row != lastRow) row += sr;
         }
-        prefetchPixel(row + aheadRow, col + aheadCol);
-        ScanVal[i] = image[row][col] * scale;
+        const uint8_t* pixel = image[row] + col;
+        if (UniformRows)
+            __builtin_prefetch(
+                reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(pixel) + ahead));
+        else
+            prefetchPixel(row + aheadRow, col + aheadCol);
+        ScanVal[i] = *pixel * scale;
         ScanRow[i] = row;
         ScanCol[i] = col;
     }
@@ -307,19 +316,40 @@ int T_L_Decoder::bandSample(AbsPos beg, AbsPos end) {
     }
     const int aheadRow = kPrefetchAhead * B / std::max(A + B, 1) * sr;
     const int aheadCol = kPrefetchAhead * A / std::max(A + B, 1) * sc;
-    auto store = [&](int idx) {
+    // The taps after the centre come in pairs of one weight (all five weigh L on a diagonal): each pair's
+    // pixels are added before they are weighed, the same sum in whole numbers.
+    const bool diagonal = A == B;
+    const std::ptrdiff_t o0 = offsets[0], o1 = offsets[1], o2 = offsets[2], o3 = offsets[3], o4 = offsets[4];
+    const std::ptrdiff_t o5 = diagonal ? 0 : offsets[5], o6 = diagonal ? 0 : offsets[6],
+                         o7 = diagonal ? 0 : offsets[7], o8 = diagonal ? 0 : offsets[8];
+    const int w1 = taps[1].w, w3 = taps[3].w, w5 = diagonal ? 0 : taps[5].w, w7 = diagonal ? 0 : taps[7].w;
+    auto weighed = [&](const uint8_t* centre) {
+        if (diagonal) return L * (centre[o0] + centre[o1] + centre[o2] + centre[o3] + centre[o4]);
+        return L * centre[o0] + w1 * (centre[o1] + centre[o2]) + w3 * (centre[o3] + centre[o4]) +
+               w5 * (centre[o5] + centre[o6]) + w7 * (centre[o7] + centre[o8]);
+    };
+    // Inside the image the pixels fetched ahead lie a fixed distance from the centre. The addresses are
+    // reckoned as numbers: near the image's end they may fall outside it, which a prefetch never faults on.
+    const std::ptrdiff_t aheadLow = (aheadRow + lowTap) * RowStride + aheadCol,
+                         aheadHigh = (aheadRow + highTap) * RowStride + aheadCol;
+    auto store = [&](int idx) __attribute__((always_inline)) {
+        const bool inside = R >= 3 && R < rows - 3 && C >= 3 && C < cols - 3;
+        if (inside && UniformRows) {
+            const uint8_t* centre = image[R] + C;
+            const auto at = reinterpret_cast<std::uintptr_t>(centre);
+            __builtin_prefetch(reinterpret_cast<const void*>(at + static_cast<std::uintptr_t>(aheadLow)));
+            __builtin_prefetch(reinterpret_cast<const void*>(at + static_cast<std::uintptr_t>(aheadHigh)));
+            ScanVal[idx] = weighed(centre);
+            ScanRow[idx] = R;
+            ScanCol[idx] = C;
+            return;
+        }
         prefetchPixel(R + aheadRow + lowTap, C + aheadCol);
         prefetchPixel(R + aheadRow + highTap, C + aheadCol);
         int v = 0;
-        if (R >= 3 && R < rows - 3 && C >= 3 && C < cols - 3) {
-            if (UniformRows) {
-                const uint8_t* centre = image[R] + C;
-                for (int k = 0; k < nTaps; ++k)
-                    v += taps[k].w * centre[offsets[k]];
-            } else {
-                for (int k = 0; k < nTaps; ++k)
-                    v += taps[k].w * image[R + taps[k].dr][C + taps[k].dc];
-            }
+        if (inside) {
+            for (int k = 0; k < nTaps; ++k)
+                v += taps[k].w * image[R + taps[k].dr][C + taps[k].dc];
         } else {
             for (int k = 0; k < nTaps; ++k)
                 v += taps[k].w * pixel(R + taps[k].dr, C + taps[k].dc);

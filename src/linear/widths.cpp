@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <emmintrin.h>
 #include <limits>
 
 #include "linear/decoder.h"
@@ -33,20 +34,94 @@ constexpr ElementSpan kUpceAddOnGap = {25, 34};
 constexpr ElementSpan kEanAddOnGap = {52, 60};
 
 // The least of `bound` and n widths. Four running minima do not wait on each other; the least is the
-// same in any order.
+// same in any order. They are the four lanes of one register: min(w, m) answers m unless w < m, as
+// std::min(m, w) does.
 float leastOf(const float* widths, int n, float bound) {
-    float a = bound, b = bound, c = bound, d = bound;
+    __m128 m = _mm_set1_ps(bound);
     int e = 0;
-    for (; e + 4 <= n; e += 4) {
-        a = std::min(a, widths[e]);
-        b = std::min(b, widths[e + 1]);
-        c = std::min(c, widths[e + 2]);
-        d = std::min(d, widths[e + 3]);
-    }
+    for (; e + 4 <= n; e += 4)
+        m = _mm_min_ps(_mm_loadu_ps(widths + e), m);
+    alignas(16) float lane[4];
+    _mm_store_ps(lane, m);
+    float a = lane[0];
     for (; e < n; ++e)
         a = std::min(a, widths[e]);
-    return std::min(std::min(a, b), std::min(c, d));
+    return std::min(std::min(a, lane[1]), std::min(lane[2], lane[3]));
 }
+
+// The differences of n + 1 positions into widths and the first n positions into starts, four at a time,
+// with the least of bound and the widths as leastOf finds it (the same lanes, the same order). True when
+// every width is positive (no place without a border, which is NaN, and no fold); otherwise the caller
+// closes up the widths after a fold (the least found here does not count then).
+bool risingWidths(const float* positions, int n, float* widths, float* starts, float bound, float& least) {
+    __m128 positive = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    const __m128 zero = _mm_setzero_ps();
+    __m128 m = _mm_set1_ps(bound);
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const __m128 from = _mm_loadu_ps(positions + k);
+        const __m128 w = _mm_sub_ps(_mm_loadu_ps(positions + k + 1), from);
+        _mm_storeu_ps(widths + k, w);
+        _mm_storeu_ps(starts + k, from);
+        positive = _mm_and_ps(positive, _mm_cmpgt_ps(w, zero));
+        m = _mm_min_ps(w, m);
+    }
+    alignas(16) float lane[4];
+    _mm_store_ps(lane, m);
+    bool all = _mm_movemask_ps(positive) == 0xF;
+    float a = lane[0];
+    for (; k < n; ++k) {
+        starts[k] = positions[k];
+        widths[k] = positions[k + 1] - positions[k];
+        all &= widths[k] > 0;
+        a = std::min(a, widths[k]);
+    }
+    least = std::min(std::min(a, lane[1]), std::min(lane[2], lane[3]));
+    return all;
+}
+
+// The longest run between separators, the separators handed over in order: a run counts its elements and
+// the separator before it (the first run has none); the first of the longest runs wins.
+struct RunChooser {
+    int last = 0; // the last separator, 0 before the first: the first run's count is its index
+    int start = 0;
+    int bestStart = 0, bestLen, bestCounter = 0;
+
+    explicit RunChooser(int elements) : bestLen(elements) {}
+    void separator(int at) {
+        const int counter = at - last;
+        if (counter > bestCounter) {
+            bestCounter = counter;
+            bestStart = start;
+            bestLen = at - start;
+        }
+        start = at + 1;
+        last = at;
+    }
+    void finish(int elements) {
+        if (elements - last > bestCounter) {
+            bestStart = start;
+            bestLen = elements - start;
+        }
+    }
+};
+
+// Hands the indices in [from, to) whose width is at least limit to the run chooser. Four widths are
+// compared at once and only the wide ones are visited.
+void widthsAtLeast(const float* widths, int from, int to, float limit, RunChooser& runs) {
+    const __m128 bound = _mm_set1_ps(limit);
+    int e = from;
+    for (; e + 4 <= to; e += 4) {
+        unsigned wide = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpge_ps(_mm_loadu_ps(widths + e), bound)));
+        while (wide != 0) {
+            runs.separator(e + __builtin_ctz(wide));
+            wide &= wide - 1;
+        }
+    }
+    for (; e < to; ++e)
+        if (widths[e] >= limit) runs.separator(e);
+}
+
 struct QuietWidths {
     int left;
     int right;
@@ -203,19 +278,32 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
             float p = -1.0f;
             bool haveP = false;
             bool walked = false;
+            bool risen = false; // every width positive, and their least found with them
+            float least = Narrowest;
             if (!WinOn) {
                 if (!placesKnown) lookUp(0, EdgeCount);
                 placesKnown = true;
-                // Each width is written and kept when positive, as the walk keeps it.
+                // Each width is written and kept when positive, as the walk keeps it. Mostly every place
+                // holds a border and the borders rise (on textured pages about two tries in three): the
+                // widths are then plain differences, four at a time; otherwise only the widths after a
+                // fold are moved (a place without a border sends the line to the walk).
                 const int n = EdgeCount - o - 1;
                 bool bordered = true;
-                int kept = 0;
-                for (int k = 0; k < n; ++k) {
-                    const float w = placePos[o + k + 1] - placePos[o + k];
-                    Widths[kept] = w;
-                    EdgePos[kept] = placePos[o + k];
-                    kept += w > 0;
-                    bordered &= w == w; // false for a place without a border
+                int kept = n;
+                risen = n > 0 && risingWidths(placePos + o, n, Widths, EdgePos, Narrowest, least);
+                if (!risen && n > 0) {
+                    // Every width and start is written: the ones after a fold close up over it, in place
+                    // (a width is read before its index is written again).
+                    kept = 0;
+                    while (kept < n && Widths[kept] > 0)
+                        ++kept;
+                    for (int k = kept; k < n; ++k) {
+                        const float w = Widths[k];
+                        Widths[kept] = w;
+                        EdgePos[kept] = EdgePos[k];
+                        kept += w > 0;
+                        bordered &= w == w; // false for a place without a border
+                    }
                 }
                 if (bordered && n > 0) {
                     ElemCount = EdgePosCount = kept;
@@ -239,7 +327,7 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
                     EdgePos[EdgePosCount++] = q;
                 }
             }
-            Narrowest = leastOf(Widths, ElemCount, Narrowest);
+            Narrowest = risen ? least : leastOf(Widths, ElemCount, Narrowest);
             if (haveP && p < WinLast + 10 && ElemCount > 0) EdgePos[EdgePosCount++] = p;
             // A bar cut by the image edge has no outer edge: the line's end stands for it. Narrower than
             // printed, it takes no part in the narrowest width.
@@ -248,26 +336,19 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
             CutLead = clippedBar(!darkFirst, true);
             CutTrail = clippedBar(darkLast, false);
 
-            // 2. Longest run between separators (elements much wider than the narrowest). The separators'
-            // indices are gathered first, without a branch per element: each index is written and kept when
-            // it separates. Where an add-on may follow, the gap before it separates at the quiet factor.
+            // 2. Longest run between separators (elements much wider than the narrowest), found as the
+            // separators are. Where an add-on may follow, the gap before it separates at the quiet factor.
             const float splitLimit = static_cast<float>(f2) * Narrowest;
             const float gapLimit = static_cast<float>(f1) * Narrowest;
-            int separators[kMaxEdges + 1];
-            int separatorCount = 0;
+            RunChooser runs(ElemCount);
             auto gather = [&](int from, int to, float limit) {
                 to = std::min(to, ElemCount);
                 if (!pharma) {
-                    for (int e = from; e < to; ++e) {
-                        separators[separatorCount] = e;
-                        separatorCount += Widths[e] >= limit;
-                    }
+                    widthsAtLeast(Widths, from, to, limit, runs);
                     return;
                 }
-                for (int e = from; e < to; ++e) {
-                    separators[separatorCount] = e;
-                    separatorCount += (Widths[e] >= limit) & ((e & 1) == EdgePolarity);
-                }
+                for (int e = from; e < to; ++e)
+                    if (Widths[e] >= limit && (e & 1) == EdgePolarity) runs.separator(e);
             };
             int gathered = 0;
             auto addOnGap = [&](bool enabled, int first, int last) {
@@ -279,26 +360,8 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
             addOnGap(upceAddOn, kUpceAddOnGap.first, kUpceAddOnGap.last);
             addOnGap(eanAddOn, kEanAddOnGap.first, kEanAddOnGap.last);
             gather(gathered, ElemCount, splitLimit);
-            // A run counts its elements and the separator before it (the first run has none); the first of
-            // the longest runs wins.
-            int bestStart = 0, bestLen = ElemCount, bestCounter = 0;
-            int start = 0;
-            for (int k = 0; k < separatorCount; ++k) {
-                const int at = separators[k];
-                const int counter = k == 0 ? at : at - separators[k - 1];
-                if (counter > bestCounter) {
-                    bestCounter = counter;
-                    bestStart = start;
-                    bestLen = at - start;
-                }
-                start = at + 1;
-            }
-            const int lastCounter =
-                separatorCount == 0 ? ElemCount : ElemCount - separators[separatorCount - 1];
-            if (lastCounter > bestCounter) {
-                bestStart = start;
-                bestLen = ElemCount - start;
-            }
+            runs.finish(ElemCount);
+            const int bestStart = runs.bestStart, bestLen = runs.bestLen;
 
             // 3. The run goes to the front.
             LineElemCount = ElemCount;
