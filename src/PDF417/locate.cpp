@@ -222,7 +222,7 @@ void TBarCols_PDF417::GetAlternedBarsY(const int* s, int n, bool whole) {
     // per sample.
     int segment = 1; // first sample since the last recorded edge
     int riseAt = 0, fallAt = 0;
-    bool rising = false; // the last edge was a rise: waiting for a fall
+    bool rising = false; // a rise was seen last (its fall placed): the line may end inside a bar
     // Last dark sample of the bar whose rise was seen before sample i. The extremes mn and mx are the
     // samples at iMin and iMax, in 0..255.
     auto risePosition = [&] {

@@ -183,6 +183,42 @@ TEST_P(Pdf417EdgeList, CutListKeepsTheFirstEdges) {
     }
 }
 
+// The backward list is the forward one read from the line's far end (a last bar closed by FinalRise
+// first), cut at Capacity - 4 edges like a forward list: the edges nearest the far end are kept.
+TEST_P(Pdf417EdgeList, BackwardListIsTheForwardOneReversedAndCut) {
+    const EdgeCase& c = GetParam();
+    std::mt19937 rng(8765);
+    for (int n = 8; n <= 300; n += (n < 40 ? 1 : 13)) {
+        for (int draw = 0; draw < 4; ++draw) {
+            const std::vector<int> s = Draw(c.profile, n, rng);
+            const Edges forward = OneSampleAtATime(s, c.level);
+            for (const int shift : {0, 1}) {
+                std::vector<int> reversed;
+                const int total = static_cast<int>(forward.positions.size());
+                // A fall without its rise is left out, unless FinalRise closes its bar.
+                const bool closed = total % 2 == 1 && forward.finalRise >= 0;
+                if (closed) reversed.push_back(n - 1 + shift - forward.finalRise);
+                for (int k = closed ? total - 1 : total / 2 * 2 - 1; k >= 0; --k)
+                    reversed.push_back(n - 1 + shift - forward.positions[static_cast<size_t>(k)]);
+                const int all = static_cast<int>(reversed.size());
+                TBarCols_PDF417 bars(16 * n);
+                bars.SetLevel(c.level);
+                bars.Clear();
+                bars.GetAlternedBarsY(s.data(), n, true);
+                for (int limit = 1; limit <= all + 1; ++limit) {
+                    TBarCols_PDF417 back(4 * (limit + 4));
+                    back.ReverseOf(bars, n, shift);
+                    const std::vector<int> kept(reversed.begin(), reversed.begin() + std::min(limit, all));
+                    const std::vector<int> got(back.Edges.get(), back.Edges.get() + back.EdgeCount);
+                    ASSERT_EQ(got, kept) << n << " samples, draw " << draw << ", limit " << limit;
+                    ASSERT_EQ(back.MaxWidth(), WidestBar(reversed, limit))
+                        << n << " samples, limit " << limit;
+                }
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Lines, Pdf417EdgeList,
                          testing::Values(EdgeCase{"NoiseLevel2", Profile::Noise, 2},
                                          EdgeCase{"NoiseLevel40", Profile::Noise, 40},
