@@ -972,7 +972,8 @@ void T_AZ_Options::MarkNoiseBlocks(int top) {
     for (int b = 0; b < blockCols; ++b) {
         int thin = 0;
         // A whole block 32 pixels at a time where the processor can and the block has a right
-        // neighbour; else sixteen at a time, and pixel by pixel at the image's edges.
+        // neighbour; else sixteen at a time (at the image's edges moved inside, the lanes outside the
+        // group left out), pixel by pixel only in images narrower than 18 columns.
         const bool wholeBlock = wide && b > 0 && 32 * b + 32 < cols;
         if (wholeBlock) thin = ThinPlacesWide(image, first, end, 32 * b);
         for (int g = 32 * b; !wholeBlock && g < std::min(32 * b + 32, cols); g += groupLanes) {

@@ -139,8 +139,10 @@ int T_AZ_Options::RayEdges(const T_int_Point& c, int r, int maxEdges, T_int_Poin
     if (InRowCol(c)) {
         end = maxRaySteps;
         // Along an axis the ray advances t * |d| / 64 pixels (truncated), which stays within `room`
-        // pixels while t * |d| < 64 * (room + 1).
+        // pixels while t * |d| < 64 * (room + 1). No ray moves more than maxRaySteps pixels along an
+        // axis, so a larger room limits nothing (and is capped before the product can overflow).
         auto limit = [&](int d, int room) {
+            room = std::min(room, maxRaySteps);
             if (d != 0) end = std::min(end, (raysPerOctant * (room + 1) - 1) / std::abs(d) + 1);
         };
         limit(dx, dx > 0 ? ImageCols - 2 - c.x : c.x - 2);

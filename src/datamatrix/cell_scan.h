@@ -6,6 +6,8 @@
 // The first column from `from` to `end` (both included) of a cell-map row whose cell has a bit of
 // `mask`, or end + 1 when none has: eight cells a load, the lowest byte of a load being its first
 // cell (little-endian, as on every target of the library).
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "a load's lowest byte is its first cell");
+
 inline int FirstMarkedCell(const uint8_t* row, int from, int end, uint8_t mask) {
     const uint64_t bits = 0x0101010101010101ull * mask;
     int c = from;
