@@ -196,6 +196,30 @@ AZ_WIDE int LaneMax(__m256i v) noexcept {
     return _mm_cvtsi128_si32(m) & 0xFF;
 }
 
+// v becomes the lesser (greater) of v and `in` in each lane, in its own register; KeepLower and
+// KeepHigher answer the other. Written out because the compiler otherwise puts every new rank in a
+// fresh register and copies it back: about ten more instructions a row in the block levels' rank pass.
+AZ_WIDE inline void LowerTo(__m256i& v, __m256i in) noexcept {
+    asm("vpminub %[in], %[v], %[v]" : [v] "+x"(v) : [in] "x"(in));
+}
+AZ_WIDE inline void RaiseTo(__m256i& v, __m256i in) noexcept {
+    asm("vpmaxub %[in], %[v], %[v]" : [v] "+x"(v) : [in] "x"(in));
+}
+AZ_WIDE inline __m256i KeepLower(__m256i& v, __m256i in) noexcept {
+    __m256i passed;
+    asm("vpmaxub %[in], %[v], %[passed]\n\tvpminub %[in], %[v], %[v]"
+        : [passed] "=&x"(passed), [v] "+x"(v)
+        : [in] "x"(in));
+    return passed;
+}
+AZ_WIDE inline __m256i KeepHigher(__m256i& v, __m256i in) noexcept {
+    __m256i passed;
+    asm("vpminub %[in], %[v], %[passed]\n\tvpmaxub %[in], %[v], %[v]"
+        : [passed] "=&x"(passed), [v] "+x"(v)
+        : [in] "x"(in));
+    return passed;
+}
+
 // The sum of the 32 byte lanes.
 AZ_WIDE int LaneTotal(__m256i count) noexcept {
     const __m256i sums = _mm256_sad_epu8(count, _mm256_setzero_si256());
@@ -221,28 +245,18 @@ AZ_WIDE bool BlockLevelsWide(const unsigned char* const* lines, int row, int col
     // answered whole; print running down a column leaves the steps near its level to the passes.
     constexpr int keptDark = 4;
     constexpr int keptLight = 3;
-    __m256i dark[keptDark];
-    __m256i light[keptLight];
-    for (__m256i& v : dark)
-        v = _mm256_set1_epi8(-1);
-    for (__m256i& v : light)
-        v = zero;
+    // The ranks are plain locals through the rows, so that they stay in registers.
+    static_assert(keptDark == 4 && keptLight == 3, "one local a kept rank");
+    __m256i dark0 = _mm256_set1_epi8(-1), dark1 = dark0, dark2 = dark0, dark3 = dark0;
+    __m256i light0 = zero, light1 = zero, light2 = zero;
     for (int r = row; r < row + 32; ++r) {
         if (lines[r] == nullptr) return false;
         const __m256i p = Load32(lines[r] + col);
-        __m256i d = p;
-        for (__m256i& v : dark) {
-            const __m256i lower = _mm256_min_epu8(v, d);
-            d = _mm256_max_epu8(v, d);
-            v = lower;
-        }
-        __m256i l = p;
-        for (__m256i& v : light) {
-            const __m256i upper = _mm256_max_epu8(v, l);
-            l = _mm256_min_epu8(v, l);
-            v = upper;
-        }
+        LowerTo(dark3, KeepLower(dark2, KeepLower(dark1, KeepLower(dark0, p))));
+        RaiseTo(light2, KeepHigher(light1, KeepHigher(light0, p)));
     }
+    const __m256i dark[keptDark] = {dark0, dark1, dark2, dark3};
+    const __m256i light[keptLight] = {light0, light1, light2};
     const int darkest = LaneMin(dark[0]);
     const int lightest = LaneMax(light[0]);
     // Levels below `lowExact` (above `highExact`) are counted exactly by the kept pixels.
