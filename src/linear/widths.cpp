@@ -80,6 +80,11 @@ bool risingWidths(const float* positions, int n, float* widths, float* starts, f
     return all;
 }
 
+// True when the four widths from `widths` on are all positive (a NaN is not).
+bool allPositive(const float* widths) {
+    return _mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(widths), _mm_setzero_ps())) == 0xF;
+}
+
 // The longest run between separators, the separators handed over in order: a run counts its elements and
 // the separator before it (the first run has none); the first of the longest runs wins.
 struct RunChooser {
@@ -294,16 +299,33 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
                 if (!risen && n > 0) {
                     // Every width and start is written: the ones after a fold close up over it, in place
                     // (a width is read before its index is written again).
-                    kept = 0;
-                    while (kept < n && Widths[kept] > 0)
-                        ++kept;
-                    for (int k = kept; k < n; ++k) {
+                    auto closeUp = [this](int k, int& kept, bool& bordered) {
                         const float w = Widths[k];
                         Widths[kept] = w;
                         EdgePos[kept] = EdgePos[k];
                         kept += w > 0;
                         bordered &= w == w; // false for a place without a border
+                    };
+                    kept = 0;
+                    while (kept + 4 <= n && allPositive(Widths + kept))
+                        kept += 4;
+                    while (kept < n && Widths[kept] > 0)
+                        ++kept;
+                    // Four positive widths (no NaN among them) in a row move as one; a group that holds
+                    // a fold or a place without a border is moved width by width.
+                    int k = kept;
+                    for (; k + 4 <= n; k += 4) {
+                        if (allPositive(Widths + k)) {
+                            _mm_storeu_ps(Widths + kept, _mm_loadu_ps(Widths + k));
+                            _mm_storeu_ps(EdgePos + kept, _mm_loadu_ps(EdgePos + k));
+                            kept += 4;
+                            continue;
+                        }
+                        for (int g = k; g < k + 4; ++g)
+                            closeUp(g, kept, bordered);
                     }
+                    for (; k < n; ++k)
+                        closeUp(k, kept, bordered);
                 }
                 if (bordered && n > 0) {
                     ElemCount = EdgePosCount = kept;
