@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <type_traits>
 
 #include <emmintrin.h>
 
@@ -118,7 +119,8 @@ int T_Embeded_Decoder_PDF417::GetLevs(int scale, int r1, int c1, int r2, int c2,
     const int lowR = std::min(firstR, lastR) - reachR, highR = std::max(firstR, lastR) + reachR;
     const int lowC = std::min(firstC, lastC) - reachC, highC = std::max(firstC, lastC) + reachC;
     const bool direct = lowR >= 0 && lowC >= 0 && rowcolIn(highR / scale, highC / scale, 0);
-    auto levels = [&](auto pixel) {
+    // Only grading keeps each module's darkest and lightest sample: without it the two are not tracked.
+    auto levels = [&](auto pixel, auto grading) {
         for (int k = 0; k < 17; ++k) {
             const int R = ((17 - k) * r1 + k * r2 + hr) / 17, C = ((17 - k) * c1 + k * c2 + hc) / 17;
             int sum = 0, weight = 0, mn = 1000, mx = 0;
@@ -126,8 +128,10 @@ int T_Embeded_Decoder_PDF417::GetLevs(int scale, int r1, int c1, int r2, int c2,
                 const int v = pixel(R + dr, C + dc);
                 sum += w * v;
                 weight += w;
-                mn = std::min(mn, v);
-                mx = std::max(mx, v);
+                if constexpr (decltype(grading)::value) {
+                    mn = std::min(mn, v);
+                    mx = std::max(mx, v);
+                }
             };
             take(0, 0, 2);
             take(pr, pc, 2), take(-pr, -pc, 2);
@@ -136,23 +140,29 @@ int T_Embeded_Decoder_PDF417::GetLevs(int scale, int r1, int c1, int r2, int c2,
             take(2 * ar, 2 * ac, 1), take(-2 * ar, -2 * ac, 1);
             if (extra) take(er, ec, 2), take(-er, -ec, 2);
             Levels17[k] = sum / weight;
-            if (Grading) {
+            if constexpr (decltype(grading)::value) {
                 LevelMax17[k] = mx;
                 LevelMin17[k] = mn;
                 spread = std::max(spread, mx - mn);
             }
         }
     };
+    auto run = [&](auto pixel) {
+        if (Grading)
+            levels(pixel, std::true_type{});
+        else
+            levels(pixel, std::false_type{});
+    };
     // The sampler's own scale divides by a constant.
     if (direct && scale == Scale) {
-        levels([&](int r, int c) {
+        run([&](int r, int c) {
             return Pixel(static_cast<int>(static_cast<unsigned>(r) / Scale),
                          static_cast<int>(static_cast<unsigned>(c) / Scale));
         });
     } else if (scale == Scale) {
-        levels([&](int r, int c) { return SafePixel(r / Scale, c / Scale); });
+        run([&](int r, int c) { return SafePixel(r / Scale, c / Scale); });
     } else {
-        levels([&](int r, int c) { return SafePixel(r / scale, c / scale); });
+        run([&](int r, int c) { return SafePixel(r / scale, c / scale); });
     }
     return spread;
 }
