@@ -120,7 +120,9 @@ int T_Embeded_Decoder_PDF417::GetLevs(int scale, int r1, int c1, int r2, int c2,
     const int lowC = std::min(firstC, lastC) - reachC, highC = std::max(firstC, lastC) + reachC;
     const bool direct = lowR >= 0 && lowC >= 0 && rowcolIn(highR / scale, highC / scale, 0);
     // Only grading keeps each module's darkest and lightest sample: without it the two are not tracked.
-    auto levels = [&](auto pixel, auto grading) {
+    // The steps are copied by value: a store into the decoder each module would otherwise make the
+    // compiler read every captured step again after it.
+    auto levels = [&, r1, c1, r2, c2, hr, hc, pr, pc, ar, ac, er, ec, extra](auto pixel, auto grading) {
         for (int k = 0; k < 17; ++k) {
             const int R = ((17 - k) * r1 + k * r2 + hr) / 17, C = ((17 - k) * c1 + k * c2 + hc) / 17;
             int sum = 0, weight = 0, mn = 1000, mx = 0;
