@@ -292,7 +292,7 @@ PDF_WIDE int LineIntegralWide(const unsigned char* origin, ptrdiff_t stride, int
 // Round (floor of v + 0.5) of 32 r1, 32 c1, 32 r2 and 32 c2 at once: four one-value roundings cost more
 // than the rest of a short integral's set-up. A value past the int range gives INT_MIN, as the
 // one-value conversion does on this processor.
-void RoundFour(float r1, float c1, float r2, float c2, long long* out) {
+__m128i RoundFour(float r1, float c1, float r2, float c2) {
     const __m128 x =
         _mm_add_ps(_mm_mul_ps(_mm_setr_ps(r1, c1, r2, c2), _mm_set1_ps(32.0f)), _mm_set1_ps(0.5f));
     const __m128i t = _mm_cvttps_epi32(x);
@@ -300,10 +300,7 @@ void RoundFour(float r1, float c1, float r2, float c2, long long* out) {
     // whole, so the truncated value converts back exactly where it matters.
     const __m128i up = _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), x));
     const __m128i outside = _mm_cmpeq_epi32(t, _mm_set1_epi32(INT_MIN));
-    alignas(16) int v[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(v), _mm_add_epi32(t, _mm_andnot_si128(outside, up)));
-    for (int k = 0; k < 4; ++k)
-        out[k] = v[k];
+    return _mm_add_epi32(t, _mm_andnot_si128(outside, up));
 }
 
 } // namespace
@@ -312,16 +309,22 @@ int T_Embeded_Decoder_PDF417::Weight(float r1, float c1, float r2, float c2, flo
     const int N = len < MaxWeightSamples ? static_cast<int>(len) : MaxWeightSamples;
     if (N <= 0) return 0;
     SampleBudget -= N;
-    long long ends[4];
-    RoundFour(r1, c1, r2, c2, ends);
+    const __m128i rounded = RoundFour(r1, c1, r2, c2);
+    alignas(16) int ends[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(ends), rounded);
     const long long R1 = ends[0], C1 = ends[1], R2 = ends[2], C2 = ends[3];
     const long long length = static_cast<long long>(len);
-    if (R1 >= 0 && C1 >= 0 && R2 >= 0 && C2 >= 0 && std::max({R1, C1, R2, C2}) * N < MaxWideNumerator &&
-        rowcolIn(static_cast<int>(R1 / 32), static_cast<int>(C1 / 32), 0) &&
-        rowcolIn(static_cast<int>(R2 / 32), static_cast<int>(C2 / 32), 0) && HasWideVectors())
-        return LineIntegralWide(RowBase[0], RowTable[1] - RowTable[0], static_cast<int>(R1),
-                                static_cast<int>(C1), static_cast<int>(R2 - R1), static_cast<int>(C2 - C1), N,
-                                length, stopAt);
+    // Both ends inside the frame, tested on the four values at once: at or above zero, each pixel
+    // (value / 32) at or above the frame's low bound and below its high one.
+    const __m128i pixels = _mm_srai_epi32(rounded, 5);
+    const __m128i below = _mm_cmpgt_epi32(_mm_setr_epi32(Bounds[2], Bounds[0], Bounds[2], Bounds[0]), pixels);
+    const __m128i within =
+        _mm_cmpgt_epi32(_mm_setr_epi32(Bounds[3], Bounds[1], Bounds[3], Bounds[1]), pixels);
+    const bool inFrame = _mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(rounded, below))) == 0 &&
+                         _mm_movemask_ps(_mm_castsi128_ps(within)) == 0xf;
+    if (inFrame && std::max(std::max(R1, C1), std::max(R2, C2)) * N < MaxWideNumerator && HasWideVectors())
+        return LineIntegralWide(RowBase[0], RowTable[1] - RowTable[0], ends[0], ends[1], ends[2] - ends[0],
+                                ends[3] - ends[1], N, length, stopAt);
     long long sum = 0;
     auto value = [&] { return static_cast<int>(length * sum / N); };
     // Sample n at (R1 + n (R2 - R1) / N) / 32, and likewise the column.
