@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <type_traits>
 
 #include <emmintrin.h>
 
@@ -118,7 +119,10 @@ int T_Embeded_Decoder_PDF417::GetLevs(int scale, int r1, int c1, int r2, int c2,
     const int lowR = std::min(firstR, lastR) - reachR, highR = std::max(firstR, lastR) + reachR;
     const int lowC = std::min(firstC, lastC) - reachC, highC = std::max(firstC, lastC) + reachC;
     const bool direct = lowR >= 0 && lowC >= 0 && rowcolIn(highR / scale, highC / scale, 0);
-    auto levels = [&](auto pixel) {
+    // Only grading keeps each module's darkest and lightest sample: without it the two are not tracked.
+    // The steps are copied by value: a store into the decoder each module would otherwise make the
+    // compiler read every captured step again after it.
+    auto levels = [&, r1, c1, r2, c2, hr, hc, pr, pc, ar, ac, er, ec, extra](auto pixel, auto grading) {
         for (int k = 0; k < 17; ++k) {
             const int R = ((17 - k) * r1 + k * r2 + hr) / 17, C = ((17 - k) * c1 + k * c2 + hc) / 17;
             int sum = 0, weight = 0, mn = 1000, mx = 0;
@@ -126,8 +130,10 @@ int T_Embeded_Decoder_PDF417::GetLevs(int scale, int r1, int c1, int r2, int c2,
                 const int v = pixel(R + dr, C + dc);
                 sum += w * v;
                 weight += w;
-                mn = std::min(mn, v);
-                mx = std::max(mx, v);
+                if constexpr (decltype(grading)::value) {
+                    mn = std::min(mn, v);
+                    mx = std::max(mx, v);
+                }
             };
             take(0, 0, 2);
             take(pr, pc, 2), take(-pr, -pc, 2);
@@ -136,23 +142,29 @@ int T_Embeded_Decoder_PDF417::GetLevs(int scale, int r1, int c1, int r2, int c2,
             take(2 * ar, 2 * ac, 1), take(-2 * ar, -2 * ac, 1);
             if (extra) take(er, ec, 2), take(-er, -ec, 2);
             Levels17[k] = sum / weight;
-            if (Grading) {
+            if constexpr (decltype(grading)::value) {
                 LevelMax17[k] = mx;
                 LevelMin17[k] = mn;
                 spread = std::max(spread, mx - mn);
             }
         }
     };
+    auto run = [&](auto pixel) {
+        if (Grading)
+            levels(pixel, std::true_type{});
+        else
+            levels(pixel, std::false_type{});
+    };
     // The sampler's own scale divides by a constant.
     if (direct && scale == Scale) {
-        levels([&](int r, int c) {
+        run([&](int r, int c) {
             return Pixel(static_cast<int>(static_cast<unsigned>(r) / Scale),
                          static_cast<int>(static_cast<unsigned>(c) / Scale));
         });
     } else if (scale == Scale) {
-        levels([&](int r, int c) { return SafePixel(r / Scale, c / Scale); });
+        run([&](int r, int c) { return SafePixel(r / Scale, c / Scale); });
     } else {
-        levels([&](int r, int c) { return SafePixel(r / scale, c / scale); });
+        run([&](int r, int c) { return SafePixel(r / scale, c / scale); });
     }
     return spread;
 }
@@ -280,7 +292,7 @@ PDF_WIDE int LineIntegralWide(const unsigned char* origin, ptrdiff_t stride, int
 // Round (floor of v + 0.5) of 32 r1, 32 c1, 32 r2 and 32 c2 at once: four one-value roundings cost more
 // than the rest of a short integral's set-up. A value past the int range gives INT_MIN, as the
 // one-value conversion does on this processor.
-void RoundFour(float r1, float c1, float r2, float c2, long long* out) {
+__m128i RoundFour(float r1, float c1, float r2, float c2) {
     const __m128 x =
         _mm_add_ps(_mm_mul_ps(_mm_setr_ps(r1, c1, r2, c2), _mm_set1_ps(32.0f)), _mm_set1_ps(0.5f));
     const __m128i t = _mm_cvttps_epi32(x);
@@ -288,10 +300,7 @@ void RoundFour(float r1, float c1, float r2, float c2, long long* out) {
     // whole, so the truncated value converts back exactly where it matters.
     const __m128i up = _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), x));
     const __m128i outside = _mm_cmpeq_epi32(t, _mm_set1_epi32(INT_MIN));
-    alignas(16) int v[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(v), _mm_add_epi32(t, _mm_andnot_si128(outside, up)));
-    for (int k = 0; k < 4; ++k)
-        out[k] = v[k];
+    return _mm_add_epi32(t, _mm_andnot_si128(outside, up));
 }
 
 } // namespace
@@ -300,16 +309,22 @@ int T_Embeded_Decoder_PDF417::Weight(float r1, float c1, float r2, float c2, flo
     const int N = len < MaxWeightSamples ? static_cast<int>(len) : MaxWeightSamples;
     if (N <= 0) return 0;
     SampleBudget -= N;
-    long long ends[4];
-    RoundFour(r1, c1, r2, c2, ends);
+    const __m128i rounded = RoundFour(r1, c1, r2, c2);
+    alignas(16) int ends[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(ends), rounded);
     const long long R1 = ends[0], C1 = ends[1], R2 = ends[2], C2 = ends[3];
     const long long length = static_cast<long long>(len);
-    if (R1 >= 0 && C1 >= 0 && R2 >= 0 && C2 >= 0 && std::max({R1, C1, R2, C2}) * N < MaxWideNumerator &&
-        rowcolIn(static_cast<int>(R1 / 32), static_cast<int>(C1 / 32), 0) &&
-        rowcolIn(static_cast<int>(R2 / 32), static_cast<int>(C2 / 32), 0) && HasWideVectors())
-        return LineIntegralWide(RowBase[0], RowTable[1] - RowTable[0], static_cast<int>(R1),
-                                static_cast<int>(C1), static_cast<int>(R2 - R1), static_cast<int>(C2 - C1), N,
-                                length, stopAt);
+    // Both ends inside the frame, tested on the four values at once: at or above zero, each pixel
+    // (value / 32) at or above the frame's low bound and below its high one.
+    const __m128i pixels = _mm_srai_epi32(rounded, 5);
+    const __m128i below = _mm_cmpgt_epi32(_mm_setr_epi32(Bounds[2], Bounds[0], Bounds[2], Bounds[0]), pixels);
+    const __m128i within =
+        _mm_cmpgt_epi32(_mm_setr_epi32(Bounds[3], Bounds[1], Bounds[3], Bounds[1]), pixels);
+    const bool inFrame = _mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(rounded, below))) == 0 &&
+                         _mm_movemask_ps(_mm_castsi128_ps(within)) == 0xf;
+    if (inFrame && std::max(std::max(R1, C1), std::max(R2, C2)) * N < MaxWideNumerator && HasWideVectors())
+        return LineIntegralWide(RowBase[0], RowTable[1] - RowTable[0], ends[0], ends[1], ends[2] - ends[0],
+                                ends[3] - ends[1], N, length, stopAt);
     long long sum = 0;
     auto value = [&] { return static_cast<int>(length * sum / N); };
     // Sample n at (R1 + n (R2 - R1) / N) / 32, and likewise the column.
