@@ -2,5 +2,9 @@
 
 // Whether this processor runs AVX2. The 32-byte paths are compiled for AVX2 alone (a target attribute on
 // each function) and taken only where this answers true, so the library still runs on any x86-64. Asked
-// once per process; safe from several threads at once.
-bool HasWideVectors() noexcept;
+// once per process (one answer for every unit: an inline function's static is shared); safe from several
+// threads at once. Inline because some callers ask once per short line.
+inline bool HasWideVectors() noexcept {
+    static const bool has = __builtin_cpu_supports("avx2") != 0;
+    return has;
+}
