@@ -5,6 +5,7 @@
 // once per build; two files that are equal line by line show that a change kept every result. Prints one
 // summary line per folder and page set.
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -47,15 +48,17 @@ zt::SymbolSpec eanSymbol(int i) {
 }
 
 // Symbols of each default type for the rendered pages: the i-th of a page differs in its last digit.
+struct Kind {
+    int symbology;
+    const char* data;
+};
+const Kind kKinds[] = {
+    {BARCODE_EANX, "590123412345"},   {BARCODE_EANX, "9638507"},         {BARCODE_UPCA, "72527273070"},
+    {BARCODE_UPCE, "0123456"},        {BARCODE_CODE128, "LINE-1920-00"}, {BARCODE_CODE39, "PAGE 000"},
+    {BARCODE_C25INTER, "1234567890"}, {BARCODE_CODABAR, "A40156B"},      {BARCODE_CODE93, "SCAN93-0"}};
+constexpr int kKindCount = static_cast<int>(std::size(kKinds));
+
 zt::SymbolSpec typedSymbol(int type, int i) {
-    struct Kind {
-        int symbology;
-        const char* data;
-    };
-    static const Kind kKinds[] = {
-        {BARCODE_EANX, "590123412345"},   {BARCODE_EANX, "9638507"},         {BARCODE_UPCA, "72527273070"},
-        {BARCODE_UPCE, "0123456"},        {BARCODE_CODE128, "LINE-1920-00"}, {BARCODE_CODE39, "PAGE 000"},
-        {BARCODE_C25INTER, "1234567890"}, {BARCODE_CODABAR, "A40156B"},      {BARCODE_CODE93, "SCAN93-0"}};
     const Kind& kind = kKinds[type];
     zt::SymbolSpec spec;
     spec.symbology = kind.symbology;
@@ -64,7 +67,6 @@ zt::SymbolSpec typedSymbol(int type, int i) {
     last = static_cast<char>('0' + i % 10);
     return spec;
 }
-constexpr int kKindCount = 9;
 
 // Textured pages of 1920 px and more with symbols of every default type, several module sizes and turns
 // (each cell of a page is turned by its own angle): where the lines are cut round their bar points and

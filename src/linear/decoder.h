@@ -350,10 +350,10 @@ struct T_L_Decoder {
     int ScanOrig[kMaxSamples];
     int EnvLow[kMaxSamples];
     int EnvHigh[kMaxSamples];
-    int WideLow[kMaxSamples];
-    int WideHigh[kMaxSamples];
-    int EnvScratch[kMaxSamples];
-    uint8_t LocalSwings = 0; // searchborders judges swings against EnvLow..EnvHigh
+    int WideSpan[kMaxSamples];   // the wider envelope's low, then its span (high - low)
+    int WideHigh[kMaxSamples];   // the wider envelope's high, then the envelope's high heads (scratch)
+    int EnvScratch[kMaxSamples]; // the envelope's low heads (scratch)
+    uint8_t LocalSwings = 0;     // searchborders judges swings against EnvLow..EnvHigh
     static bool search(const int* list, int n, int value, int& position);
     bool searchcorners(TLine line, AbsPos first, AbsPos last, AbsPos* corners);
     void searchborder(TLine dir, AbsPos start, int& row, int& col);

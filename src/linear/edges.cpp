@@ -300,15 +300,15 @@ void T_L_Decoder::prepareSecondReading() {
     const int reach =
         std::min(std::max(static_cast<int>(kEnvelopeReach * narrow + 0.5f), kLeastReach), kMostReach);
     // The wider envelope first, its heads kept where the envelope goes next; only its span is needed
-    // (kept in WideLow), which frees WideHigh for the envelope's heads.
-    slidingRange(ScanOrig, n, kWideReach * reach, WideLow, WideHigh, EnvLow, EnvHigh);
+    // (kept in WideSpan), which frees WideHigh for the envelope's heads.
+    slidingRange(ScanOrig, n, kWideReach * reach, WideSpan, WideHigh, EnvLow, EnvHigh);
     for (int i = 0; i < n; ++i)
-        WideLow[i] = WideHigh[i] - WideLow[i];
+        WideSpan[i] = WideHigh[i] - WideSpan[i];
     slidingRange(ScanVal, n, reach, EnvLow, EnvHigh, EnvScratch, WideHigh);
     // Paper or a wide bar alone holds only noise: there the envelope is that of the bars and spaces
     // farther around, kept at the local middle level.
     for (int i = 0; i < n; ++i) {
-        const int floor = WideLow[i];
+        const int floor = WideSpan[i];
         if (EnvHigh[i] - EnvLow[i] < floor) {
             const int mid = (EnvHigh[i] + EnvLow[i]) / 2;
             EnvLow[i] = mid - floor / 2;
