@@ -93,13 +93,22 @@ int TDMDecoder::RecognizeLabelByBright(int pass) {
             return alternate ? FirstAlternateCandidate(CellRows[r], c, end, mask)
                              : FirstMarkedCell(CellRows[r], c, end, mask);
         };
-        // Down a column the same cells are passed over where the kind does not alternate; where it
-        // alternates every cell is visited.
+        // Down a column the same cells are passed over, one at a time: where the kind alternates, a
+        // passed marked cell still turns the kind as its visit would have, and the scan stops before
+        // the cell that would start a spot, leaving the kind for its visit to turn.
         const uint8_t* const map = CellMap;
         const size_t stride = static_cast<size_t>(CellMapCols);
         auto down = [&, map, stride](int r, int c, int end) {
-            if (alternate) return r;
             const uint8_t* cell = map + static_cast<size_t>(r) * stride + static_cast<size_t>(c);
+            if (alternate) {
+                for (; r <= end; r++, cell += stride) {
+                    if (*cell == 0) continue;
+                    const uint8_t turned = mask ^ toggle;
+                    if (*cell & turned) break;
+                    mask = turned;
+                }
+                return r;
+            }
             while (r <= end && !(*cell & mask)) {
                 r++;
                 cell += stride;
