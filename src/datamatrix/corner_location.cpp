@@ -41,18 +41,21 @@ int TDMDecoder::GetSpotCorners(int cellRow, int cellCol, uint8_t bit) {
     int cells = 0;
     uint32_t* const stack = SpotStack;
     auto cellAt = [&](int r, int c) -> uint8_t& { return map[static_cast<size_t>(r) * stride + c]; };
+    auto pack = [](int r, int c) { return static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(c); };
     cellAt(cellRow, cellCol) &= static_cast<uint8_t>(~bit);
-    stack[0] = static_cast<uint32_t>(cellRow) << 16 | static_cast<uint32_t>(cellCol);
+    stack[0] = pack(cellRow, cellCol);
     int top = 1;
-    const TPOINTint start{cellRow, cellCol};
-    TPOINTint B = start, T = start, R = start, L = start, TL = start, BR = start, BL = start, TR = start;
+    // The extreme cells are kept packed like the stack entries: half the live values, so the loop
+    // keeps its bounds in registers instead of reloading them from the stack frame every cell.
+    const uint32_t start = stack[0];
+    uint32_t B = start, T = start, R = start, L = start, TL = start, BR = start, BL = start, TR = start;
     int minS = cellRow + cellCol, maxS = minS, minD = cellCol - cellRow, maxD = minD;
     int minRow = cellRow, maxRow = cellRow, minCol = cellCol, maxCol = cellCol;
     // Clears the bit of a neighbour that has it and stacks the neighbour; 1 when it had the bit.
-    auto take = [&](int nr, int nc, uint8_t& cell) {
+    auto take = [&](uint32_t entry, uint8_t& cell) {
         if (!(cell & bit)) return 0;
         cell &= static_cast<uint8_t>(~bit);
-        stack[top] = static_cast<uint32_t>(nr) << 16 | static_cast<uint32_t>(nc);
+        stack[top] = entry;
         top++;
         return 1;
     };
@@ -60,24 +63,25 @@ int TDMDecoder::GetSpotCorners(int cellRow, int cellCol, uint8_t bit) {
     // map, so the steps need no edge checks; elsewhere each step checks the map's edge.
     auto flood = [&](auto walled) {
         constexpr bool unchecked = decltype(walled)::value;
-        while (top > 0) {
-            if (top - 1 > 31991) return false;
+        // One unsigned test ends the loop both on an empty stack (top - 1 wraps) and on a full one.
+        while (static_cast<unsigned>(top - 1) <= 31991u) {
             top--;
-            const int r = static_cast<int>(stack[top] >> 16), c = static_cast<int>(stack[top] & 0xFFFF);
+            const uint32_t entry = stack[top];
+            const int r = static_cast<int>(entry >> 16), c = static_cast<int>(entry & 0xFFFF);
             const int s = r + c, d = c - r;
             if (s < minS) {
                 minS = s;
-                TL = {r, c};
+                TL = entry;
             } else if (s > maxS) {
                 maxS = s;
-                BR = {r, c};
+                BR = entry;
             }
             if (d < minD) {
                 minD = d;
-                BL = {r, c};
+                BL = entry;
             } else if (d > maxD) {
                 maxD = d;
-                TR = {r, c};
+                TR = entry;
             }
             cells++;
             // Right, left, below, above: the order decides which cell wins a tie for an extreme. Every
@@ -86,25 +90,26 @@ int TDMDecoder::GetSpotCorners(int cellRow, int cellCol, uint8_t bit) {
             // (B) and one above the least (T).
             uint8_t* const here = &cellAt(r, c);
             if ((unchecked || c + 1 < stride) &&
-                (take(r, c + 1, here[1]) & static_cast<int>(c + 1 > maxCol))) {
+                (take(entry + 1, here[1]) & static_cast<int>(c + 1 > maxCol))) {
                 maxCol = c + 1;
-                R = {r, c + 1};
+                R = entry + 1;
             }
-            if ((unchecked || c > 0) && (take(r, c - 1, here[-1]) & static_cast<int>(c - 1 < minCol))) {
+            if ((unchecked || c > 0) && (take(entry - 1, here[-1]) & static_cast<int>(c - 1 < minCol))) {
                 minCol = c - 1;
-                L = {r, c - 1};
+                L = entry - 1;
             }
             if ((unchecked || r + 1 < mapRows) &&
-                (take(r + 1, c, here[stride]) & static_cast<int>(r + 1 > maxRow))) {
+                (take(entry + 0x10000u, here[stride]) & static_cast<int>(r + 1 > maxRow))) {
                 maxRow = r + 1;
-                B = {r + 1, c};
+                B = entry + 0x10000u;
             }
-            if ((unchecked || r > 0) && (take(r - 1, c, here[-stride]) & static_cast<int>(r - 1 < minRow))) {
+            if ((unchecked || r > 0) &&
+                (take(entry - 0x10000u, here[-stride]) & static_cast<int>(r - 1 < minRow))) {
                 minRow = r - 1;
-                T = {r - 1, c};
+                T = entry - 0x10000u;
             }
         }
-        return true;
+        return top == 0;
     };
     const TDMCellBounds& w = CellBounds;
     const bool walled = SpotMapWalled && cellRow >= w.firstRow && cellRow <= w.lastRow &&
@@ -118,8 +123,11 @@ int TDMDecoder::GetSpotCorners(int cellRow, int cellCol, uint8_t bit) {
     if (3 * SpotCellCount < 40) return 0;
 
     // Squareness at each extreme along the axis cycle and the diagonal cycle, both counter-clockwise.
-    const TPOINTint axis[4] = {R, T, L, B};
-    const TPOINTint diag[4] = {TR, TL, BL, BR};
+    auto unpack = [](uint32_t entry) {
+        return TPOINTint{static_cast<int>(entry >> 16), static_cast<int>(entry & 0xFFFF)};
+    };
+    const TPOINTint axis[4] = {unpack(R), unpack(T), unpack(L), unpack(B)};
+    const TPOINTint diag[4] = {unpack(TR), unpack(TL), unpack(BL), unpack(BR)};
     int axisValue[4], diagValue[4];
     int best = 0, axisSum = 0, diagSum = 0;
     bool any = false;

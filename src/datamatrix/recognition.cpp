@@ -12,8 +12,10 @@ namespace {
 // Visits the cells of growing square rings around the centre: bottom row, top row, right
 // column, left column of each ring, from lower to higher index. Stops when visit returns false.
 // Along a row, `next(r, c, end)` names the first column from c to end whose visit may do anything
-// (end + 1 when none does); the cells it passes over are not visited.
-template <typename Next, typename Visit> bool WalkRings(const TDMCellBounds& b, Next next, Visit visit) {
+// (end + 1 when none does); the cells it passes over are not visited. `down(r, c, end)` does the same
+// along a column, from row r to row end.
+template <typename Next, typename Down, typename Visit>
+bool WalkRings(const TDMCellBounds& b, Next next, Down down, Visit visit) {
     const int centreRow = (b.firstRow + b.lastRow) / 2, centreCol = (b.firstCol + b.lastCol) / 2;
     const int rings = std::max((b.lastRow - b.firstRow) / 2, (b.lastCol - b.firstCol) / 2);
     int top = centreRow, bottom = centreRow, left = centreCol, right = centreCol;
@@ -40,9 +42,9 @@ template <typename Next, typename Visit> bool WalkRings(const TDMCellBounds& b, 
             if (!visit(bottom, c)) return false;
         for (int c = next(top, left, right); c <= right; c = next(top, c + 1, right))
             if (!visit(top, c)) return false;
-        for (int r = top; r <= bottom; r++)
+        for (int r = down(top, right, bottom); r <= bottom; r = down(r + 1, right, bottom))
             if (!visit(r, right)) return false;
-        for (int r = top; r <= bottom; r++)
+        for (int r = down(top, left, bottom); r <= bottom; r = down(r + 1, left, bottom))
             if (!visit(r, left)) return false;
     }
     return true;
@@ -91,7 +93,29 @@ int TDMDecoder::RecognizeLabelByBright(int pass) {
             return alternate ? FirstAlternateCandidate(CellRows[r], c, end, mask)
                              : FirstMarkedCell(CellRows[r], c, end, mask);
         };
-        done = !WalkRings(b, next, [&](int r, int c) {
+        // Down a column the same cells are passed over, one at a time: where the kind alternates, a
+        // passed marked cell still turns the kind as its visit would have, and the scan stops before
+        // the cell that would start a spot, leaving the kind for its visit to turn.
+        const uint8_t* const map = CellMap;
+        const size_t stride = static_cast<size_t>(CellMapCols);
+        auto down = [&, map, stride](int r, int c, int end) {
+            const uint8_t* cell = map + static_cast<size_t>(r) * stride + static_cast<size_t>(c);
+            if (alternate) {
+                for (; r <= end; r++, cell += stride) {
+                    if (*cell == 0) continue;
+                    const uint8_t turned = mask ^ toggle;
+                    if (*cell & turned) break;
+                    mask = turned;
+                }
+                return r;
+            }
+            while (r <= end && !(*cell & mask)) {
+                r++;
+                cell += stride;
+            }
+            return r;
+        };
+        done = !WalkRings(b, next, down, [&](int r, int c) {
             const uint8_t cell = CellRows[r][c];
             if (cell == 0) return true;
             mask ^= toggle;
