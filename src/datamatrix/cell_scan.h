@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -37,4 +38,29 @@ inline int FirstAlternateCandidate(const uint8_t* row, int from, int end, uint8_
         if (nonZero != high || (eight & asked) != 0) return c;
     }
     return c;
+}
+
+// Down a column of a cell map `stride` cells wide, from the cell `cell` (row `from`) to row `end`: the
+// first row whose cell has a bit of `mask`, or end + 1 when none has.
+inline int FirstMarkedCellDown(const uint8_t* cell, size_t stride, int from, int end, uint8_t mask) {
+    int r = from;
+    while (r <= end && !(*cell & mask)) {
+        r++;
+        cell += stride;
+    }
+    return r;
+}
+
+// Down a column where the kind alternates: each marked cell passed turns `kind` (an exclusive or with
+// 3) as its visit would. Stops at the first marked cell whose turn asks for a kind it holds, before
+// turning the kind for it, or at end + 1.
+inline int FirstAlternateCandidateDown(const uint8_t* cell, size_t stride, int from, int end, uint8_t& kind) {
+    int r = from;
+    for (; r <= end; r++, cell += stride) {
+        if (*cell == 0) continue;
+        const uint8_t turned = kind ^ 3u;
+        if (*cell & turned) break;
+        kind = turned;
+    }
+    return r;
 }

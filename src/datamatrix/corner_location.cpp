@@ -63,8 +63,10 @@ int TDMDecoder::GetSpotCorners(int cellRow, int cellCol, uint8_t bit) {
     // map, so the steps need no edge checks; elsewhere each step checks the map's edge.
     auto flood = [&](auto walled) {
         constexpr bool unchecked = decltype(walled)::value;
-        // One unsigned test ends the loop both on an empty stack (top - 1 wraps) and on a full one.
-        while (static_cast<unsigned>(top - 1) <= 31991u) {
+        // One unsigned test ends the loop both on an empty stack (top - 1 wraps) and on a full one. A
+        // flood that stacks more than this many cells fails; each pop's four pushes stay in the stack.
+        constexpr unsigned mostStacked = dm::stacksize - 8;
+        while (static_cast<unsigned>(top - 1) < mostStacked) {
             top--;
             const uint32_t entry = stack[top];
             const int r = static_cast<int>(entry >> 16), c = static_cast<int>(entry & 0xFFFF);

@@ -100,20 +100,8 @@ int TDMDecoder::RecognizeLabelByBright(int pass) {
         const size_t stride = static_cast<size_t>(CellMapCols);
         auto down = [&, map, stride](int r, int c, int end) {
             const uint8_t* cell = map + static_cast<size_t>(r) * stride + static_cast<size_t>(c);
-            if (alternate) {
-                for (; r <= end; r++, cell += stride) {
-                    if (*cell == 0) continue;
-                    const uint8_t turned = mask ^ toggle;
-                    if (*cell & turned) break;
-                    mask = turned;
-                }
-                return r;
-            }
-            while (r <= end && !(*cell & mask)) {
-                r++;
-                cell += stride;
-            }
-            return r;
+            return alternate ? FirstAlternateCandidateDown(cell, stride, r, end, mask)
+                             : FirstMarkedCellDown(cell, stride, r, end, mask);
         };
         done = !WalkRings(b, next, down, [&](int r, int c) {
             const uint8_t cell = CellRows[r][c];

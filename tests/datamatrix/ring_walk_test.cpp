@@ -92,6 +92,61 @@ TEST(DmRingWalk, AlternatingScanPassesOverOnlyIdleCells) {
     EXPECT_GT(stops, 0);
 }
 
+// Down a column the cells are passed over with the map's stride: against a plain visit of each cell, on
+// sparse and dense maps with cleared cells, in the first, a middle and the last column, up to the map's
+// last row. Where the kind alternates, the scan must stop where the visit would start a spot and leave
+// the kind as the visits before it would have left it.
+TEST(DmRingWalk, ColumnScanMatchesAVisitOfEachCell) {
+    std::mt19937 random(11);
+    constexpr int rows = 21, cols = 13;
+    const uint8_t kinds[] = {dm::C_Flag, dm::W_Flag, dm::B_Flag};
+    int stopsInside = 0;
+    for (int density : {0, 5, 30, 80}) {
+        std::vector<uint8_t> map(rows * cols); // exact size: a read past the last row shows under ASan
+        for (uint8_t& cell : map) {
+            const int roll = static_cast<int>(random() % 100);
+            cell = roll < 10 ? 0 : dm::Examined_Flag | static_cast<uint8_t>(random() % 8) << 5;
+            if (cell != 0 && static_cast<int>(random() % 100) < density) cell |= kinds[random() % 3];
+        }
+        for (int col : {0, cols / 2, cols - 1})
+            for (int from = 0; from <= rows; from++)
+                for (int end = from - 1; end < rows; end++) {
+                    const uint8_t* first = from < rows ? &map[from * cols + col] : nullptr;
+                    for (uint8_t mask : kinds) {
+                        int expected = from;
+                        while (expected <= end && !(map[expected * cols + col] & mask))
+                            expected++;
+                        const int got =
+                            first != nullptr ? FirstMarkedCellDown(first, cols, from, end, mask) : from;
+                        ASSERT_EQ(got, expected) << "density " << density << " column " << col << " kind "
+                                                 << int(mask) << " from " << from << " to " << end;
+                    }
+                    for (uint8_t kind : {dm::B_Flag, dm::W_Flag}) {
+                        // The visits: a cleared cell does nothing, a marked one turns the kind and starts a
+                        // spot when it holds the kind now asked for.
+                        uint8_t visited = kind;
+                        int expected = from;
+                        for (; expected <= end; expected++) {
+                            const uint8_t cell = map[expected * cols + col];
+                            if (cell == 0) continue;
+                            if (cell & (visited ^ 3)) break;
+                            visited ^= 3;
+                        }
+                        uint8_t turned = kind;
+                        const int got = first != nullptr
+                                            ? FirstAlternateCandidateDown(first, cols, from, end, turned)
+                                            : from;
+                        ASSERT_EQ(got, expected) << "density " << density << " column " << col << " kind "
+                                                 << int(kind) << " from " << from << " to " << end;
+                        ASSERT_EQ(turned, visited) << "density " << density << " column " << col << " from "
+                                                   << from << " to " << end;
+                        stopsInside += got <= end;
+                    }
+                }
+    }
+    EXPECT_GT(stopsInside, 0);
+}
+
 struct WalkCase {
     float x, y;    // centre of the symbol on a 320 x 240 page
     float angle;   // degrees
