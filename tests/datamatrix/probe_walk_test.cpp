@@ -11,40 +11,16 @@
 #include <vector>
 
 #include "datamatrix/TDMDecoder.h"
+#include "run_page.h"
 
 namespace {
 
 constexpr int kRows = 420, kCols = 1700;
 
-// A page of ink and paper in runs of random length, with some grey: each row has its own share of
-// ink, so the counts of the probes fall below, between and above the verdict's bounds.
-struct Page {
-    std::unique_ptr<TDMDecoder> d;
-    std::vector<uint8_t> pixels;
-
-    Page() : d(new TDMDecoder(kRows, kCols)), pixels(size_t(kRows) * kCols) {
-        std::mt19937 random(14);
-        for (int r = 0; r < kRows; r++) {
-            const int inkShare = static_cast<int>(random() % 101);
-            for (int c = 0; c < kCols;) {
-                const int run = 1 + static_cast<int>(random() % 9);
-                const int roll = static_cast<int>(random() % 100);
-                const uint8_t grey = roll < inkShare ? (roll % 3 == 0 ? 9 : 0) : roll % 4 == 0 ? 246 : 255;
-                for (int end = std::min(c + run, kCols); c < end; c++)
-                    pixels[size_t(r) * kCols + c] = grey;
-            }
-        }
-        for (int r = 0; r < kRows; r++)
-            d->WorkRows[r] = pixels.data() + size_t(r) * kCols;
-        d->WorkHeight = kRows;
-        d->WorkWidth = kCols;
-    }
-};
-
 class DmProbeWalk : public ::testing::TestWithParam<int> {};
 
 TEST_P(DmProbeWalk, StopsAsTheFullWalkSays) {
-    static Page page;
+    static RunPage page(kRows, kCols, 14, 9);
     TDMDecoder& d = *page.d;
     const int len = GetParam();
     // Both ink bands of the passes (exact ink, and ink with a little grey), and an empty band.
