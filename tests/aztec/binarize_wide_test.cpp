@@ -48,6 +48,30 @@ std::vector<unsigned char> AllLevels() {
     return levels;
 }
 
+// Row `d` relaxed along its colours `bw` both ways, a pixel at a time: no depth more than its
+// neighbour's, one more across a change of colour.
+std::vector<unsigned char> RelaxedAlong(std::vector<unsigned char> d, const std::vector<unsigned char>& bw) {
+    for (size_t i = 1; i < d.size(); ++i)
+        d[i] = static_cast<unsigned char>(std::min<int>(d[i], d[i - 1] + (bw[i] != bw[i - 1] ? 1 : 0)));
+    for (size_t i = d.size(); i-- > 1;)
+        d[i - 1] = static_cast<unsigned char>(std::min<int>(d[i - 1], d[i] + (bw[i - 1] != bw[i] ? 1 : 0)));
+    return d;
+}
+
+// The downward sweep a pixel at a time over columns 1 .. next - 1 of `d`: the lesser of the depth from
+// above (one more across a change of colour, two less from `pastDeepest` on) and from the left.
+void DescendOnePixelAtATime(std::vector<unsigned char>& d, const std::vector<unsigned char>& bw,
+                            const std::vector<unsigned char>& dUp, const std::vector<unsigned char>& bwUp,
+                            int next, int pastDeepest) {
+    for (int c = 1; c < next; ++c) {
+        const size_t i = static_cast<size_t>(c);
+        int down = std::min(dUp[i] + (bw[i] != bwUp[i] ? 1 : 0), 255);
+        if (down >= pastDeepest) down -= 2;
+        const int across = std::min(d[i - 1] + (bw[i] != bw[i - 1] ? 1 : 0), 255);
+        d[i] = static_cast<unsigned char>(std::min(down, across));
+    }
+}
+
 TEST_P(WidePasses, BlockRangeMatchesEveryPixel) {
     const int cols = GetParam();
     auto rows = Rows(5, AllLevels());
@@ -268,13 +292,7 @@ TEST_P(WidePasses, DescendRowMatchesEveryPixel) {
         ASSERT_GE(next, 1);
         EXPECT_LE(next, cols < 1 ? 1 : std::max(1, cols));
         EXPECT_GT(next + 32, cols) << "stopped early";
-        for (int c = 1; c < next; ++c) {
-            const size_t i = static_cast<size_t>(c);
-            int down = std::min(dUp[i] + (bw[i] != bwUp[i] ? 1 : 0), 255);
-            if (down >= pastDeepest) down -= 2;
-            const int across = std::min(expected[i - 1] + (bw[i] != bw[i - 1] ? 1 : 0), 255);
-            expected[i] = static_cast<unsigned char>(std::min(down, across));
-        }
+        DescendOnePixelAtATime(expected, bw, dUp, bwUp, next, pastDeepest);
         for (int c = 0; c < cols; ++c)
             ASSERT_EQ(d[static_cast<size_t>(c)], expected[static_cast<size_t>(c)]) << "at " << c;
     }
@@ -287,17 +305,7 @@ TEST_P(WidePasses, DescendRowBelowLikeRowMatchesEveryPixel) {
     constexpr int pastDeepest = 200;
     auto colours = Rows(1, {0, 255, 255, 255});
     const std::vector<unsigned char>& bwUp = colours[0];
-    std::vector<unsigned char> dUp = Rows(1, {1, 2, 3, 4, 5, 6, 9, 40})[0];
-    for (int c = 1; c < cols; ++c) {
-        const size_t i = static_cast<size_t>(c);
-        dUp[i] =
-            static_cast<unsigned char>(std::min<int>(dUp[i], dUp[i - 1] + (bwUp[i] != bwUp[i - 1] ? 1 : 0)));
-    }
-    for (int c = cols - 2; c >= 0; --c) {
-        const size_t i = static_cast<size_t>(c);
-        dUp[i] =
-            static_cast<unsigned char>(std::min<int>(dUp[i], dUp[i + 1] + (bwUp[i] != bwUp[i + 1] ? 1 : 0)));
-    }
+    const std::vector<unsigned char> dUp = RelaxedAlong(Rows(1, {1, 2, 3, 4, 5, 6, 9, 40})[0], bwUp);
     for (int flipped : {-1, 1, 33, 40, cols / 2, cols - 1}) {
         std::vector<unsigned char> bw = bwUp;
         if (flipped >= 0 && flipped < cols)
@@ -307,13 +315,7 @@ TEST_P(WidePasses, DescendRowBelowLikeRowMatchesEveryPixel) {
         d[0] = 0;
         std::vector<unsigned char> expected = d;
         const int next = az::DescendRowWide(d.data(), bw.data(), dUp.data(), bwUp.data(), cols, pastDeepest);
-        for (int c = 1; c < next; ++c) {
-            const size_t i = static_cast<size_t>(c);
-            int down = std::min(dUp[i] + (bw[i] != bwUp[i] ? 1 : 0), 255);
-            if (down >= pastDeepest) down -= 2;
-            const int across = std::min(expected[i - 1] + (bw[i] != bw[i - 1] ? 1 : 0), 255);
-            expected[i] = static_cast<unsigned char>(std::min(down, across));
-        }
+        DescendOnePixelAtATime(expected, bw, dUp, bwUp, next, pastDeepest);
         for (int c = 0; c < cols; ++c)
             ASSERT_EQ(d[static_cast<size_t>(c)], expected[static_cast<size_t>(c)])
                 << "flipped " << flipped << ", at " << c;
@@ -360,14 +362,7 @@ TEST_P(WidePasses, FewLoweredPlacesMatchEveryPixel) {
     auto colours = Rows(3, {0, 255, 255, 255});
     const std::vector<unsigned char>& bw = colours[1];
     const std::vector<unsigned char>& bwFrom = colours[2];
-    auto relaxed = [&](std::vector<unsigned char> d) {
-        for (size_t i = 1; i < d.size(); ++i)
-            d[i] = static_cast<unsigned char>(std::min<int>(d[i], d[i - 1] + (bw[i] != bw[i - 1] ? 1 : 0)));
-        for (size_t i = d.size() - 1; i-- > 0;)
-            d[i] = static_cast<unsigned char>(std::min<int>(d[i], d[i + 1] + (bw[i] != bw[i + 1] ? 1 : 0)));
-        return d;
-    };
-    const std::vector<unsigned char> before = relaxed(Rows(1, AllLevels())[0]);
+    const std::vector<unsigned char> before = RelaxedAlong(Rows(1, AllLevels())[0], bw);
     for (int at : {1, 31, 32, 70, cols / 2, cols - 2, cols - 1}) {
         if (at < 1 || at >= cols) continue;
         // The row beside lowers column `at` to 0 and nothing else.
