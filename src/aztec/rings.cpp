@@ -116,7 +116,7 @@ xFloat MinDeltaN = 0.1f;
 // colour side of a colour change. Answers how many it met before leaving the image.
 int T_AZ_Options::RayEdges(const T_int_Point& c, int r, int maxEdges, T_int_Point* edges) const {
     const unsigned char centreColour = BW[c.y][c.x];
-    const ptrdiff_t stride = BW.MaxCol();
+    const ptrdiff_t stride = BW.Stride();
     const unsigned char* centre = BW[0] + c.y * stride + c.x;
     int dx = 0;
     int dy = 0;
