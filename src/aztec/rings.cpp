@@ -105,6 +105,35 @@ int Walk(const unsigned char* centre, ptrdiff_t stride, int dx, int dy, int t, i
 }
 using WalkSame = int (*)(const unsigned char*, ptrdiff_t, int, int, int, int, unsigned char);
 
+// The step at which ray r + 1 first meets another pixel than ray r (both from the same centre): before
+// it the two rays walk the same pixels. Found once for all rays; the step is below 65 for every pair.
+struct FirstApartTable {
+    int step[RayCount];
+    FirstApartTable() {
+        auto at = [](int r, int t, int& x, int& y) {
+            int dx = 0;
+            int dy = 0;
+            RayDirection(r, dx, dy);
+            const unsigned u = static_cast<unsigned>(t);
+            x = (dx < 0 ? -1 : 1) * static_cast<int>(u * static_cast<unsigned>(std::abs(dx)) / raysPerOctant);
+            y = (dy < 0 ? -1 : 1) * static_cast<int>(u * static_cast<unsigned>(std::abs(dy)) / raysPerOctant);
+        };
+        for (int r = 0; r < RayCount; ++r) {
+            int t = 0;
+            for (;; ++t) {
+                int x0 = 0;
+                int y0 = 0;
+                int x1 = 0;
+                int y1 = 0;
+                at(r, t, x0, y0);
+                at((r + 1) % RayCount, t, x1, y1);
+                if (x0 != x1 || y0 != y1) break;
+            }
+            step[r] = t;
+        }
+    }
+};
+
 } // namespace
 
 // Spike test of the ring-corner search: a ray whose neighbours agree within 10 % while it differs from
@@ -115,6 +144,16 @@ xFloat MinDeltaN = 0.1f;
 // The edges ray r meets walking out from c, in order, at most maxEdges: each the pixel on the centre's
 // colour side of a colour change. Answers how many it met before leaving the image.
 int T_AZ_Options::RayEdges(const T_int_Point& c, int r, int maxEdges, T_int_Point* edges) const {
+    int steps[edgesPerRay];
+    unsigned char colours[edgesPerRay];
+    return RayEdges(c, r, std::min(maxEdges, edgesPerRay), edges, steps, colours, 0, 0);
+}
+
+// The same, with the step of each edge and the colour past it, for at most edgesPerRay edges; the
+// first `known` edges (with their steps and colours) are given, the walk resumes at step `from`, past
+// the last of them, with no edge before it.
+int T_AZ_Options::RayEdges(const T_int_Point& c, int r, int maxEdges, T_int_Point* edges, int* steps,
+                           unsigned char* colours, int known, int from) const {
     const unsigned char centreColour = BW[c.y][c.x];
     const ptrdiff_t stride = BW.Stride();
     const unsigned char* centre = BW[0] + c.y * stride + c.x;
@@ -148,9 +187,9 @@ int T_AZ_Options::RayEdges(const T_int_Point& c, int r, int maxEdges, T_int_Poin
         limit(dx, dx > 0 ? ImageCols - 2 - c.x : c.x - 2);
         limit(dy, dy > 0 ? ImageRows - 2 - c.y : c.y - 2);
     }
-    unsigned char colour = centreColour;
-    int t = 0;
-    int k = 0;
+    unsigned char colour = known > 0 ? colours[known - 1] : centreColour;
+    int t = from;
+    int k = known;
     for (; k < maxEdges; ++k) {
         t = walk(centre, stride, static_cast<int>(ax), static_cast<int>(ay), t, end, colour);
         if (t >= end) break;
@@ -158,6 +197,8 @@ int T_AZ_Options::RayEdges(const T_int_Point& c, int r, int maxEdges, T_int_Poin
         const unsigned char here = BWAt(q);
         colour = here;
         edges[k] = here == centreColour ? q : (t > 0 ? at(t - 1) : c);
+        steps[k] = t;
+        colours[k] = here;
         ++t;
     }
     return k;
@@ -193,11 +234,25 @@ void T_AZ_Options::FindGPointsOnly(int i) {
     const T_int_Point c = Center[i];
     CenterDark = BW[c.y][c.x] < 128 ? 1 : 0;
     RingsMeasured = true;
+    // Neighbouring rays walk the same pixels up to the step where they part: a ray takes over the
+    // edges its predecessor met before that step and walks on from there, which leaves about a third
+    // of the steps near a small bullseye unwalked.
+    static const FirstApartTable firstApart;
     // Only the rings a ray can reach are written (and read). Each entry is written once: the edges the
     // ray met, then zeros for the rings it left the image before.
+    T_int_Point edges[edgesPerRay];
+    int steps[edgesPerRay];
+    unsigned char colours[edgesPerRay];
+    int found = 0;
     for (int r = 0; r < RayCount; ++r) {
-        T_int_Point edges[edgesPerRay];
-        const int found = RayEdges(c, r, edgesPerRay, edges);
+        int known = 0;
+        int from = 0;
+        if (r > 0) {
+            from = firstApart.step[r - 1];
+            while (known < found && steps[known] < from)
+                ++known;
+        }
+        found = RayEdges(c, r, edgesPerRay, edges, steps, colours, known, from);
         for (int k = 0; k < found; ++k) {
             const T_int_Point& edge = edges[k];
             TAztecOnly entry;
