@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "aztec/T_AZ_Options.h"
@@ -88,6 +90,15 @@ int Mod(int v, int n) {
 static_assert((RayCount & (RayCount - 1)) == 0, "ray indices wrap by a mask");
 int RayMod(int v) {
     return v & (RayCount - 1);
+}
+
+bool SamePixel(const T_int_Point& a, const T_int_Point& b) {
+    static_assert(sizeof(T_int_Point) == sizeof(uint64_t), "a point is two ints");
+    uint64_t u = 0;
+    uint64_t v = 0;
+    std::memcpy(&u, &a, sizeof u);
+    std::memcpy(&v, &b, sizeof v);
+    return u == v;
 }
 
 // The first step from t on, before `end`, at which the ray leaves pixels of `colour`: long stretches
@@ -348,20 +359,24 @@ void T_AZ_Options::FindGPointsL(int i) {
         // that hits another pixel than the ray before it (so that the runs crossing ray 0 are whole):
         // the nearest different neighbour of a ray is then one step past its run instead of a search
         // of up to 126 rays. When all rays hit one pixel, every ray is passed over.
+        // Whether ray s hits the pixel of ray s - 1, both coordinates compared at once.
+        bool asBefore[RayCount];
+        for (int s = 0; s < RayCount; ++s)
+            asBefore[s] = SamePixel(ring[s].Point, ring[RayMod(s - 1)].Point);
         int start = -1;
         for (int s = 0; s < RayCount && start < 0; ++s)
-            if (ring[s].Point != ring[RayMod(s - 1)].Point) start = s;
+            if (!asBefore[s]) start = s;
         if (start < 0) continue;
         int sameBefore[RayCount];
         int sameAfter[RayCount];
         for (int i = 0, run = 0; i < RayCount; ++i) {
             const int s = RayMod(start + i);
-            run = ring[s].Point == ring[RayMod(s - 1)].Point ? std::min(run + 1, neighbourSearch - 1) : 0;
+            run = asBefore[s] ? std::min(run + 1, neighbourSearch - 1) : 0;
             sameBefore[s] = run;
         }
         for (int i = 0, run = 0; i < RayCount; ++i) {
             const int s = RayMod(start - 1 - i);
-            run = ring[s].Point == ring[RayMod(s + 1)].Point ? std::min(run + 1, neighbourSearch - 1) : 0;
+            run = asBefore[RayMod(s + 1)] ? std::min(run + 1, neighbourSearch - 1) : 0;
             sameAfter[s] = run;
         }
         // The count and the distance of the corner being filled stay in registers; a corner slot
@@ -375,7 +390,11 @@ void T_AZ_Options::FindGPointsL(int i) {
             // the search) see the same ray, neighbours and distances as the two before them, which
             // leave nothing for a third to change: a step that sets a corner makes the next one find
             // nothing larger, and one that completes a corner cannot follow a step of the same distance.
-            if (s >= 2 && sameBefore[r] >= 2 && sameBefore[r] + sameAfter[r] < neighbourSearch - 2) continue;
+            // The rest of the run is passed over too: along it sameBefore grows as sameAfter shrinks.
+            if (s >= 2 && sameBefore[r] >= 2 && sameBefore[r] + sameAfter[r] < neighbourSearch - 2) {
+                s += sameAfter[r];
+                continue;
+            }
             const TAztecOnly& cur = ring[r];
             const TAztecOnly& prev = ring[RayMod(s - sameBefore[r] - 1)];
             const TAztecOnly& next = ring[RayMod(s + sameAfter[r] + 1)];
