@@ -380,12 +380,23 @@ AZ_WIDE int RelaxLeftwardWide(unsigned char* d, const unsigned char* bw, int col
     const __m256i one = _mm256_set1_epi8(1);
     int c = cols - 1 - lanes;
     __m256i carry = _mm256_set1_epi8(static_cast<char>(d[cols - 1]));
-    for (; c >= 0; c -= lanes) {
-        // Left of `unchangedBefore` the row is already relaxed along itself: once the depth right of
-        // the 32 does not lower the last of them, nothing further left changes.
-        if (c + lanes <= unchangedBefore &&
-            d[c + lanes - 1] <= d[c + lanes] + (bw[c + lanes - 1] != bw[c + lanes]))
+    // Left of `unchangedBefore` the row is already relaxed along itself: once the depth at `end` does
+    // not lower the one before it, nothing further left changes.
+    auto settledBefore = [&](int end) {
+        return end <= unchangedBefore && d[end - 1] <= d[end] + (bw[end - 1] != bw[end]);
+    };
+    for (;; c -= lanes) {
+        if (c < 0) {
+            // The few columns left as the 32 from column 0, which overlap depths already final:
+            // relaxed already, the scan leaves them as they are.
+            const int left = c + lanes;
+            if (left <= 0 || cols - 1 < lanes) break;
+            if (settledBefore(left)) return 0;
+            c = 0;
+            carry = _mm256_set1_epi8(static_cast<char>(d[lanes]));
+        } else if (settledBefore(c + lanes)) {
             return 0;
+        }
         __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + c));
         __m256i sum = _mm256_andnot_si256(
             _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bw + c)),
@@ -472,7 +483,15 @@ AZ_WIDE int DescendRowWide(unsigned char* d, const unsigned char* bw, const unsi
     const __m256i past = _mm256_set1_epi8(static_cast<char>(pastDeepest));
     int c = 1;
     __m256i carry = _mm256_set1_epi8(static_cast<char>(d[0]));
-    for (; c + lanes <= cols; c += lanes) {
+    for (;; c += lanes) {
+        if (c + lanes > cols) {
+            // The few columns left as the last 32 of the row: those it shares with the block before
+            // come out as they did, each depth being a function of the row above, the colours and
+            // the depth left of the 32.
+            if (c >= cols || cols - lanes < 1) break;
+            c = cols - lanes;
+            carry = _mm256_set1_epi8(static_cast<char>(d[c - 1]));
+        }
         const __m256i down = _mm256_adds_epu8(Load32(dUp + c), ChangesWide(bw + c, bwUp + c));
         const __m256i tooDeep = _mm256_cmpeq_epi8(_mm256_max_epu8(down, past), down);
         const __m256i start = _mm256_sub_epi8(down, _mm256_and_si256(tooDeep, two));
@@ -497,6 +516,11 @@ AZ_WIDE int DeepestWide(const unsigned char* d, int count) noexcept {
     int c = 0;
     for (; c + lanes <= count; c += lanes)
         m = _mm256_max_epu8(m, Load32(d + c));
+    // The last few as the last 32, read twice in part.
+    if (c < count && count >= lanes) {
+        m = _mm256_max_epu8(m, Load32(d + count - lanes));
+        c = count;
+    }
     int deepest = LaneMax(m);
     for (; c < count; ++c)
         deepest = std::max<int>(deepest, d[c]);
