@@ -48,7 +48,7 @@ constexpr float maxRingSpread = 3.5f;
 constexpr float minProbeDistance = 0.5f; // an edge on the centre pixel counts as half a pixel away
 
 // The ray direction of ray r, in 64ths of a pixel: ray 0 points right, 128 down, 256 left, 384 up.
-void RayDirection(int r, int& dx, int& dy) {
+constexpr void RayDirection(int r, int& dx, int& dy) {
     const int o = r / raysPerOctant;
     const int j = r % raysPerOctant;
     const int n = raysPerOctant;
@@ -117,17 +117,19 @@ int Walk(const unsigned char* centre, ptrdiff_t stride, int dx, int dy, int t, i
 using WalkSame = int (*)(const unsigned char*, ptrdiff_t, int, int, int, int, unsigned char);
 
 // The step at which ray r + 1 first meets another pixel than ray r (both from the same centre): before
-// it the two rays walk the same pixels. Found once for all rays; the step is below 65 for every pair.
+// it the two rays walk the same pixels. The step is below 65 for every pair.
 struct FirstApartTable {
-    int step[RayCount];
-    FirstApartTable() {
+    int step[RayCount] = {};
+    constexpr FirstApartTable() {
         auto at = [](int r, int t, int& x, int& y) {
             int dx = 0;
             int dy = 0;
             RayDirection(r, dx, dy);
             const unsigned u = static_cast<unsigned>(t);
-            x = (dx < 0 ? -1 : 1) * static_cast<int>(u * static_cast<unsigned>(std::abs(dx)) / raysPerOctant);
-            y = (dy < 0 ? -1 : 1) * static_cast<int>(u * static_cast<unsigned>(std::abs(dy)) / raysPerOctant);
+            x = (dx < 0 ? -1 : 1) *
+                static_cast<int>(u * static_cast<unsigned>(dx < 0 ? -dx : dx) / raysPerOctant);
+            y = (dy < 0 ? -1 : 1) *
+                static_cast<int>(u * static_cast<unsigned>(dy < 0 ? -dy : dy) / raysPerOctant);
         };
         for (int r = 0; r < RayCount; ++r) {
             int t = 0;
@@ -144,6 +146,8 @@ struct FirstApartTable {
         }
     }
 };
+// Worked out by the compiler, so that no decode pays for it.
+constexpr FirstApartTable firstApart{};
 
 } // namespace
 
@@ -162,9 +166,12 @@ int T_AZ_Options::RayEdges(const T_int_Point& c, int r, int maxEdges, T_int_Poin
 
 // The same, with the step of each edge and the colour past it, for at most edgesPerRay edges; the
 // first `known` edges (with their steps and colours) are given, the walk resumes at step `from`, past
-// the last of them, with no edge before it.
-int T_AZ_Options::RayEdges(const T_int_Point& c, int r, int maxEdges, T_int_Point* edges, int* steps,
-                           unsigned char* colours, int known, int from) const {
+// the last of them, with no edge before it. Kept inside the ray loop, where a call costs about a
+// tenth of the walk.
+__attribute__((always_inline)) inline int T_AZ_Options::RayEdges(const T_int_Point& c, int r, int maxEdges,
+                                                                 T_int_Point* edges, int* steps,
+                                                                 unsigned char* colours, int known,
+                                                                 int from) const {
     const unsigned char centreColour = BW[c.y][c.x];
     const ptrdiff_t stride = BW.Stride();
     const unsigned char* centre = BW[0] + c.y * stride + c.x;
@@ -248,7 +255,6 @@ void T_AZ_Options::FindGPointsOnly(int i) {
     // Neighbouring rays walk the same pixels up to the step where they part: a ray takes over the
     // edges its predecessor met before that step and walks on from there, which leaves about a third
     // of the steps near a small bullseye unwalked.
-    static const FirstApartTable firstApart;
     // Only the rings a ray can reach are written (and read). Each entry is written once: the edges the
     // ray met, then zeros for the rings it left the image before.
     T_int_Point edges[edgesPerRay];
@@ -298,7 +304,8 @@ int T_AZ_Options::FindGPoints_XX(T_int_Point&, TAztecOnly* ray, int n, TCornerOf
     float around[RayCount + 2 * trendWindow];
     const int rays = std::min(n, RayCount);
     for (int i = -trendWindow; i < rays + trendWindow; ++i)
-        around[i + trendWindow] = ray[Mod(i, n)].Distance.value;
+        around[i + trendWindow] =
+            ray[n >= trendWindow ? (i < 0 ? i + n : (i >= n ? i - n : i)) : Mod(i, n)].Distance.value;
     const float* distance = around + trendWindow;
     for (int i = 0; i < rays; ++i) {
         float t = 0;
