@@ -212,7 +212,7 @@ __attribute__((always_inline)) inline int T_AZ_Options::RayEdges(const T_int_Poi
         t = walk(centre, stride, static_cast<int>(ax), static_cast<int>(ay), t, end, colour);
         if (t >= end) break;
         const T_int_Point q = at(t);
-        const unsigned char here = BWAt(q);
+        const unsigned char here = centre[static_cast<ptrdiff_t>(q.y - c.y) * stride + (q.x - c.x)];
         colour = here;
         edges[k] = here == centreColour ? q : (t > 0 ? at(t - 1) : c);
         steps[k] = t;
