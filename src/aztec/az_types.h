@@ -168,8 +168,10 @@ inline T_xFloat_Point Middle(const T_xFloat_Point& a, const T_xFloat_Point& b) {
     return {(a.x + b.x) / 2, (a.y + b.y) / 2};
 }
 
-// A byte image of a fixed allocated size (maxRows x maxCols, row stride maxCols) and a smaller size in
-// use (rows x cols).
+// A byte image of a fixed allocated size (maxRows x maxCols) and a smaller size in use (rows x cols).
+// The rows in use lie one after another, `cols` apart, so that a small image in an array made for a
+// large one stays in few pages and cache lines; every row pointer up to maxRows stays inside the
+// storage.
 template <typename T> class ovSimpleArray2D {
     static_assert(sizeof(T) == 1, "byte images only: rows are copied as blocks of bytes");
 
@@ -183,6 +185,8 @@ template <typename T> class ovSimpleArray2D {
     int ColQ() const { return cols; }
     int MaxRow() const { return maxRows; }
     int MaxCol() const { return maxCols; }
+    // Distance between the starts of two rows in use.
+    int Stride() const { return stride; }
 
     // Largest image one array holds (a gigapixel): a larger request is refused as out of memory
     // instead of being handed to the allocator.
@@ -193,8 +197,7 @@ template <typename T> class ovSimpleArray2D {
         if (static_cast<size_t>(maxRows) * static_cast<size_t>(maxCols) > maxPixels) throw std::bad_alloc();
         data.reset(new T[static_cast<size_t>(maxRows) * static_cast<size_t>(maxCols)]);
         rowPointers.reset(new T*[static_cast<size_t>(maxRows)]);
-        for (int r = 0; r < maxRows; ++r)
-            rowPointers[r] = data.get() + static_cast<size_t>(r) * maxCols;
+        LayRows(maxCols);
     }
     void Free() {
         data.reset();
@@ -208,9 +211,11 @@ template <typename T> class ovSimpleArray2D {
         Init();
     }
     void SetMaxSize(const ovSimpleArray2D& o) { SetMaxSize(o.maxRows, o.maxCols); }
+    // Moves the rows to `cols` apart when the width changes: what the rows held is not kept.
     void SetRowCol(int r, int c) {
         rows = r < maxRows ? r : maxRows;
         cols = c < maxCols ? c : maxCols;
+        if (cols > 0 && cols != stride && data) LayRows(cols);
     }
     void SetRowCol(const ovSimpleArray2D& o) { SetRowCol(o.rows, o.cols); }
     void Assign(unsigned char* const* rowPtrs, int r, int c) {
@@ -231,10 +236,18 @@ template <typename T> class ovSimpleArray2D {
     T* const* Rows() const { return rowPointers.get(); }
 
   private:
+    // Row r at r * step, for every r below maxRows: step <= maxCols keeps each row inside the storage.
+    void LayRows(int step) {
+        stride = step;
+        for (int r = 0; r < maxRows; ++r)
+            rowPointers[r] = data.get() + static_cast<size_t>(r) * static_cast<size_t>(step);
+    }
+
     int maxRows = 0;
     int maxCols = 0;
     int rows = 0;
     int cols = 0;
+    int stride = 0;
     std::unique_ptr<T*[]> rowPointers;
     std::unique_ptr<T[]> data;
 };

@@ -380,38 +380,51 @@ AZ_WIDE int RelaxLeftwardWide(unsigned char* d, const unsigned char* bw, int col
     const __m256i one = _mm256_set1_epi8(1);
     int c = cols - 1 - lanes;
     __m256i carry = _mm256_set1_epi8(static_cast<char>(d[cols - 1]));
-    for (; c >= 0; c -= lanes) {
-        // Left of `unchangedBefore` the row is already relaxed along itself: once the depth right of
-        // the 32 does not lower the last of them, nothing further left changes.
-        if (c + lanes <= unchangedBefore &&
-            d[c + lanes - 1] <= d[c + lanes] + (bw[c + lanes - 1] != bw[c + lanes]))
-            return 0;
-        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + c));
-        __m256i sum = _mm256_andnot_si256(
-            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bw + c)),
-                              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bw + c + 1))),
-            one);
-        // No depth of the 32 above its right neighbour's (the one right of the 32 already final) plus
-        // their change: the scan would leave them all as they are.
-        const __m256i bound = _mm256_adds_epu8(Load32(d + c + 1), sum);
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(v, bound), bound)) == -1) {
-            carry = _mm256_set1_epi8(static_cast<char>(d[c]));
-            continue;
+    // Left of `unchangedBefore` the row is already relaxed along itself: once the depth at `end` does
+    // not lower the one before it, nothing further left changes.
+    int settledFrom = unchangedBefore;
+    auto settledBefore = [&](int end) {
+        return end <= settledFrom && d[end - 1] <= d[end] + (bw[end - 1] != bw[end]);
+    };
+    // The second pass takes the few columns left as the 32 from column 0, which overlap depths
+    // already final: relaxed already, the scan leaves them as they are.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (; c >= 0; c -= lanes) {
+            if (settledBefore(c + lanes)) return 0;
+            __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + c));
+            __m256i sum = _mm256_andnot_si256(
+                _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bw + c)),
+                                  _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bw + c + 1))),
+                one);
+            // No depth of the 32 above its right neighbour's (the one right of the 32 already final) plus
+            // their change: the scan would leave them all as they are.
+            const __m256i bound = _mm256_adds_epu8(Load32(d + c + 1), sum);
+            if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(v, bound), bound)) == -1) {
+                carry = _mm256_set1_epi8(static_cast<char>(d[c]));
+                continue;
+            }
+            v = _mm256_min_epu8(v, _mm256_adds_epu8(_mm256_or_si256(_mm256_srli_si256(v, 1), f1), sum));
+            sum = _mm256_adds_epu8(sum, _mm256_srli_si256(sum, 1));
+            v = _mm256_min_epu8(v, _mm256_adds_epu8(_mm256_or_si256(_mm256_srli_si256(v, 2), f2), sum));
+            sum = _mm256_adds_epu8(sum, _mm256_srli_si256(sum, 2));
+            v = _mm256_min_epu8(v, _mm256_adds_epu8(_mm256_or_si256(_mm256_srli_si256(v, 4), f4), sum));
+            sum = _mm256_adds_epu8(sum, _mm256_srli_si256(sum, 4));
+            v = _mm256_min_epu8(v, _mm256_adds_epu8(_mm256_or_si256(_mm256_srli_si256(v, 8), f8), sum));
+            sum = _mm256_adds_epu8(sum, _mm256_srli_si256(sum, 8));
+            const __m256i upper = _mm256_min_epu8(v, _mm256_adds_epu8(carry, sum));
+            const __m256i upperFirst = _mm256_broadcastb_epi8(_mm256_extracti128_si256(upper, 1));
+            const __m256i lower = _mm256_min_epu8(v, _mm256_adds_epu8(upperFirst, sum));
+            const __m256i out = _mm256_blend_epi32(lower, upper, 0xF0);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + c), out);
+            carry = _mm256_broadcastb_epi8(_mm256_castsi256_si128(out));
         }
-        v = _mm256_min_epu8(v, _mm256_adds_epu8(_mm256_or_si256(_mm256_srli_si256(v, 1), f1), sum));
-        sum = _mm256_adds_epu8(sum, _mm256_srli_si256(sum, 1));
-        v = _mm256_min_epu8(v, _mm256_adds_epu8(_mm256_or_si256(_mm256_srli_si256(v, 2), f2), sum));
-        sum = _mm256_adds_epu8(sum, _mm256_srli_si256(sum, 2));
-        v = _mm256_min_epu8(v, _mm256_adds_epu8(_mm256_or_si256(_mm256_srli_si256(v, 4), f4), sum));
-        sum = _mm256_adds_epu8(sum, _mm256_srli_si256(sum, 4));
-        v = _mm256_min_epu8(v, _mm256_adds_epu8(_mm256_or_si256(_mm256_srli_si256(v, 8), f8), sum));
-        sum = _mm256_adds_epu8(sum, _mm256_srli_si256(sum, 8));
-        const __m256i upper = _mm256_min_epu8(v, _mm256_adds_epu8(carry, sum));
-        const __m256i upperFirst = _mm256_broadcastb_epi8(_mm256_extracti128_si256(upper, 1));
-        const __m256i lower = _mm256_min_epu8(v, _mm256_adds_epu8(upperFirst, sum));
-        const __m256i out = _mm256_blend_epi32(lower, upper, 0xF0);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + c), out);
-        carry = _mm256_broadcastb_epi8(_mm256_castsi256_si128(out));
+        const int left = c + lanes;
+        if (left <= 0 || cols - 1 < lanes) break;
+        if (settledBefore(left)) return 0;
+        // The last of these 32 is final already: its test would say nothing of the rest.
+        settledFrom = 0;
+        c = 0;
+        carry = _mm256_set1_epi8(static_cast<char>(d[lanes]));
     }
     return c + lanes;
 }
@@ -472,21 +485,31 @@ AZ_WIDE int DescendRowWide(unsigned char* d, const unsigned char* bw, const unsi
     const __m256i past = _mm256_set1_epi8(static_cast<char>(pastDeepest));
     int c = 1;
     __m256i carry = _mm256_set1_epi8(static_cast<char>(d[0]));
-    for (; c + lanes <= cols; c += lanes) {
-        const __m256i down = _mm256_adds_epu8(Load32(dUp + c), ChangesWide(bw + c, bwUp + c));
-        const __m256i tooDeep = _mm256_cmpeq_epi8(_mm256_max_epu8(down, past), down);
-        const __m256i start = _mm256_sub_epi8(down, _mm256_and_si256(tooDeep, two));
-        const __m256i change = ChangesWide(bw + c, bw + c - 1);
-        // No depth of the 32 above its left neighbour's (the carry for the first) plus their colour
-        // change: the scan would leave them all as they are.
-        const __m256i before = _mm256_alignr_epi8(start, _mm256_permute2x128_si256(start, carry, 0x02), 15);
-        const __m256i bound = _mm256_adds_epu8(before, change);
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(start, bound), bound)) == -1) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + c), start);
-            carry = _mm256_broadcastb_epi8(_mm_srli_si128(_mm256_extracti128_si256(start, 1), 15));
-            continue;
+    // The second pass takes the few columns left as the last 32 of the row: those it shares with the
+    // block before come out as they did, each depth being a function of the row above, the colours
+    // and the depth left of the 32.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (; c + lanes <= cols; c += lanes) {
+            const __m256i down = _mm256_adds_epu8(Load32(dUp + c), ChangesWide(bw + c, bwUp + c));
+            const __m256i tooDeep = _mm256_cmpeq_epi8(_mm256_max_epu8(down, past), down);
+            const __m256i start = _mm256_sub_epi8(down, _mm256_and_si256(tooDeep, two));
+            const __m256i change = ChangesWide(bw + c, bw + c - 1);
+            // No depth of the 32 above its left neighbour's (the carry for the first) plus their colour
+            // change: the scan would leave them all as they are.
+            const __m256i before =
+                _mm256_alignr_epi8(start, _mm256_permute2x128_si256(start, carry, 0x02), 15);
+            const __m256i bound = _mm256_adds_epu8(before, change);
+            if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(start, bound), bound)) == -1) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + c), start);
+                carry = _mm256_broadcastb_epi8(_mm_srli_si128(_mm256_extracti128_si256(start, 1), 15));
+                continue;
+            }
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + c),
+                                ScanRightWide(start, change, carry, fills));
         }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + c), ScanRightWide(start, change, carry, fills));
+        if (c >= cols || cols - lanes < 1) break;
+        c = cols - lanes;
+        carry = _mm256_set1_epi8(static_cast<char>(d[c - 1]));
     }
     return c;
 }
@@ -497,6 +520,11 @@ AZ_WIDE int DeepestWide(const unsigned char* d, int count) noexcept {
     int c = 0;
     for (; c + lanes <= count; c += lanes)
         m = _mm256_max_epu8(m, Load32(d + c));
+    // The last few as the last 32, read twice in part.
+    if (c < count && count >= lanes) {
+        m = _mm256_max_epu8(m, Load32(d + count - lanes));
+        c = count;
+    }
     int deepest = LaneMax(m);
     for (; c < count; ++c)
         deepest = std::max<int>(deepest, d[c]);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "aztec/T_AZ_Options.h"
@@ -46,7 +48,7 @@ constexpr float maxRingSpread = 3.5f;
 constexpr float minProbeDistance = 0.5f; // an edge on the centre pixel counts as half a pixel away
 
 // The ray direction of ray r, in 64ths of a pixel: ray 0 points right, 128 down, 256 left, 384 up.
-void RayDirection(int r, int& dx, int& dy) {
+constexpr void RayDirection(int r, int& dx, int& dy) {
     const int o = r / raysPerOctant;
     const int j = r % raysPerOctant;
     const int n = raysPerOctant;
@@ -90,6 +92,15 @@ int RayMod(int v) {
     return v & (RayCount - 1);
 }
 
+bool SamePixel(const T_int_Point& a, const T_int_Point& b) {
+    static_assert(sizeof(T_int_Point) == sizeof(uint64_t), "a point is two ints");
+    uint64_t u = 0;
+    uint64_t v = 0;
+    std::memcpy(&u, &a, sizeof u);
+    std::memcpy(&v, &b, sizeof v);
+    return u == v;
+}
+
 // The first step from t on, before `end`, at which the ray leaves pixels of `colour`: long stretches
 // of one colour are walked with few values live and the direction's signs fixed, so that the step
 // stays in registers and its division is a shift.
@@ -105,6 +116,39 @@ int Walk(const unsigned char* centre, ptrdiff_t stride, int dx, int dy, int t, i
 }
 using WalkSame = int (*)(const unsigned char*, ptrdiff_t, int, int, int, int, unsigned char);
 
+// The step at which ray r + 1 first meets another pixel than ray r (both from the same centre): before
+// it the two rays walk the same pixels. The step is below 65 for every pair.
+struct FirstApartTable {
+    int step[RayCount] = {};
+    constexpr FirstApartTable() {
+        auto at = [](int r, int t, int& x, int& y) {
+            int dx = 0;
+            int dy = 0;
+            RayDirection(r, dx, dy);
+            const unsigned u = static_cast<unsigned>(t);
+            x = (dx < 0 ? -1 : 1) *
+                static_cast<int>(u * static_cast<unsigned>(dx < 0 ? -dx : dx) / raysPerOctant);
+            y = (dy < 0 ? -1 : 1) *
+                static_cast<int>(u * static_cast<unsigned>(dy < 0 ? -dy : dy) / raysPerOctant);
+        };
+        for (int r = 0; r < RayCount; ++r) {
+            int t = 0;
+            for (;; ++t) {
+                int x0 = 0;
+                int y0 = 0;
+                int x1 = 0;
+                int y1 = 0;
+                at(r, t, x0, y0);
+                at((r + 1) % RayCount, t, x1, y1);
+                if (x0 != x1 || y0 != y1) break;
+            }
+            step[r] = t;
+        }
+    }
+};
+// Worked out by the compiler, so that no decode pays for it.
+constexpr FirstApartTable firstApart{};
+
 } // namespace
 
 // Spike test of the ring-corner search: a ray whose neighbours agree within 10 % while it differs from
@@ -115,8 +159,21 @@ xFloat MinDeltaN = 0.1f;
 // The edges ray r meets walking out from c, in order, at most maxEdges: each the pixel on the centre's
 // colour side of a colour change. Answers how many it met before leaving the image.
 int T_AZ_Options::RayEdges(const T_int_Point& c, int r, int maxEdges, T_int_Point* edges) const {
+    int steps[edgesPerRay];
+    unsigned char colours[edgesPerRay];
+    return RayEdges(c, r, std::min(maxEdges, edgesPerRay), edges, steps, colours, 0, 0);
+}
+
+// The same, with the step of each edge and the colour past it, for at most edgesPerRay edges; the
+// first `known` edges (with their steps and colours) are given, the walk resumes at step `from`, past
+// the last of them, with no edge before it. Kept inside the ray loop, where a call costs about a
+// tenth of the walk.
+__attribute__((always_inline)) inline int T_AZ_Options::RayEdges(const T_int_Point& c, int r, int maxEdges,
+                                                                 T_int_Point* edges, int* steps,
+                                                                 unsigned char* colours, int known,
+                                                                 int from) const {
     const unsigned char centreColour = BW[c.y][c.x];
-    const ptrdiff_t stride = BW.MaxCol();
+    const ptrdiff_t stride = BW.Stride();
     const unsigned char* centre = BW[0] + c.y * stride + c.x;
     int dx = 0;
     int dy = 0;
@@ -148,16 +205,18 @@ int T_AZ_Options::RayEdges(const T_int_Point& c, int r, int maxEdges, T_int_Poin
         limit(dx, dx > 0 ? ImageCols - 2 - c.x : c.x - 2);
         limit(dy, dy > 0 ? ImageRows - 2 - c.y : c.y - 2);
     }
-    unsigned char colour = centreColour;
-    int t = 0;
-    int k = 0;
+    unsigned char colour = known > 0 ? colours[known - 1] : centreColour;
+    int t = from;
+    int k = known;
     for (; k < maxEdges; ++k) {
         t = walk(centre, stride, static_cast<int>(ax), static_cast<int>(ay), t, end, colour);
         if (t >= end) break;
         const T_int_Point q = at(t);
-        const unsigned char here = BWAt(q);
+        const unsigned char here = centre[static_cast<ptrdiff_t>(q.y - c.y) * stride + (q.x - c.x)];
         colour = here;
         edges[k] = here == centreColour ? q : (t > 0 ? at(t - 1) : c);
+        steps[k] = t;
+        colours[k] = here;
         ++t;
     }
     return k;
@@ -193,11 +252,24 @@ void T_AZ_Options::FindGPointsOnly(int i) {
     const T_int_Point c = Center[i];
     CenterDark = BW[c.y][c.x] < 128 ? 1 : 0;
     RingsMeasured = true;
+    // Neighbouring rays walk the same pixels up to the step where they part: a ray takes over the
+    // edges its predecessor met before that step and walks on from there, which leaves about a third
+    // of the steps near a small bullseye unwalked.
     // Only the rings a ray can reach are written (and read). Each entry is written once: the edges the
     // ray met, then zeros for the rings it left the image before.
+    T_int_Point edges[edgesPerRay];
+    int steps[edgesPerRay];
+    unsigned char colours[edgesPerRay];
+    int found = 0;
     for (int r = 0; r < RayCount; ++r) {
-        T_int_Point edges[edgesPerRay];
-        const int found = RayEdges(c, r, edgesPerRay, edges);
+        int known = 0;
+        int from = 0;
+        if (r > 0) {
+            from = firstApart.step[r - 1];
+            while (known < found && steps[known] < from)
+                ++known;
+        }
+        found = RayEdges(c, r, edgesPerRay, edges, steps, colours, known, from);
         for (int k = 0; k < found; ++k) {
             const T_int_Point& edge = edges[k];
             TAztecOnly entry;
@@ -232,7 +304,8 @@ int T_AZ_Options::FindGPoints_XX(T_int_Point&, TAztecOnly* ray, int n, TCornerOf
     float around[RayCount + 2 * trendWindow];
     const int rays = std::min(n, RayCount);
     for (int i = -trendWindow; i < rays + trendWindow; ++i)
-        around[i + trendWindow] = ray[Mod(i, n)].Distance.value;
+        around[i + trendWindow] =
+            ray[n >= trendWindow ? (i < 0 ? i + n : (i >= n ? i - n : i)) : Mod(i, n)].Distance.value;
     const float* distance = around + trendWindow;
     for (int i = 0; i < rays; ++i) {
         float t = 0;
@@ -293,20 +366,24 @@ void T_AZ_Options::FindGPointsL(int i) {
         // that hits another pixel than the ray before it (so that the runs crossing ray 0 are whole):
         // the nearest different neighbour of a ray is then one step past its run instead of a search
         // of up to 126 rays. When all rays hit one pixel, every ray is passed over.
+        // Whether ray s hits the pixel of ray s - 1, both coordinates compared at once.
+        bool asBefore[RayCount];
+        for (int s = 0; s < RayCount; ++s)
+            asBefore[s] = SamePixel(ring[s].Point, ring[RayMod(s - 1)].Point);
         int start = -1;
         for (int s = 0; s < RayCount && start < 0; ++s)
-            if (ring[s].Point != ring[RayMod(s - 1)].Point) start = s;
+            if (!asBefore[s]) start = s;
         if (start < 0) continue;
         int sameBefore[RayCount];
         int sameAfter[RayCount];
         for (int i = 0, run = 0; i < RayCount; ++i) {
             const int s = RayMod(start + i);
-            run = ring[s].Point == ring[RayMod(s - 1)].Point ? std::min(run + 1, neighbourSearch - 1) : 0;
+            run = asBefore[s] ? std::min(run + 1, neighbourSearch - 1) : 0;
             sameBefore[s] = run;
         }
         for (int i = 0, run = 0; i < RayCount; ++i) {
             const int s = RayMod(start - 1 - i);
-            run = ring[s].Point == ring[RayMod(s + 1)].Point ? std::min(run + 1, neighbourSearch - 1) : 0;
+            run = asBefore[RayMod(s + 1)] ? std::min(run + 1, neighbourSearch - 1) : 0;
             sameAfter[s] = run;
         }
         // The count and the distance of the corner being filled stay in registers; a corner slot
@@ -320,7 +397,11 @@ void T_AZ_Options::FindGPointsL(int i) {
             // the search) see the same ray, neighbours and distances as the two before them, which
             // leave nothing for a third to change: a step that sets a corner makes the next one find
             // nothing larger, and one that completes a corner cannot follow a step of the same distance.
-            if (s >= 2 && sameBefore[r] >= 2 && sameBefore[r] + sameAfter[r] < neighbourSearch - 2) continue;
+            // The rest of the run is passed over too: along it sameBefore grows as sameAfter shrinks.
+            if (s >= 2 && sameBefore[r] >= 2 && sameBefore[r] + sameAfter[r] < neighbourSearch - 2) {
+                s += sameAfter[r];
+                continue;
+            }
             const TAztecOnly& cur = ring[r];
             const TAztecOnly& prev = ring[RayMod(s - sameBefore[r] - 1)];
             const TAztecOnly& next = ring[RayMod(s + sameAfter[r] + 1)];
