@@ -365,6 +365,25 @@ namespace {
 // the tails are kept in low and high themselves and read before they are overwritten (the answers are
 // written from the end backward), the heads in headLow and headHigh (n ints each). Both extremes in one
 // pass share the reads and the loop.
+// The answers of slidingRange for the windows wholly inside the profile, samples i down to reach, eight
+// at a time while eight are left; answers the sample below the last one written. The tails read lie
+// below the eight written, so none is read after it is written.
+__attribute__((target("avx2"))) int wholeWindowsWide(int* low, int* high, const int* headLow,
+                                                     const int* headHigh, int reach, int i) {
+    for (; i - 7 >= reach; i -= 8) {
+        const int at = i - 7;
+        const auto* tailLow = reinterpret_cast<const __m256i*>(low + at - reach);
+        const auto* tailHigh = reinterpret_cast<const __m256i*>(high + at - reach);
+        const auto* nextLow = reinterpret_cast<const __m256i*>(headLow + at + reach);
+        const auto* nextHigh = reinterpret_cast<const __m256i*>(headHigh + at + reach);
+        const __m256i lo = _mm256_min_epi32(_mm256_loadu_si256(tailLow), _mm256_loadu_si256(nextLow));
+        const __m256i hi = _mm256_max_epi32(_mm256_loadu_si256(tailHigh), _mm256_loadu_si256(nextHigh));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(low + at), lo);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(high + at), hi);
+    }
+    return i;
+}
+
 void slidingRange(const int* v, int n, int reach, int* low, int* high, int* headLow, int* headHigh) {
     if (n <= 0) return;
     const int w = 2 * reach + 1;
@@ -389,14 +408,9 @@ void slidingRange(const int* v, int n, int reach, int* low, int* high, int* head
             high[i] = hi;
         }
     }
-    for (int i = n - 1; i >= 0; --i) {
-        // A window wholly inside the profile is w samples long: in one block only when it starts one, and
-        // then that block's tail and head both hold its extremes. The pair serves it without divisions.
-        if (i >= reach && i + reach < n) {
-            low[i] = std::min(low[i - reach], headLow[i + reach]);
-            high[i] = std::max(high[i - reach], headHigh[i + reach]);
-            continue;
-        }
+    // Each answer reads a tail at or before its own sample, so the answers are written from the end
+    // backward: the windows past the profile's end, those wholly inside it, then those past its start.
+    auto partial = [&](int i) {
         const int from = std::max(i - reach, 0), to = std::min(i + reach, n - 1);
         // In one block only when the window starts it (or starts the profile), or ends the profile.
         if (from / w != to / w) {
@@ -409,7 +423,19 @@ void slidingRange(const int* v, int n, int reach, int* low, int* high, int* head
             low[i] = low[from];
             high[i] = high[from];
         }
+    };
+    int i = n - 1;
+    for (; i >= 0 && i + reach >= n; --i)
+        partial(i);
+    // A window wholly inside the profile is w samples long: in one block only when it starts one, and
+    // then that block's tail and head both hold its extremes. The pair serves it without divisions.
+    if (HasWideVectors()) i = wholeWindowsWide(low, high, headLow, headHigh, reach, i);
+    for (; i >= reach; --i) {
+        low[i] = std::min(low[i - reach], headLow[i + reach]);
+        high[i] = std::max(high[i - reach], headHigh[i + reach]);
     }
+    for (; i >= 0; --i)
+        partial(i);
 }
 
 } // namespace

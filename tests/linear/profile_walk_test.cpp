@@ -190,4 +190,47 @@ TEST(LinearProfileWalk, SegmentSearchMeasuresSegmentsAsAPixelWalk) {
         }
 }
 
+// The second reading's envelopes against windows searched sample by sample: with a narrowest width of 2
+// the envelope reaches 6 samples either side (three narrowest widths) and the wider one eight times
+// that; where the envelope spans less than the wider one it is widened to that span round its middle.
+TEST(LinearProfileWalk, EnvelopesAreTheExtremesOfTheirWindows) {
+    Bench b(20, 20);
+    T_L_Decoder& d = *b.d;
+    std::mt19937 rng(7);
+    const int reach = 6, wideReach = 8 * reach;
+    for (int length : {3, 10, 13, 20, 97, 98, 99, 100, 101, 300, 1201})
+        for (int kind = 0; kind < 4; ++kind) {
+            SCOPED_TRACE(testing::Message() << "length " << length << " kind " << kind);
+            const std::vector<int> g = profile(kind, length, rng);
+            d.ScanLen = length;
+            for (int i = 0; i < length; ++i)
+                d.ScanVal[i] = 5 * g[static_cast<size_t>(i)];
+            d.Narrowest = 2;
+            std::vector<int> orig(d.ScanVal, d.ScanVal + length), sharp(orig);
+            for (int i = 1; i + 1 < length; ++i)
+                sharp[static_cast<size_t>(i)] +=
+                    (2 * orig[static_cast<size_t>(i)] - orig[static_cast<size_t>(i - 1)] -
+                     orig[static_cast<size_t>(i + 1)]) /
+                    2;
+            d.prepareSecondReading();
+            auto window = [length](const std::vector<int>& v, int i, int r) {
+                const auto first = v.begin() + std::max(i - r, 0),
+                           last = v.begin() + std::min(i + r, length - 1) + 1;
+                return std::make_pair(*std::min_element(first, last), *std::max_element(first, last));
+            };
+            for (int i = 0; i < length; ++i) {
+                const auto [wideLow, wideHigh] = window(orig, i, wideReach);
+                auto [low, high] = window(sharp, i, reach);
+                const int span = wideHigh - wideLow;
+                if (high - low < span) {
+                    const int mid = (high + low) / 2;
+                    low = mid - span / 2;
+                    high = mid + span / 2;
+                }
+                ASSERT_EQ(d.EnvLow[i], low) << i;
+                ASSERT_EQ(d.EnvHigh[i], high) << i;
+            }
+        }
+}
+
 } // namespace
