@@ -101,6 +101,9 @@ SegmentShape segmentShape(const uint8_t* q, int from, int to) {
         out.turns += turning(0, q[0]);
         ++i;
     }
+    // Each turning sample is a lane of ones; its low bit, summed across the lanes, counts it.
+    const __m128i one = _mm_set1_epi8(1);
+    __m128i counted = zero;
     for (; i + 16 <= to - 1; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i));
         const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i - 1));
@@ -111,8 +114,9 @@ SegmentShape segmentShape(const uint8_t* q, int from, int to) {
         const __m128i afterAtMost = _mm_cmpeq_epi8(_mm_min_epu8(v, after), after);
         const __m128i turns = _mm_or_si128(_mm_andnot_si128(afterAtLeast, atLeastBefore),
                                            _mm_andnot_si128(afterAtMost, atMostBefore));
-        out.turns += __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(turns)));
+        counted = _mm_add_epi64(counted, _mm_sad_epu8(_mm_and_si128(turns, one), zero));
     }
+    out.turns += _mm_cvtsi128_si32(counted) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(counted, counted));
     for (; i < to - 1; ++i)
         out.turns += turning(i, q[i - 1]);
     return out;
