@@ -53,7 +53,8 @@ struct T_L_Decoder {
 
     // Mark grid: cell (r / 4, c / 4) is non-zero inside an accepted symbol.
     uint8_t MarkGrid[kMarkRows][kMarkCols];
-    uint8_t AnyMarked = 0; // some cell is marked: until then no sample needs its cell looked up
+    uint8_t AnyMarked = 0;              // some cell is marked: until then no sample needs its cell looked up
+    AbsPos MarkedFirst{}, MarkedLast{}; // the least and greatest cell row and column marked
 
     // Result store.
     int ResCount = 0;
@@ -343,6 +344,12 @@ struct T_L_Decoder {
 
     // Edge search (edges.cpp) and symbol corners (corners.cpp).
     bool searchborders(int thr, int len);
+    // Whether a sample in first..last lies in a symbol already read.
+    bool crossesMarked(int first, int last) const;
+    // The profile's rises and falls, a bit per sample (edges.cpp).
+    static constexpr int kSlopeWords = (kMaxSamples + 63) / 64 + 1;
+    uint64_t RiseBits[kSlopeWords];
+    uint64_t FallBits[kSlopeWords];
     // Second reading of a line that did not read: the profile sharpened, with its local bar and space
     // envelope; restoreProfile puts back the profile as sampled for grading.
     void prepareSecondReading();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <emmintrin.h>
 
 #include "linear/decoder.h"
 #include "linear/numeric.h"
@@ -47,6 +48,79 @@ static_assert(T_L_Decoder::kCoarseReach >=
 // longer than the stretch reaches its ends and is read whole. Larger reads fewer lines twice; smaller
 // reads less of each. At 400 no line of an image up to 801 pixels is cut.
 constexpr int kReadReach = 400;
+
+// What the segment search needs of a segment q[from..to - 1] of a line: its least and greatest level,
+// its turns (samples at least as high as the one before and higher than the one after, or the reverse;
+// the first sample is judged against the one before it when there is one, the last always turns), and
+// its activity, the sum of the level ranges of the runs between turns. Between two turns the levels only
+// rise or only fall, so that sum is the sum of the steps between neighbours. Sixteen samples a step.
+struct SegmentShape {
+    int least, most, activity, turns;
+};
+
+SegmentShape segmentShape(const uint8_t* q, int from, int to) {
+    SegmentShape out{q[from], q[from], 0, 1};
+    const __m128i zero = _mm_setzero_si128();
+    int i = from;
+    __m128i low = _mm_set1_epi8(static_cast<char>(q[from])), high = low;
+    for (; i + 16 <= to; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i));
+        low = _mm_min_epu8(low, v);
+        high = _mm_max_epu8(high, v);
+    }
+    alignas(16) uint8_t lanes[2][16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[0]), low);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[1]), high);
+    for (int k = 0; k < 16; ++k) {
+        out.least = std::min(out.least, static_cast<int>(lanes[0][k]));
+        out.most = std::max(out.most, static_cast<int>(lanes[1][k]));
+    }
+    for (; i < to; ++i) {
+        out.least = std::min(out.least, static_cast<int>(q[i]));
+        out.most = std::max(out.most, static_cast<int>(q[i]));
+    }
+
+    __m128i sum = zero;
+    for (i = from + 1; i + 16 <= to; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i - 1));
+        const __m128i step = _mm_or_si128(_mm_subs_epu8(v, before), _mm_subs_epu8(before, v));
+        sum = _mm_add_epi64(sum, _mm_sad_epu8(step, zero));
+    }
+    out.activity = _mm_cvtsi128_si32(sum) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sum, sum));
+    for (; i < to; ++i)
+        out.activity += std::abs(q[i] - q[i - 1]);
+
+    // Samples from..to - 2 turn or not by their neighbours; the first one of a line has none before it.
+    i = from;
+    auto turning = [q](int at, int before) {
+        const int v = q[at], after = q[at + 1];
+        return (v >= before && v > after) || (v <= before && v < after);
+    };
+    if (i == 0 && i < to - 1) {
+        out.turns += turning(0, q[0]);
+        ++i;
+    }
+    // Each turning sample is a lane of ones; its low bit, summed across the lanes, counts it.
+    const __m128i one = _mm_set1_epi8(1);
+    __m128i counted = zero;
+    for (; i + 16 <= to - 1; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i - 1));
+        const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i + 1));
+        const __m128i atLeastBefore = _mm_cmpeq_epi8(_mm_max_epu8(v, before), v);
+        const __m128i atMostBefore = _mm_cmpeq_epi8(_mm_min_epu8(v, before), v);
+        const __m128i afterAtLeast = _mm_cmpeq_epi8(_mm_max_epu8(v, after), after);
+        const __m128i afterAtMost = _mm_cmpeq_epi8(_mm_min_epu8(v, after), after);
+        const __m128i turns = _mm_or_si128(_mm_andnot_si128(afterAtLeast, atLeastBefore),
+                                           _mm_andnot_si128(afterAtMost, atMostBefore));
+        counted = _mm_add_epi64(counted, _mm_sad_epu8(_mm_and_si128(turns, one), zero));
+    }
+    out.turns += _mm_cvtsi128_si32(counted) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(counted, counted));
+    for (; i < to - 1; ++i)
+        out.turns += turning(i, q[i - 1]);
+    return out;
+}
 
 } // namespace
 
@@ -93,28 +167,11 @@ int T_L_Decoder::getSpos(int& n, int seg, bool horiz, int pos, int start, int en
         const int from = s * seg;
         const int to = s == n - 1 ? len : std::min(from + seg, len);
         Segs[s] = {0, 0};
-        int activity = 0, lo = q[from], hi = lo, least = lo, most = lo;
-        // The segment's last pixel always closes a run, so every pixel reaches least and most through the
-        // range of its run.
-        for (int i = from; i < to; ++i) {
-            const int v = q[i];
-            ++SegHist[v];
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
-            bool turning = true;
-            if (i < to - 1) {
-                const int before = i > 0 ? q[i - 1] : v;
-                const int after = q[i + 1];
-                turning = (v >= before && v > after) || (v <= before && v < after);
-            }
-            if (turning) {
-                activity += hi - lo;
-                ++turns[s];
-                least = std::min(least, lo);
-                most = std::max(most, hi);
-                lo = hi = v;
-            }
-        }
+        const SegmentShape shape = segmentShape(q, from, to);
+        for (int i = from; i < to; ++i)
+            ++SegHist[q[i]];
+        const int least = shape.least, most = shape.most, activity = shape.activity;
+        turns[s] = shape.turns;
         int thr = 0;
         if (turns[s] >= 2 && makeHist(to - from, SegHist, least, most, thr) && thr >= 5) {
             Segs[s] = {thr, activity};

@@ -1,9 +1,14 @@
 // Edge search: the swings of a grey profile become borders placed where each swing crosses its middle
 // level; the strong ones form the alternating edge list, the weak ones are ranked for later promotion.
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
+#include <immintrin.h>
+#include <type_traits>
 
 #include "linear/decoder.h"
+#include "wide_vectors.h"
 
 namespace {
 
@@ -29,6 +34,44 @@ struct WeakTracker {
     int index;
 };
 
+// The slopes of a profile of n samples as bits: bit i of rises is set where s[i + 1] > s[i], of falls
+// where s[i + 1] < s[i], for i in 0..n - 2 (the bits past them clear), and a word of ones after them.
+// Four samples a compare, sixty-four a word.
+void slopeBits(const int* s, int n, uint64_t* rises, uint64_t* falls) {
+    const int pairs = n - 1;
+    const int words = (pairs + 63) / 64;
+    for (int w = 0; w < words; ++w) {
+        const int base = w * 64;
+        uint64_t up = 0, down = 0;
+        if (base + 64 < n) {
+            for (int g = 0; g < 64; g += 4) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + base + g));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + base + g + 1));
+                up |= static_cast<uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(b, a)))) << g;
+                down |= static_cast<uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(a, b)))) << g;
+            }
+        } else {
+            for (int i = base; i < pairs; ++i) {
+                up |= static_cast<uint64_t>(s[i + 1] > s[i]) << (i - base);
+                down |= static_cast<uint64_t>(s[i + 1] < s[i]) << (i - base);
+            }
+        }
+        rises[w] = up;
+        falls[w] = down;
+    }
+    rises[words] = falls[words] = ~uint64_t{0};
+}
+
+// The first set bit at or after `from`; the word of ones after the profile's words ends the search
+// there (an index past the profile's last slope) when none of theirs is left.
+int nextBit(const uint64_t* bits, int from) {
+    int w = from >> 6;
+    uint64_t b = bits[w] & (~uint64_t{0} << (from & 63));
+    while (b == 0)
+        b = bits[++w];
+    return (w << 6) | __builtin_ctzll(b);
+}
+
 } // namespace
 
 bool T_L_Decoder::searchborders(int thr, int len) {
@@ -51,144 +94,172 @@ bool T_L_Decoder::searchborders(int thr, int len) {
     WeakTracker rising{resetValue, -1}, falling{resetValue, -1};
     int pending = 0;
 
-    // Initial trend: the pass looks first for a maximum when the profile starts by rising.
-    bool lookMax = false;
-    for (int i = 1; i < ScanLen; ++i)
-        if (S[i] != S[i - 1]) {
-            lookMax = S[i] > S[i - 1];
-            break;
-        }
-
     // Read once: the stores into the border table below could alias them for the compiler.
     const int scanLen = ScanLen;
-    const bool anyMarked = AnyMarked != 0, localSwings = LocalSwings != 0;
+    const bool localSwings = LocalSwings != 0;
+    slopeBits(S, scanLen, RiseBits, FallBits);
+    // Initial trend: the pass looks first for a maximum when the profile starts by rising.
+    bool lookMax = nextBit(RiseBits, 0) < nextBit(FallBits, 0);
     // The counts live in registers through the walk: stored into the tables beside them, they would be
     // reloaded after every border written.
-    int borderCount = 0, edgeCount = 0;
-    int prev = S[0], cur = S[1];
+    int borderCount = 0, edgeCount = 0, peakCount = PQ.PeakCount;
     int low = S[0], high = S[0], lowIdx = 0, highIdx = 0;
-    bool seenUnmarked = false, inMarked = false;
-    for (int i = 1; i <= scanLen - 2; ++i) {
-        int next;
-        // A symbol already read is one neutral sample: no edges inside it.
-        if (anyMarked && Marked(ScanRow[i + 1], ScanCol[i + 1])) {
-            if (!seenUnmarked || inMarked) continue;
-            inMarked = true;
-            next = (low + high) / 2;
+
+    // A swing ends at sample i (an extreme of level cur): its border, placed where the swing crosses its
+    // middle level, joins the table, and a strong one the alternating edge list. The kind of extreme is
+    // a type (std::true_type: a maximum), so each kind's body is compiled without the other's tests.
+    // Answers false when the tables are full.
+    auto record = [&](auto maxKind, int i, int cur) __attribute__((always_inline)) {
+        constexpr bool atMax = decltype(maxKind)::value;
+        int n = borderCount;
+        if (n > kMaxBorders - 2) return false;
+        if (peakCount < kMaxPeaks) PQ.Peaks[peakCount++] = {i, cur};
+        const int c = std::abs(high - low);
+        const int strongLimit = localSwings ? localLimits(i) : thr;
+        if (c < m) {
+            Borders[n].Pos = -1.0f;
+            ++pending;
         } else {
-            seenUnmarked = true;
-            inMarked = false;
-            next = S[i + 1];
-        }
-        if (cur < low) {
-            low = cur;
-            lowIdx = i;
-        } else if (cur > high) {
-            high = cur;
-            highIdx = i;
-        }
-        const bool last = i == scanLen - 2;
-        const bool record =
-            lookMax ? ((prev <= cur && next < cur) || last) : ((cur <= prev && cur < next) || last);
-        if (record) {
-            int n = borderCount;
-            if (n > kMaxBorders - 2) break;
-            PQ.addPeak(i, cur);
-            const int c = std::abs(high - low);
-            const int strongLimit = localSwings ? localLimits(i) : thr;
-            if (c < m) {
-                Borders[n].Pos = -1.0f;
-                ++pending;
-            } else {
-                borderCount = std::max(borderCount - (pending / 2) * 2, 0);
-                pending = 0;
-                n = borderCount;
-                TBorder& b = Borders[n];
-                float v = lookMax ? (low + cur) / 2.0f : (high + cur) / 2.0f;
-                // A thin element that does not reach the envelope keeps its width when its edge sits
-                // at the envelope's middle, not at the middle of its own smaller swing.
-                if (localSwings) {
-                    const float mid = (EnvHigh[i] + EnvLow[i]) / 2.0f;
-                    const float lo = static_cast<float>(lookMax ? low : cur),
-                                hi = static_cast<float>(lookMax ? cur : high);
-                    if (mid > lo && mid < hi) v = mid;
-                }
-                const int stopIdx = lookMax ? lowIdx : highIdx;
-                int j = std::min(i, scanLen - 2);
-                while (j >= stopIdx && (lookMax ? S[j] > v : S[j] < v))
-                    --j;
-                if (j >= stopIdx) {
-                    const int d = S[j + 1] - S[j];
-                    b.Pos = d != 0 ? static_cast<float>(j) +
-                                         (v - static_cast<float>(S[j])) / static_cast<float>(d)
-                                   : static_cast<float>(j);
-                } else {
-                    b.Pos = static_cast<float>(stopIdx - 1);
-                }
-            }
+            borderCount = std::max(borderCount - (pending / 2) * 2, 0);
+            pending = 0;
+            n = borderCount;
             TBorder& b = Borders[n];
-            b.Contrast = c;
-            b.Rank = -1;
-            b.Strong = c > strongLimit;
-            if (edgeCount > kMaxEdges - 3) break;
-            if (!b.Strong) {
-                WeakTracker& t = lookMax ? rising : falling;
-                if (c > t.value && c >= m) t = {c, n};
+            float v = atMax ? (low + cur) / 2.0f : (high + cur) / 2.0f;
+            // A thin element that does not reach the envelope keeps its width when its edge sits
+            // at the envelope's middle, not at the middle of its own smaller swing.
+            if (localSwings) {
+                const float mid = (EnvHigh[i] + EnvLow[i]) / 2.0f;
+                const float lo = static_cast<float>(atMax ? low : cur),
+                            hi = static_cast<float>(atMax ? cur : high);
+                if (mid > lo && mid < hi) v = mid;
+            }
+            const int stopIdx = atMax ? lowIdx : highIdx;
+            int j = std::min(i, scanLen - 2);
+            while (j >= stopIdx && (atMax ? S[j] > v : S[j] < v))
+                --j;
+            if (j >= stopIdx) {
+                const int d = S[j + 1] - S[j];
+                b.Pos = d != 0
+                            ? static_cast<float>(j) + (v - static_cast<float>(S[j])) / static_cast<float>(d)
+                            : static_cast<float>(j);
             } else {
-                if (edgeCount == 0) {
-                    const bool even = (n % 2) == 0;
-                    if (lookMax) {
-                        EdgePolarity = even ? 0 : 1;
-                    } else {
-                        EdgePolarity = even ? 1 : 0;
-                    }
-                    if (!even) edgeCount = 1;
-                    EdgeList[edgeCount++] = n;
-                } else if ((n % 2) == (edgeCount % 2)) {
+                b.Pos = static_cast<float>(stopIdx - 1);
+            }
+        }
+        TBorder& b = Borders[n];
+        b.Contrast = c;
+        b.Rank = -1;
+        b.Strong = c > strongLimit;
+        if (edgeCount > kMaxEdges - 3) return false;
+        if (!b.Strong) {
+            WeakTracker& t = atMax ? rising : falling;
+            if (c > t.value && c >= m) t = {c, n};
+        } else {
+            if (edgeCount == 0) {
+                const bool even = (n % 2) == 0;
+                EdgePolarity = even == atMax ? 0 : 1;
+                if (!even) edgeCount = 1;
+                EdgeList[edgeCount++] = n;
+            } else if ((n % 2) == (edgeCount % 2)) {
+                EdgeList[edgeCount++] = n;
+            } else {
+                // Two edges of one kind in a row: the opposite edge between them is missing.
+                WeakTracker& t = atMax ? falling : rising;
+                if (t.index >= 0) {
+                    Borders[t.index].Strong = 1;
+                    EdgeList[edgeCount++] = t.index;
                     EdgeList[edgeCount++] = n;
                 } else {
-                    // Two edges of one kind in a row: the opposite edge between them is missing.
-                    WeakTracker& t = lookMax ? falling : rising;
-                    if (t.index >= 0) {
-                        Borders[t.index].Strong = 1;
-                        EdgeList[edgeCount++] = t.index;
-                        EdgeList[edgeCount++] = n;
+                    const int q = EdgeList[edgeCount - 1];
+                    if (c < Borders[q].Contrast) {
+                        Borders[q].Contrast += c;
+                        borderCount = q;
+                        n = q;
                     } else {
-                        const int q = EdgeList[edgeCount - 1];
-                        if (c < Borders[q].Contrast) {
-                            Borders[q].Contrast += c;
-                            borderCount = q;
-                            n = q;
-                        } else {
-                            b.Contrast += Borders[q].Contrast;
-                            Borders[q].Contrast = 0;
-                            Borders[q].Strong = 0;
-                            EdgeList[edgeCount - 1] = n;
-                        }
+                        b.Contrast += Borders[q].Contrast;
+                        Borders[q].Contrast = 0;
+                        Borders[q].Strong = 0;
+                        EdgeList[edgeCount - 1] = n;
                     }
                 }
-                rising = {resetValue, -1};
-                falling = {resetValue, -1};
             }
-            if (c < 1) {
-                pending = 0;
-            } else {
-                borderCount = n + 1;
-            }
-            if (lookMax) {
-                low = high;
-                lowIdx = highIdx;
-            } else {
-                high = low;
-                highIdx = lowIdx;
-            }
-            lookMax = !lookMax;
+            rising = {resetValue, -1};
+            falling = {resetValue, -1};
         }
-        prev = cur;
-        cur = next;
+        if (c < 1) {
+            pending = 0;
+        } else {
+            borderCount = n + 1;
+        }
+        if (atMax) {
+            low = high;
+            lowIdx = highIdx;
+        } else {
+            high = low;
+            highIdx = lowIdx;
+        }
+        lookMax = !atMax;
+        return true;
+    };
+
+    const int lastIdx = scanLen - 2;
+    if (AnyMarked == 0 || !crossesMarked(2, scanLen - 1)) {
+        // Between two extremes the profile only rises (or only falls): the next maximum is the first
+        // fall after the last minimum, reached where its level was first reached, and the profile's
+        // next-to-last sample closes the last swing. Found from the slope bits, the walk visits only the
+        // extremes.
+        auto firstOfLevel = [S](int i) {
+            const int level = S[i];
+            while (i > 0 && S[i - 1] == level)
+                --i;
+            return i;
+        };
+        for (int i = 1; i <= lastIdx;) {
+            const int r = std::min(nextBit(lookMax ? FallBits : RiseBits, i), lastIdx);
+            if (lookMax) {
+                high = S[r];
+                highIdx = firstOfLevel(r);
+                if (!record(std::true_type{}, r, high)) break;
+            } else {
+                low = S[r];
+                lowIdx = firstOfLevel(r);
+                if (!record(std::false_type{}, r, low)) break;
+            }
+            i = r + 1;
+        }
+    } else {
+        // Sample by sample: a symbol already read is one neutral sample, no edges inside it.
+        int prev = S[0], cur = S[1];
+        bool seenUnmarked = false, inMarked = false;
+        for (int i = 1; i <= lastIdx; ++i) {
+            int next;
+            if (Marked(ScanRow[i + 1], ScanCol[i + 1])) {
+                if (!seenUnmarked || inMarked) continue;
+                inMarked = true;
+                next = (low + high) / 2;
+            } else {
+                seenUnmarked = true;
+                inMarked = false;
+                next = S[i + 1];
+            }
+            if (cur < low) {
+                low = cur;
+                lowIdx = i;
+            } else if (cur > high) {
+                high = cur;
+                highIdx = i;
+            }
+            const bool last = i == lastIdx;
+            if (lookMax ? ((prev <= cur && next < cur) || last) : ((cur <= prev && cur < next) || last)) {
+                if (!(lookMax ? record(std::true_type{}, i, cur) : record(std::false_type{}, i, cur))) break;
+            }
+            prev = cur;
+            cur = next;
+        }
     }
     BorderCount = borderCount;
     EdgeCount = edgeCount;
+    PQ.PeakCount = peakCount;
     if (EdgeCount < 4) return false;
 
     // Weak borders in ascending order of contrast; of equal contrasts the later border comes first (the
@@ -218,6 +289,60 @@ bool T_L_Decoder::searchborders(int thr, int len) {
     return true;
 }
 
+namespace {
+
+// The least and greatest of rows[first..] and cols[first..], eight samples a step while eight are left
+// before `last`; answers the first sample not yet taken in.
+__attribute__((target("avx2"))) int boundsWide(const int* rows, const int* cols, int first, int last,
+                                               int& rowLow, int& rowHigh, int& colLow, int& colHigh) {
+    if (last - first + 1 < 8) return first;
+    __m256i rl = _mm256_set1_epi32(INT_MAX), rh = _mm256_set1_epi32(INT_MIN);
+    __m256i cl = rl, ch = rh;
+    int i = first;
+    for (; i + 8 <= last + 1; i += 8) {
+        const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows + i));
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols + i));
+        rl = _mm256_min_epi32(rl, r);
+        rh = _mm256_max_epi32(rh, r);
+        cl = _mm256_min_epi32(cl, c);
+        ch = _mm256_max_epi32(ch, c);
+    }
+    alignas(32) int v[4][8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(v[0]), rl);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(v[1]), rh);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(v[2]), cl);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(v[3]), ch);
+    for (int k = 0; k < 8; ++k) {
+        rowLow = std::min(rowLow, v[0][k]);
+        rowHigh = std::max(rowHigh, v[1][k]);
+        colLow = std::min(colLow, v[2][k]);
+        colHigh = std::max(colHigh, v[3][k]);
+    }
+    return i;
+}
+
+} // namespace
+
+bool T_L_Decoder::crossesMarked(int first, int last) const {
+    // Most lines pass beside the symbols read: the samples' bounds, a few instructions a sample, clear
+    // them of every marked cell at once.
+    int rowLow = INT_MAX, rowHigh = INT_MIN, colLow = INT_MAX, colHigh = INT_MIN;
+    int i = first;
+    if (HasWideVectors()) i = boundsWide(ScanRow, ScanCol, first, last, rowLow, rowHigh, colLow, colHigh);
+    for (; i <= last; ++i) {
+        rowLow = std::min(rowLow, ScanRow[i]);
+        rowHigh = std::max(rowHigh, ScanRow[i]);
+        colLow = std::min(colLow, ScanCol[i]);
+        colHigh = std::max(colHigh, ScanCol[i]);
+    }
+    if (first > last || (rowHigh >> 2) < MarkedFirst.row || (rowLow >> 2) > MarkedLast.row ||
+        (colHigh >> 2) < MarkedFirst.col || (colLow >> 2) > MarkedLast.col)
+        return false;
+    for (int i = first; i <= last; ++i)
+        if (Marked(ScanRow[i], ScanCol[i])) return true;
+    return false;
+}
+
 bool T_L_Decoder::search(const int* list, int n, int value, int& position) {
     int lo = 0, hi = n;
     while (lo < hi) {
@@ -240,6 +365,25 @@ namespace {
 // the tails are kept in low and high themselves and read before they are overwritten (the answers are
 // written from the end backward), the heads in headLow and headHigh (n ints each). Both extremes in one
 // pass share the reads and the loop.
+// The answers of slidingRange for the windows wholly inside the profile, samples i down to reach, eight
+// at a time while eight are left; answers the sample below the last one written. The tails read lie
+// below the eight written, so none is read after it is written.
+__attribute__((target("avx2"))) int wholeWindowsWide(int* low, int* high, const int* headLow,
+                                                     const int* headHigh, int reach, int i) {
+    for (; i - 7 >= reach; i -= 8) {
+        const int at = i - 7;
+        const auto* tailLow = reinterpret_cast<const __m256i*>(low + at - reach);
+        const auto* tailHigh = reinterpret_cast<const __m256i*>(high + at - reach);
+        const auto* nextLow = reinterpret_cast<const __m256i*>(headLow + at + reach);
+        const auto* nextHigh = reinterpret_cast<const __m256i*>(headHigh + at + reach);
+        const __m256i lo = _mm256_min_epi32(_mm256_loadu_si256(tailLow), _mm256_loadu_si256(nextLow));
+        const __m256i hi = _mm256_max_epi32(_mm256_loadu_si256(tailHigh), _mm256_loadu_si256(nextHigh));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(low + at), lo);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(high + at), hi);
+    }
+    return i;
+}
+
 void slidingRange(const int* v, int n, int reach, int* low, int* high, int* headLow, int* headHigh) {
     if (n <= 0) return;
     const int w = 2 * reach + 1;
@@ -264,14 +408,9 @@ void slidingRange(const int* v, int n, int reach, int* low, int* high, int* head
             high[i] = hi;
         }
     }
-    for (int i = n - 1; i >= 0; --i) {
-        // A window wholly inside the profile is w samples long: in one block only when it starts one, and
-        // then that block's tail and head both hold its extremes. The pair serves it without divisions.
-        if (i >= reach && i + reach < n) {
-            low[i] = std::min(low[i - reach], headLow[i + reach]);
-            high[i] = std::max(high[i - reach], headHigh[i + reach]);
-            continue;
-        }
+    // Each answer reads a tail at or before its own sample, so the answers are written from the end
+    // backward: the windows past the profile's end, those wholly inside it, then those past its start.
+    auto partial = [&](int i) {
         const int from = std::max(i - reach, 0), to = std::min(i + reach, n - 1);
         // In one block only when the window starts it (or starts the profile), or ends the profile.
         if (from / w != to / w) {
@@ -284,7 +423,19 @@ void slidingRange(const int* v, int n, int reach, int* low, int* high, int* head
             low[i] = low[from];
             high[i] = high[from];
         }
+    };
+    int i = n - 1;
+    for (; i >= 0 && i + reach >= n; --i)
+        partial(i);
+    // A window wholly inside the profile is w samples long: in one block only when it starts one, and
+    // then that block's tail and head both hold its extremes. The pair serves it without divisions.
+    if (HasWideVectors()) i = wholeWindowsWide(low, high, headLow, headHigh, reach, i);
+    for (; i >= reach; --i) {
+        low[i] = std::min(low[i - reach], headLow[i + reach]);
+        high[i] = std::max(high[i - reach], headHigh[i + reach]);
     }
+    for (; i >= 0; --i)
+        partial(i);
 }
 
 } // namespace

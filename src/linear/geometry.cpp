@@ -167,6 +167,9 @@ void T_L_Decoder::MarkRect(const int* corners) {
                 neg += e <= 0;
             }
             if (pos == 4 || neg == 4) {
+                if (!AnyMarked) MarkedFirst = MarkedLast = {r, c};
+                MarkedFirst = {std::min(MarkedFirst.row, r), std::min(MarkedFirst.col, c)};
+                MarkedLast = {std::max(MarkedLast.row, r), std::max(MarkedLast.col, c)};
                 MarkGrid[r][c] = 1;
                 AnyMarked = 1;
             }
