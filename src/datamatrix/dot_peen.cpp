@@ -23,6 +23,13 @@ constexpr int dotSizeCode[dm::dpc + 1] = {0,  1,  3,  5,  6,  7,  8,  9,  10, 11
 // so rough that it only just reads, about 60%). A lower share would pass over such symbols.
 constexpr int mostlyLightPercent = 90;
 
+// A dot image sample above this level is an edge; a cell with at least this many of its nine samples
+// on an edge is light.
+constexpr int lightLevel = 24;
+constexpr int lightSamples = 4;
+// Cells of a row marked per chunk, their pixel columns counted first into a buffer on the stack.
+constexpr int markChunk = 256;
+
 // Columns of a chunk of the closing, computed into a buffer before they are written back.
 constexpr int closeChunk = 256;
 
@@ -184,18 +191,25 @@ int TDMDecoder::MarkBW() {
     for (int r = 0; r <= lastRow + 1 && r < CellMapRows; r++)
         std::fill(CellRows[r], CellRows[r] + std::max(fillCols, 0), dm::Examined_Flag);
     // Rows in locals: a store into the cell map could otherwise change the row tables, which would
-    // then be read again for every sample.
+    // then be read again for every sample. Each chunk first counts the light samples of its pixel
+    // columns down the cell's three rows (in lanes), then adds the cell's three columns.
     int lightCells = 0;
     for (int r = 1; r < lastRow; r++) {
-        const uint8_t* rows[3] = {WorkRows[3 * r - 1], WorkRows[3 * r], WorkRows[3 * r + 1]};
+        const uint8_t* above = WorkRows[3 * r - 1];
+        const uint8_t* mid = WorkRows[3 * r];
+        const uint8_t* below = WorkRows[3 * r + 1];
         uint8_t* cells = CellRows[r];
-        for (int c = 1; c < lastCol; c++) {
-            int light = 0;
-            for (const uint8_t* row : rows)
-                light += (row[3 * c - 1] > 24) + (row[3 * c] > 24) + (row[3 * c + 1] > 24);
-            if (light >= 4) {
-                cells[c] = dm::White_Flag;
-                lightCells++;
+        uint8_t column[3 * markChunk];
+        for (int first = 1; first < lastCol; first += markChunk) {
+            const int n = std::min(markChunk, lastCol - first);
+            const int x = 3 * first - 1;
+            for (int i = 0; i < 3 * n; i++)
+                column[i] = static_cast<uint8_t>((above[x + i] > lightLevel) + (mid[x + i] > lightLevel) +
+                                                 (below[x + i] > lightLevel));
+            for (int k = 0; k < n; k++) {
+                const bool light = column[3 * k] + column[3 * k + 1] + column[3 * k + 2] >= lightSamples;
+                cells[first + k] = light ? dm::White_Flag : dm::Examined_Flag;
+                lightCells += light;
             }
         }
     }
