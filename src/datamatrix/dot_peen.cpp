@@ -2,6 +2,8 @@
 // light ring; the dots and their spacing are found, the rings are grown by a grey closing until
 // neighbouring dots merge into solid modules, and the light-on-dark search runs on the result.
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -68,25 +70,64 @@ static_assert(static_cast<int64_t>(pairBucketSide) * pairBucketSide > maxPairSqu
 class PairBuckets {
   public:
     PairBuckets(const TDMDot* dots, int count) : count_(std::clamp(count, 0, dm::maxdotQ)) {
+        int order[dm::maxdotQ];
+        int64_t key[dm::maxdotQ];
         for (int i = 0; i < count_; i++) {
-            order_[i] = i;
-            key_[i] = keyOf(dots[i].row / pairBucketSide, dots[i].col / pairBucketSide);
+            order[i] = i;
+            key[i] = keyOf(dots[i].row / pairBucketSide, dots[i].col / pairBucketSide);
         }
-        std::sort(order_, order_ + count_,
-                  [&](int a, int b) { return key_[a] < key_[b] || (key_[a] == key_[b] && a < b); });
-        for (int k = 0; k < count_; k++)
-            sortedKey_[k] = key_[order_[k]];
+        std::sort(order, order + count_,
+                  [&](int a, int b) { return key[a] < key[b] || (key[a] == key[b] && a < b); });
+        for (int k = 0; k < count_; k++) {
+            const int i = order[k];
+            sortedKey_[k] = key[i];
+            index_[k] = i;
+            place_[k] = PackPlace(dots[i].row, dots[i].col);
+        }
     }
 
-    // Calls visit(j) for every dot j in the dot's bucket and the eight round it.
-    template <typename Visit> void visitNear(const TDMDot& dot, Visit visit) const {
+    // The nearest dot after dot i in the list, the first of several equally near, among the dots
+    // in its bucket and the eight round it: its squared distance times pairIndexRange plus its
+    // index, or noPair when none lies within maxPairSquare. The smallest such value is both the
+    // nearest and, among equals, the first, so the search is a plain minimum over the buckets'
+    // contiguous runs, four dots a step.
+    int32_t nearestLater(int i, const TDMDot& dot) const {
         const int64_t br = dot.row / pairBucketSide, bc = dot.col / pairBucketSide;
+        const __m128i self = _mm_set1_epi32(i);
+        const __m128i place = _mm_set1_epi32(static_cast<int32_t>(PackPlace(dot.row, dot.col)));
+        const __m128i nearEnough = _mm_set1_epi32(static_cast<int32_t>(maxPairSquare) + 1);
+        const __m128i none = _mm_set1_epi32(noPair);
+        __m128i best = none;
+        // Lanes that are nearer and after dot i replace the best.
+        auto consider = [&](__m128i places, __m128i indices) {
+            const __m128i step = _mm_sub_epi16(places, place);
+            const __m128i d2 = _mm_madd_epi16(step, step);
+            const __m128i wanted =
+                _mm_and_si128(_mm_cmpgt_epi32(indices, self), _mm_cmpgt_epi32(nearEnough, d2));
+            const __m128i value = _mm_or_si128(_mm_slli_epi32(d2, pairIndexBits), indices);
+            const __m128i better = _mm_and_si128(wanted, _mm_cmpgt_epi32(best, value));
+            best = _mm_or_si128(_mm_and_si128(better, value), _mm_andnot_si128(better, best));
+        };
         for (int64_t r = br - 1; r <= br + 1; r++) {
-            const int64_t* first = std::lower_bound(sortedKey_, sortedKey_ + count_, keyOf(r, bc - 1));
-            for (int64_t k = first - sortedKey_; k < count_ && sortedKey_[k] <= keyOf(r, bc + 1); k++)
-                visit(order_[k]);
+            int k = static_cast<int>(std::lower_bound(sortedKey_, sortedKey_ + count_, keyOf(r, bc - 1)) -
+                                     sortedKey_);
+            const int end = static_cast<int>(
+                std::upper_bound(sortedKey_ + k, sortedKey_ + count_, keyOf(r, bc + 1)) - sortedKey_);
+            for (; k + 4 <= end; k += 4)
+                consider(_mm_loadu_si128(reinterpret_cast<const __m128i*>(place_ + k)),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(index_ + k)));
+            for (; k < end; k++)
+                consider(_mm_cvtsi32_si128(static_cast<int32_t>(place_[k])), _mm_cvtsi32_si128(index_[k]));
         }
+        int32_t lanes[4];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), best);
+        return std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
     }
+
+    static constexpr int pairIndexBits = 10;
+    static constexpr int32_t pairIndexRange = 1 << pairIndexBits;
+    static constexpr int32_t noPair = INT32_MAX;
+    static_assert(dm::maxdotQ <= pairIndexRange, "a dot's index fits below the range");
 
   private:
     // Rows and columns of dots lie well inside 32 bits, so a bucket's key orders rows first.
@@ -94,10 +135,17 @@ class PairBuckets {
         return bucketRow * (int64_t{1} << 32) + bucketCol;
     }
 
+    // Row and column as the two 16-bit halves of a lane: dot centres lie inside the half-scale
+    // image, below 2^16, and dots of neighbouring buckets differ by less than three bucket sides, so
+    // the lanes' wrapping differences are exact.
+    static uint32_t PackPlace(int row, int col) {
+        return static_cast<uint32_t>(row) << 16 | static_cast<uint32_t>(col);
+    }
+
     int count_;
-    int order_[dm::maxdotQ];
-    int64_t key_[dm::maxdotQ];
     int64_t sortedKey_[dm::maxdotQ];
+    int32_t index_[dm::maxdotQ];
+    uint32_t place_[dm::maxdotQ];
 };
 
 } // namespace
@@ -259,21 +307,12 @@ int TDMDecoder::DotsDensity() {
     int kept = 0;
     for (int i = 0; i < DotCount; i++) {
         if (Dots[i].pairDistance == 0) {
-            int nearest = -1;
-            int64_t least = 0;
             // The nearest later dot, the first of several equally near; further than 48 pixels it is
             // no pair, so only the buckets round the dot's own are looked at.
-            buckets.visitNear(Dots[i], [&](int j) {
-                if (j <= i) return;
-                const int64_t dr = Dots[j].row - Dots[i].row, dc = Dots[j].col - Dots[i].col;
-                const int64_t d2 = dr * dr + dc * dc;
-                if (d2 > maxPairSquare) return;
-                if (nearest < 0 || d2 < least || (d2 == least && j < nearest)) {
-                    nearest = j;
-                    least = d2;
-                }
-            });
-            if (nearest < 0) continue;
+            const int32_t nearestValue = buckets.nearestLater(i, Dots[i]);
+            if (nearestValue == PairBuckets::noPair) continue;
+            const int nearest = static_cast<int>(nearestValue % PairBuckets::pairIndexRange);
+            const int64_t least = nearestValue / PairBuckets::pairIndexRange;
             const int distance = static_cast<int>(std::sqrt(static_cast<double>(least)));
             Dots[i].pairDistance = distance;
             Dots[nearest].pairDistance = distance;
