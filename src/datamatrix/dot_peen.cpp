@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -265,32 +266,35 @@ int TDMDecoder::MarkBW() {
 }
 
 int TDMDecoder::GetDot(int cellRow, int cellCol) {
-    int top = 0;
+    // Only cells inside the ring MarkBW leaves without the light bit are light, so every step stays
+    // on the map without edge checks. Packed stack entries (row << 16 | column) and the map as one
+    // flat array, both in locals: a store into the map could otherwise change the members.
+    uint8_t* const map = CellMap;
+    const size_t stride = static_cast<size_t>(CellMapCols);
+    uint32_t* const stack = SpotStack;
+    int top = 0, cells = 0;
     int64_t sumR = 0, sumC = 0;
-    SpotCellCount = 0;
-    CellRows[cellRow][cellCol] = 0;
-    FillStackRows[top] = static_cast<int16_t>(cellRow);
-    FillStackCols[top] = static_cast<int16_t>(cellCol);
-    top++;
-    static constexpr int stepR[4] = {0, 0, 1, -1};
-    static constexpr int stepC[4] = {1, -1, 0, 0};
+    map[static_cast<size_t>(cellRow) * stride + static_cast<size_t>(cellCol)] = 0;
+    stack[top++] = static_cast<uint32_t>(cellRow) << 16 | static_cast<uint32_t>(cellCol);
+    // Stacks a light neighbour and clears it; a full stack leaves the neighbour light.
+    auto take = [&](uint32_t entry, uint8_t& cell) {
+        if (top >= dm::stacksize || !(cell & dm::White_Flag)) return;
+        cell = 0;
+        stack[top++] = entry;
+    };
     while (top > 0) {
-        top--;
-        const int r = FillStackRows[top], c = FillStackCols[top];
-        SpotCellCount++;
+        const uint32_t entry = stack[--top];
+        const int r = static_cast<int>(entry >> 16), c = static_cast<int>(entry & 0xFFFF);
+        cells++;
         sumR += r;
         sumC += c;
-        for (int k = 0; k < 4 && top < dm::stacksize; k++) {
-            const int nr = r + stepR[k], nc = c + stepC[k];
-            if (nr < 0 || nc < 0 || nr >= CellMapRows || nc >= CellMapCols ||
-                !(CellRows[nr][nc] & dm::White_Flag))
-                continue;
-            CellRows[nr][nc] = 0;
-            FillStackRows[top] = static_cast<int16_t>(nr);
-            FillStackCols[top] = static_cast<int16_t>(nc);
-            top++;
-        }
+        uint8_t* const here = map + static_cast<size_t>(r) * stride + static_cast<size_t>(c);
+        take(entry + 1, here[1]);
+        take(entry - 1, here[-1]);
+        take(entry + 0x10000u, here[stride]);
+        take(entry - 0x10000u, here[-static_cast<ptrdiff_t>(stride)]);
     }
+    SpotCellCount = cells;
     const int n = SpotCellCount;
     if (n > dm::dpc || DotCount >= dm::maxdotQ) return 0;
     Dots[DotCount] =
