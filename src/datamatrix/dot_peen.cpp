@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "datamatrix/TDMDecoder.h"
+#include "datamatrix/cell_scan.h"
 #include "datamatrix/prep_wide.h"
 
 namespace {
@@ -224,14 +225,20 @@ void TDMDecoder::GetAllDots() {
     const int64_t cells =
         static_cast<int64_t>(std::max(CellBounds.lastRow - 1, 0)) * std::max(CellBounds.lastCol - 1, 0);
     DotImageMostlyLight = cells > 0 && 100 * static_cast<int64_t>(MarkBW()) >= mostlyLightPercent * cells;
-    for (int r = 1; r < CellBounds.lastRow; r++)
-        for (int c = 1; c < CellBounds.lastCol; c++) {
-            const uint8_t cell = CellRows[r][c];
-            if ((cell & dm::White_Flag) && !(cell & dm::C_Flag) && !(cell & dm::Examined_Flag)) {
+    // The scan passes over unlit cells eight at a time; a flood clears only cells it takes, so the
+    // row read again after it holds what a cell-by-cell scan would find.
+    const int lastRow = CellBounds.lastRow, lastCol = CellBounds.lastCol;
+    for (int r = 1; r < lastRow; r++) {
+        const uint8_t* const row = CellRows[r];
+        for (int c = FirstMarkedCell(row, 1, lastCol - 1, dm::White_Flag); c < lastCol;
+             c = FirstMarkedCell(row, c + 1, lastCol - 1, dm::White_Flag)) {
+            const uint8_t cell = row[c];
+            if (!(cell & dm::C_Flag) && !(cell & dm::Examined_Flag)) {
                 DotCount += GetDot(r, c);
                 if (DotCount > dm::maxdotQ - 1) return;
             }
         }
+    }
 }
 
 int TDMDecoder::MarkBW() {
@@ -248,15 +255,21 @@ int TDMDecoder::MarkBW() {
         const uint8_t* mid = WorkRows[3 * r];
         const uint8_t* below = WorkRows[3 * r + 1];
         uint8_t* cells = CellRows[r];
-        uint8_t column[3 * markChunk];
+        // One byte past the chunk's columns: each cell's sum reads four bytes.
+        uint8_t column[3 * markChunk + 1];
         for (int first = 1; first < lastCol; first += markChunk) {
             const int n = std::min(markChunk, lastCol - first);
             const int x = 3 * first - 1;
             for (int i = 0; i < 3 * n; i++)
                 column[i] = static_cast<uint8_t>((above[x + i] > lightLevel) + (mid[x + i] > lightLevel) +
                                                  (below[x + i] > lightLevel));
+            column[3 * n] = 0;
             for (int k = 0; k < n; k++) {
-                const bool light = column[3 * k] + column[3 * k + 1] + column[3 * k + 2] >= lightSamples;
+                // The cell's three column counts (the load's low bytes, little-endian) summed into the
+                // third byte of one product: each count is at most 3, so no byte carries into the next.
+                uint32_t four;
+                std::memcpy(&four, column + 3 * k, sizeof four);
+                const bool light = (four * 0x010101u >> 16 & 0xFFu) >= static_cast<uint32_t>(lightSamples);
                 cells[first + k] = light ? dm::White_Flag : dm::Examined_Flag;
                 lightCells += light;
             }
