@@ -2,13 +2,17 @@
 // light ring; the dots and their spacing are found, the rings are grown by a grey closing until
 // neighbouring dots merge into solid modules, and the light-on-dark search runs on the result.
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "datamatrix/TDMDecoder.h"
+#include "datamatrix/cell_scan.h"
 #include "datamatrix/prep_wide.h"
 
 namespace {
@@ -22,6 +26,13 @@ constexpr int dotSizeCode[dm::dpc + 1] = {0,  1,  3,  5,  6,  7,  8,  9,  10, 11
 // every cell is light there is no such surface (pure noise gives 98%; a dot-peen symbol on a surface
 // so rough that it only just reads, about 60%). A lower share would pass over such symbols.
 constexpr int mostlyLightPercent = 90;
+
+// A dot image sample above this level is an edge; a cell with at least this many of its nine samples
+// on an edge is light.
+constexpr int lightLevel = 24;
+constexpr int lightSamples = 4;
+// Cells of a row marked per chunk, their pixel columns counted first into a buffer on the stack.
+constexpr int markChunk = 256;
 
 // Columns of a chunk of the closing, computed into a buffer before they are written back.
 constexpr int closeChunk = 256;
@@ -61,25 +72,64 @@ static_assert(static_cast<int64_t>(pairBucketSide) * pairBucketSide > maxPairSqu
 class PairBuckets {
   public:
     PairBuckets(const TDMDot* dots, int count) : count_(std::clamp(count, 0, dm::maxdotQ)) {
+        int order[dm::maxdotQ];
+        int64_t key[dm::maxdotQ];
         for (int i = 0; i < count_; i++) {
-            order_[i] = i;
-            key_[i] = keyOf(dots[i].row / pairBucketSide, dots[i].col / pairBucketSide);
+            order[i] = i;
+            key[i] = keyOf(dots[i].row / pairBucketSide, dots[i].col / pairBucketSide);
         }
-        std::sort(order_, order_ + count_,
-                  [&](int a, int b) { return key_[a] < key_[b] || (key_[a] == key_[b] && a < b); });
-        for (int k = 0; k < count_; k++)
-            sortedKey_[k] = key_[order_[k]];
+        std::sort(order, order + count_,
+                  [&](int a, int b) { return key[a] < key[b] || (key[a] == key[b] && a < b); });
+        for (int k = 0; k < count_; k++) {
+            const int i = order[k];
+            sortedKey_[k] = key[i];
+            index_[k] = i;
+            place_[k] = PackPlace(dots[i].row, dots[i].col);
+        }
     }
 
-    // Calls visit(j) for every dot j in the dot's bucket and the eight round it.
-    template <typename Visit> void visitNear(const TDMDot& dot, Visit visit) const {
+    // The nearest dot after dot i in the list, the first of several equally near, among the dots
+    // in its bucket and the eight round it: its squared distance times pairIndexRange plus its
+    // index, or noPair when none lies within maxPairSquare. The smallest such value is both the
+    // nearest and, among equals, the first, so the search is a plain minimum over the buckets'
+    // contiguous runs, four dots a step.
+    int32_t nearestLater(int i, const TDMDot& dot) const {
         const int64_t br = dot.row / pairBucketSide, bc = dot.col / pairBucketSide;
+        const __m128i self = _mm_set1_epi32(i);
+        const __m128i place = _mm_set1_epi32(static_cast<int32_t>(PackPlace(dot.row, dot.col)));
+        const __m128i nearEnough = _mm_set1_epi32(static_cast<int32_t>(maxPairSquare) + 1);
+        const __m128i none = _mm_set1_epi32(noPair);
+        __m128i best = none;
+        // Lanes that are nearer and after dot i replace the best.
+        auto consider = [&](__m128i places, __m128i indices) {
+            const __m128i step = _mm_sub_epi16(places, place);
+            const __m128i d2 = _mm_madd_epi16(step, step);
+            const __m128i wanted =
+                _mm_and_si128(_mm_cmpgt_epi32(indices, self), _mm_cmpgt_epi32(nearEnough, d2));
+            const __m128i value = _mm_or_si128(_mm_slli_epi32(d2, pairIndexBits), indices);
+            const __m128i better = _mm_and_si128(wanted, _mm_cmpgt_epi32(best, value));
+            best = _mm_or_si128(_mm_and_si128(better, value), _mm_andnot_si128(better, best));
+        };
         for (int64_t r = br - 1; r <= br + 1; r++) {
-            const int64_t* first = std::lower_bound(sortedKey_, sortedKey_ + count_, keyOf(r, bc - 1));
-            for (int64_t k = first - sortedKey_; k < count_ && sortedKey_[k] <= keyOf(r, bc + 1); k++)
-                visit(order_[k]);
+            int k = static_cast<int>(std::lower_bound(sortedKey_, sortedKey_ + count_, keyOf(r, bc - 1)) -
+                                     sortedKey_);
+            const int end = static_cast<int>(
+                std::upper_bound(sortedKey_ + k, sortedKey_ + count_, keyOf(r, bc + 1)) - sortedKey_);
+            for (; k + 4 <= end; k += 4)
+                consider(_mm_loadu_si128(reinterpret_cast<const __m128i*>(place_ + k)),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(index_ + k)));
+            for (; k < end; k++)
+                consider(_mm_cvtsi32_si128(static_cast<int32_t>(place_[k])), _mm_cvtsi32_si128(index_[k]));
         }
+        int32_t lanes[4];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), best);
+        return std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
     }
+
+    static constexpr int pairIndexBits = 10;
+    static constexpr int32_t pairIndexRange = 1 << pairIndexBits;
+    static constexpr int32_t noPair = INT32_MAX;
+    static_assert(dm::maxdotQ <= pairIndexRange, "a dot's index fits below the range");
 
   private:
     // Rows and columns of dots lie well inside 32 bits, so a bucket's key orders rows first.
@@ -87,10 +137,17 @@ class PairBuckets {
         return bucketRow * (int64_t{1} << 32) + bucketCol;
     }
 
+    // Row and column as the two 16-bit halves of a lane: dot centres lie inside the half-scale
+    // image, below 2^16, and dots of neighbouring buckets differ by less than three bucket sides, so
+    // the lanes' wrapping differences are exact.
+    static uint32_t PackPlace(int row, int col) {
+        return static_cast<uint32_t>(row) << 16 | static_cast<uint32_t>(col);
+    }
+
     int count_;
-    int order_[dm::maxdotQ];
-    int64_t key_[dm::maxdotQ];
     int64_t sortedKey_[dm::maxdotQ];
+    int32_t index_[dm::maxdotQ];
+    uint32_t place_[dm::maxdotQ];
 };
 
 } // namespace
@@ -168,14 +225,20 @@ void TDMDecoder::GetAllDots() {
     const int64_t cells =
         static_cast<int64_t>(std::max(CellBounds.lastRow - 1, 0)) * std::max(CellBounds.lastCol - 1, 0);
     DotImageMostlyLight = cells > 0 && 100 * static_cast<int64_t>(MarkBW()) >= mostlyLightPercent * cells;
-    for (int r = 1; r < CellBounds.lastRow; r++)
-        for (int c = 1; c < CellBounds.lastCol; c++) {
-            const uint8_t cell = CellRows[r][c];
-            if ((cell & dm::White_Flag) && !(cell & dm::C_Flag) && !(cell & dm::Examined_Flag)) {
+    // The scan passes over unlit cells eight at a time; a flood clears only cells it takes, so the
+    // row read again after it holds what a cell-by-cell scan would find.
+    const int lastRow = CellBounds.lastRow, lastCol = CellBounds.lastCol;
+    for (int r = 1; r < lastRow; r++) {
+        const uint8_t* const row = CellRows[r];
+        for (int c = FirstMarkedCell(row, 1, lastCol - 1, dm::White_Flag); c < lastCol;
+             c = FirstMarkedCell(row, c + 1, lastCol - 1, dm::White_Flag)) {
+            const uint8_t cell = row[c];
+            if (!(cell & dm::C_Flag) && !(cell & dm::Examined_Flag)) {
                 DotCount += GetDot(r, c);
                 if (DotCount > dm::maxdotQ - 1) return;
             }
         }
+    }
 }
 
 int TDMDecoder::MarkBW() {
@@ -184,18 +247,31 @@ int TDMDecoder::MarkBW() {
     for (int r = 0; r <= lastRow + 1 && r < CellMapRows; r++)
         std::fill(CellRows[r], CellRows[r] + std::max(fillCols, 0), dm::Examined_Flag);
     // Rows in locals: a store into the cell map could otherwise change the row tables, which would
-    // then be read again for every sample.
+    // then be read again for every sample. Each chunk first counts the light samples of its pixel
+    // columns down the cell's three rows (in lanes), then adds the cell's three columns.
     int lightCells = 0;
     for (int r = 1; r < lastRow; r++) {
-        const uint8_t* rows[3] = {WorkRows[3 * r - 1], WorkRows[3 * r], WorkRows[3 * r + 1]};
+        const uint8_t* above = WorkRows[3 * r - 1];
+        const uint8_t* mid = WorkRows[3 * r];
+        const uint8_t* below = WorkRows[3 * r + 1];
         uint8_t* cells = CellRows[r];
-        for (int c = 1; c < lastCol; c++) {
-            int light = 0;
-            for (const uint8_t* row : rows)
-                light += (row[3 * c - 1] > 24) + (row[3 * c] > 24) + (row[3 * c + 1] > 24);
-            if (light >= 4) {
-                cells[c] = dm::White_Flag;
-                lightCells++;
+        // One byte past the chunk's columns: each cell's sum reads four bytes.
+        uint8_t column[3 * markChunk + 1];
+        for (int first = 1; first < lastCol; first += markChunk) {
+            const int n = std::min(markChunk, lastCol - first);
+            const int x = 3 * first - 1;
+            for (int i = 0; i < 3 * n; i++)
+                column[i] = static_cast<uint8_t>((above[x + i] > lightLevel) + (mid[x + i] > lightLevel) +
+                                                 (below[x + i] > lightLevel));
+            column[3 * n] = 0;
+            for (int k = 0; k < n; k++) {
+                // The cell's three column counts (the load's low bytes, little-endian) summed into the
+                // third byte of one product: each count is at most 3, so no byte carries into the next.
+                uint32_t four;
+                std::memcpy(&four, column + 3 * k, sizeof four);
+                const bool light = (four * 0x010101u >> 16 & 0xFFu) >= static_cast<uint32_t>(lightSamples);
+                cells[first + k] = light ? dm::White_Flag : dm::Examined_Flag;
+                lightCells += light;
             }
         }
     }
@@ -203,32 +279,35 @@ int TDMDecoder::MarkBW() {
 }
 
 int TDMDecoder::GetDot(int cellRow, int cellCol) {
-    int top = 0;
+    // Only cells inside the ring MarkBW leaves without the light bit are light, so every step stays
+    // on the map without edge checks. Packed stack entries (row << 16 | column) and the map as one
+    // flat array, both in locals: a store into the map could otherwise change the members.
+    uint8_t* const map = CellMap;
+    const size_t stride = static_cast<size_t>(CellMapCols);
+    uint32_t* const stack = SpotStack;
+    int top = 0, cells = 0;
     int64_t sumR = 0, sumC = 0;
-    SpotCellCount = 0;
-    CellRows[cellRow][cellCol] = 0;
-    FillStackRows[top] = static_cast<int16_t>(cellRow);
-    FillStackCols[top] = static_cast<int16_t>(cellCol);
-    top++;
-    static constexpr int stepR[4] = {0, 0, 1, -1};
-    static constexpr int stepC[4] = {1, -1, 0, 0};
+    map[static_cast<size_t>(cellRow) * stride + static_cast<size_t>(cellCol)] = 0;
+    stack[top++] = static_cast<uint32_t>(cellRow) << 16 | static_cast<uint32_t>(cellCol);
+    // Stacks a light neighbour and clears it; a full stack leaves the neighbour light.
+    auto take = [&](uint32_t entry, uint8_t& cell) {
+        if (top >= dm::stacksize || !(cell & dm::White_Flag)) return;
+        cell = 0;
+        stack[top++] = entry;
+    };
     while (top > 0) {
-        top--;
-        const int r = FillStackRows[top], c = FillStackCols[top];
-        SpotCellCount++;
+        const uint32_t entry = stack[--top];
+        const int r = static_cast<int>(entry >> 16), c = static_cast<int>(entry & 0xFFFF);
+        cells++;
         sumR += r;
         sumC += c;
-        for (int k = 0; k < 4 && top < dm::stacksize; k++) {
-            const int nr = r + stepR[k], nc = c + stepC[k];
-            if (nr < 0 || nc < 0 || nr >= CellMapRows || nc >= CellMapCols ||
-                !(CellRows[nr][nc] & dm::White_Flag))
-                continue;
-            CellRows[nr][nc] = 0;
-            FillStackRows[top] = static_cast<int16_t>(nr);
-            FillStackCols[top] = static_cast<int16_t>(nc);
-            top++;
-        }
+        uint8_t* const here = map + static_cast<size_t>(r) * stride + static_cast<size_t>(c);
+        take(entry + 1, here[1]);
+        take(entry - 1, here[-1]);
+        take(entry + 0x10000u, here[stride]);
+        take(entry - 0x10000u, here[-static_cast<ptrdiff_t>(stride)]);
     }
+    SpotCellCount = cells;
     const int n = SpotCellCount;
     if (n > dm::dpc || DotCount >= dm::maxdotQ) return 0;
     Dots[DotCount] =
@@ -245,21 +324,12 @@ int TDMDecoder::DotsDensity() {
     int kept = 0;
     for (int i = 0; i < DotCount; i++) {
         if (Dots[i].pairDistance == 0) {
-            int nearest = -1;
-            int64_t least = 0;
             // The nearest later dot, the first of several equally near; further than 48 pixels it is
             // no pair, so only the buckets round the dot's own are looked at.
-            buckets.visitNear(Dots[i], [&](int j) {
-                if (j <= i) return;
-                const int64_t dr = Dots[j].row - Dots[i].row, dc = Dots[j].col - Dots[i].col;
-                const int64_t d2 = dr * dr + dc * dc;
-                if (d2 > maxPairSquare) return;
-                if (nearest < 0 || d2 < least || (d2 == least && j < nearest)) {
-                    nearest = j;
-                    least = d2;
-                }
-            });
-            if (nearest < 0) continue;
+            const int32_t nearestValue = buckets.nearestLater(i, Dots[i]);
+            if (nearestValue == PairBuckets::noPair) continue;
+            const int nearest = static_cast<int>(nearestValue % PairBuckets::pairIndexRange);
+            const int64_t least = nearestValue / PairBuckets::pairIndexRange;
             const int distance = static_cast<int>(std::sqrt(static_cast<double>(least)));
             Dots[i].pairDistance = distance;
             Dots[nearest].pairDistance = distance;
