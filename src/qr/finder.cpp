@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "qr/TQRDecoder.h"
+#include "wide_vectors.h"
 
 namespace {
 
@@ -122,11 +123,13 @@ int walkLine(const uint8_t* s, int n, int threshold, int16_t* edges, int& contra
     return count;
 }
 
-// The edges the line's end adds to `count` edges, `last` being the line's last sample as walked. A line
-// that ends inside a dark run (a symbol on the image border) closes it one past its last sample. After a
-// falling edge the run reaches the end when the grey range never passed the threshold since; otherwise
-// the light at the end rose at the steepest rise. Before one, a fall that passed the threshold but that
-// no later sample confirmed opens the run when the line ends below mid-range.
+// The state of the inverted walk that mirrors w: levels, slopes and their order swap.
+EdgeWalkState mirrored(const EdgeWalkState& w) {
+    return {255 - w.q, 255 - w.high, 255 - w.low, indexMask - w.fallKey, indexMask - w.riseKey};
+}
+
+} // namespace
+
 int closeLine(const EdgeWalkState& w, int last, int n, int threshold, int16_t* edges, int count) {
     if (count & 1) {
         edges[count++] =
@@ -137,13 +140,6 @@ int closeLine(const EdgeWalkState& w, int last, int n, int threshold, int16_t* e
     }
     return count;
 }
-
-// The state of the inverted walk that mirrors w: levels, slopes and their order swap.
-EdgeWalkState mirrored(const EdgeWalkState& w) {
-    return {255 - w.q, 255 - w.high, 255 - w.low, indexMask - w.fallKey, indexMask - w.riseKey};
-}
-
-} // namespace
 
 int walkEdges(const uint8_t* s, int n, int threshold, int16_t* edges, int& contrast) {
     EdgeWalkState end{};
@@ -413,56 +409,89 @@ int TQRDecoder::planeStep() const {
     return std::min(workRows, workCols) >= coarseMinSide ? coarseStep : 1;
 }
 
-int TQRDecoder::scanPlane0() {
+template <typename Span> int TQRDecoder::scanPlaneLines(short direction, int lineCount, Span span) {
     int threshold = 12;
+    const int step = planeStep();
+    laneFirst = 0;
+    laneCount = 0;
+    const bool wide = HasWideVectors();
+    return scanCoarseThenFine(lineCount, step, [&](int j, bool normal, bool inverted) {
+        ScanLine line{};
+        if (!span(j, line)) return 0;
+        int lane = -1;
+        if (j % step == 0 && lineInside(line.x, line.y, line.dx, line.dy, line.n)) {
+            // The coarse lines ahead, walked together at the threshold the scan has now; each takes the
+            // walk when its own threshold, known once the lines before it are scanned, gives the same.
+            if (j < laneFirst || j >= laneFirst + laneCount * step) {
+                laneFirst = j;
+                laneCount = 0;
+                int lengths[LineLanes::laneLines];
+                int longest = 0;
+                ScanLine next{};
+                for (int k = j; laneCount < LineLanes::laneLines && k < lineCount && span(k, next) &&
+                                lineInside(next.x, next.y, next.dx, next.dy, next.n);
+                     k += step) {
+                    uint8_t* to = laneSamples + laneCount;
+                    for (int i = 0, x = next.x, y = next.y; i < next.n; ++i, x += next.dx, y += next.dy)
+                        to[i * LineLanes::laneLines] = image[y][x];
+                    lengths[laneCount++] = next.n;
+                    longest = std::max(longest, next.n);
+                }
+                for (int l = 0; l < laneCount; ++l)
+                    for (int i = lengths[l]; i < longest; ++i)
+                        laneSamples[i * LineLanes::laneLines + l] = 0;
+                for (int l = laneCount; l < LineLanes::laneLines; ++l)
+                    for (int i = 0; i < longest; ++i)
+                        laneSamples[i * LineLanes::laneLines + l] = 0;
+                lanes.walk(laneSamples, lengths, laneCount, threshold, scanInverted, wide);
+            }
+            lane = (j - laneFirst) / step;
+        }
+        return scanLines(1, direction, line.x, line.y, line.dx, line.dy, line.n, threshold, normal,
+                         inverted && scanInverted, lane);
+    });
+}
+
+int TQRDecoder::scanPlane0() {
     const int first = rowBeg + 1;
-    return scanCoarseThenFine((workRows - first + 1) / 2, planeStep(),
-                              [&](int j, bool normal, bool inverted) {
-                                  return scanLines(1, 0, colBeg, first + 2 * j, 1, 0, colEnd - colBeg,
-                                                   threshold, normal, inverted && scanInverted);
-                              });
+    return scanPlaneLines(0, (workRows - first + 1) / 2, [&](int j, ScanLine& line) {
+        line = {colBeg, first + 2 * j, 1, 0, colEnd - colBeg};
+        return true;
+    });
 }
 
 int TQRDecoder::scanPlane2() {
-    int threshold = 12;
     const int first = colBeg + 1;
-    return scanCoarseThenFine((workCols - first + 1) / 2, planeStep(),
-                              [&](int j, bool normal, bool inverted) {
-                                  return scanLines(1, 2, first + 2 * j, rowBeg, 0, 1, rowEnd - rowBeg,
-                                                   threshold, normal, inverted && scanInverted);
-                              });
+    return scanPlaneLines(2, (workCols - first + 1) / 2, [&](int j, ScanLine& line) {
+        line = {first + 2 * j, rowBeg, 0, 1, rowEnd - rowBeg};
+        return true;
+    });
 }
 
 // Diagonals (column - row constant), from the top-right corner of the working area to its bottom-left.
 int TQRDecoder::scanPlane1() {
-    int threshold = 12;
     const int R = workRows;
     const int C = workCols;
-    return scanCoarseThenFine(
-        std::max(0, (R + C - 40) / 2), planeStep(), [&](int j, bool normal, bool inverted) {
-            const int k = 20 + 2 * j;
-            const int x = C - 1 - k >= 0 ? C - 1 - k : 0;
-            const int y = C - 1 - k >= 0 ? 0 : k - (C - 1);
-            const int n = std::min(C - 1 - x, R - 1 - y);
-            if (n <= 19) return 0;
-            return scanLines(1, 1, x, y, 1, 1, n, threshold, normal, inverted && scanInverted);
-        });
+    return scanPlaneLines(1, std::max(0, (R + C - 40) / 2), [&](int j, ScanLine& line) {
+        const int k = 20 + 2 * j;
+        const int x = C - 1 - k >= 0 ? C - 1 - k : 0;
+        const int y = C - 1 - k >= 0 ? 0 : k - (C - 1);
+        line = {x, y, 1, 1, std::min(C - 1 - x, R - 1 - y)};
+        return line.n > 19;
+    });
 }
 
 // Anti-diagonals (column + row constant), from the top-left corner of the working area to its bottom-right.
 int TQRDecoder::scanPlane3() {
-    int threshold = 12;
     const int R = workRows;
     const int C = workCols;
-    return scanCoarseThenFine(
-        std::max(0, (R + C - 40) / 2), planeStep(), [&](int j, bool normal, bool inverted) {
-            const int k = 20 + 2 * j;
-            const int x = k <= C - 1 ? k : C - 1;
-            const int y = k <= C - 1 ? 0 : k - (C - 1);
-            const int n = std::min(x, R - 1 - y);
-            if (n <= 19) return 0;
-            return scanLines(1, 3, x, y, -1, 1, n, threshold, normal, inverted && scanInverted);
-        });
+    return scanPlaneLines(3, std::max(0, (R + C - 40) / 2), [&](int j, ScanLine& line) {
+        const int k = 20 + 2 * j;
+        const int x = k <= C - 1 ? k : C - 1;
+        const int y = k <= C - 1 ? 0 : k - (C - 1);
+        line = {x, y, -1, 1, std::min(x, R - 1 - y)};
+        return line.n > 19;
+    });
 }
 
 const uint8_t* TQRDecoder::lineSamples(int x, int y, int dx, int dy, int n) {
@@ -475,7 +504,14 @@ const uint8_t* TQRDecoder::lineSamples(int x, int y, int dx, int dy, int n) {
 
 int TQRDecoder::scanLineImage(int depth, short direction, int x, int y, int dx, int dy, int n,
                               int& threshold) {
-    return scanLines(depth, direction, x, y, dx, dy, n, threshold, true, false);
+    return scanLines(depth, direction, x, y, dx, dy, n, threshold, true, false, -1);
+}
+
+bool TQRDecoder::lineInside(int x, int y, int dx, int dy, int n) const {
+    const long long xe = x + static_cast<long long>(n) * dx;
+    const long long ye = y + static_cast<long long>(n) * dy;
+    return n > 0 && n <= maxDim - 1 && x >= 0 && y >= 0 && xe >= 0 && ye >= 0 && x < workCols &&
+           xe < workCols && y < workRows && ye < workRows;
 }
 
 int TQRDecoder::linePatterns(const int16_t* e0, int count, int contrast, int& threshold, short direction,
@@ -516,15 +552,13 @@ int TQRDecoder::linePatterns(const int16_t* e0, int count, int contrast, int& th
 }
 
 int TQRDecoder::scanLines(int depth, short direction, int x, int y, int dx, int dy, int n, int& threshold,
-                          bool normal, bool inverted) {
-    const long long xe = x + static_cast<long long>(n) * dx;
-    const long long ye = y + static_cast<long long>(n) * dy;
-    if (n <= 0 || n > maxDim - 1 || x < 0 || y < 0 || xe < 0 || ye < 0 || x >= workCols || xe >= workCols ||
-        y >= workRows || ye >= workRows)
-        return 0;
+                          bool normal, bool inverted, int lane) {
+    if (!lineInside(x, y, dx, dy, n)) return 0;
     if (checkTimeOutTerminated(stageLine, 1, 4096) != 0) return -1;
 
-    const uint8_t* samples = lineSamples(x, y, dx, dy, n);
+    // The line is gathered only when a search walks it alone.
+    const uint8_t* samples = nullptr;
+    const int last = image[y + (n - 1) * dy][x + (n - 1) * dx];
     const int f = direction < 2 ? 0 : 1;
     // Both searches walk the line at the same threshold, so that the inverted walk can take over the
     // normal one's edges once they meet; the first search that walks the line updates it.
@@ -532,7 +566,17 @@ int TQRDecoder::scanLines(int depth, short direction, int x, int y, int dx, int 
     int productive = 0, invertedProductive = 0;
     if (normal) {
         int contrast = 0;
-        const int count = lineWalk.walk(samples, n, lineThreshold, edges, contrast);
+        int count = 0;
+        if (lane >= 0 && lanes.holds(lane, false, lineThreshold)) {
+            const LineLanes::Lane& walked = lanes.lane(lane, false);
+            std::copy(walked.edges, walked.edges + walked.count, edges);
+            contrast = walked.contrast;
+            count = closeLine(walked.end, last, n, lineThreshold, edges, walked.count);
+            lineWalk.forget();
+        } else {
+            samples = lineSamples(x, y, dx, dy, n);
+            count = lineWalk.walk(samples, n, lineThreshold, edges, contrast);
+        }
         productive = linePatterns(edges, count, contrast, threshold, direction, x, y, *families[f]);
         if (productive < 0) return -1;
     } else {
@@ -540,8 +584,17 @@ int TQRDecoder::scanLines(int depth, short direction, int x, int y, int dx, int 
     }
     if (inverted) {
         int contrast = 0;
+        int count = 0;
         int discarded = lineThreshold;
-        const int count = lineWalk.walkInverted(samples, n, lineThreshold, invertedEdges, contrast);
+        if (lane >= 0 && lanes.holds(lane, true, lineThreshold)) {
+            const LineLanes::Lane& walked = lanes.lane(lane, true);
+            std::copy(walked.edges, walked.edges + walked.count, invertedEdges);
+            contrast = walked.contrast;
+            count = closeLine(walked.end, 255 - last, n, lineThreshold, invertedEdges, walked.count);
+        } else {
+            if (samples == nullptr) samples = lineSamples(x, y, dx, dy, n);
+            count = lineWalk.walkInverted(samples, n, lineThreshold, invertedEdges, contrast);
+        }
         invertedProductive = linePatterns(invertedEdges, count, contrast, normal ? discarded : threshold,
                                           direction, x, y, *invertedFamilies[f]);
         if (invertedProductive < 0) return -1;
@@ -551,7 +604,7 @@ int TQRDecoder::scanLines(int depth, short direction, int x, int y, int dx, int 
     const int nx = direction == 1 ? x + 1 : direction >= 2 ? x - 1 : x;
     const int ny = direction == 0 ? y - 1 : y;
     return scanLines(depth - 1, direction, nx, ny, dx, dy, n - 1, threshold, productive != 0,
-                     invertedProductive != 0) < 0
+                     invertedProductive != 0, -1) < 0
                ? -1
                : found;
 }
