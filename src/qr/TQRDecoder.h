@@ -148,6 +148,9 @@ class TQRDecoder {
     // lane: the line's lane in the plane's last lane walk, or -1.
     int scanLines(int depth, short direction, int x, int y, int dx, int dy, int samples, int& threshold,
                   bool normal, bool inverted, int lane);
+    // The samples of count lines (count >= 1) into laneSamples, line l in lane l; lengths[l] its samples
+    // (0 for a lane without a line).
+    void gatherLanes(const ScanLine* lines, int count, int* lengths);
     // Whether a scan line lies inside the working area and fits the edge lists.
     bool lineInside(int x, int y, int dx, int dy, int n) const;
     // The lines of one plane, line j given by span(j, line) (false: not scanned), the lines the coarse

@@ -425,31 +425,72 @@ template <typename Span> int TQRDecoder::scanPlaneLines(short direction, int lin
             if (j < laneFirst || j >= laneFirst + laneCount * step) {
                 laneFirst = j;
                 laneCount = 0;
+                ScanLine lines[LineLanes::laneLines];
+                for (int k = j;
+                     laneCount < LineLanes::laneLines && k < lineCount && span(k, lines[laneCount]) &&
+                     lineInside(lines[laneCount].x, lines[laneCount].y, lines[laneCount].dx,
+                                lines[laneCount].dy, lines[laneCount].n);
+                     k += step)
+                    ++laneCount;
                 int lengths[LineLanes::laneLines];
-                int longest = 0;
-                ScanLine next{};
-                for (int k = j; laneCount < LineLanes::laneLines && k < lineCount && span(k, next) &&
-                                lineInside(next.x, next.y, next.dx, next.dy, next.n);
-                     k += step) {
-                    uint8_t* to = laneSamples + laneCount;
-                    for (int i = 0, x = next.x, y = next.y; i < next.n; ++i, x += next.dx, y += next.dy)
-                        to[i * LineLanes::laneLines] = image[y][x];
-                    lengths[laneCount++] = next.n;
-                    longest = std::max(longest, next.n);
-                }
-                for (int l = 0; l < laneCount; ++l)
-                    for (int i = lengths[l]; i < longest; ++i)
-                        laneSamples[i * LineLanes::laneLines + l] = 0;
-                for (int l = laneCount; l < LineLanes::laneLines; ++l)
-                    for (int i = 0; i < longest; ++i)
-                        laneSamples[i * LineLanes::laneLines + l] = 0;
-                lanes.walk(laneSamples, lengths, laneCount, threshold, scanInverted, wide);
+                gatherLanes(lines, laneCount, lengths);
+                lanes.walk(laneSamples, lengths, laneCount, threshold, true, scanInverted, wide);
             }
             lane = (j - laneFirst) / step;
         }
         return scanLines(1, direction, line.x, line.y, line.dx, line.dy, line.n, threshold, normal,
                          inverted && scanInverted, lane);
     });
+}
+
+void TQRDecoder::gatherLanes(const ScanLine* lines, int count, int* lengths) {
+    constexpr int L = LineLanes::laneLines;
+    unsigned char* const* rows = image;
+    uint8_t* const samples = laneSamples;
+    int longest = 0;
+    int shortest = maxDim;
+    bool oneRow = lines[0].dy != 0; // every line's sample i in one image row
+    int offsets[L];
+    for (int l = 0; l < L; ++l) {
+        lengths[l] = l < count ? lines[l].n : 0;
+        longest = std::max(longest, lengths[l]);
+        shortest = std::min(shortest, l < count ? lengths[l] : maxDim);
+        offsets[l] = l < count ? lines[l].x : lines[0].x;
+        oneRow = oneRow && (l >= count || lines[l].y == lines[0].y);
+    }
+    if (oneRow) {
+        // Columns and diagonals from the top edge: one row pointer per sample index for all lanes.
+        const int dx = lines[0].dx;
+        const int dy = lines[0].dy;
+        for (int i = 0; i < longest; ++i) {
+            const uint8_t* row = rows[lines[0].y + i * dy] + i * dx;
+            uint8_t* to = samples + i * L;
+            if (i < shortest) {
+                for (int l = 0; l < L; ++l)
+                    to[l] = row[offsets[l]];
+            } else {
+                for (int l = 0; l < L; ++l)
+                    to[l] = i < lengths[l] ? row[offsets[l]] : 0;
+            }
+        }
+        return;
+    }
+    for (int l = 0; l < count; ++l) {
+        const ScanLine& line = lines[l];
+        uint8_t* to = samples + l;
+        if (line.dy == 0) {
+            const uint8_t* from = rows[line.y] + line.x;
+            for (int i = 0; i < line.n; ++i)
+                to[i * L] = from[i];
+        } else {
+            for (int i = 0, x = line.x, y = line.y; i < line.n; ++i, x += line.dx, y += line.dy)
+                to[i * L] = rows[y][x];
+        }
+    }
+    // Lanes past their line's end are read and ignored: keep them defined.
+    for (int l = 0; l < L; ++l)
+        for (int i = lengths[l]; i < longest; ++i)
+            samples[i * L + l] = 0;
 }
 
 int TQRDecoder::scanPlane0() {

@@ -54,15 +54,17 @@ inline __attribute__((always_inline)) void start(Walk& w, Lanes p) {
     w.minFired = Lanes{} + noRange;
 }
 
-// Sample `at` (the same index in every lane) of every lane, p; active marks the lanes whose line has it.
+// Sample `at` (the same index in every lane) of every lane, p; with Masked, active marks the lanes whose
+// line has it (the others neither fire nor hold an edge).
+template <bool Masked>
 inline __attribute__((always_inline)) void step(Walk& w, Lanes p, Lanes at, Lanes threshold, Lanes active,
                                                 int16_t* edges, int* counts) {
     const Lanes range = w.high - w.low;
     const Lanes passes = range > threshold;
     // A falling edge is confirmed by a sample more than a quarter of the steepest fall above low, a rising
     // one by a sample more than a quarter of the steepest rise below high.
-    const Lanes held =
-        active & (w.rising ? (w.high - p > (w.riseSize >> 2)) : (p - w.low > (w.fallSize >> 2)));
+    Lanes held = w.rising ? (w.high - p > (w.riseSize >> 2)) : (p - w.low > (w.fallSize >> 2));
+    if (Masked) held &= active;
     w.maxHeld = max(w.maxHeld, range & (held & ~passes));
     const Lanes edge = held & passes;
     if (unsigned bits = laneBits(edge)) {
@@ -104,69 +106,82 @@ inline void finish(const Walk& w, int l, LineLanes::Lane& r) {
     r.highThreshold = w.minFired[l] - 1;
 }
 
-inline __attribute__((always_inline)) void walkAll(const uint8_t* samples, const int* lengths, int lanes,
-                                                   int threshold, bool inverted, int16_t* store,
-                                                   LineLanes::Lane (*results)[LineLanes::laneLines]) {
+// One polarity's walk of every lane: the samples as they are, or inverted.
+template <bool Inverted>
+inline __attribute__((always_inline)) void walkPolarity(const uint8_t* samples, const int* lengths,
+                                                        const int* order, int lanes, int threshold,
+                                                        int16_t* store, LineLanes::Lane* results) {
     constexpr int L = LineLanes::laneLines;
-    int order[L];
     Lanes length{};
-    int longest = 0;
-    for (int l = 0; l < lanes; ++l) {
-        order[l] = l;
+    for (int l = 0; l < lanes; ++l)
         length[l] = static_cast<int16_t>(lengths[l]);
-        longest = std::max(longest, lengths[l]);
-    }
-    std::sort(order, order + lanes, [lengths](int a, int b) { return lengths[a] < lengths[b]; });
-    int counts[2][L] = {};
+    const int shortest = lengths[order[0]];
+    const int longest = lengths[order[lanes - 1]];
     const Lanes t = Lanes{} + static_cast<int16_t>(threshold);
-    const Lanes white = Lanes{} + 255;
     const auto load = [samples](int i) {
         Bytes b;
         std::memcpy(&b, samples + i * L, sizeof b);
-        return __builtin_convertvector(b, Lanes);
+        const Lanes p = __builtin_convertvector(b, Lanes);
+        return Inverted ? 255 - p : p;
     };
-    Walk normal, dark;
-    start(normal, load(0));
-    start(dark, white - load(0));
-    int next = 0;
-    const auto finishLines = [&](int i) {
-        for (; next < lanes && lengths[order[next]] == i; ++next) {
-            const int l = order[next];
-            finish(normal, l, results[0][l]);
-            finish(dark, l, results[1][l]);
-        }
-    };
+    int counts[L] = {};
+    Walk w;
+    start(w, load(0));
     Lanes at{};
-    for (int i = 1; i < longest; ++i) {
-        finishLines(i);
+    // Until the shortest line ends every lane is active.
+    int i = 1;
+    for (; i < shortest; ++i) {
         at += 1;
-        const Lanes p = load(i);
-        const Lanes active = at < length;
-        step(normal, p, at, t, active, store, counts[0]);
-        if (inverted) step(dark, white - p, at, t, active, store + L * LineLanes::maxLength, counts[1]);
+        step<false>(w, load(i), at, t, Lanes{}, store, counts);
     }
-    finishLines(longest);
-    for (int p = 0; p < 2; ++p)
-        for (int l = 0; l < lanes; ++l) {
-            results[p][l].count = counts[p][l];
-            results[p][l].edges = store + (p * L + l) * LineLanes::maxLength;
-        }
+    int next = 0;
+    for (; i < longest; ++i) {
+        for (; lengths[order[next]] == i; ++next)
+            finish(w, order[next], results[order[next]]);
+        at += 1;
+        step<true>(w, load(i), at, t, at < length, store, counts);
+    }
+    for (; next < lanes; ++next)
+        finish(w, order[next], results[order[next]]);
+    for (int l = 0; l < lanes; ++l) {
+        results[l].count = counts[l];
+        results[l].edges = store + l * LineLanes::maxLength;
+    }
+}
+
+inline __attribute__((always_inline)) void walkAll(const uint8_t* samples, const int* lengths, int lanes,
+                                                   int threshold, bool normal, bool inverted, int16_t* store,
+                                                   LineLanes::Lane (*results)[LineLanes::laneLines]) {
+    int order[LineLanes::laneLines] = {};
+    for (int l = 0; l < lanes; ++l)
+        order[l] = l;
+    std::sort(order, order + lanes, [lengths](int a, int b) { return lengths[a] < lengths[b]; });
+    if (normal) walkPolarity<false>(samples, lengths, order, lanes, threshold, store, results[0]);
+    if (inverted)
+        walkPolarity<true>(samples, lengths, order, lanes, threshold,
+                           store + LineLanes::laneLines * LineLanes::maxLength, results[1]);
 }
 
 __attribute__((target("avx2"))) void walkWide(const uint8_t* samples, const int* lengths, int lanes,
-                                              int threshold, bool inverted, int16_t* store,
+                                              int threshold, bool normal, bool inverted, int16_t* store,
                                               LineLanes::Lane (*results)[LineLanes::laneLines]) {
-    walkAll(samples, lengths, lanes, threshold, inverted, store, results);
+    walkAll(samples, lengths, lanes, threshold, normal, inverted, store, results);
 }
 
-void walkNarrow(const uint8_t* samples, const int* lengths, int lanes, int threshold, bool inverted,
-                int16_t* store, LineLanes::Lane (*results)[LineLanes::laneLines]) {
-    walkAll(samples, lengths, lanes, threshold, inverted, store, results);
+void walkNarrow(const uint8_t* samples, const int* lengths, int lanes, int threshold, bool normal,
+                bool inverted, int16_t* store, LineLanes::Lane (*results)[LineLanes::laneLines]) {
+    walkAll(samples, lengths, lanes, threshold, normal, inverted, store, results);
 }
 
 } // namespace
 
-void LineLanes::walk(const uint8_t* samples, const int* lengths, int lanes, int threshold, bool inverted,
-                     bool wide) {
-    (wide ? walkWide : walkNarrow)(samples, lengths, lanes, threshold, inverted, edgeStore, results);
+void LineLanes::walk(const uint8_t* samples, const int* lengths, int lanes, int threshold, bool normal,
+                     bool inverted, bool wide) {
+    // A polarity left out answers no threshold.
+    for (int p = 0; p < 2; ++p)
+        for (int l = 0; l < lanes; ++l) {
+            results[p][l].lowThreshold = 1;
+            results[p][l].highThreshold = 0;
+        }
+    (wide ? walkWide : walkNarrow)(samples, lengths, lanes, threshold, normal, inverted, edgeStore, results);
 }

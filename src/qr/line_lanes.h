@@ -27,9 +27,11 @@ class LineLanes {
 
     // Walks lanes lines at threshold: sample i of line l is samples[i * laneLines + l], line l has
     // lengths[l] samples (2..maxLength - 1; the samples of its lane past them are read and ignored). Walks
-    // the inverted samples (255 - s) too when inverted is set. wide: the 32-byte path (needs
-    // HasWideVectors()); both paths give the same results.
-    void walk(const uint8_t* samples, const int* lengths, int lanes, int threshold, bool inverted, bool wide);
+    // the samples as they are when normal is set, inverted (255 - s) when inverted is set; a polarity not
+    // walked holds at no threshold. wide: the 32-byte path (needs HasWideVectors()); both paths give the
+    // same results.
+    void walk(const uint8_t* samples, const int* lengths, int lanes, int threshold, bool normal,
+              bool inverted, bool wide);
 
     // Line l's walk, inverted or not, of the last walk.
     const Lane& lane(int l, bool inverted) const { return results[inverted ? 1 : 0][l]; }

@@ -127,14 +127,21 @@ TEST_P(LaneWalk, EachLaneIsTheWalkOfItsLineAcrossItsInterval) {
                 for (int i = lengths[l]; i < c.longest; ++i)
                     samples[static_cast<size_t>(i) * L + l] = static_cast<uint8_t>(random());
             }
+            // Some batches walk one polarity only; the other then holds at no threshold.
+            const bool walked[2] = {count % 4 != 2, count % 4 != 3};
             for (const bool wide : paths) {
-                lanes->walk(samples.data(), lengths, count, c.threshold, true, wide);
+                lanes->walk(samples.data(), lengths, count, c.threshold, walked[0], walked[1], wide);
                 for (int l = 0; l < count; ++l)
                     for (const bool inverted : {false, true}) {
                         const LineLanes::Lane& lane = lanes->lane(l, inverted);
                         const std::string where =
                             "seed " + std::to_string(seed) + " lanes " + std::to_string(count) + " lane " +
                             std::to_string(l) + (inverted ? " inverted" : "") + (wide ? " wide" : " narrow");
+                        if (!walked[inverted ? 1 : 0]) {
+                            for (const int t : {0, c.threshold, 255})
+                                ASSERT_FALSE(lanes->holds(l, inverted, t)) << where;
+                            continue;
+                        }
                         ASSERT_TRUE(lanes->holds(l, inverted, c.threshold)) << where;
                         ASSERT_LE(lane.lowThreshold, c.threshold) << where;
                         const int high = std::min(lane.highThreshold, 255);
