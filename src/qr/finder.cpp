@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "qr/TQRDecoder.h"
 #include "wide_vectors.h"
 
@@ -383,6 +385,64 @@ void AreaVector::remove(int i) {
     --count;
 }
 
+// The 16 bytes row[x + l * stride] (l = 0..15) into to, for stride 2, 4, -2 or -4, with whole-register
+// loads that stay inside the row's width bytes; false (nothing written) when they cannot.
+bool gatherStrided(const uint8_t* row, int x, int stride, int width, uint8_t* to) {
+    const auto load = [row](int at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at)); };
+    // Reversing the order of eight 16-bit or four 32-bit values.
+    const auto reverseWords = [](__m128i v) {
+        return _mm_shuffle_epi32(_mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0x1b), 0x1b), 0x4e);
+    };
+    __m128i packed;
+    switch (stride) {
+    case 2: // the high byte of each 16-bit word loaded from one byte before
+        if (x < 1 || x + 30 >= width) return false;
+        packed = _mm_packus_epi16(_mm_srli_epi16(load(x - 1), 8), _mm_srli_epi16(load(x + 15), 8));
+        break;
+    case -2:
+        if (x < 31 || x >= width) return false;
+        packed = _mm_packus_epi16(reverseWords(_mm_srli_epi16(load(x - 15), 8)),
+                                  reverseWords(_mm_srli_epi16(load(x - 31), 8)));
+        break;
+    case 4: // the high byte of each 32-bit word loaded from three bytes before
+        if (x < 3 || x + 60 >= width) return false;
+        packed = _mm_packus_epi16(
+            _mm_packs_epi32(_mm_srli_epi32(load(x - 3), 24), _mm_srli_epi32(load(x + 13), 24)),
+            _mm_packs_epi32(_mm_srli_epi32(load(x + 29), 24), _mm_srli_epi32(load(x + 45), 24)));
+        break;
+    case -4:
+        if (x < 63 || x >= width) return false;
+        packed = _mm_packus_epi16(_mm_packs_epi32(_mm_shuffle_epi32(_mm_srli_epi32(load(x - 15), 24), 0x1b),
+                                                  _mm_shuffle_epi32(_mm_srli_epi32(load(x - 31), 24), 0x1b)),
+                                  _mm_packs_epi32(_mm_shuffle_epi32(_mm_srli_epi32(load(x - 47), 24), 0x1b),
+                                                  _mm_shuffle_epi32(_mm_srli_epi32(load(x - 63), 24), 0x1b)));
+        break;
+    default:
+        return false;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), packed);
+    return true;
+}
+
+// The bytes from[l][at + k] (k, l = 0..15) into to[k * 16 + l]: four rounds of interleaving the first
+// eight registers with the last eight transpose a 16 x 16 block.
+void transposeBlock(const uint8_t* const* from, int at, uint8_t* to) {
+    __m128i a[16];
+    __m128i b[16];
+    for (int k = 0; k < 16; ++k)
+        a[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from[k] + at));
+    for (int round = 0; round < 4; ++round) {
+        for (int k = 0; k < 8; ++k) {
+            b[2 * k] = _mm_unpacklo_epi8(a[k], a[k + 8]);
+            b[2 * k + 1] = _mm_unpackhi_epi8(a[k], a[k + 8]);
+        }
+        for (int k = 0; k < 16; ++k)
+            a[k] = b[k];
+    }
+    for (int k = 0; k < 16; ++k)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16 * k), a[k]);
+}
+
 // Scans the lines 0..lineCount-1 of one plane, two pixels apart, with line(index, normal, inverted), which
 // answers the searches that found run sequences on the line (foundNormal, foundInverted) or -1 on abort.
 // Most lines of a large frame cross no finder, so only every step-th line is scanned at first; the lines
@@ -462,9 +522,16 @@ void TQRDecoder::gatherLanes(const ScanLine* lines, int count, int* lengths) {
         // Columns and diagonals from the top edge: one row pointer per sample index for all lanes.
         const int dx = lines[0].dx;
         const int dy = lines[0].dy;
+        // Coarse lines are evenly spaced along the row: their samples come from a few loads.
+        int stride = count == L ? offsets[1] - offsets[0] : 0;
+        for (int l = 2; l < L; ++l)
+            if (offsets[l] - offsets[l - 1] != stride) stride = 0;
         for (int i = 0; i < longest; ++i) {
             const uint8_t* row = rows[lines[0].y + i * dy] + i * dx;
             uint8_t* to = samples + i * L;
+            if (i < shortest && stride != 0 &&
+                gatherStrided(row - i * dx, offsets[0] + i * dx, stride, workCols, to))
+                continue;
             if (i < shortest) {
                 for (int l = 0; l < L; ++l)
                     to[l] = row[offsets[l]];
@@ -475,12 +542,21 @@ void TQRDecoder::gatherLanes(const ScanLine* lines, int count, int* lengths) {
         }
         return;
     }
+    int done = 0; // samples of every lane already gathered
+    if (count == L && lines[0].dy == 0) {
+        // Rows: 16 samples of each of the 16 rows at a time, transposed in registers.
+        const uint8_t* from[L];
+        for (int l = 0; l < L; ++l)
+            from[l] = rows[lines[l].y] + lines[l].x;
+        for (; done + L <= shortest; done += L)
+            transposeBlock(from, done, samples + done * L);
+    }
     for (int l = 0; l < count; ++l) {
         const ScanLine& line = lines[l];
         uint8_t* to = samples + l;
         if (line.dy == 0) {
             const uint8_t* from = rows[line.y] + line.x;
-            for (int i = 0; i < line.n; ++i)
+            for (int i = done; i < line.n; ++i)
                 to[i * L] = from[i];
         } else {
             for (int i = 0, x = line.x, y = line.y; i < line.n; ++i, x += line.dx, y += line.dy)
