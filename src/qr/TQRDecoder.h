@@ -269,7 +269,8 @@ class TQRDecoder {
     AreaVector* invertedFamilies[2];
     bool scanInverted = false;
     SharedEdgeWalk lineWalk;
-    // The plane's lines walked ahead, lanes of them from line laneFirst on, laneStep apart.
+    // The coarse lines of the plane walked ahead: laneCount of them from line laneFirst on, the plane's
+    // coarse step apart.
     LineLanes lanes;
     uint8_t laneSamples[LineLanes::laneLines * maxDim]; // sample i of lane l at i * laneLines + l
     int laneFirst = 0;

@@ -385,6 +385,8 @@ void AreaVector::remove(int i) {
     --count;
 }
 
+namespace {
+
 // The 16 bytes row[x + l * stride] (l = 0..15) into to, for stride 2, 4, -2 or -4, with whole-register
 // loads that stay inside the row's width bytes; false (nothing written) when they cannot.
 bool gatherStrided(const uint8_t* row, int x, int stride, int width, uint8_t* to) {
@@ -464,6 +466,8 @@ template <typename Line> int scanCoarseThenFine(int lineCount, int step, Line li
     }
     return 0;
 }
+
+} // namespace
 
 int TQRDecoder::planeStep() const {
     return std::min(workRows, workCols) >= coarseMinSide ? coarseStep : 1;
