@@ -5,6 +5,7 @@
 
 #include "qr/Proection.h"
 #include "qr/finder.h"
+#include "qr/line_lanes.h"
 #include "qr/outline.h"
 #include "qr/parser.h"
 #include "qr/projective.h"
@@ -144,8 +145,17 @@ class TQRDecoder {
     // the plane's adaptive threshold; a line where a search found run sequences has its neighbour
     // scanned by that search when depth > 0. Answers the searches that found run sequences on the line
     // (foundNormal, foundInverted), or -1 on abort.
+    // lane: the line's lane in the plane's last lane walk, or -1.
     int scanLines(int depth, short direction, int x, int y, int dx, int dy, int samples, int& threshold,
-                  bool normal, bool inverted);
+                  bool normal, bool inverted, int lane);
+    // The samples of count lines (count >= 1) into laneSamples, line l in lane l; lengths[l] its samples
+    // (0 for a lane without a line).
+    void gatherLanes(const ScanLine* lines, int count, int* lengths);
+    // Whether a scan line lies inside the working area and fits the edge lists.
+    bool lineInside(int x, int y, int dx, int dy, int n) const;
+    // The lines of one plane, line j given by span(j, line) (false: not scanned), the lines the coarse
+    // pass scans walked laneLines at a time ahead of the scan.
+    template <typename Span> int scanPlaneLines(short direction, int lineCount, Span span);
     // The 1:1:3:1:1 run sequences among `count` edges into the family; 1 when there was one, -1 on abort.
     int linePatterns(const int16_t* edges, int count, int contrast, int& threshold, short direction, int x,
                      int y, AreaVector& family);
@@ -259,6 +269,12 @@ class TQRDecoder {
     AreaVector* invertedFamilies[2];
     bool scanInverted = false;
     SharedEdgeWalk lineWalk;
+    // The coarse lines of the plane walked ahead: laneCount of them from line laneFirst on, the plane's
+    // coarse step apart.
+    LineLanes lanes;
+    uint8_t laneSamples[LineLanes::laneLines * maxDim]; // sample i of lane l at i * laneLines + l
+    int laneFirst = 0;
+    int laneCount = 0;
     int16_t invertedEdges[maxDim];
     Area candidates[candidateSlots];
     Area triple[3];

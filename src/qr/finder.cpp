@@ -4,7 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "qr/TQRDecoder.h"
+#include "wide_vectors.h"
 
 namespace {
 
@@ -122,11 +125,13 @@ int walkLine(const uint8_t* s, int n, int threshold, int16_t* edges, int& contra
     return count;
 }
 
-// The edges the line's end adds to `count` edges, `last` being the line's last sample as walked. A line
-// that ends inside a dark run (a symbol on the image border) closes it one past its last sample. After a
-// falling edge the run reaches the end when the grey range never passed the threshold since; otherwise
-// the light at the end rose at the steepest rise. Before one, a fall that passed the threshold but that
-// no later sample confirmed opens the run when the line ends below mid-range.
+// The state of the inverted walk that mirrors w: levels, slopes and their order swap.
+EdgeWalkState mirrored(const EdgeWalkState& w) {
+    return {255 - w.q, 255 - w.high, 255 - w.low, indexMask - w.fallKey, indexMask - w.riseKey};
+}
+
+} // namespace
+
 int closeLine(const EdgeWalkState& w, int last, int n, int threshold, int16_t* edges, int count) {
     if (count & 1) {
         edges[count++] =
@@ -137,13 +142,6 @@ int closeLine(const EdgeWalkState& w, int last, int n, int threshold, int16_t* e
     }
     return count;
 }
-
-// The state of the inverted walk that mirrors w: levels, slopes and their order swap.
-EdgeWalkState mirrored(const EdgeWalkState& w) {
-    return {255 - w.q, 255 - w.high, 255 - w.low, indexMask - w.fallKey, indexMask - w.riseKey};
-}
-
-} // namespace
 
 int walkEdges(const uint8_t* s, int n, int threshold, int16_t* edges, int& contrast) {
     EdgeWalkState end{};
@@ -387,6 +385,66 @@ void AreaVector::remove(int i) {
     --count;
 }
 
+namespace {
+
+// The 16 bytes row[x + l * stride] (l = 0..15) into to, for stride 2, 4, -2 or -4, with whole-register
+// loads that stay inside the row's width bytes; false (nothing written) when they cannot.
+bool gatherStrided(const uint8_t* row, int x, int stride, int width, uint8_t* to) {
+    const auto load = [row](int at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at)); };
+    // Reversing the order of eight 16-bit or four 32-bit values.
+    const auto reverseWords = [](__m128i v) {
+        return _mm_shuffle_epi32(_mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0x1b), 0x1b), 0x4e);
+    };
+    __m128i packed;
+    switch (stride) {
+    case 2: // the high byte of each 16-bit word loaded from one byte before
+        if (x < 1 || x + 30 >= width) return false;
+        packed = _mm_packus_epi16(_mm_srli_epi16(load(x - 1), 8), _mm_srli_epi16(load(x + 15), 8));
+        break;
+    case -2:
+        if (x < 31 || x >= width) return false;
+        packed = _mm_packus_epi16(reverseWords(_mm_srli_epi16(load(x - 15), 8)),
+                                  reverseWords(_mm_srli_epi16(load(x - 31), 8)));
+        break;
+    case 4: // the high byte of each 32-bit word loaded from three bytes before
+        if (x < 3 || x + 60 >= width) return false;
+        packed = _mm_packus_epi16(
+            _mm_packs_epi32(_mm_srli_epi32(load(x - 3), 24), _mm_srli_epi32(load(x + 13), 24)),
+            _mm_packs_epi32(_mm_srli_epi32(load(x + 29), 24), _mm_srli_epi32(load(x + 45), 24)));
+        break;
+    case -4:
+        if (x < 63 || x >= width) return false;
+        packed = _mm_packus_epi16(_mm_packs_epi32(_mm_shuffle_epi32(_mm_srli_epi32(load(x - 15), 24), 0x1b),
+                                                  _mm_shuffle_epi32(_mm_srli_epi32(load(x - 31), 24), 0x1b)),
+                                  _mm_packs_epi32(_mm_shuffle_epi32(_mm_srli_epi32(load(x - 47), 24), 0x1b),
+                                                  _mm_shuffle_epi32(_mm_srli_epi32(load(x - 63), 24), 0x1b)));
+        break;
+    default:
+        return false;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), packed);
+    return true;
+}
+
+// The bytes from[l][at + k] (k, l = 0..15) into to[k * 16 + l]: four rounds of interleaving the first
+// eight registers with the last eight transpose a 16 x 16 block.
+void transposeBlock(const uint8_t* const* from, int at, uint8_t* to) {
+    __m128i a[16];
+    __m128i b[16];
+    for (int k = 0; k < 16; ++k)
+        a[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from[k] + at));
+    for (int round = 0; round < 4; ++round) {
+        for (int k = 0; k < 8; ++k) {
+            b[2 * k] = _mm_unpacklo_epi8(a[k], a[k + 8]);
+            b[2 * k + 1] = _mm_unpackhi_epi8(a[k], a[k + 8]);
+        }
+        for (int k = 0; k < 16; ++k)
+            a[k] = b[k];
+    }
+    for (int k = 0; k < 16; ++k)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16 * k), a[k]);
+}
+
 // Scans the lines 0..lineCount-1 of one plane, two pixels apart, with line(index, normal, inverted), which
 // answers the searches that found run sequences on the line (foundNormal, foundInverted) or -1 on abort.
 // Most lines of a large frame cross no finder, so only every step-th line is scanned at first; the lines
@@ -409,60 +467,152 @@ template <typename Line> int scanCoarseThenFine(int lineCount, int step, Line li
     return 0;
 }
 
+} // namespace
+
 int TQRDecoder::planeStep() const {
     return std::min(workRows, workCols) >= coarseMinSide ? coarseStep : 1;
 }
 
-int TQRDecoder::scanPlane0() {
+template <typename Span> int TQRDecoder::scanPlaneLines(short direction, int lineCount, Span span) {
     int threshold = 12;
+    const int step = planeStep();
+    laneFirst = 0;
+    laneCount = 0;
+    const bool wide = HasWideVectors();
+    return scanCoarseThenFine(lineCount, step, [&](int j, bool normal, bool inverted) {
+        ScanLine line{};
+        if (!span(j, line)) return 0;
+        int lane = -1;
+        if (j % step == 0 && lineInside(line.x, line.y, line.dx, line.dy, line.n)) {
+            // The coarse lines ahead, walked together at the threshold the scan has now; each takes the
+            // walk when its own threshold, known once the lines before it are scanned, gives the same.
+            if (j < laneFirst || j >= laneFirst + laneCount * step) {
+                laneFirst = j;
+                laneCount = 0;
+                ScanLine lines[LineLanes::laneLines];
+                for (int k = j;
+                     laneCount < LineLanes::laneLines && k < lineCount && span(k, lines[laneCount]) &&
+                     lineInside(lines[laneCount].x, lines[laneCount].y, lines[laneCount].dx,
+                                lines[laneCount].dy, lines[laneCount].n);
+                     k += step)
+                    ++laneCount;
+                int lengths[LineLanes::laneLines];
+                gatherLanes(lines, laneCount, lengths);
+                lanes.walk(laneSamples, lengths, laneCount, threshold, true, scanInverted, wide);
+            }
+            lane = (j - laneFirst) / step;
+        }
+        return scanLines(1, direction, line.x, line.y, line.dx, line.dy, line.n, threshold, normal,
+                         inverted && scanInverted, lane);
+    });
+}
+
+void TQRDecoder::gatherLanes(const ScanLine* lines, int count, int* lengths) {
+    constexpr int L = LineLanes::laneLines;
+    unsigned char* const* rows = image;
+    uint8_t* const samples = laneSamples;
+    int longest = 0;
+    int shortest = maxDim;
+    bool oneRow = lines[0].dy != 0; // every line's sample i in one image row
+    int offsets[L];
+    for (int l = 0; l < L; ++l) {
+        lengths[l] = l < count ? lines[l].n : 0;
+        longest = std::max(longest, lengths[l]);
+        shortest = std::min(shortest, l < count ? lengths[l] : maxDim);
+        offsets[l] = l < count ? lines[l].x : lines[0].x;
+        oneRow = oneRow && (l >= count || lines[l].y == lines[0].y);
+    }
+    if (oneRow) {
+        // Columns and diagonals from the top edge: one row pointer per sample index for all lanes.
+        const int dx = lines[0].dx;
+        const int dy = lines[0].dy;
+        // Coarse lines are evenly spaced along the row: their samples come from a few loads.
+        int stride = count == L ? offsets[1] - offsets[0] : 0;
+        for (int l = 2; l < L; ++l)
+            if (offsets[l] - offsets[l - 1] != stride) stride = 0;
+        for (int i = 0; i < longest; ++i) {
+            const uint8_t* row = rows[lines[0].y + i * dy] + i * dx;
+            uint8_t* to = samples + i * L;
+            if (i < shortest && stride != 0 &&
+                gatherStrided(row - i * dx, offsets[0] + i * dx, stride, workCols, to))
+                continue;
+            if (i < shortest) {
+                for (int l = 0; l < L; ++l)
+                    to[l] = row[offsets[l]];
+            } else {
+                for (int l = 0; l < L; ++l)
+                    to[l] = i < lengths[l] ? row[offsets[l]] : 0;
+            }
+        }
+        return;
+    }
+    int done = 0; // samples of every lane already gathered
+    if (count == L && lines[0].dy == 0) {
+        // Rows: 16 samples of each of the 16 rows at a time, transposed in registers.
+        const uint8_t* from[L];
+        for (int l = 0; l < L; ++l)
+            from[l] = rows[lines[l].y] + lines[l].x;
+        for (; done + L <= shortest; done += L)
+            transposeBlock(from, done, samples + done * L);
+    }
+    for (int l = 0; l < count; ++l) {
+        const ScanLine& line = lines[l];
+        uint8_t* to = samples + l;
+        if (line.dy == 0) {
+            const uint8_t* from = rows[line.y] + line.x;
+            for (int i = done; i < line.n; ++i)
+                to[i * L] = from[i];
+        } else {
+            for (int i = 0, x = line.x, y = line.y; i < line.n; ++i, x += line.dx, y += line.dy)
+                to[i * L] = rows[y][x];
+        }
+    }
+    // Lanes past their line's end are read and ignored: keep them defined.
+    for (int l = 0; l < L; ++l)
+        for (int i = lengths[l]; i < longest; ++i)
+            samples[i * L + l] = 0;
+}
+
+int TQRDecoder::scanPlane0() {
     const int first = rowBeg + 1;
-    return scanCoarseThenFine((workRows - first + 1) / 2, planeStep(),
-                              [&](int j, bool normal, bool inverted) {
-                                  return scanLines(1, 0, colBeg, first + 2 * j, 1, 0, colEnd - colBeg,
-                                                   threshold, normal, inverted && scanInverted);
-                              });
+    return scanPlaneLines(0, (workRows - first + 1) / 2, [&](int j, ScanLine& line) {
+        line = {colBeg, first + 2 * j, 1, 0, colEnd - colBeg};
+        return true;
+    });
 }
 
 int TQRDecoder::scanPlane2() {
-    int threshold = 12;
     const int first = colBeg + 1;
-    return scanCoarseThenFine((workCols - first + 1) / 2, planeStep(),
-                              [&](int j, bool normal, bool inverted) {
-                                  return scanLines(1, 2, first + 2 * j, rowBeg, 0, 1, rowEnd - rowBeg,
-                                                   threshold, normal, inverted && scanInverted);
-                              });
+    return scanPlaneLines(2, (workCols - first + 1) / 2, [&](int j, ScanLine& line) {
+        line = {first + 2 * j, rowBeg, 0, 1, rowEnd - rowBeg};
+        return true;
+    });
 }
 
 // Diagonals (column - row constant), from the top-right corner of the working area to its bottom-left.
 int TQRDecoder::scanPlane1() {
-    int threshold = 12;
     const int R = workRows;
     const int C = workCols;
-    return scanCoarseThenFine(
-        std::max(0, (R + C - 40) / 2), planeStep(), [&](int j, bool normal, bool inverted) {
-            const int k = 20 + 2 * j;
-            const int x = C - 1 - k >= 0 ? C - 1 - k : 0;
-            const int y = C - 1 - k >= 0 ? 0 : k - (C - 1);
-            const int n = std::min(C - 1 - x, R - 1 - y);
-            if (n <= 19) return 0;
-            return scanLines(1, 1, x, y, 1, 1, n, threshold, normal, inverted && scanInverted);
-        });
+    return scanPlaneLines(1, std::max(0, (R + C - 40) / 2), [&](int j, ScanLine& line) {
+        const int k = 20 + 2 * j;
+        const int x = C - 1 - k >= 0 ? C - 1 - k : 0;
+        const int y = C - 1 - k >= 0 ? 0 : k - (C - 1);
+        line = {x, y, 1, 1, std::min(C - 1 - x, R - 1 - y)};
+        return line.n > 19;
+    });
 }
 
 // Anti-diagonals (column + row constant), from the top-left corner of the working area to its bottom-right.
 int TQRDecoder::scanPlane3() {
-    int threshold = 12;
     const int R = workRows;
     const int C = workCols;
-    return scanCoarseThenFine(
-        std::max(0, (R + C - 40) / 2), planeStep(), [&](int j, bool normal, bool inverted) {
-            const int k = 20 + 2 * j;
-            const int x = k <= C - 1 ? k : C - 1;
-            const int y = k <= C - 1 ? 0 : k - (C - 1);
-            const int n = std::min(x, R - 1 - y);
-            if (n <= 19) return 0;
-            return scanLines(1, 3, x, y, -1, 1, n, threshold, normal, inverted && scanInverted);
-        });
+    return scanPlaneLines(3, std::max(0, (R + C - 40) / 2), [&](int j, ScanLine& line) {
+        const int k = 20 + 2 * j;
+        const int x = k <= C - 1 ? k : C - 1;
+        const int y = k <= C - 1 ? 0 : k - (C - 1);
+        line = {x, y, -1, 1, std::min(x, R - 1 - y)};
+        return line.n > 19;
+    });
 }
 
 const uint8_t* TQRDecoder::lineSamples(int x, int y, int dx, int dy, int n) {
@@ -475,7 +625,14 @@ const uint8_t* TQRDecoder::lineSamples(int x, int y, int dx, int dy, int n) {
 
 int TQRDecoder::scanLineImage(int depth, short direction, int x, int y, int dx, int dy, int n,
                               int& threshold) {
-    return scanLines(depth, direction, x, y, dx, dy, n, threshold, true, false);
+    return scanLines(depth, direction, x, y, dx, dy, n, threshold, true, false, -1);
+}
+
+bool TQRDecoder::lineInside(int x, int y, int dx, int dy, int n) const {
+    const long long xe = x + static_cast<long long>(n) * dx;
+    const long long ye = y + static_cast<long long>(n) * dy;
+    return n > 0 && n <= maxDim - 1 && x >= 0 && y >= 0 && xe >= 0 && ye >= 0 && x < workCols &&
+           xe < workCols && y < workRows && ye < workRows;
 }
 
 int TQRDecoder::linePatterns(const int16_t* e0, int count, int contrast, int& threshold, short direction,
@@ -516,15 +673,13 @@ int TQRDecoder::linePatterns(const int16_t* e0, int count, int contrast, int& th
 }
 
 int TQRDecoder::scanLines(int depth, short direction, int x, int y, int dx, int dy, int n, int& threshold,
-                          bool normal, bool inverted) {
-    const long long xe = x + static_cast<long long>(n) * dx;
-    const long long ye = y + static_cast<long long>(n) * dy;
-    if (n <= 0 || n > maxDim - 1 || x < 0 || y < 0 || xe < 0 || ye < 0 || x >= workCols || xe >= workCols ||
-        y >= workRows || ye >= workRows)
-        return 0;
+                          bool normal, bool inverted, int lane) {
+    if (!lineInside(x, y, dx, dy, n)) return 0;
     if (checkTimeOutTerminated(stageLine, 1, 4096) != 0) return -1;
 
-    const uint8_t* samples = lineSamples(x, y, dx, dy, n);
+    // The line is gathered only when a search walks it alone.
+    const uint8_t* samples = nullptr;
+    const int last = image[y + (n - 1) * dy][x + (n - 1) * dx];
     const int f = direction < 2 ? 0 : 1;
     // Both searches walk the line at the same threshold, so that the inverted walk can take over the
     // normal one's edges once they meet; the first search that walks the line updates it.
@@ -532,7 +687,17 @@ int TQRDecoder::scanLines(int depth, short direction, int x, int y, int dx, int 
     int productive = 0, invertedProductive = 0;
     if (normal) {
         int contrast = 0;
-        const int count = lineWalk.walk(samples, n, lineThreshold, edges, contrast);
+        int count = 0;
+        if (lane >= 0 && lanes.holds(lane, false, lineThreshold)) {
+            const LineLanes::Lane& walked = lanes.lane(lane, false);
+            std::copy(walked.edges, walked.edges + walked.count, edges);
+            contrast = walked.contrast;
+            count = closeLine(walked.end, last, n, lineThreshold, edges, walked.count);
+            lineWalk.forget();
+        } else {
+            samples = lineSamples(x, y, dx, dy, n);
+            count = lineWalk.walk(samples, n, lineThreshold, edges, contrast);
+        }
         productive = linePatterns(edges, count, contrast, threshold, direction, x, y, *families[f]);
         if (productive < 0) return -1;
     } else {
@@ -540,8 +705,17 @@ int TQRDecoder::scanLines(int depth, short direction, int x, int y, int dx, int 
     }
     if (inverted) {
         int contrast = 0;
+        int count = 0;
         int discarded = lineThreshold;
-        const int count = lineWalk.walkInverted(samples, n, lineThreshold, invertedEdges, contrast);
+        if (lane >= 0 && lanes.holds(lane, true, lineThreshold)) {
+            const LineLanes::Lane& walked = lanes.lane(lane, true);
+            std::copy(walked.edges, walked.edges + walked.count, invertedEdges);
+            contrast = walked.contrast;
+            count = closeLine(walked.end, 255 - last, n, lineThreshold, invertedEdges, walked.count);
+        } else {
+            if (samples == nullptr) samples = lineSamples(x, y, dx, dy, n);
+            count = lineWalk.walkInverted(samples, n, lineThreshold, invertedEdges, contrast);
+        }
         invertedProductive = linePatterns(invertedEdges, count, contrast, normal ? discarded : threshold,
                                           direction, x, y, *invertedFamilies[f]);
         if (invertedProductive < 0) return -1;
@@ -551,7 +725,7 @@ int TQRDecoder::scanLines(int depth, short direction, int x, int y, int dx, int 
     const int nx = direction == 1 ? x + 1 : direction >= 2 ? x - 1 : x;
     const int ny = direction == 0 ? y - 1 : y;
     return scanLines(depth - 1, direction, nx, ny, dx, dy, n - 1, threshold, productive != 0,
-                     invertedProductive != 0) < 0
+                     invertedProductive != 0, -1) < 0
                ? -1
                : found;
 }

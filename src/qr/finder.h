@@ -106,6 +106,15 @@ class AreaVector {
     int16_t slotBand[Capacity];
 };
 
+// A scan line: n samples from (x, y), each (dx, dy) from the one before.
+struct ScanLine {
+    int x;
+    int y;
+    int dx;
+    int dy;
+    int n;
+};
+
 // The edge walk of one scan line of n samples (n < 8192): alternating falling and rising edges, the first
 // one falling, written to edges as sample indices. Returns the edge count (a trailing rise included) and
 // sets contrast to the largest grey range met at an edge.
@@ -119,6 +128,13 @@ struct EdgeWalkState {
     int riseKey;
     int fallKey;
 };
+
+// The edges the line's end adds to `count` edges, `last` being the line's last sample as walked. A line
+// that ends inside a dark run (a symbol on the image border) closes it one past its last sample. After a
+// falling edge the run reaches the end when the grey range never passed the threshold since; otherwise
+// the light at the end rose at the steepest rise. Before one, a fall that passed the threshold but that
+// no later sample confirmed opens the run when the line ends below mid-range.
+int closeLine(const EdgeWalkState& w, int last, int n, int threshold, int16_t* edges, int count);
 
 // The edge walk of one line, kept so that the walk of the same line with every sample inverted (the
 // light-on-dark search) can take over its edges: the inverted walk is the same rules on mirrored grey

@@ -1,0 +1,187 @@
+// The finder's edge walk, many lines at once: the same rules as walkLine in finder.cpp, one line per
+// 16-bit lane, with the edge decision as a mask.
+#include "qr/line_lanes.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cstring>
+
+// The 32-byte lane vectors pass only between always-inlined helpers of this file, so the calling
+// convention GCC warns about never applies.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace {
+
+typedef int16_t Lanes __attribute__((vector_size(2 * LineLanes::laneLines)));
+typedef int16_t HalfLanes __attribute__((vector_size(LineLanes::laneLines)));
+typedef uint8_t Bytes __attribute__((vector_size(LineLanes::laneLines)));
+
+constexpr int16_t noRange = 32767;
+constexpr int indexMask = 8191; // as the slope keys of walkLine pack an index
+
+// One polarity's walk of every lane. The steepest rise and fall since the last edge are kept as sizes
+// (never negative) with their sample indices: a strictly steeper slope replaces them, an equal one keeps
+// the earlier index, as the packed keys of the single-line walk do.
+struct Walk {
+    Lanes q, low, high;
+    Lanes riseSize, riseAt, fallSize, fallAt;
+    Lanes rising; // -1 where the lane looks for a rising edge
+    Lanes contrast;
+    Lanes minFired; // the smallest range at an edge
+    Lanes maxHeld;  // the largest range where the edge test held but the range did not pass
+};
+
+inline __attribute__((always_inline)) Lanes min(Lanes a, Lanes b) {
+    return a < b ? a : b;
+}
+
+inline __attribute__((always_inline)) Lanes max(Lanes a, Lanes b) {
+    return a > b ? a : b;
+}
+
+// One bit per lane where m is set.
+inline __attribute__((always_inline)) unsigned laneBits(Lanes m) {
+    const HalfLanes lo = __builtin_shufflevector(m, m, 0, 1, 2, 3, 4, 5, 6, 7);
+    const HalfLanes hi = __builtin_shufflevector(m, m, 8, 9, 10, 11, 12, 13, 14, 15);
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_packs_epi16(reinterpret_cast<__m128i>(lo), reinterpret_cast<__m128i>(hi))));
+}
+
+inline __attribute__((always_inline)) void start(Walk& w, Lanes p) {
+    w.q = w.low = w.high = p;
+    w.riseSize = w.riseAt = w.fallSize = w.fallAt = w.rising = w.contrast = w.maxHeld = Lanes{};
+    w.minFired = Lanes{} + noRange;
+}
+
+// Sample `at` (the same index in every lane) of every lane, p; with Masked, active marks the lanes whose
+// line has it (the others neither fire nor hold an edge).
+template <bool Masked>
+inline __attribute__((always_inline)) void step(Walk& w, Lanes p, Lanes at, Lanes threshold, Lanes active,
+                                                int16_t* edges, int* counts) {
+    const Lanes range = w.high - w.low;
+    const Lanes passes = range > threshold;
+    // A falling edge is confirmed by a sample more than a quarter of the steepest fall above low, a rising
+    // one by a sample more than a quarter of the steepest rise below high.
+    Lanes held = w.rising ? (w.high - p > (w.riseSize >> 2)) : (p - w.low > (w.fallSize >> 2));
+    if (Masked) held &= active;
+    w.maxHeld = max(w.maxHeld, range & (held & ~passes));
+    const Lanes edge = held & passes;
+    if (unsigned bits = laneBits(edge)) {
+        alignas(32) int16_t at16[LineLanes::laneLines];
+        *reinterpret_cast<Lanes*>(at16) = w.rising ? w.riseAt : w.fallAt;
+        do {
+            const int l = __builtin_ctz(bits);
+            bits &= bits - 1;
+            edges[l * LineLanes::maxLength + counts[l]++] = at16[l];
+        } while (bits != 0);
+        w.contrast = max(w.contrast, range & edge);
+        w.minFired = edge ? min(w.minFired, range) : w.minFired;
+        // The edge restarts both slopes (their indices kept) and closes the range at its far level.
+        w.riseSize &= ~edge;
+        w.fallSize &= ~edge;
+        const Lanes low = w.low;
+        w.low = (edge & w.rising) ? w.high : w.low;
+        w.high = (edge & ~w.rising) ? low : w.high;
+        w.rising ^= edge;
+    }
+    const Lanes d = p - w.q;
+    const Lanes steeperRise = d > w.riseSize;
+    w.riseSize = steeperRise ? d : w.riseSize;
+    w.riseAt = steeperRise ? at : w.riseAt;
+    const Lanes steeperFall = -d > w.fallSize;
+    w.fallSize = steeperFall ? -d : w.fallSize;
+    w.fallAt = steeperFall ? at : w.fallAt;
+    w.low = min(w.low, w.q);
+    w.high = max(w.high, w.q);
+    w.q = p;
+}
+
+// Keeps lane l's walk as it stands when its line has run out.
+inline void finish(const Walk& w, int l, LineLanes::Lane& r) {
+    r.contrast = w.contrast[l];
+    r.end = {w.q[l], w.low[l], w.high[l], w.riseSize[l] * (indexMask + 1) + indexMask - w.riseAt[l],
+             -w.fallSize[l] * (indexMask + 1) + w.fallAt[l]};
+    r.lowThreshold = w.maxHeld[l];
+    r.highThreshold = w.minFired[l] - 1;
+}
+
+// One polarity's walk of every lane: the samples as they are, or inverted.
+template <bool Inverted>
+inline __attribute__((always_inline)) void walkPolarity(const uint8_t* samples, const int* lengths,
+                                                        const int* order, int lanes, int threshold,
+                                                        int16_t* store, LineLanes::Lane* results) {
+    constexpr int L = LineLanes::laneLines;
+    Lanes length{};
+    for (int l = 0; l < lanes; ++l)
+        length[l] = static_cast<int16_t>(lengths[l]);
+    const int shortest = lengths[order[0]];
+    const int longest = lengths[order[lanes - 1]];
+    const Lanes t = Lanes{} + static_cast<int16_t>(threshold);
+    const auto load = [samples](int i) {
+        Bytes b;
+        std::memcpy(&b, samples + i * L, sizeof b);
+        const Lanes p = __builtin_convertvector(b, Lanes);
+        return Inverted ? 255 - p : p;
+    };
+    int counts[L] = {};
+    Walk w;
+    start(w, load(0));
+    Lanes at{};
+    // Until the shortest line ends every lane is active.
+    int i = 1;
+    for (; i < shortest; ++i) {
+        at += 1;
+        step<false>(w, load(i), at, t, Lanes{}, store, counts);
+    }
+    int next = 0;
+    for (; i < longest; ++i) {
+        for (; lengths[order[next]] == i; ++next)
+            finish(w, order[next], results[order[next]]);
+        at += 1;
+        step<true>(w, load(i), at, t, at < length, store, counts);
+    }
+    for (; next < lanes; ++next)
+        finish(w, order[next], results[order[next]]);
+    for (int l = 0; l < lanes; ++l) {
+        results[l].count = counts[l];
+        results[l].edges = store + l * LineLanes::maxLength;
+    }
+}
+
+inline __attribute__((always_inline)) void walkAll(const uint8_t* samples, const int* lengths, int lanes,
+                                                   int threshold, bool normal, bool inverted, int16_t* store,
+                                                   LineLanes::Lane (*results)[LineLanes::laneLines]) {
+    int order[LineLanes::laneLines] = {};
+    for (int l = 0; l < lanes; ++l)
+        order[l] = l;
+    std::sort(order, order + lanes, [lengths](int a, int b) { return lengths[a] < lengths[b]; });
+    if (normal) walkPolarity<false>(samples, lengths, order, lanes, threshold, store, results[0]);
+    if (inverted)
+        walkPolarity<true>(samples, lengths, order, lanes, threshold,
+                           store + LineLanes::laneLines * LineLanes::maxLength, results[1]);
+}
+
+__attribute__((target("avx2"))) void walkWide(const uint8_t* samples, const int* lengths, int lanes,
+                                              int threshold, bool normal, bool inverted, int16_t* store,
+                                              LineLanes::Lane (*results)[LineLanes::laneLines]) {
+    walkAll(samples, lengths, lanes, threshold, normal, inverted, store, results);
+}
+
+void walkNarrow(const uint8_t* samples, const int* lengths, int lanes, int threshold, bool normal,
+                bool inverted, int16_t* store, LineLanes::Lane (*results)[LineLanes::laneLines]) {
+    walkAll(samples, lengths, lanes, threshold, normal, inverted, store, results);
+}
+
+} // namespace
+
+void LineLanes::walk(const uint8_t* samples, const int* lengths, int lanes, int threshold, bool normal,
+                     bool inverted, bool wide) {
+    // A polarity left out answers no threshold.
+    for (int p = 0; p < 2; ++p)
+        for (int l = 0; l < lanes; ++l) {
+            results[p][l].lowThreshold = 1;
+            results[p][l].highThreshold = 0;
+        }
+    (wide ? walkWide : walkNarrow)(samples, lengths, lanes, threshold, normal, inverted, edgeStore, results);
+}
