@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "qr/TQRDecoder.h"
 #include "qr/geometry.h"
@@ -60,17 +61,14 @@ void BorderItem::translate(float dx, float dy) {
     }
 }
 
-void BorderItem::makeLineBorder(const float* line, float tolerance, float reach, int& beyond, int& on,
-                                int& near) const {
+void BorderItem::makeVotePoints() {
     const int n = full ? stored + 1 : stored;
     for (int i = 0; i < n; ++i) {
-        const float v = line[0] * items[i].col + line[1] * items[i].row + line[2];
-        if (v > tolerance) {
-            ++beyond;
-            if (v <= reach) ++near;
-        } else if (v >= -tolerance)
-            ++on;
+        voteCols[i] = items[i].col;
+        voteRows[i] = items[i].row;
     }
+    for (int i = n; i % 4 != 0; ++i)
+        voteCols[i] = voteRows[i] = std::numeric_limits<float>::quiet_NaN();
 }
 
 void TQRDecoder::getCoeff(float x1, float y1, float x2, float y2, float* line) {
@@ -414,8 +412,10 @@ int TQRDecoder::initBorderLine(int k) {
             clusters[i].makeCenter();
             if (clusters[i].count > clusters[largest].count) largest = i;
         }
-        for (int i = 0; i < clusterCount; ++i)
+        for (int i = 0; i < clusterCount; ++i) {
             clusters[i].translate(centre.col, centre.row);
+            clusters[i].makeVotePoints();
+        }
 
         // A line with many points just beyond it, within a couple of modules, cuts through the symbol:
         // on a large symbol whose outer column is light over long stretches (mostly padding), the next

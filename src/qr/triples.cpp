@@ -373,8 +373,7 @@ float TQRDecoder::timingLineShare(const Area& from, const Area& to, const Area& 
     float runStart = start, longRuns = 0;
     bool runDark = false;
     for (float at = start; at <= end; at += timingLineStep) {
-        const int x = static_cast<int>(std::lround(ox + ux * at)),
-                  y = static_cast<int>(std::lround(oy + uy * at));
+        const int x = roundHalfAway(ox + ux * at), y = roundHalfAway(oy + uy * at);
         if (x < 0 || y < 0 || x >= workCols || y >= workRows) return -1;
         const bool dark = image[y][x] < threshold;
         if (at == start) runDark = dark;
