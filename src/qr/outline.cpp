@@ -276,36 +276,48 @@ int TQRDecoder::defineBorderImage(int k) {
         const int ax = std::abs(dx), ay = std::abs(dy);
         const int n = std::max(ax, ay);
         const int sx = dx > 0 ? 1 : -1, sy = dy > 0 ? 1 : -1;
+        // Points of the walk are kept as their step numbers: step k lies at ac + sx floor(k ax / n),
+        // ar + sy floor(k ay / n), where the stepping below puts it (each coordinate moves at most once
+        // a step, so its remainder stays below n).
+        auto pointAt = [&](int k) -> cr_item {
+            if (n == 0) return {ac, ar};
+            const long long kk = k;
+            return {static_cast<int16_t>(ac + sx * static_cast<int>(kk * ax / n)),
+                    static_cast<int16_t>(ar + sy * static_cast<int>(kk * ay / n))};
+        };
+        unsigned char* const* const rows = image;
+        int* const hist = greyHist;
+        const int cols = workCols, rowCount = workRows;
         int x = ac, y = ar, ex = 0, ey = 0;
-        int q = image[y][x];
-        ++greyHist[q];
+        int q = rows[y][x];
+        ++hist[q];
         int low = q, high = q;
         int rise = 0, fall = 0;
-        cr_item risePos = {ac, ar}, fallPos = {ac, ar}, prev = {ac, ar};
-        auto onBorder = [this](int col, int row) {
-            return col <= 0 || row <= 0 || col >= workCols - 1 || row >= workRows - 1;
+        int riseStep = 0, fallStep = 0, step = 0;
+        auto onBorder = [cols, rowCount](int col, int row) {
+            return col <= 0 || row <= 0 || col >= cols - 1 || row >= rowCount - 1;
         };
         // A walk that starts dark on the image border starts inside a symbol that touches the border:
         // the border is its side.
         bool dark = onBorder(ac, ar) && 2 * q < darkLevel + lightLevel;
         bool haveA = dark;
-        cr_item sideA = {ac, ar}, sideB = pathB[found];
+        // Side B stays the far path's point (step -1) until the walk leaves a dark stretch.
+        int sideAStep = 0, sideBStep = -1;
         int transitions = dark ? 1 : 0;
-        int met = 1;
-        auto meet = [&](int p) {
-            ++greyHist[p];
-            ++met;
-            const cr_item here = {static_cast<int16_t>(x), static_cast<int16_t>(y)};
-            if (high - low > threshold) {
+        const int limit = threshold;
+        // Pixel p met at step k.
+        auto meet = [&](int p, int k) {
+            ++hist[p];
+            if (high - low > limit) {
                 if (!dark && q >= low) {
-                    if (!haveA) sideA = fallPos;
+                    if (!haveA) sideAStep = fallStep;
                     haveA = true;
                     dark = true;
                     high = low;
                     rise = fall = 0;
                     ++transitions;
                 } else if (dark && q <= high) {
-                    sideB = risePos;
+                    sideBStep = riseStep;
                     dark = false;
                     low = high;
                     rise = fall = 0;
@@ -314,18 +326,17 @@ int TQRDecoder::defineBorderImage(int k) {
             }
             // Selections rather than branches, which noise makes unpredictable: the steepest rise stays
             // >= 0 >= the steepest fall and low <= high, so at most one of each pair changes, as in a chain
-            // of else-ifs.
+            // of else-ifs. A rise is placed on the pixel before it, a fall on the pixel after it.
             const int d = p - q;
             const bool steeperRise = d > rise;
             const bool steeperFall = d < fall;
             rise = steeperRise ? d : rise;
-            risePos = steeperRise ? prev : risePos;
+            riseStep = steeperRise ? k - 1 : riseStep;
             fall = steeperFall ? d : fall;
-            fallPos = steeperFall ? here : fallPos;
+            fallStep = steeperFall ? k : fallStep;
             low = std::min(low, q);
             high = std::max(high, q);
             q = p;
-            prev = here;
         };
         auto advance = [&] {
             ex += ax;
@@ -340,24 +351,29 @@ int TQRDecoder::defineBorderImage(int k) {
             }
         };
         // Up to the far path both ends lie in the image, and so does every point between them.
-        for (int step = 1; step <= n; ++step) {
+        for (step = 1; step <= n; ++step) {
             advance();
-            meet(image[y][x]);
+            meet(rows[y][x], step);
         }
+        step = n;
         // A walk still dark there goes on to the image border.
-        while (n > 0 && dark && x > 0 && y > 0 && x < workCols - 1 && y < workRows - 1) {
+        while (n > 0 && dark && x > 0 && y > 0 && x < cols - 1 && y < rowCount - 1) {
             advance();
-            if (x < 0 || y < 0 || x >= workCols || y >= workRows) break;
-            meet(image[y][x]);
+            if (x < 0 || y < 0 || x >= cols || y >= rowCount) break;
+            ++step;
+            meet(rows[y][x], step);
         }
+        const int met = step + 1;
+        const cr_item last = pointAt(step);
+        cr_item sideB = sideBStep < 0 ? pathB[found] : pointAt(sideBStep);
         // A walk that ends dark on the image border ends inside the symbol: the border is its side.
-        if (dark && onBorder(prev.col, prev.row))
-            sideB = prev;
+        if (dark && onBorder(last.col, last.row))
+            sideB = last;
         else if (dark && high - low > threshold)
-            sideB = risePos;
+            sideB = pointAt(riseStep);
         searchWork += met + walkLevelWork;
         if (haveA) {
-            pathA[found] = sideA;
+            pathA[found] = pointAt(sideAStep);
             pathB[found] = sideB;
             ++found;
         }
