@@ -350,10 +350,30 @@ int TQRDecoder::defineBorderImage(int k) {
                 ey -= n;
             }
         };
-        // Up to the far path both ends lie in the image, and so does every point between them.
-        for (step = 1; step <= n; ++step) {
-            advance();
-            meet(rows[y][x], step);
+        // Up to the far path both ends lie in the image, and so does every point between them. The
+        // coordinate that moves by n moves every step; its remainder stays 0 for the walk on below.
+        if (ax == n) {
+            const unsigned char* row = rows[y];
+            for (step = 1; step <= n; ++step) {
+                x += sx;
+                ey += ay;
+                if (ey >= n) {
+                    y += sy;
+                    ey -= n;
+                    row = rows[y];
+                }
+                meet(row[x], step);
+            }
+        } else {
+            for (step = 1; step <= n; ++step) {
+                y += sy;
+                ex += ax;
+                if (ex >= n) {
+                    x += sx;
+                    ex -= n;
+                }
+                meet(rows[y][x], step);
+            }
         }
         step = n;
         // A walk still dark there goes on to the image border.
