@@ -411,7 +411,9 @@ int TQRDecoder::initBorderLine(int k) {
     const float tolerance = 0.2f * m;
     const float half = m / 2;
     const int fewest = std::min(static_cast<int>(std::min(m, 100.0f) / 2 + 1), 5);
-    const float mostBeyond = (microMode != 0 ? 3 : 4) * m;
+    // Counts compared with it as whole numbers: a count exceeds the bound exactly when it exceeds the
+    // bound's whole part.
+    const int mostBeyond = truncInt((microMode != 0 ? 3 : 4) * m);
     const int clusterSize = truncInt(geom.meanSize);
     const cr_item centre = geom.centre;
     for (int s = 0; s < 2; ++s) {
