@@ -28,11 +28,11 @@ inline int truncInt(float v) {
 }
 
 // Rounding to the nearest int, halves away from zero: static_cast<int>(std::lround(v)) without a library
-// call in the loops that step along lines. Below 2^31 the truncation is exact and so is the fraction
-// v - t (t lies within a factor of two of v, or is 0); NaN, infinities and larger values take the call.
+// call in the loops that step along lines. Below 2^31 the float and the half add exactly in double, and
+// truncation toward zero of v +- 0.5 rounds halves away from zero; NaN, infinities and larger values take
+// the call.
 inline int roundHalfAway(float v) {
     if (!(std::fabs(v) < 2147483520.0f)) return static_cast<int>(std::lround(v));
-    const int t = static_cast<int>(v);
-    const float f = v - static_cast<float>(t);
-    return t + (f >= 0.5f ? 1 : 0) - (f <= -0.5f ? 1 : 0);
+    const double d = v;
+    return static_cast<int>(d + std::copysign(0.5, d));
 }
