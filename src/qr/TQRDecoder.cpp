@@ -117,9 +117,12 @@ int TQRDecoder::Run() {
         if (p == 2 && options.Polarity == 1) break;
         if (p == 1 && options.Polarity == 2) continue;
         if (p == 2) {
-            for (int r = 0; r < workRows; ++r) {
+            // The bounds in locals: a store through a byte pointer may alias the members, which would
+            // keep the compiler from inverting many pixels at a time.
+            const int rows = workRows, cols = workCols;
+            for (int r = 0; r < rows; ++r) {
                 unsigned char* row = image[r];
-                for (int c = 0; c < workCols; ++c)
+                for (int c = 0; c < cols; ++c)
                     row[c] = static_cast<unsigned char>(255 - row[c]);
             }
         }

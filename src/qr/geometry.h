@@ -26,3 +26,13 @@ inline int truncInt(float v) {
     if (v <= -1.0e9f) return -1000000000;
     return static_cast<int>(v);
 }
+
+// Rounding to the nearest int, halves away from zero: static_cast<int>(std::lround(v)) without a library
+// call in the loops that step along lines. Below 2^31 the float and the half add exactly in double, and
+// truncation toward zero of v +- 0.5 rounds halves away from zero; NaN, infinities and larger values take
+// the call.
+inline int roundHalfAway(float v) {
+    if (!(std::fabs(v) < 2147483520.0f)) return static_cast<int>(std::lround(v));
+    const double d = v;
+    return static_cast<int>(d + std::copysign(0.5, d));
+}

@@ -194,7 +194,6 @@ int TQRDecoder::MicroImageCreate(Area* finder) {
     if (contrast < 5 || s < 3 || workRows < 3 || workCols < 3) return 2;
 
     std::memset(&geom, 0, sizeof geom);
-    std::memset(moduleGrid, 0, sizeof moduleGrid);
     geom.finderCentres[1] = {finder->column, finder->row};
     geom.finderSizes[1] = static_cast<float>(s);
     geom.meanSize = static_cast<float>(s);

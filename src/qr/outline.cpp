@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "qr/TQRDecoder.h"
 #include "qr/geometry.h"
@@ -60,17 +61,14 @@ void BorderItem::translate(float dx, float dy) {
     }
 }
 
-void BorderItem::makeLineBorder(const float* line, float tolerance, float reach, int& beyond, int& on,
-                                int& near) const {
+void BorderItem::makeVotePoints() {
     const int n = full ? stored + 1 : stored;
     for (int i = 0; i < n; ++i) {
-        const float v = line[0] * items[i].col + line[1] * items[i].row + line[2];
-        if (v > tolerance) {
-            ++beyond;
-            if (v <= reach) ++near;
-        } else if (v >= -tolerance)
-            ++on;
+        voteCols[i] = items[i].col;
+        voteRows[i] = items[i].row;
     }
+    for (int i = n; i % 4 != 0; ++i)
+        voteCols[i] = voteRows[i] = std::numeric_limits<float>::quiet_NaN();
 }
 
 void TQRDecoder::getCoeff(float x1, float y1, float x2, float y2, float* line) {
@@ -278,36 +276,48 @@ int TQRDecoder::defineBorderImage(int k) {
         const int ax = std::abs(dx), ay = std::abs(dy);
         const int n = std::max(ax, ay);
         const int sx = dx > 0 ? 1 : -1, sy = dy > 0 ? 1 : -1;
+        // Points of the walk are kept as their step numbers: step k lies at ac + sx floor(k ax / n),
+        // ar + sy floor(k ay / n), where the stepping below puts it (each coordinate moves at most once
+        // a step, so its remainder stays below n).
+        auto pointAt = [&](int k) -> cr_item {
+            if (n == 0) return {ac, ar};
+            const long long kk = k;
+            return {static_cast<int16_t>(ac + sx * static_cast<int>(kk * ax / n)),
+                    static_cast<int16_t>(ar + sy * static_cast<int>(kk * ay / n))};
+        };
+        unsigned char* const* const rows = image;
+        int* const hist = greyHist;
+        const int cols = workCols, rowCount = workRows;
         int x = ac, y = ar, ex = 0, ey = 0;
-        int q = image[y][x];
-        ++greyHist[q];
+        int q = rows[y][x];
+        ++hist[q];
         int low = q, high = q;
         int rise = 0, fall = 0;
-        cr_item risePos = {ac, ar}, fallPos = {ac, ar}, prev = {ac, ar};
-        auto onBorder = [this](int col, int row) {
-            return col <= 0 || row <= 0 || col >= workCols - 1 || row >= workRows - 1;
+        int riseStep = 0, fallStep = 0, step = 0;
+        auto onBorder = [cols, rowCount](int col, int row) {
+            return col <= 0 || row <= 0 || col >= cols - 1 || row >= rowCount - 1;
         };
         // A walk that starts dark on the image border starts inside a symbol that touches the border:
         // the border is its side.
         bool dark = onBorder(ac, ar) && 2 * q < darkLevel + lightLevel;
         bool haveA = dark;
-        cr_item sideA = {ac, ar}, sideB = pathB[found];
+        // Side B stays the far path's point (step -1) until the walk leaves a dark stretch.
+        int sideAStep = 0, sideBStep = -1;
         int transitions = dark ? 1 : 0;
-        int met = 1;
-        auto meet = [&](int p) {
-            ++greyHist[p];
-            ++met;
-            const cr_item here = {static_cast<int16_t>(x), static_cast<int16_t>(y)};
-            if (high - low > threshold) {
+        const int limit = threshold;
+        // Pixel p met at step k.
+        auto meet = [&](int p, int k) {
+            ++hist[p];
+            if (high - low > limit) {
                 if (!dark && q >= low) {
-                    if (!haveA) sideA = fallPos;
+                    if (!haveA) sideAStep = fallStep;
                     haveA = true;
                     dark = true;
                     high = low;
                     rise = fall = 0;
                     ++transitions;
                 } else if (dark && q <= high) {
-                    sideB = risePos;
+                    sideBStep = riseStep;
                     dark = false;
                     low = high;
                     rise = fall = 0;
@@ -316,18 +326,17 @@ int TQRDecoder::defineBorderImage(int k) {
             }
             // Selections rather than branches, which noise makes unpredictable: the steepest rise stays
             // >= 0 >= the steepest fall and low <= high, so at most one of each pair changes, as in a chain
-            // of else-ifs.
+            // of else-ifs. A rise is placed on the pixel before it, a fall on the pixel after it.
             const int d = p - q;
             const bool steeperRise = d > rise;
             const bool steeperFall = d < fall;
             rise = steeperRise ? d : rise;
-            risePos = steeperRise ? prev : risePos;
+            riseStep = steeperRise ? k - 1 : riseStep;
             fall = steeperFall ? d : fall;
-            fallPos = steeperFall ? here : fallPos;
+            fallStep = steeperFall ? k : fallStep;
             low = std::min(low, q);
             high = std::max(high, q);
             q = p;
-            prev = here;
         };
         auto advance = [&] {
             ex += ax;
@@ -341,25 +350,50 @@ int TQRDecoder::defineBorderImage(int k) {
                 ey -= n;
             }
         };
-        // Up to the far path both ends lie in the image, and so does every point between them.
-        for (int step = 1; step <= n; ++step) {
-            advance();
-            meet(image[y][x]);
+        // Up to the far path both ends lie in the image, and so does every point between them. The
+        // coordinate that moves by n moves every step; its remainder stays 0 for the walk on below.
+        if (ax == n) {
+            const unsigned char* row = rows[y];
+            for (step = 1; step <= n; ++step) {
+                x += sx;
+                ey += ay;
+                if (ey >= n) {
+                    y += sy;
+                    ey -= n;
+                    row = rows[y];
+                }
+                meet(row[x], step);
+            }
+        } else {
+            for (step = 1; step <= n; ++step) {
+                y += sy;
+                ex += ax;
+                if (ex >= n) {
+                    x += sx;
+                    ex -= n;
+                }
+                meet(rows[y][x], step);
+            }
         }
+        step = n;
         // A walk still dark there goes on to the image border.
-        while (n > 0 && dark && x > 0 && y > 0 && x < workCols - 1 && y < workRows - 1) {
+        while (n > 0 && dark && x > 0 && y > 0 && x < cols - 1 && y < rowCount - 1) {
             advance();
-            if (x < 0 || y < 0 || x >= workCols || y >= workRows) break;
-            meet(image[y][x]);
+            if (x < 0 || y < 0 || x >= cols || y >= rowCount) break;
+            ++step;
+            meet(rows[y][x], step);
         }
+        const int met = step + 1;
+        const cr_item last = pointAt(step);
+        cr_item sideB = sideBStep < 0 ? pathB[found] : pointAt(sideBStep);
         // A walk that ends dark on the image border ends inside the symbol: the border is its side.
-        if (dark && onBorder(prev.col, prev.row))
-            sideB = prev;
+        if (dark && onBorder(last.col, last.row))
+            sideB = last;
         else if (dark && high - low > threshold)
-            sideB = risePos;
+            sideB = pointAt(riseStep);
         searchWork += met + walkLevelWork;
         if (haveA) {
-            pathA[found] = sideA;
+            pathA[found] = pointAt(sideAStep);
             pathB[found] = sideB;
             ++found;
         }
@@ -377,7 +411,9 @@ int TQRDecoder::initBorderLine(int k) {
     const float tolerance = 0.2f * m;
     const float half = m / 2;
     const int fewest = std::min(static_cast<int>(std::min(m, 100.0f) / 2 + 1), 5);
-    const float mostBeyond = (microMode != 0 ? 3 : 4) * m;
+    // Counts compared with it as whole numbers: a count exceeds the bound exactly when it exceeds the
+    // bound's whole part.
+    const int mostBeyond = truncInt((microMode != 0 ? 3 : 4) * m);
     const int clusterSize = truncInt(geom.meanSize);
     const cr_item centre = geom.centre;
     for (int s = 0; s < 2; ++s) {
@@ -414,8 +450,10 @@ int TQRDecoder::initBorderLine(int k) {
             clusters[i].makeCenter();
             if (clusters[i].count > clusters[largest].count) largest = i;
         }
-        for (int i = 0; i < clusterCount; ++i)
+        for (int i = 0; i < clusterCount; ++i) {
             clusters[i].translate(centre.col, centre.row);
+            clusters[i].makeVotePoints();
+        }
 
         // A line with many points just beyond it, within a couple of modules, cuts through the symbol:
         // on a large symbol whose outer column is light over long stretches (mostly padding), the next

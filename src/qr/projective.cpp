@@ -1,7 +1,5 @@
 #include "qr/projective.h"
 
-#include <climits>
-
 void Proector::init(float x0, float y0, float x1, float y1, float x2, float y2, float x3, float y3) {
     const float c[8] = {x0, y0, x1, y1, x2, y2, x3, y3};
     for (int i = 0; i < 8; ++i)
@@ -30,27 +28,4 @@ int Proector::ReCalc() {
     d = h * x2 + (x2 - x0);
     e = h * y2 + (y2 - y0);
     return 1;
-}
-
-float Proector::Calc(float u, float v, float& x, float& y) const {
-    x = y = 0;
-    if (degenerate) return 0;
-    const float w = g * u + h * v + 1;
-    // Written so that a NaN w is refused as well.
-    if (!(static_cast<double>(w) >= 0.8 && static_cast<double>(w) <= 1.3)) return 0;
-    x = (a * u + d * v + cx) / w;
-    y = (b * u + e * v + cy) / w;
-    return w;
-}
-
-float Proector::Calc(float u, float v, int& x, int& y) const {
-    float fx = 0, fy = 0;
-    x = y = 0;
-    const float w = Calc(u, v, fx, fy);
-    if (w == 0) return 0;
-    const double rx = static_cast<double>(fx) + 0.5, ry = static_cast<double>(fy) + 0.5;
-    if (!(rx > INT_MIN && rx < INT_MAX && ry > INT_MIN && ry < INT_MAX)) return 0;
-    x = static_cast<int>(rx);
-    y = static_cast<int>(ry);
-    return w;
 }

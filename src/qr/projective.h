@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 // Perspective map from the unit square (u along the module columns, v along the module rows) onto
@@ -21,3 +22,27 @@ class Proector {
     // The same rounded to the nearest pixel; a position beyond the int range is refused too.
     float Calc(float u, float v, int& x, int& y) const;
 };
+
+// Inline: the grid sampling maps every module centre, and a call costs over a third as much as the map.
+inline float Proector::Calc(float u, float v, float& x, float& y) const {
+    x = y = 0;
+    if (degenerate) return 0;
+    const float w = g * u + h * v + 1;
+    // Written so that a NaN w is refused as well.
+    if (!(static_cast<double>(w) >= 0.8 && static_cast<double>(w) <= 1.3)) return 0;
+    x = (a * u + d * v + cx) / w;
+    y = (b * u + e * v + cy) / w;
+    return w;
+}
+
+inline float Proector::Calc(float u, float v, int& x, int& y) const {
+    float fx = 0, fy = 0;
+    x = y = 0;
+    const float w = Calc(u, v, fx, fy);
+    if (w == 0) return 0;
+    const double rx = static_cast<double>(fx) + 0.5, ry = static_cast<double>(fy) + 0.5;
+    if (!(rx > INT_MIN && rx < INT_MAX && ry > INT_MIN && ry < INT_MAX)) return 0;
+    x = static_cast<int>(rx);
+    y = static_cast<int>(ry);
+    return w;
+}

@@ -6,26 +6,52 @@
 
 namespace {
 
+// Bins summed at once by the histogram scans: the cut lies in the first group whose sum takes the running
+// sum past the share, and only that group is scanned bin by bin.
+constexpr int boundGroup = 8;
+
 // lo: the first bin from the dark end holding more than an eighth of the samples below it; hi the same
 // from the light end.
 void histogramBounds(int n, const int* hist, int& lo, int& hi) {
     lo = 0;
     hi = 0;
+    auto groupSum = [hist](int first) {
+        int sum = 0;
+        for (int k = 0; k < boundGroup; ++k)
+            sum += hist[first + k];
+        return sum;
+    };
     int sum = 0;
-    for (int i = 0; i < 256; ++i) {
-        sum += hist[i];
-        if (8 * sum > n) {
-            lo = i;
-            break;
+    for (int g = 0; g < 256; g += boundGroup) {
+        const int group = groupSum(g);
+        if (8 * (sum + group) <= n) {
+            sum += group;
+            continue;
         }
+        for (int i = g;; ++i) {
+            sum += hist[i];
+            if (8 * sum > n) {
+                lo = i;
+                break;
+            }
+        }
+        break;
     }
     sum = 0;
-    for (int j = 255; j >= 0; --j) {
-        sum += hist[j];
-        if (8 * sum > n) {
-            hi = j;
-            break;
+    for (int g = 256 - boundGroup; g >= 0; g -= boundGroup) {
+        const int group = groupSum(g);
+        if (8 * (sum + group) <= n) {
+            sum += group;
+            continue;
         }
+        for (int j = g + boundGroup - 1;; --j) {
+            sum += hist[j];
+            if (8 * sum > n) {
+                hi = j;
+                break;
+            }
+        }
+        break;
     }
 }
 

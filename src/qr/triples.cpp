@@ -86,6 +86,10 @@ void TQRDecoder::getSpotCorners(Area* a) {
     fillCols[depth] = static_cast<int16_t>(c0);
     ++depth;
     int counted = 0;
+    // Locals rather than members: the visited map's byte stores may alias them, which would reload them
+    // for every neighbour.
+    unsigned char* const* const rows = image;
+    const int rowCount = workRows, cols = workCols, threshold = a->threshold;
     while (depth > 0) {
         if (depth > fillStackSize - 8) return;
         --depth;
@@ -109,8 +113,8 @@ void TQRDecoder::getSpotCorners(Area* a) {
         for (const auto& s : steps) {
             const int nr = r + s[0];
             const int nc = c + s[1];
-            if (nr < 0 || nr >= workRows || nc < 0 || nc >= workCols) continue;
-            if (fillMap[nr - r0 + 40][nc - c0 + 40] != 0 || image[nr][nc] >= a->threshold) continue;
+            if (nr < 0 || nr >= rowCount || nc < 0 || nc >= cols) continue;
+            if (fillMap[nr - r0 + 40][nc - c0 + 40] != 0 || rows[nr][nc] >= threshold) continue;
             fillRows[depth] = static_cast<int16_t>(nr);
             fillCols[depth] = static_cast<int16_t>(nc);
             ++depth;
@@ -373,8 +377,7 @@ float TQRDecoder::timingLineShare(const Area& from, const Area& to, const Area& 
     float runStart = start, longRuns = 0;
     bool runDark = false;
     for (float at = start; at <= end; at += timingLineStep) {
-        const int x = static_cast<int>(std::lround(ox + ux * at)),
-                  y = static_cast<int>(std::lround(oy + uy * at));
+        const int x = roundHalfAway(ox + ux * at), y = roundHalfAway(oy + uy * at);
         if (x < 0 || y < 0 || x >= workCols || y >= workRows) return -1;
         const bool dark = image[y][x] < threshold;
         if (at == start) runDark = dark;
