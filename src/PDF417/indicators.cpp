@@ -93,8 +93,8 @@ bool T_Embeded_Decoder_PDF417::Find8Bars(int level, int steps, int r0, int c0, i
     int darks[5] = {}, lights[4] = {}, darkCount = 0, lightCount = 0, darkPos = 0, lightPos = 0;
     int i = 0;
     // r0 + i (r1 - r0) / steps, truncated, and likewise the column.
-    TruncatedSteps dr(0, static_cast<long long>(Sub) * (r1 - r0), steps),
-        dc(0, static_cast<long long>(Sub) * (c1 - c0), steps);
+    WalkSteps dr(static_cast<long long>(Sub) * (r1 - r0), steps),
+        dc(static_cast<long long>(Sub) * (c1 - c0), steps);
     WalkPixels(r0, c0, r1, c1, [&](auto pixel) {
         for (; i < steps && i / Sub < cap; i += Sub, dr.Next(), dc.Next()) {
             const int v = pixel(r0 + dr.Value(), c0 + dc.Value());
@@ -137,8 +137,8 @@ bool T_Embeded_Decoder_PDF417::Find8BarsR(int level, int steps, int r0, int c0, 
     int darks[5] = {}, lights[5] = {}, darkCount = 0, lightCount = 0, darkPos = 0, lightPos = 0;
     int i = 0;
     // r1 - i (r1 - r0) / steps, truncated, and likewise the column.
-    TruncatedSteps dr(0, static_cast<long long>(Sub) * (r1 - r0), steps),
-        dc(0, static_cast<long long>(Sub) * (c1 - c0), steps);
+    WalkSteps dr(static_cast<long long>(Sub) * (r1 - r0), steps),
+        dc(static_cast<long long>(Sub) * (c1 - c0), steps);
     WalkPixels(r0, c0, r1, c1, [&](auto pixel) {
         for (; i < steps && i / Sub < cap; i += Sub, dr.Next(), dc.Next()) {
             const int v = pixel(r1 - dr.Value(), c1 - dc.Value());

@@ -216,4 +216,22 @@ TEST_F(Pdf417Integral, LongLinesEndWhereTheRuleEnds) {
     }
 }
 
+// The indicator walks' offsets against truncating division: rising and falling, exact and inexact
+// steps, steps of more than the divisor, and random ones.
+TEST(Pdf417WalkSteps, TruncatesLikeDivision) {
+    std::vector<std::pair<long long, int>> cases = {{0, 1},       {5, 16},    {-5, 16},    {16, 16},
+                                                    {-16, 16},    {-17, 16},  {17, 16},    {-1, 1000},
+                                                    {-999, 1000}, {12345, 7}, {-12345, 7}, {-320000, 4801}};
+    std::mt19937 random(31);
+    std::uniform_int_distribution<long long> d(-400000, 400000);
+    std::uniform_int_distribution<int> steps(1, 60000);
+    for (int k = 0; k < 2000; ++k)
+        cases.emplace_back(d(random), steps(random));
+    for (const auto& [delta, divisor] : cases) {
+        WalkSteps walk(delta, divisor);
+        for (long long j = 0; j < 300; ++j, walk.Next())
+            ASSERT_EQ(walk.Value(), j * delta / divisor) << delta << " / " << divisor << " step " << j;
+    }
+}
+
 } // namespace
