@@ -51,6 +51,7 @@ T_Rows::T_Rows(int a, int b) {
         RowTable[i] = Square.get() + i * side + FrameWidth;
     RowBase = RowTable.get() + FrameWidth;
     LineBuffer.reset(new int[2 * (static_cast<size_t>(Size) + 5)]());
+    ColumnRun.reset(new unsigned char[2 * (static_cast<size_t>(Size) + 5)]);
     SetTransp(0);
 }
 
@@ -180,8 +181,17 @@ int T_Rows::ScanRowLike(bool alongRow, int fixed, int from, int to, int n, int* 
             const ptrdiff_t step = (alongRow ? 1 : rowStride) * (forward ? 1 : -1);
             const unsigned char* p = alongRow ? &RowBase[fixed][first] : &RowBase[first][fixed];
             // Forward along a row the step is a constant one, so the compiler can vectorise the loops.
+            // Backward along a row it is a constant too. Along a column, smoothing and sharpening read
+            // each pixel two or three times: the column is first copied into a run of its own.
             if (step == 1) {
                 SampleRun(p, std::integral_constant<ptrdiff_t, 1>(), n, mode, out);
+            } else if (step == -1) {
+                SampleRun(p, std::integral_constant<ptrdiff_t, -1>(), n, mode, out);
+            } else if (mode != 1) {
+                unsigned char* run = ColumnRun.get();
+                for (int k = 0; k < n; ++k)
+                    run[k] = p[k * step];
+                SampleRun(run, std::integral_constant<ptrdiff_t, 1>(), n, mode, out);
             } else {
                 SampleRun(p, step, n, mode, out);
             }

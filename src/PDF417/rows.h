@@ -112,7 +112,8 @@ class T_Rows {
     std::unique_ptr<unsigned char[]> Square;
     std::unique_ptr<unsigned char*[]> RowTable;
     unsigned char** RowBase = nullptr;
-    std::unique_ptr<int[]> LineBuffer; // 2 x (Size + 5) ints: one sampled scan line
+    std::unique_ptr<int[]> LineBuffer;          // 2 x (Size + 5) ints: one sampled scan line
+    std::unique_ptr<unsigned char[]> ColumnRun; // as many bytes: a column's pixels in a row of their own
 
   private:
     void LoadRows(int rows, int cols);
