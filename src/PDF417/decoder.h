@@ -178,6 +178,7 @@ class T_Embeded_Decoder_PDF417 : public T_Rows {
     bool GetRC_on_Corners(int& rows, int& columns, int& ecLevel);
     bool Find8Bars(int level, int steps, int r0, int c0, int r1, int c1, int& outR, int& outC);
     bool Find8BarsR(int level, int steps, int r0, int c0, int r1, int c1, int& outR, int& outC);
+    template <typename Walk> void WalkPixels(int r0, int c0, int r1, int c1, Walk walk) const;
     int DecodeLevels17(float* minContrast);
 
     // sample.cpp

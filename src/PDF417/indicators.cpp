@@ -66,6 +66,23 @@ void T_Recalc_PDF417::RecalcDPI() {
     Fitted = true;
 }
 
+// Runs walk with the pixel read of an indicator walk between (r0, c0) and (r1, c1) in 1/Sub pixel: white
+// outside the frame's inner margin of one pixel. Every point of the walk lies between the two ends, so
+// with both ends at or right of and below the origin and inside that margin no point is tested and the
+// division is a shift.
+template <typename Walk>
+void T_Embeded_Decoder_PDF417::WalkPixels(int r0, int c0, int r1, int c1, Walk walk) const {
+    if (r0 >= 0 && c0 >= 0 && r1 >= 0 && c1 >= 0 && rowcolIn(r0 / Sub, c0 / Sub, 1) &&
+        rowcolIn(r1 / Sub, c1 / Sub, 1)) {
+        walk([this](int r, int c) {
+            return Pixel(static_cast<int>(static_cast<unsigned>(r) / Sub),
+                         static_cast<int>(static_cast<unsigned>(c) / Sub));
+        });
+    } else {
+        walk([this](int r, int c) { return rowcolIn(r / Sub, c / Sub, 1) ? Pixel(r / Sub, c / Sub) : 255; });
+    }
+}
+
 bool T_Embeded_Decoder_PDF417::Find8Bars(int level, int steps, int r0, int c0, int r1, int c1, int& outR,
                                          int& outC) {
     outR = r0, outC = c0;
@@ -76,27 +93,28 @@ bool T_Embeded_Decoder_PDF417::Find8Bars(int level, int steps, int r0, int c0, i
     int darks[5] = {}, lights[4] = {}, darkCount = 0, lightCount = 0, darkPos = 0, lightPos = 0;
     int i = 0;
     // r0 + i (r1 - r0) / steps, truncated, and likewise the column.
-    TruncatedSteps dr(0, static_cast<long long>(Sub) * (r1 - r0), steps),
-        dc(0, static_cast<long long>(Sub) * (c1 - c0), steps);
-    for (; i < steps && i / Sub < cap; i += Sub, dr.Next(), dc.Next()) {
-        const int r = r0 + dr.Value(), c = c0 + dc.Value();
-        const int v = rowcolIn(r / Sub, c / Sub, 1) ? Pixel(r / Sub, c / Sub) : 255;
-        buf[i / Sub] = v;
-        if (phase == 1) {
-            if (v < mx - level / 2 && mx > mn + level) {
-                if (lightCount < 4) lights[lightCount++] = mx;
-                lightPos = posMax;
-                ++count, phase = 0, mn = mx;
+    WalkSteps dr(static_cast<long long>(Sub) * (r1 - r0), steps),
+        dc(static_cast<long long>(Sub) * (c1 - c0), steps);
+    WalkPixels(r0, c0, r1, c1, [&](auto pixel) {
+        for (; i < steps && i / Sub < cap; i += Sub, dr.Next(), dc.Next()) {
+            const int v = pixel(r0 + dr.Value(), c0 + dc.Value());
+            buf[i / Sub] = v;
+            if (phase == 1) {
+                if (v < mx - level / 2 && mx > mn + level) {
+                    if (lightCount < 4) lights[lightCount++] = mx;
+                    lightPos = posMax;
+                    ++count, phase = 0, mn = mx;
+                }
+            } else if (v > mn + level / 2 && mn < mx - level) {
+                if (darkCount < 5) darks[darkCount++] = mn;
+                darkPos = posMin;
+                ++count, phase = 1, mx = mn;
             }
-        } else if (v > mn + level / 2 && mn < mx - level) {
-            if (darkCount < 5) darks[darkCount++] = mn;
-            darkPos = posMin;
-            ++count, phase = 1, mx = mn;
+            if (count == 9) break;
+            if (v < mn) mn = v, posMin = i / Sub;
+            if (v > mx) mx = v, posMax = i / Sub;
         }
-        if (count == 9) break;
-        if (v < mn) mn = v, posMin = i / Sub;
-        if (v > mx) mx = v, posMax = i / Sub;
-    }
+    });
     SampleBudget -= i / Sub + 1;
     if (count < 9 || darkPos <= lightPos || darkPos < 17) return false;
     const int threshold = (darks[1] + darks[2] + darks[3] + lights[0] + lights[1] + lights[2]) / 6;
@@ -119,27 +137,28 @@ bool T_Embeded_Decoder_PDF417::Find8BarsR(int level, int steps, int r0, int c0, 
     int darks[5] = {}, lights[5] = {}, darkCount = 0, lightCount = 0, darkPos = 0, lightPos = 0;
     int i = 0;
     // r1 - i (r1 - r0) / steps, truncated, and likewise the column.
-    TruncatedSteps dr(0, static_cast<long long>(Sub) * (r1 - r0), steps),
-        dc(0, static_cast<long long>(Sub) * (c1 - c0), steps);
-    for (; i < steps && i / Sub < cap; i += Sub, dr.Next(), dc.Next()) {
-        const int r = r1 - dr.Value(), c = c1 - dc.Value();
-        const int v = rowcolIn(r / Sub, c / Sub, 1) ? Pixel(r / Sub, c / Sub) : 255;
-        buf[i / Sub] = v;
-        if (phase == 1) {
-            if (v < mx - level / 2 && mx > mn + level) {
-                if (lightCount < 5) lights[lightCount++] = mx;
-                lightPos = posMax;
-                ++count, phase = 0, mn = mx;
+    WalkSteps dr(static_cast<long long>(Sub) * (r1 - r0), steps),
+        dc(static_cast<long long>(Sub) * (c1 - c0), steps);
+    WalkPixels(r0, c0, r1, c1, [&](auto pixel) {
+        for (; i < steps && i / Sub < cap; i += Sub, dr.Next(), dc.Next()) {
+            const int v = pixel(r1 - dr.Value(), c1 - dc.Value());
+            buf[i / Sub] = v;
+            if (phase == 1) {
+                if (v < mx - level / 2 && mx > mn + level) {
+                    if (lightCount < 5) lights[lightCount++] = mx;
+                    lightPos = posMax;
+                    ++count, phase = 0, mn = mx;
+                }
+            } else if (v > mn + level / 2 && mn < mx - level) {
+                if (darkCount < 5) darks[darkCount++] = mn;
+                darkPos = posMin;
+                ++count, phase = 1, mx = mn;
             }
-        } else if (v > mn + level / 2 && mn < mx - level) {
-            if (darkCount < 5) darks[darkCount++] = mn;
-            darkPos = posMin;
-            ++count, phase = 1, mx = mn;
+            if (count == 10) break;
+            if (v <= mn) mn = v, posMin = i / Sub;
+            if (v >= mx) mx = v, posMax = i / Sub;
         }
-        if (count == 10) break;
-        if (v <= mn) mn = v, posMin = i / Sub;
-        if (v >= mx) mx = v, posMax = i / Sub;
-    }
+    });
     SampleBudget -= i / Sub + 1;
     if (count < 10 || lightPos <= darkPos || darkPos < 17) return false;
     const int threshold = (darks[1] + darks[2] + darks[3] + lights[0] + lights[2]) / 5;

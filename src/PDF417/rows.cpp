@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "PDF417/rows.h"
+#include "PDF417/wide.h"
 
 namespace {
 
@@ -35,6 +36,36 @@ template <typename Step> void SampleRun(const unsigned char* p, Step step, int n
     }
 }
 
+// The pixels p[0], p[step], ..., p[(n - 1) step] of a line across rows (|step| a buffer row or more), eight
+// at a time, as ints or bytes. Each pixel is read as four bytes, the low one kept: past the frame's last
+// column the three extra bytes reach at most into the next buffer row, which always exists because
+// images are cut to Size - 1 rows and the last buffer row is never sampled. Offsets k x step stay inside
+// the int range: lines hold at most 2 (Size + 5) samples and buffer rows are Size + 100 bytes.
+template <typename T> PDF_WIDE void GatherLine(const unsigned char* p, int step, int n, T* out) {
+    const __m256i offsets =
+        _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(step));
+    const __m256i byte = _mm256_set1_epi32(0xff);
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m256i v = _mm256_and_si256(
+            _mm256_i32gather_epi32(reinterpret_cast<const int*>(p + static_cast<ptrdiff_t>(k) * step),
+                                   offsets, 1),
+            byte);
+        if constexpr (sizeof(T) == sizeof(int)) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), v);
+        } else {
+            // Each 128-bit half packs its four pixels into its first four bytes; the two halves' first
+            // four bytes are then joined.
+            __m256i w = _mm256_packus_epi32(v, v);
+            w = _mm256_packus_epi16(w, w);
+            w = _mm256_permutevar8x32_epi32(w, _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm256_castsi256_si128(w));
+        }
+    }
+    for (; k < n; ++k)
+        out[k] = p[static_cast<ptrdiff_t>(k) * step];
+}
+
 } // namespace
 
 T_Rows::T_Rows(int a, int b) {
@@ -51,6 +82,7 @@ T_Rows::T_Rows(int a, int b) {
         RowTable[i] = Square.get() + i * side + FrameWidth;
     RowBase = RowTable.get() + FrameWidth;
     LineBuffer.reset(new int[2 * (static_cast<size_t>(Size) + 5)]());
+    ColumnRun.reset(new unsigned char[2 * (static_cast<size_t>(Size) + 5)]);
     SetTransp(0);
 }
 
@@ -180,8 +212,24 @@ int T_Rows::ScanRowLike(bool alongRow, int fixed, int from, int to, int n, int* 
             const ptrdiff_t step = (alongRow ? 1 : rowStride) * (forward ? 1 : -1);
             const unsigned char* p = alongRow ? &RowBase[fixed][first] : &RowBase[first][fixed];
             // Forward along a row the step is a constant one, so the compiler can vectorise the loops.
+            // Backward along a row it is a constant too. Along a column, smoothing and sharpening read
+            // each pixel two or three times: the column is first copied into a run of its own.
             if (step == 1) {
                 SampleRun(p, std::integral_constant<ptrdiff_t, 1>(), n, mode, out);
+            } else if (step == -1) {
+                SampleRun(p, std::integral_constant<ptrdiff_t, -1>(), n, mode, out);
+            } else if (HasWideVectors()) {
+                if (mode == 1) {
+                    GatherLine(p, static_cast<int>(step), n, out);
+                } else {
+                    GatherLine(p, static_cast<int>(step), n, ColumnRun.get());
+                    SampleRun(ColumnRun.get(), std::integral_constant<ptrdiff_t, 1>(), n, mode, out);
+                }
+            } else if (mode != 1) {
+                unsigned char* run = ColumnRun.get();
+                for (int k = 0; k < n; ++k)
+                    run[k] = p[k * step];
+                SampleRun(run, std::integral_constant<ptrdiff_t, 1>(), n, mode, out);
             } else {
                 SampleRun(p, step, n, mode, out);
             }

@@ -49,6 +49,26 @@ class TruncatedSteps {
     long long divisor_, quotient_ = 0, remainder_ = 0, stepQuotient_ = 0, stepRemainder_ = 0;
 };
 
+// The truncated quotients j d / steps for j = 0, 1, 2, ... (steps > 0), as TruncatedSteps from zero but
+// cheaper where d may be negative: a negative quotient truncates to the negated floor quotient of -d, so
+// the floor quotient of |d| and its remainder are carried and the sign applied. Indicator walks use it.
+class WalkSteps {
+  public:
+    WalkSteps(long long d, int steps)
+        : sign_(d < 0 ? -1 : 1), divisor_(steps), stepQuotient_((d < 0 ? -d : d) / steps),
+          stepRemainder_((d < 0 ? -d : d) % steps) {}
+    int Value() const { return static_cast<int>(sign_ * quotient_); }
+    void Next() {
+        remainder_ += stepRemainder_;
+        const long long carry = remainder_ >= divisor_ ? 1 : 0;
+        quotient_ += stepQuotient_ + carry;
+        remainder_ -= divisor_ & -carry;
+    }
+
+  private:
+    long long sign_, divisor_, stepQuotient_, stepRemainder_, quotient_ = 0, remainder_ = 0;
+};
+
 class T_Rows {
   public:
     T_Rows(int a, int b);
@@ -92,7 +112,8 @@ class T_Rows {
     std::unique_ptr<unsigned char[]> Square;
     std::unique_ptr<unsigned char*[]> RowTable;
     unsigned char** RowBase = nullptr;
-    std::unique_ptr<int[]> LineBuffer; // 2 x (Size + 5) ints: one sampled scan line
+    std::unique_ptr<int[]> LineBuffer;          // 2 x (Size + 5) ints: one sampled scan line
+    std::unique_ptr<unsigned char[]> ColumnRun; // as many bytes: a column's pixels in a row of their own
 
   private:
     void LoadRows(int rows, int cols);

@@ -39,6 +39,9 @@ constexpr float MaxBoundedIntegral = 1 << 30;
 constexpr long long MaxWideNumerator = 1LL << 30;
 // The eight-lane form tests a bounded integral after each eight samples, as the one-sample form does.
 static_assert(WeightCheckSamples == 8, "the partial-sum tests of the two forms differ");
+// The eight-lane form takes lines shorter than this: their integrals (at most 255 x length) stay inside
+// the int range, so its early end can be tested without dividing.
+constexpr long long MaxWideLength = 1LL << 23;
 // An unreadable cell keeps a grading contrast this high until a readable one lowers it.
 constexpr float NoContrast = 100000;
 
@@ -99,6 +102,42 @@ struct TSavCodeWors {
     }
 };
 
+// The first 16 module levels of a cell, eight modules at a time: module k's weighted mean of the pixels
+// at (R[k] + dr) / 256, (C[k] + dc) / 256 over the taps (dr, dc, weight), and with grading its darkest
+// and lightest pixel. The coordinates are not negative and every pixel lies inside the frame; each is
+// read as four bytes, the low one kept (see LineIntegralWide on the bytes past a row's end). The weights
+// sum to at most 18, so every sum is far below 2^24 and its float quotient truncates exactly.
+template <bool grading>
+PDF_WIDE void ModuleLevelsWide(const unsigned char* origin, ptrdiff_t stride, const int* R, const int* C,
+                               const int (*taps)[3], int tapCount, int weight, int* levels, int* mins,
+                               int* maxs) {
+    const __m256i rowStride = _mm256_set1_epi32(static_cast<int>(stride)), byte = _mm256_set1_epi32(0xff);
+    const __m256 divisor = _mm256_set1_ps(static_cast<float>(weight));
+    for (int h = 0; h < 16; h += 8) {
+        const __m256i rows = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(R + h));
+        const __m256i cols = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(C + h));
+        __m256i sum = _mm256_setzero_si256(), mn = _mm256_set1_epi32(1000), mx = _mm256_setzero_si256();
+        for (int t = 0; t < tapCount; ++t) {
+            const __m256i r = _mm256_srli_epi32(_mm256_add_epi32(rows, _mm256_set1_epi32(taps[t][0])), 8);
+            const __m256i c = _mm256_srli_epi32(_mm256_add_epi32(cols, _mm256_set1_epi32(taps[t][1])), 8);
+            const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(r, rowStride), c);
+            const __m256i v = _mm256_and_si256(
+                _mm256_i32gather_epi32(reinterpret_cast<const int*>(origin), index, 1), byte);
+            sum = _mm256_add_epi32(sum, taps[t][2] == 2 ? _mm256_add_epi32(v, v) : v);
+            if (grading) {
+                mn = _mm256_min_epi32(mn, v);
+                mx = _mm256_max_epi32(mx, v);
+            }
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(levels + h),
+                            _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(sum), divisor)));
+        if (grading) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(mins + h), mn);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(maxs + h), mx);
+        }
+    }
+}
+
 } // namespace
 
 int T_Embeded_Decoder_PDF417::GetLevs(int scale, int r1, int c1, int r2, int c2, int pr, int pc, int ar,
@@ -122,8 +161,9 @@ int T_Embeded_Decoder_PDF417::GetLevs(int scale, int r1, int c1, int r2, int c2,
     // Only grading keeps each module's darkest and lightest sample: without it the two are not tracked.
     // The steps are copied by value: a store into the decoder each module would otherwise make the
     // compiler read every captured step again after it.
-    auto levels = [&, r1, c1, r2, c2, hr, hc, pr, pc, ar, ac, er, ec, extra](auto pixel, auto grading) {
-        for (int k = 0; k < 17; ++k) {
+    auto levels = [&, r1, c1, r2, c2, hr, hc, pr, pc, ar, ac, er, ec, extra](auto pixel, auto grading,
+                                                                             int from) {
+        for (int k = from; k < 17; ++k) {
             const int R = ((17 - k) * r1 + k * r2 + hr) / 17, C = ((17 - k) * c1 + k * c2 + hc) / 17;
             int sum = 0, weight = 0, mn = 1000, mx = 0;
             auto take = [&](int dr, int dc, int w) {
@@ -149,18 +189,49 @@ int T_Embeded_Decoder_PDF417::GetLevs(int scale, int r1, int c1, int r2, int c2,
             }
         }
     };
-    auto run = [&](auto pixel) {
+    auto run = [&](auto pixel, int from = 0) {
         if (Grading)
-            levels(pixel, std::true_type{});
+            levels(pixel, std::true_type{}, from);
         else
-            levels(pixel, std::false_type{});
+            levels(pixel, std::false_type{}, from);
+    };
+    auto direct256 = [&](int r, int c) {
+        return Pixel(static_cast<int>(static_cast<unsigned>(r) / Scale),
+                     static_cast<int>(static_cast<unsigned>(c) / Scale));
     };
     // The sampler's own scale divides by a constant.
-    if (direct && scale == Scale) {
-        run([&](int r, int c) {
-            return Pixel(static_cast<int>(static_cast<unsigned>(r) / Scale),
-                         static_cast<int>(static_cast<unsigned>(c) / Scale));
-        });
+    if (direct && scale == Scale && HasWideVectors()) {
+        // Sixteen modules eight at a time, the last one alone.
+        alignas(32) int R[16], C[16];
+        for (int k = 0; k < 16; ++k) {
+            R[k] = ((17 - k) * r1 + k * r2 + hr) / 17;
+            C[k] = ((17 - k) * c1 + k * c2 + hc) / 17;
+        }
+        const int taps[11][3] = {{0, 0, 2},
+                                 {pr, pc, 2},
+                                 {-pr, -pc, 2},
+                                 {ar, ac, 2},
+                                 {-ar, -ac, 2},
+                                 {2 * pr, 2 * pc, 1},
+                                 {-2 * pr, -2 * pc, 1},
+                                 {2 * ar, 2 * ac, 1},
+                                 {-2 * ar, -2 * ac, 1},
+                                 {er, ec, 2},
+                                 {-er, -ec, 2}};
+        const int tapCount = extra ? 11 : 9, weight = extra ? 18 : 14;
+        const ptrdiff_t stride = RowTable[1] - RowTable[0];
+        if (Grading) {
+            ModuleLevelsWide<true>(RowBase[0], stride, R, C, taps, tapCount, weight, Levels17, LevelMin17,
+                                   LevelMax17);
+            for (int k = 0; k < 16; ++k)
+                spread = std::max(spread, LevelMax17[k] - LevelMin17[k]);
+        } else {
+            ModuleLevelsWide<false>(RowBase[0], stride, R, C, taps, tapCount, weight, Levels17, nullptr,
+                                    nullptr);
+        }
+        run(direct256, 16);
+    } else if (direct && scale == Scale) {
+        run(direct256);
     } else if (scale == Scale) {
         run([&](int r, int c) { return SafePixel(r / Scale, c / Scale); });
     } else {
@@ -252,7 +323,7 @@ PDF_WIDE long long SumWide(__m256i sums) {
 // origin[row n x stride + column n], row n = (R1 N + n dR) / 32N and column n likewise, truncated; the
 // pixels read must lie inside the frame. Eight quotients at a time from a float estimate, which lies
 // within one of the exact quotient, made exact by its remainder. With stopAt, the value after each
-// eight samples that reaches it is answered, as the one-sample form does.
+// eight samples that reaches it is answered, as the one-sample form does; len lies below MaxWideLength.
 // Each pixel is read as four bytes, the low one kept. At the frame's last column the three extra bytes
 // can pass the buffer row's end (images Size - 1 or Size - 2 wide) into the next buffer row, which
 // always exists: images are cut to Size - 1 rows, so the last buffer row is never sampled.
@@ -270,6 +341,9 @@ PDF_WIDE int LineIntegralWide(const unsigned char* origin, ptrdiff_t stride, int
     const __m256i rowStride = _mm256_set1_epi32(static_cast<int>(stride)), byte = _mm256_set1_epi32(0xff);
     __m256i sums = _mm256_setzero_si256();
     long long sum = 0;
+    // The answer is len x sum / N truncated, and no part of it is negative: it reaches stopAt exactly
+    // when len x sum reaches stopAt x N, a test without a division.
+    const long long stopSum = static_cast<long long>(stopAt) * N;
     for (int n = 0; n < N; n += 8) {
         const __m256i index =
             _mm256_add_epi32(_mm256_mullo_epi32(QuotientWide(rows, inverse, divisor, below), rowStride),
@@ -282,7 +356,7 @@ PDF_WIDE int LineIntegralWide(const unsigned char* origin, ptrdiff_t stride, int
         cols = _mm256_add_epi32(cols, colStep);
         if (stopAt != INT_MAX && n + 8 < N) {
             sum = SumWide(sums);
-            if (static_cast<int>(len * sum / N) >= stopAt) break;
+            if (len * sum >= stopSum) break;
         }
     }
     sum = SumWide(sums);
@@ -322,7 +396,8 @@ int T_Embeded_Decoder_PDF417::Weight(float r1, float c1, float r2, float c2, flo
         _mm_cmpgt_epi32(_mm_setr_epi32(Bounds[3], Bounds[1], Bounds[3], Bounds[1]), pixels);
     const bool inFrame = _mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(rounded, below))) == 0 &&
                          _mm_movemask_ps(_mm_castsi128_ps(within)) == 0xf;
-    if (inFrame && std::max(std::max(R1, C1), std::max(R2, C2)) * N < MaxWideNumerator && HasWideVectors())
+    if (inFrame && std::max(std::max(R1, C1), std::max(R2, C2)) * N < MaxWideNumerator &&
+        length < MaxWideLength && HasWideVectors())
         return LineIntegralWide(RowBase[0], RowTable[1] - RowTable[0], ends[0], ends[1], ends[2] - ends[0],
                                 ends[3] - ends[1], N, length, stopAt);
     long long sum = 0;

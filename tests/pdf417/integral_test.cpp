@@ -123,6 +123,64 @@ TEST_F(Pdf417Integral, EqualsTheRuleOneSampleAtATime) {
     EXPECT_EQ(checked, 20000);
 }
 
+// A cell's 17 module levels (eight modules at a time where the processor allows) against the rule one
+// module at a time: module k's centre lies at ((17 - k) start + k end + half) / 17 in 1/256 pixel, its
+// level is the weighted mean of the centre (2), one step across and along each way (2), two steps (1)
+// and, with a step across over a module, 3/2 steps across (2); grading keeps each module's darkest and
+// lightest pixel and answers the widest spread. Cells inside the image, across its border and
+// beyond it, short and long, with and without the half-module shift.
+TEST_F(Pdf417Integral, ModuleLevelsFollowTheRule) {
+    std::mt19937 random(23);
+    std::uniform_int_distribution<int> row(-80 * 256, (Rows + 80) * 256), col(-80 * 256, (Cols + 80) * 256);
+    std::uniform_int_distribution<int> span(-300 * 256, 300 * 256), step(-500, 500);
+    for (int k = 0; k < 4000; ++k) {
+        const int r1 = row(random), c1 = col(random);
+        const int r2 = std::clamp(r1 + span(random), -80 * 256, (Rows + 80) * 256);
+        const int c2 = std::clamp(c1 + span(random), -80 * 256, (Cols + 80) * 256);
+        const int pr = step(random), pc = step(random), ar = step(random), ac = step(random);
+        const bool half = k % 2 == 0, grading = k % 3 == 0;
+        const int hr = half ? (r2 - r1) / 2 : 0, hc = half ? (c2 - c1) / 2 : 0;
+        const bool extra = std::abs(2 * pr) > 256;
+        const int er = 3 * pr / 2, ec = 3 * pc / 2;
+        int levels[17], mins[17], maxs[17], spread = 0;
+        for (int m = 0; m < 17; ++m) {
+            const int R = ((17 - m) * r1 + m * r2 + hr) / 17, C = ((17 - m) * c1 + m * c2 + hc) / 17;
+            const int taps[11][3] = {{0, 0, 2},
+                                     {pr, pc, 2},
+                                     {-pr, -pc, 2},
+                                     {ar, ac, 2},
+                                     {-ar, -ac, 2},
+                                     {2 * pr, 2 * pc, 1},
+                                     {-2 * pr, -2 * pc, 1},
+                                     {2 * ar, 2 * ac, 1},
+                                     {-2 * ar, -2 * ac, 1},
+                                     {er, ec, 2},
+                                     {-er, -ec, 2}};
+            int sum = 0, weight = 0;
+            mins[m] = 1000, maxs[m] = 0;
+            for (int t = 0; t < (extra ? 11 : 9); ++t) {
+                const int v = Pixel((R + taps[t][0]) / 256, (C + taps[t][1]) / 256);
+                sum += taps[t][2] * v, weight += taps[t][2];
+                mins[m] = std::min(mins[m], v), maxs[m] = std::max(maxs[m], v);
+            }
+            levels[m] = sum / weight;
+            spread = std::max(spread, maxs[m] - mins[m]);
+        }
+        engine_->Grading = grading;
+        const int answered = engine_->GetLevs(256, r1, c1, r2, c2, pr, pc, ar, ac, half);
+        for (int m = 0; m < 17; ++m) {
+            ASSERT_EQ(engine_->Levels17[m], levels[m]) << "cell " << k << " module " << m;
+            if (grading) {
+                ASSERT_EQ(engine_->LevelMin17[m], mins[m]) << "cell " << k << " module " << m;
+                ASSERT_EQ(engine_->LevelMax17[m], maxs[m]) << "cell " << k << " module " << m;
+            }
+        }
+        if (grading) {
+            ASSERT_EQ(answered, spread) << "cell " << k;
+        }
+    }
+}
+
 // Lines along the image border and its last row and column, where a lane past the line's last sample
 // must not be read, and whole-pixel ends where the quotients are exact.
 TEST_F(Pdf417Integral, BorderLinesAndWholePixelEnds) {
@@ -143,6 +201,37 @@ TEST_F(Pdf417Integral, BorderLinesAndWholePixelEnds) {
         EXPECT_EQ(engine_->Weight(l.r1, l.c1, l.r2, l.c2, l.len),
                   OneSampleAtATime(l.r1, l.c1, l.r2, l.c2, l.len, INT_MAX))
             << l.r1 << " " << l.c1 << " " << l.r2 << " " << l.c2;
+}
+
+// Lengths far beyond the samples (a line's length scales its integral): on both sides of the longest
+// the eight-lane form takes, where the early end is tested without a division, and far past it, with
+// bounds around the value.
+TEST_F(Pdf417Integral, LongLinesEndWhereTheRuleEnds) {
+    for (float len : {1000.0f, 8388000.0f, 8388607.0f, 8388608.0f, 9000000.0f, 5e8f}) {
+        const int value = OneSampleAtATime(10, 10, 900, 1300, len, INT_MAX);
+        for (int stopAt : {INT_MAX, 0, value / 3, value / 2, value, value + 1})
+            EXPECT_EQ(engine_->Weight(10, 10, 900, 1300, len, stopAt),
+                      OneSampleAtATime(10, 10, 900, 1300, len, stopAt))
+                << len << " bound " << stopAt;
+    }
+}
+
+// The indicator walks' offsets against truncating division: rising and falling, exact and inexact
+// steps, steps of more than the divisor, and random ones.
+TEST(Pdf417WalkSteps, TruncatesLikeDivision) {
+    std::vector<std::pair<long long, int>> cases = {{0, 1},       {5, 16},    {-5, 16},    {16, 16},
+                                                    {-16, 16},    {-17, 16},  {17, 16},    {-1, 1000},
+                                                    {-999, 1000}, {12345, 7}, {-12345, 7}, {-320000, 4801}};
+    std::mt19937 random(31);
+    std::uniform_int_distribution<long long> d(-400000, 400000);
+    std::uniform_int_distribution<int> steps(1, 60000);
+    for (int k = 0; k < 2000; ++k)
+        cases.emplace_back(d(random), steps(random));
+    for (const auto& [delta, divisor] : cases) {
+        WalkSteps walk(delta, divisor);
+        for (long long j = 0; j < 300; ++j, walk.Next())
+            ASSERT_EQ(walk.Value(), j * delta / divisor) << delta << " / " << divisor << " step " << j;
+    }
 }
 
 } // namespace

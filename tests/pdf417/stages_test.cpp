@@ -2,6 +2,7 @@
 // of pattern hits, and the point and line types.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <vector>
 
@@ -80,6 +81,61 @@ TEST(Pdf417Rows, SamplingModesAndShortSegments) {
     rows.SampleMode = 1;
     ASSERT_EQ(rows.ScanOneRow(0, 50, 39, 50, 39, out.data()), 39);
     EXPECT_EQ(out[20], 100);
+}
+
+// Lines along a column (down and up) and backwards along a row, in each sampling mode, against the
+// rule on the pixels the line passes: as they are, each with its predecessor (the first alone), or
+// sharpened against both neighbours (a missing one taken as the pixel itself), clamped to 0..255.
+TEST(Pdf417Rows, ColumnsAndBackwardRowsSampleByTheRule) {
+    // As large as the engine holds (its size less one): the frame reaches the end of its buffer.
+    constexpr int Rows = 90, Cols = 90;
+    T_Rows rows(Rows + 1, Cols + 1);
+    Image image(Rows, Cols, 0);
+    for (size_t i = 0; i < image.pixels.size(); ++i)
+        image.pixels[i] = static_cast<unsigned char>((i * 7919 + i / 13 * 31) % 256);
+    rows.InitBits(image.rows, image.cols, image.pointers.data());
+    // The white frame around the image reads 255.
+    auto pixel = [&](int r, int c) {
+        if (r < 0 || r >= Rows || c < 0 || c >= Cols) return 255;
+        return static_cast<int>(image.pixels[static_cast<size_t>(r) * Cols + c]);
+    };
+    struct Line {
+        int r1, c1, r2, c2, n;
+        bool column;
+    };
+    // Down column 40, up column 40, backwards along row 30 (from column 89 to 0), and down the frame's
+    // last column and the image's last one over the whole frame height (their last pixels lie at the
+    // end of the frame).
+    const Line lines[] = {{0, 40, 69, 40, 69, true},
+                          {69, 40, 0, 40, 69, true},
+                          {30, 89, 30, 0, 89, false},
+                          {-50, Cols + 49, Rows + 49, Cols + 49, Rows + 99, true},
+                          {-50, Cols - 1, Rows + 49, Cols - 1, Rows + 99, true}};
+    for (int mode : {1, 2, 4})
+        for (const Line& l : lines) {
+            std::vector<int> passed;
+            const int step = (l.column ? l.r2 > l.r1 : l.c2 > l.c1) ? 1 : -1;
+            const int first = l.column ? l.r1 : l.c1;
+            // Smoothing (sharpening) reads a neighbouring line: the first (and last) line borrows it.
+            int column = l.c1;
+            if (mode != 1 && column <= 0) column = 1;
+            if (mode == 4 && column >= Cols - 1) column = Cols - 2;
+            for (int k = 0; k < l.n; ++k) {
+                const int at = step > 0 ? first + k : first - 1 - k;
+                passed.push_back(l.column ? pixel(at, column) : pixel(l.r1, at));
+            }
+            std::vector<int> out(400, -7);
+            rows.SampleMode = mode;
+            ASSERT_EQ(rows.ScanOneRow(l.r1, l.c1, l.r2, l.c2, l.n, out.data()), l.n);
+            for (int k = 0; k < l.n; ++k) {
+                const int before = k > 0 ? passed[k - 1] : passed[k];
+                const int after = k + 1 < l.n ? passed[k + 1] : passed[k];
+                const int expected = mode == 1   ? passed[k]
+                                     : mode == 2 ? (k == 0 ? passed[0] : (before + passed[k]) / 2)
+                                                 : std::clamp((6 * passed[k] - before - after) / 4, 0, 255);
+                ASSERT_EQ(out[k], expected) << "mode " << mode << " line " << (&l - lines) << " sample " << k;
+            }
+        }
 }
 
 int CompareTruncated(const void* a, const void* b) {
