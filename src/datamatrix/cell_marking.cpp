@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "datamatrix/TDMDecoder.h"
+#include "datamatrix/prep_wide.h"
 
 namespace {
 
@@ -31,10 +32,11 @@ struct Rule {
 // over a cell's samples carries both counts (the weights add up to 12 at most) and indexes the cell's
 // flags directly.
 struct Marking {
+    int darkMax, lightMin;
     uint8_t classOf[256];
     uint8_t flagsOf[13 * 17];
 
-    explicit Marking(const Rule& rule) {
+    explicit Marking(const Rule& rule) : darkMax(rule.darkMax), lightMin(rule.lightMin) {
         for (int p = 0; p < 256; p++)
             classOf[p] = p <= rule.darkMax ? 1 : p >= rule.lightMin ? 16 : 0;
         for (int sum = 0; sum < 13 * 17; sum++) {
@@ -52,15 +54,23 @@ struct Marking {
     }
 };
 
-// Marks the cells firstCol..lastCol of cell row r. The rows of every sample are looked up once per
-// cell row; a cell holding 0 is left alone when keepZero is set.
+// Marks the cells firstCol..lastCol of cell row r (rows `width` pixels wide). The rows of every sample
+// are looked up once per cell row; a cell holding 0 is left alone when keepZero is set.
 template <std::size_t N>
-void MarkRow(uint8_t** rows, uint8_t* cells, int r, int firstCol, int lastCol, const Sample (&pattern)[N],
-             const Marking& marking, bool keepZero) {
+void MarkRow(uint8_t** rows, int width, uint8_t* cells, int r, int firstCol, int lastCol,
+             const Sample (&pattern)[N], const Marking& marking, bool keepZero) {
     const uint8_t* sampleRows[N];
     for (std::size_t i = 0; i < N; i++)
         sampleRows[i] = rows[3 * r + pattern[i].dr];
-    for (int c = firstCol; c <= lastCol; c++) {
+    int c = firstCol;
+    if (HasWideVectors()) {
+        dm::CellSample samples[N];
+        for (std::size_t i = 0; i < N; i++)
+            samples[i] = {sampleRows[i], pattern[i].dc, pattern[i].weight};
+        c = dm::MarkCellsWide(samples, static_cast<int>(N), marking.darkMax, marking.lightMin,
+                              marking.flagsOf, keepZero, c, lastCol, width, cells);
+    }
+    for (; c <= lastCol; c++) {
         if (keepZero && cells[c] == 0) continue;
         const int pc = 3 * c;
         int sum = 0;
@@ -92,9 +102,10 @@ int TDMDecoder::MarkBW_33() {
     const Marking marking(rule);
     for (int r = b.firstRow; r <= b.lastRow; r++) {
         if (tolerant)
-            MarkRow(WorkRows, CellRows[r], r, b.firstCol, b.lastCol, knightPattern, marking, false);
+            MarkRow(WorkRows, WorkWidth, CellRows[r], r, b.firstCol, b.lastCol, knightPattern, marking,
+                    false);
         else
-            MarkRow(WorkRows, CellRows[r], r, b.firstCol, b.lastCol, ringPattern, marking, false);
+            MarkRow(WorkRows, WorkWidth, CellRows[r], r, b.firstCol, b.lastCol, ringPattern, marking, false);
     }
     return 0;
 }
@@ -108,9 +119,9 @@ int TDMDecoder::MarkBW_33_2() {
     const Marking marking(rule);
     for (int r = b.firstRow; r <= b.lastRow; r++) {
         if (tolerant)
-            MarkRow(WorkRows, CellRows[r], r, b.firstCol, b.lastCol, crossPattern, marking, true);
+            MarkRow(WorkRows, WorkWidth, CellRows[r], r, b.firstCol, b.lastCol, crossPattern, marking, true);
         else
-            MarkRow(WorkRows, CellRows[r], r, b.firstCol, b.lastCol, ringPattern, marking, true);
+            MarkRow(WorkRows, WorkWidth, CellRows[r], r, b.firstCol, b.lastCol, ringPattern, marking, true);
     }
     return 0;
 }

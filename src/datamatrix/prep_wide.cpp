@@ -153,4 +153,75 @@ DM_WIDE int DiagonalEdgesWide(const uint8_t* a, const uint8_t* b, int n, uint8_t
     return c;
 }
 
+namespace {
+
+// Two 16-byte loads, `from` in the low half and `from + 48` in the high half: the high half's cells
+// follow the low half's sixteen.
+DM_WIDE inline __m256i loadPair(const uint8_t* from) {
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 48));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+}
+
+// Every third pixel from `from`, 32 of them (pixels 0, 3, ..., 93): each half gathers its sixteen
+// from its own three 16-byte pieces.
+DM_WIDE inline __m256i everyThird(const uint8_t* from) {
+    const __m256i a = _mm256_shuffle_epi8(
+        loadPair(from), _mm256_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 3, 6,
+                                         9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+    const __m256i b = _mm256_shuffle_epi8(
+        loadPair(from + 16), _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1,
+                                              -1, -1, -1, -1, -1, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1));
+    const __m256i c = _mm256_shuffle_epi8(
+        loadPair(from + 32), _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13, -1,
+                                              -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13));
+    return _mm256_or_si256(_mm256_or_si256(a, b), c);
+}
+
+} // namespace
+
+DM_WIDE int MarkCellsWide(const CellSample* samples, int count, int darkMax, int lightMin,
+                          const uint8_t* flagsOf, bool keepZero, int first, int last, int width,
+                          uint8_t* cells) noexcept {
+    constexpr int reach = 3;   // a sample's column offset from its cell's centre, either way
+    constexpr int counts = 13; // dark or light counts 0 to 12
+    const __m256i darkTop = _mm256_set1_epi8(static_cast<char>(darkMax));
+    const __m256i lightBottom = _mm256_set1_epi8(static_cast<char>(lightMin));
+    const __m256i lowNibble = _mm256_set1_epi8(0x0f);
+    int c = first;
+    // 32 cells read pixels 3c - 3 .. 3c + 98 (the gather loads whole 16-byte pieces).
+    for (; c + 31 <= last && 3 * c + 95 + reach < width; c += 32) {
+        __m256i sum = _mm256_setzero_si256();
+        for (int i = 0; i < count; ++i) {
+            const CellSample& s = samples[i];
+            const __m256i p = everyThird(s.row + 3 * c + s.dc);
+            // Unsigned p <= darkMax and p >= lightMin; a pixel in both bands is dark.
+            const __m256i dark = _mm256_cmpeq_epi8(_mm256_min_epu8(p, darkTop), p);
+            const __m256i light =
+                _mm256_andnot_si256(dark, _mm256_cmpeq_epi8(_mm256_max_epu8(p, lightBottom), p));
+            sum = _mm256_add_epi8(
+                sum,
+                _mm256_or_si256(_mm256_and_si256(dark, _mm256_set1_epi8(static_cast<char>(s.weight))),
+                                _mm256_and_si256(light, _mm256_set1_epi8(static_cast<char>(16 * s.weight)))));
+        }
+        // flagsOf[sum]: the dark count picks within the 16 entries of each light count.
+        const __m256i darkCount = _mm256_and_si256(sum, lowNibble);
+        const __m256i lightCount = _mm256_and_si256(_mm256_srli_epi16(sum, 4), lowNibble);
+        __m256i flags = _mm256_setzero_si256();
+        for (int l = 0; l < counts; ++l) {
+            const __m256i table = _mm256_broadcastsi128_si256(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(flagsOf + 16 * l)));
+            const __m256i hit = _mm256_cmpeq_epi8(lightCount, _mm256_set1_epi8(static_cast<char>(l)));
+            flags = _mm256_or_si256(flags, _mm256_and_si256(hit, _mm256_shuffle_epi8(table, darkCount)));
+        }
+        __m256i* to = reinterpret_cast<__m256i*>(cells + c);
+        if (keepZero) {
+            const __m256i old = _mm256_loadu_si256(to);
+            flags = _mm256_andnot_si256(_mm256_cmpeq_epi8(old, _mm256_setzero_si256()), flags);
+        }
+        _mm256_storeu_si256(to, flags);
+    }
+    return c;
+}
+
 } // namespace dm

@@ -72,4 +72,20 @@ int DiagonalEdgesWide(const uint8_t* a, const uint8_t* b, int n, uint8_t* out) n
 // StepReversals sixteen lanes per instruction (n a multiple of 16).
 void StepReversalsWide(ReversalLanes& lanes, int n) noexcept;
 
+// One sample of a cell-marking pattern: the pixel row it lies in, its column offset from the cell's
+// centre column (-3 to 3) and its weight (the weights of a pattern add up to 12 at most).
+struct CellSample {
+    const uint8_t* row;
+    int dc;
+    int weight;
+};
+
+// Marks cells first..last of a cell row, cell c centred on pixel column 3c: each sample counts 1 when
+// at most darkMax, else 16 when at least lightMin, else 0, times its weight, and cells[c] becomes
+// flagsOf[sum] (221 entries: dark and light counts of 0 to 12), except that a cell holding 0 stays 0 when
+// keepZero is set. 32 cells at a time while 32 are left whose samples (and the two pixels past them) lie
+// inside the row's width; 1 <= first <= last + 1. Answers the first cell left to do.
+int MarkCellsWide(const CellSample* samples, int count, int darkMax, int lightMin, const uint8_t* flagsOf,
+                  bool keepZero, int first, int last, int width, uint8_t* cells) noexcept;
+
 } // namespace dm
