@@ -130,6 +130,7 @@ class PairBuckets {
     static constexpr int32_t pairIndexRange = 1 << pairIndexBits;
     static constexpr int32_t noPair = INT32_MAX;
     static_assert(dm::maxdotQ <= pairIndexRange, "a dot's index fits below the range");
+    static_assert((maxPairSquare + 1) * pairIndexRange < noPair, "a pair's value stays below noPair");
 
   private:
     // Rows and columns of dots lie well inside 32 bits, so a bucket's key orders rows first.
@@ -140,6 +141,7 @@ class PairBuckets {
     // Row and column as the two 16-bit halves of a lane: dot centres lie inside the half-scale
     // image, below 2^16, and dots of neighbouring buckets differ by less than three bucket sides, so
     // the lanes' wrapping differences are exact.
+    static_assert((dm::maxImageSide + 2 * dm::frameWidth) / 2 < 1 << 16, "dot centres fit 16 bits");
     static uint32_t PackPlace(int row, int col) {
         return static_cast<uint32_t>(row) << 16 | static_cast<uint32_t>(col);
     }

@@ -41,8 +41,10 @@ TEST(DmDotPairsFar, MovingByWholeBucketsChangesNoPair) {
                               1 + static_cast<int>(random() % 26u), 0});
     const Paired near = Pair(dots);
     ASSERT_GT(near.pitch, 0);
-    // Rows past 2^15, columns past 2^15, and both.
-    for (const auto& [rowShift, colShift] : {std::pair{900, 0}, std::pair{0, 900}, std::pair{990, 960}}) {
+    // Rows past 2^15, columns past 2^15, and both; then dots on both sides of 2^15, where a lane that
+    // saturates instead of wrapping loses the pairs across it.
+    for (const auto& [rowShift, colShift] : {std::pair{900, 0}, std::pair{0, 900}, std::pair{990, 960},
+                                             std::pair{666, 0}, std::pair{0, 665}, std::pair{666, 665}}) {
         SCOPED_TRACE(testing::Message() << rowShift << " " << colShift << " buckets");
         std::vector<TDMDot> moved = dots;
         for (TDMDot& d : moved) {
