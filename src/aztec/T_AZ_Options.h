@@ -159,8 +159,8 @@ class T_AZ_Options {
     // Rings, corners and orientation.
     void FindGPointsOnly(int i);
     int RayEdges(const T_int_Point& c, int r, int maxEdges, T_int_Point* edges) const;
-    int RayEdges(const T_int_Point& c, int r, int maxEdges, T_int_Point* edges, int* steps,
-                 unsigned char* colours, int known, int from) const;
+    inline int RayEdges(const T_int_Point& c, int r, int maxEdges, T_int_Point* edges, int* steps,
+                        unsigned char* colours, int known, int from) const;
     bool LooksLikeBullseye(int i) const;
     void FindGPointsX(int i);
     int FindGPoints_XX(T_int_Point& centre, TAztecOnly* ray, int n, TCornerOfContur* out, int maxOut,

@@ -35,15 +35,17 @@ int CleanUpRowWide(const unsigned char* const rows[3], unsigned char* out, int c
 // and a row below `end` must exist. At most 127 rows (two counts a row in 8-bit lanes).
 int ThinPlacesWide(const unsigned char* const* rows, int first, int end, int col) noexcept;
 
-// d[c] = min(d[c], d[c+1] + (bw[c] != bw[c+1])) from column cols - 2 down, 32 columns at a time while
-// 32 columns are left; answers the lowest column done (the rest is the caller's). cols >= 1. Columns
+// d[c] = min(d[c], d[c+1] + (bw[c] != bw[c+1])) from column cols - 2 down, 32 columns at a time, a row
+// of 33 or more finished with one 32-column block from column 0; answers the lowest column done (the
+// rest is the caller's). cols >= 1. Columns
 // left of `unchangedBefore` must already satisfy the relation among themselves: the pass stops (and
 // answers 0) before 32 columns left of it whose last the column after them does not lower.
 int RelaxLeftwardWide(unsigned char* d, const unsigned char* bw, int cols, int unchangedBefore = 0) noexcept;
 
 // The downward sweep's row from column 1, d[0] already set: d[c] from dUp[c] plus one where bw and bwUp
 // differ (less 2 from `pastDeepest` on), then d[c] = min(d[c], d[c-1] + (bw[c] != bw[c-1])) left to
-// right, 32 columns at a time while 32 are left; answers the first column left to do.
+// right, 32 columns at a time, a row of 33 or more finished with its last 32 columns; answers the first
+// column left to do (cols then).
 int DescendRowWide(unsigned char* d, const unsigned char* bw, const unsigned char* dUp,
                    const unsigned char* bwUp, int cols, int pastDeepest) noexcept;
 

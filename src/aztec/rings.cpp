@@ -156,8 +156,8 @@ constexpr FirstApartTable firstApart{};
 xFloat MaxDeltaN = 0.2f;
 xFloat MinDeltaN = 0.1f;
 
-// The edges ray r meets walking out from c, in order, at most maxEdges: each the pixel on the centre's
-// colour side of a colour change. Answers how many it met before leaving the image.
+// The edges ray r meets walking out from c, in order, at most maxEdges (and at most edgesPerRay): each
+// the pixel on the centre's colour side of a colour change. Answers how many it met before leaving the image.
 int T_AZ_Options::RayEdges(const T_int_Point& c, int r, int maxEdges, T_int_Point* edges) const {
     int steps[edgesPerRay];
     unsigned char colours[edgesPerRay];

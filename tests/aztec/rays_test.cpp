@@ -123,12 +123,12 @@ TEST_P(RingRays, EveryRayHasTheEdgesOfItsOwnWalk) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Centres, RingRays,
-                         ::testing::Values(RayCase{"middle", 120, 160, 80, 60},
-                                           RayCase{"nearLeftTop", 90, 70, 3, 2},
-                                           RayCase{"nearRightBottom", 90, 70, 67, 87},
-                                           RayCase{"nearRight", 64, 200, 196, 30},
-                                           RayCase{"narrow", 300, 9, 4, 150}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Centres, RingRays,
+    ::testing::Values(RayCase{"middle", 120, 160, 80, 60}, RayCase{"nearLeftTop", 90, 70, 3, 2},
+                      RayCase{"nearRightBottom", 90, 70, 67, 87}, RayCase{"nearRight", 64, 200, 196, 30},
+                      RayCase{"narrow", 300, 9, 4, 150}, RayCase{"onLastInner", 40, 30, 28, 38},
+                      RayCase{"tiny", 6, 5, 2, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
