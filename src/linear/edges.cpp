@@ -358,16 +358,10 @@ bool T_L_Decoder::search(const int* list, int n, int value, int& position) {
 
 namespace {
 
-// Sliding minimum and maximum of v over [i - reach, i + reach] (clipped to the profile) into low and high.
-// The profile is cut into blocks as long as the window: every window then spans at most two blocks, and
-// its extremes are those of the first block's tail from the window's start and the second block's head up
-// to its end. Both are running extremes, so each sample costs a few branch-free steps whatever the data;
-// the tails are kept in low and high themselves and read before they are overwritten (the answers are
-// written from the end backward), the heads in headLow and headHigh (n ints each). Both extremes in one
-// pass share the reads and the loop.
 // The answers of slidingRange for the windows wholly inside the profile, samples i down to reach, eight
 // at a time while eight are left; answers the sample below the last one written. The tails read lie
-// below the eight written, so none is read after it is written.
+// below the eight written, or among them when the reach is under eight: each step loads before it
+// stores, so none is read after it is written.
 __attribute__((target("avx2"))) int wholeWindowsWide(int* low, int* high, const int* headLow,
                                                      const int* headHigh, int reach, int i) {
     for (; i - 7 >= reach; i -= 8) {
@@ -384,6 +378,13 @@ __attribute__((target("avx2"))) int wholeWindowsWide(int* low, int* high, const 
     return i;
 }
 
+// Sliding minimum and maximum of v over [i - reach, i + reach] (clipped to the profile) into low and high.
+// The profile is cut into blocks as long as the window: every window then spans at most two blocks, and
+// its extremes are those of the first block's tail from the window's start and the second block's head up
+// to its end. Both are running extremes, so each sample costs a few branch-free steps whatever the data;
+// the tails are kept in low and high themselves and read before they are overwritten (the answers are
+// written from the end backward), the heads in headLow and headHigh (n ints each). Both extremes in one
+// pass share the reads and the loop.
 void slidingRange(const int* v, int n, int reach, int* low, int* high, int* headLow, int* headHigh) {
     if (n <= 0) return;
     const int w = 2 * reach + 1;
