@@ -230,9 +230,10 @@ AreaVector::AreaVector() {
 }
 
 // A run sequence joins slot a when d2 <= length^2 and min(length, a.size)^2 > 4 d2, d2 being the squared
-// distance of the two centres with each coordinate difference taken as 16 bits. A slot that joins lies
-// within |length| rows of the run sequence (d2 <= length^2), so only the bands that those rows fall in
-// are searched; of the slots found there, the latest one joins.
+// distance of the two centres with each coordinate difference taken as 16 bits. A slot that joins is
+// within |length| of the run sequence on each axis in those 16-bit terms, so its key centre, taken modulo
+// 2^16, lies in the bands that row - |length| .. row + |length| (and the same for the column) fall in;
+// only the lists of those bands are searched, and of the slots found there the latest one joins.
 int AreaVector::lastJoinable(int row, int col, int length) const {
     const auto joins = [row, col, length](int r, int c, int size) {
         const int16_t dr = static_cast<int16_t>(r - row);
@@ -241,38 +242,41 @@ int AreaVector::lastJoinable(int row, int col, int length) const {
         const int smaller = length < size ? length : size;
         return !(d2 > length * length || squared(smaller) <= 4 * d2);
     };
-    const int reach = std::abs(length);
-    const int firstBand = bandOfRow(row - reach), lastBand = bandOfRow(row + reach);
     int latest = -1;
-    for (int band = firstBand; band <= lastBand; ++band)
-        for (int i = bandHead[band]; i >= 0; i = bandNext[i])
+    const auto search = [&](const int16_t* head, const int16_t* next, int list) {
+        for (int i = head[list]; i >= 0; i = next[i])
             if (i > latest && joins(keyRows[i], keyColumns[i], keySizes[i])) latest = i;
+    };
+    const int reach = std::abs(length);
+    const int firstBand = (row - reach) >> bandShift, lastBand = (row + reach) >> bandShift;
+    const int firstColumn = (col - reach) >> bandShift, lastColumn = (col + reach) >> bandShift;
+    if (lastColumn - firstColumn < cellSearchBands) {
+        for (int band = firstBand; band <= lastBand; ++band)
+            for (int column = firstColumn; column <= lastColumn; ++column)
+                search(cells.head, cells.next, cellOf(band, column));
+        return latest;
+    }
+    const int searched = std::min(lastBand - firstBand + 1, bandCount);
+    for (int k = 0; k < searched; ++k)
+        search(bands.head, bands.next, (firstBand + k) & (bandCount - 1));
     return latest;
 }
 
-int AreaVector::bandOfRow(int row) {
-    return std::clamp(row >> bandShift, 0, bandCount - 1);
-}
-
 void AreaVector::clearBands() {
-    std::fill(bandHead, bandHead + bandCount, static_cast<int16_t>(-1));
+    bands.clear();
+    cells.clear();
 }
 
-void AreaVector::fileInBand(int i) {
-    const int band = bandOfRow(keyRows[i]);
-    slotBand[i] = static_cast<int16_t>(band);
-    bandPrev[i] = -1;
-    bandNext[i] = bandHead[band];
-    if (bandHead[band] >= 0) bandPrev[bandHead[band]] = static_cast<int16_t>(i);
-    bandHead[band] = static_cast<int16_t>(i);
+void AreaVector::fileSlot(int i) {
+    const int band = keyRows[i] >> bandShift;
+    bands.file(i, band & (bandCount - 1));
+    cells.file(i, cellOf(band, keyColumns[i] >> bandShift));
 }
 
-void AreaVector::takeFromBand(int i) {
-    if (bandPrev[i] >= 0)
-        bandNext[bandPrev[i]] = bandNext[i];
-    else
-        bandHead[slotBand[i]] = bandNext[i];
-    if (bandNext[i] >= 0) bandPrev[bandNext[i]] = bandPrev[i];
+void AreaVector::refileSlot(int i) {
+    const int band = keyRows[i] >> bandShift;
+    bands.move(i, band & (bandCount - 1));
+    cells.move(i, cellOf(band, keyColumns[i] >> bandShift));
 }
 
 void AreaVector::collectPattern(const pattern* p) {
@@ -293,16 +297,13 @@ void AreaVector::collectPattern(const pattern* p) {
         keyRows[i] = a.row;
         keyColumns[i] = a.column;
         keySizes[i] = a.size;
-        if (bandOfRow(a.row) != slotBand[i]) {
-            takeFromBand(i);
-            fileInBand(i);
-        }
+        refileSlot(i);
         return;
     }
     keyRows[count] = static_cast<int16_t>(row);
     keyColumns[count] = static_cast<int16_t>(col);
     keySizes[count] = static_cast<int16_t>(length);
-    fileInBand(count);
+    fileSlot(count);
     Area& a = slots[count++];
     a.ClearArea();
     a.runs = 1;
@@ -320,7 +321,7 @@ void AreaVector::rebuildKeys() {
         keyRows[i] = slots[i].row;
         keyColumns[i] = slots[i].column;
         keySizes[i] = slots[i].size;
-        fileInBand(i);
+        fileSlot(i);
     }
 }
 

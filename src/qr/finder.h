@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 // A point of the QR engine: column, then row.
@@ -71,7 +72,7 @@ class AreaVector {
     static int compare(int difference, int half);
     int keyOf(const Area* a) const { return direct == 0 ? a->column : a->row; }
 
-    // Removes slot i, keeping the order of the rest.
+    // Removes slot i, keeping the order of the rest. The search keys are stale until makeCoord or clear.
     void remove(int i);
 
     Area slots[Capacity];
@@ -83,27 +84,68 @@ class AreaVector {
     // centre-run length `length`; -1 when none is.
     int lastJoinable(int row, int col, int length) const;
     // Copies the centres and sizes of slots 0..count-1 into the search keys below, and files each slot
-    // in its band.
+    // in its lists.
     void rebuildKeys();
     void clearBands();
-    static int bandOfRow(int row);
-    void fileInBand(int i);
-    void takeFromBand(int i);
+    // Files slot i in the row-band list and the cell list of its key centre, or moves it there.
+    void fileSlot(int i);
+    void refileSlot(int i);
 
     // Centre row, column and size of each slot, side by side, so that the search for a slot to join
     // reads a few kilobytes instead of every slot's whole record.
     int16_t keyRows[Capacity];
     int16_t keyColumns[Capacity];
     int16_t keySizes[Capacity];
-    // Each slot is filed by its key row in a band of 2^bandShift rows (a list linked through bandNext
-    // and bandPrev, -1 ending it), so that the search for a slot to join reads only the bands near the
-    // run sequence: on noise a family holds thousands of slots spread over the image.
+
+    // Slots filed in numbered lists (linked through next and prev, -1 ending them), so that the search
+    // for a slot to join reads only the lists near the run sequence: on noise a family holds thousands
+    // of slots spread over the image.
+    template <int Lists> struct SlotLists {
+        int16_t head[Lists];
+        int16_t next[Capacity];
+        int16_t prev[Capacity];
+        int16_t listOf[Capacity];
+        void clear() { std::fill(head, head + Lists, static_cast<int16_t>(-1)); }
+        void file(int i, int list) {
+            listOf[i] = static_cast<int16_t>(list);
+            prev[i] = -1;
+            next[i] = head[list];
+            if (head[list] >= 0) prev[head[list]] = static_cast<int16_t>(i);
+            head[list] = static_cast<int16_t>(i);
+        }
+        void take(int i) {
+            if (prev[i] >= 0)
+                next[prev[i]] = next[i];
+            else
+                head[listOf[i]] = next[i];
+            if (next[i] >= 0) prev[next[i]] = prev[i];
+        }
+        void move(int i, int list) {
+            if (list == listOf[i]) return;
+            take(i);
+            file(i, list);
+        }
+    };
+    // A key centre falls in the band of 2^bandShift rows, and of as many columns, that its coordinate
+    // shifted right names; since the join test takes coordinate differences as 16 bits, band numbers are
+    // taken modulo 2^(16 - bandShift) or a divisor of it, so that a slot on the other side of the 16-bit
+    // wrap is still found.
     static constexpr int bandShift = 4;
-    static constexpr int bandCount = 8192 >> bandShift; // rows 0..8191; any other row is clamped
-    int16_t bandHead[bandCount];
-    int16_t bandNext[Capacity];
-    int16_t bandPrev[Capacity];
-    int16_t slotBand[Capacity];
+    // Row bands, modulo 512: rows 0..8191 each have their own list.
+    static constexpr int bandCount = 512;
+    // Cells: a row band modulo 64 by a column band modulo 128, so 1024 x 2048 pixels before two places
+    // share a list. A bigger table costs more to clear per family; a smaller one lengthens the lists on
+    // big frames.
+    static constexpr int cellRowBands = 64;
+    static constexpr int cellColumnBands = 128;
+    // A search reaching over at most this many column bands reads cells; a wider one (a long centre run,
+    // few of them in a frame) reads whole row bands, which then costs fewer list heads.
+    static constexpr int cellSearchBands = 8;
+    static int cellOf(int rowBand, int columnBand) {
+        return (rowBand & (cellRowBands - 1)) * cellColumnBands + (columnBand & (cellColumnBands - 1));
+    }
+    SlotLists<bandCount> bands;
+    SlotLists<cellRowBands * cellColumnBands> cells;
 };
 
 // A scan line: n samples from (x, y), each (dx, dy) from the one before.
