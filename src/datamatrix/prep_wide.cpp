@@ -5,6 +5,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <utility>
 
 #define DM_WIDE __attribute__((target("avx2")))
@@ -185,8 +186,12 @@ DM_WIDE int MarkCellsWide(const CellSample* samples, int count, int darkMax, int
                           uint8_t* cells) noexcept {
     constexpr int reach = 3;   // a sample's column offset from its cell's centre, either way
     constexpr int counts = 13; // dark or light counts 0 to 12
-    const __m256i darkTop = _mm256_set1_epi8(static_cast<char>(darkMax));
-    const __m256i lightBottom = _mm256_set1_epi8(static_cast<char>(lightMin));
+    // The limits as bytes, and whether each band holds any grey level at all: a byte alone cannot say
+    // that a limit lies off the grey scale (darkMax below 0 or lightMin above 255: an empty band).
+    const __m256i darkTop = _mm256_set1_epi8(static_cast<char>(std::min(std::max(darkMax, 0), 255)));
+    const __m256i lightBottom = _mm256_set1_epi8(static_cast<char>(std::min(std::max(lightMin, 0), 255)));
+    const __m256i darkBand = _mm256_set1_epi8(static_cast<char>(darkMax < 0 ? 0 : -1));
+    const __m256i lightBand = _mm256_set1_epi8(static_cast<char>(lightMin > 255 ? 0 : -1));
     const __m256i lowNibble = _mm256_set1_epi8(0x0f);
     int c = first;
     // 32 cells read pixels 3c - 3 .. 3c + 98 (the gather loads whole 16-byte pieces).
@@ -196,9 +201,10 @@ DM_WIDE int MarkCellsWide(const CellSample* samples, int count, int darkMax, int
             const CellSample& s = samples[i];
             const __m256i p = everyThird(s.row + 3 * c + s.dc);
             // Unsigned p <= darkMax and p >= lightMin; a pixel in both bands is dark.
-            const __m256i dark = _mm256_cmpeq_epi8(_mm256_min_epu8(p, darkTop), p);
-            const __m256i light =
-                _mm256_andnot_si256(dark, _mm256_cmpeq_epi8(_mm256_max_epu8(p, lightBottom), p));
+            const __m256i dark =
+                _mm256_and_si256(darkBand, _mm256_cmpeq_epi8(_mm256_min_epu8(p, darkTop), p));
+            const __m256i light = _mm256_andnot_si256(
+                dark, _mm256_and_si256(lightBand, _mm256_cmpeq_epi8(_mm256_max_epu8(p, lightBottom), p)));
             sum = _mm256_add_epi8(
                 sum,
                 _mm256_or_si256(_mm256_and_si256(dark, _mm256_set1_epi8(static_cast<char>(s.weight))),

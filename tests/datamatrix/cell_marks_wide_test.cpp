@@ -32,7 +32,8 @@ std::vector<PatternCase> Cases() {
     const std::vector<Offset> cross = {{0, 0, 4}, {1, 0, 1}, {-1, 0, 1}, {0, 1, 1}, {0, -1, 1}};
     return {{"ringSaturated", ring, 0, 255}, {"knightSaturated", knight, 0, 255},
             {"ringBands", ring, 47, 208},    {"crossBands", cross, 47, 208},
-            {"overlapping", ring, 160, 100}, {"everythingDark", knight, 255, 0}};
+            {"overlapping", ring, 160, 100}, {"everythingDark", knight, 255, 0},
+            {"noDarkBand", ring, -1, 208},   {"noLightBand", cross, 47, 256}};
 }
 
 // What one cell's samples sum to, one pixel at a time.
