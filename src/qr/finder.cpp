@@ -35,7 +35,7 @@ int squared(int v) {
 // The steepest rise and fall since the last edge travel with their sample index in one int each, so that
 // one max or min keeps both: rise key = rise x 8192 + (8191 - index), fall key = fall x 8192 + index.
 // Equal slopes keep the earlier index, as a strict comparison would. Indices stay below maxDim < 8192.
-constexpr int indexBits = 13;
+constexpr int indexBits = slopeKeyIndexBits;
 constexpr int indexMask = (1 << indexBits) - 1;
 static_assert(maxDim <= indexMask + 1, "sample indices must fit the slope keys");
 
@@ -532,17 +532,19 @@ void TQRDecoder::gatherLanes(const ScanLine* lines, int count, int* lengths) {
         for (int l = 2; l < L; ++l)
             if (offsets[l] - offsets[l - 1] != stride) stride = 0;
         for (int i = 0; i < longest; ++i) {
-            const uint8_t* row = rows[lines[0].y + i * dy] + i * dx;
+            // Sample i of lane l lies at column offsets[l] + shift of this row (shift is negative for
+            // anti-diagonals, so it is added to the column, not to the row pointer).
+            const uint8_t* row = rows[lines[0].y + i * dy];
+            const int shift = i * dx;
             uint8_t* to = samples + i * L;
-            if (i < shortest && stride != 0 &&
-                gatherStrided(row - i * dx, offsets[0] + i * dx, stride, workCols, to))
+            if (i < shortest && stride != 0 && gatherStrided(row, offsets[0] + shift, stride, workCols, to))
                 continue;
             if (i < shortest) {
                 for (int l = 0; l < L; ++l)
-                    to[l] = row[offsets[l]];
+                    to[l] = row[offsets[l] + shift];
             } else {
                 for (int l = 0; l < L; ++l)
-                    to[l] = i < lengths[l] ? row[offsets[l]] : 0;
+                    to[l] = i < lengths[l] ? row[offsets[l] + shift] : 0;
             }
         }
         return;

@@ -162,6 +162,9 @@ struct ScanLine {
 // sets contrast to the largest grey range met at an edge.
 int walkEdges(const uint8_t* samples, int n, int threshold, int16_t* edges, int& contrast);
 
+// Slope keys pack a slope with a sample index in their low slopeKeyIndexBits bits.
+constexpr int slopeKeyIndexBits = 13;
+
 // The state of an edge walk: the sample before the next one, levels and slope keys since the last edge.
 struct EdgeWalkState {
     int q;

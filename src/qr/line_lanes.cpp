@@ -17,8 +17,9 @@ typedef int16_t Lanes __attribute__((vector_size(2 * LineLanes::laneLines)));
 typedef int16_t HalfLanes __attribute__((vector_size(LineLanes::laneLines)));
 typedef uint8_t Bytes __attribute__((vector_size(LineLanes::laneLines)));
 
+// The upper end of a lane's threshold range while no edge has fired: no threshold changes the walk.
 constexpr int16_t noRange = 32767;
-constexpr int indexMask = 8191; // as the slope keys of walkLine pack an index
+constexpr int indexMask = (1 << slopeKeyIndexBits) - 1;
 
 // One polarity's walk of every lane. The steepest rise and fall since the last edge are kept as sizes
 // (never negative) with their sample indices: a strictly steeper slope replaces them, an equal one keeps

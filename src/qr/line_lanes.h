@@ -26,7 +26,7 @@ class LineLanes {
     };
 
     // Walks lanes lines at threshold: sample i of line l is samples[i * laneLines + l], line l has
-    // lengths[l] samples (2..maxLength - 1; the samples of its lane past them are read and ignored). Walks
+    // lengths[l] samples (1..maxLength - 1; the samples of its lane past them are read and ignored). Walks
     // the samples as they are when normal is set, inverted (255 - s) when inverted is set; a polarity not
     // walked holds at no threshold. wide: the 32-byte path (needs HasWideVectors()); both paths give the
     // same results.
