@@ -18,7 +18,10 @@ namespace {
 constexpr int raysPerOctant = 64;
 constexpr int maxRaySteps = 512;
 constexpr int edgesPerRay = 7;
-constexpr int trendRings = 6;     // rings 0..5 get a distance trend
+// Only rings 2..5 get a distance trend: their contour corners start the side fits of the two
+// bullseye maps, and nothing reads the trend or contour of another ring.
+constexpr int firstTrendRing = 2;
+constexpr int lastTrendRing = 5;
 constexpr int cornerRings = 7;    // rings 0..6 get distance-maximum corners
 constexpr int trendWindow = 10;   // rays each side summed for the trend
 constexpr int trendScaleNum = 33; // trend scaled to 3.3 x difference / mean distance
@@ -288,7 +291,7 @@ void T_AZ_Options::FindGPointsOnly(int i) {
 }
 
 void T_AZ_Options::FindGPointsX(int i) {
-    for (int k = 0; k < trendRings; ++k)
+    for (int k = firstTrendRing; k <= lastTrendRing; ++k)
         FindGPoints_XX(Center[i], Ray[k], RayCount, Contur[k], maxContourCorners, CountCornersOfContur[k]);
 }
 
@@ -426,7 +429,7 @@ void T_AZ_Options::FindGPointsL(int i) {
 }
 
 void T_AZ_Options::FindGPointsXX() {
-    for (int k = 2; k <= 5; ++k)
+    for (int k = firstTrendRing; k <= lastTrendRing; ++k)
         FindGPointsXX(k);
 }
 
