@@ -138,6 +138,30 @@ PDF_WIDE void ModuleLevelsWide(const unsigned char* origin, ptrdiff_t stride, co
     }
 }
 
+// Eight truncated quotients n / 17 of numerators in 0..2^32 - 1: a multiply by ceil(2^36 / 17) and a
+// shift, exact for every such numerator.
+PDF_WIDE __m256i DivideBy17Wide(__m256i n) {
+    const __m256i magic = _mm256_set1_epi32(static_cast<int>(0xF0F0F0F1u));
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(n, magic), 36);
+    const __m256i odd = _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(n, 32), magic), 36);
+    return _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xaa);
+}
+
+// Sixteen truncated quotients (17 x first + half + k (last - first)) / 17, k = 0..15, into out; false
+// (out untouched) when an end's numerator is negative, where the unsigned division would differ. The
+// numerators run straight in k, so the two ends bound them all.
+PDF_WIDE bool ModuleCentresWide(int first, int last, int half, int* out) {
+    const int start = 17 * first + half, step = last - first;
+    if (start < 0 || start + 15 * step < 0) return false;
+    const __m256i low = _mm256_add_epi32(
+        _mm256_set1_epi32(start),
+        _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(step)));
+    const __m256i high = _mm256_add_epi32(low, _mm256_set1_epi32(8 * step));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), DivideBy17Wide(low));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8), DivideBy17Wide(high));
+    return true;
+}
+
 } // namespace
 
 int T_Embeded_Decoder_PDF417::GetLevs(int scale, int r1, int c1, int r2, int c2, int pr, int pc, int ar,
@@ -203,9 +227,11 @@ int T_Embeded_Decoder_PDF417::GetLevs(int scale, int r1, int c1, int r2, int c2,
     if (direct && scale == Scale && HasWideVectors()) {
         // Sixteen modules eight at a time, the last one alone.
         alignas(32) int R[16], C[16];
-        for (int k = 0; k < 16; ++k) {
-            R[k] = ((17 - k) * r1 + k * r2 + hr) / 17;
-            C[k] = ((17 - k) * c1 + k * c2 + hc) / 17;
+        if (!ModuleCentresWide(r1, r2, hr, R) || !ModuleCentresWide(c1, c2, hc, C)) {
+            for (int k = 0; k < 16; ++k) {
+                R[k] = ((17 - k) * r1 + k * r2 + hr) / 17;
+                C[k] = ((17 - k) * c1 + k * c2 + hc) / 17;
+            }
         }
         const int taps[11][3] = {{0, 0, 2},
                                  {pr, pc, 2},

@@ -75,6 +75,54 @@ class Pdf417Integral : public testing::Test {
         return r >= 0 && r < Rows && c >= 0 && c < Cols ? pixels_[static_cast<size_t>(r) * Cols + c] : 255;
     }
 
+    // GetLevs against the rule one module at a time (see ModuleLevelsFollowTheRule).
+    testing::AssertionResult LevelsFollowTheRule(int r1, int c1, int r2, int c2, int pr, int pc, int ar,
+                                                 int ac, bool half, bool grading) {
+        const int hr = half ? (r2 - r1) / 2 : 0, hc = half ? (c2 - c1) / 2 : 0;
+        const bool extra = std::abs(2 * pr) > 256;
+        const int er = 3 * pr / 2, ec = 3 * pc / 2;
+        int levels[17], mins[17], maxs[17], spread = 0;
+        for (int m = 0; m < 17; ++m) {
+            const int R = ((17 - m) * r1 + m * r2 + hr) / 17, C = ((17 - m) * c1 + m * c2 + hc) / 17;
+            const int taps[11][3] = {{0, 0, 2},
+                                     {pr, pc, 2},
+                                     {-pr, -pc, 2},
+                                     {ar, ac, 2},
+                                     {-ar, -ac, 2},
+                                     {2 * pr, 2 * pc, 1},
+                                     {-2 * pr, -2 * pc, 1},
+                                     {2 * ar, 2 * ac, 1},
+                                     {-2 * ar, -2 * ac, 1},
+                                     {er, ec, 2},
+                                     {-er, -ec, 2}};
+            int sum = 0, weight = 0;
+            mins[m] = 1000, maxs[m] = 0;
+            for (int t = 0; t < (extra ? 11 : 9); ++t) {
+                const int v = Pixel((R + taps[t][0]) / 256, (C + taps[t][1]) / 256);
+                sum += taps[t][2] * v, weight += taps[t][2];
+                mins[m] = std::min(mins[m], v), maxs[m] = std::max(maxs[m], v);
+            }
+            levels[m] = sum / weight;
+            spread = std::max(spread, maxs[m] - mins[m]);
+        }
+        engine_->Grading = grading;
+        const int answered = engine_->GetLevs(256, r1, c1, r2, c2, pr, pc, ar, ac, half);
+        for (int m = 0; m < 17; ++m) {
+            if (engine_->Levels17[m] != levels[m])
+                return testing::AssertionFailure() << "level of module " << m;
+            if (grading) {
+                if (engine_->LevelMin17[m] != mins[m])
+                    return testing::AssertionFailure() << "darkest of module " << m;
+                if (engine_->LevelMax17[m] != maxs[m])
+                    return testing::AssertionFailure() << "lightest of module " << m;
+            }
+        }
+        if (grading) {
+            if (answered != spread) return testing::AssertionFailure() << "spread";
+        }
+        return testing::AssertionSuccess();
+    }
+
     int OneSampleAtATime(float r1, float c1, float r2, float c2, float len, int stopAt) const {
         const int N = std::min(static_cast<int>(len), 32);
         if (N <= 0) return 0;
@@ -138,47 +186,34 @@ TEST_F(Pdf417Integral, ModuleLevelsFollowTheRule) {
         const int r2 = std::clamp(r1 + span(random), -80 * 256, (Rows + 80) * 256);
         const int c2 = std::clamp(c1 + span(random), -80 * 256, (Cols + 80) * 256);
         const int pr = step(random), pc = step(random), ar = step(random), ac = step(random);
-        const bool half = k % 2 == 0, grading = k % 3 == 0;
-        const int hr = half ? (r2 - r1) / 2 : 0, hc = half ? (c2 - c1) / 2 : 0;
-        const bool extra = std::abs(2 * pr) > 256;
-        const int er = 3 * pr / 2, ec = 3 * pc / 2;
-        int levels[17], mins[17], maxs[17], spread = 0;
-        for (int m = 0; m < 17; ++m) {
-            const int R = ((17 - m) * r1 + m * r2 + hr) / 17, C = ((17 - m) * c1 + m * c2 + hc) / 17;
-            const int taps[11][3] = {{0, 0, 2},
-                                     {pr, pc, 2},
-                                     {-pr, -pc, 2},
-                                     {ar, ac, 2},
-                                     {-ar, -ac, 2},
-                                     {2 * pr, 2 * pc, 1},
-                                     {-2 * pr, -2 * pc, 1},
-                                     {2 * ar, 2 * ac, 1},
-                                     {-2 * ar, -2 * ac, 1},
-                                     {er, ec, 2},
-                                     {-er, -ec, 2}};
-            int sum = 0, weight = 0;
-            mins[m] = 1000, maxs[m] = 0;
-            for (int t = 0; t < (extra ? 11 : 9); ++t) {
-                const int v = Pixel((R + taps[t][0]) / 256, (C + taps[t][1]) / 256);
-                sum += taps[t][2] * v, weight += taps[t][2];
-                mins[m] = std::min(mins[m], v), maxs[m] = std::max(maxs[m], v);
-            }
-            levels[m] = sum / weight;
-            spread = std::max(spread, maxs[m] - mins[m]);
-        }
-        engine_->Grading = grading;
-        const int answered = engine_->GetLevs(256, r1, c1, r2, c2, pr, pc, ar, ac, half);
-        for (int m = 0; m < 17; ++m) {
-            ASSERT_EQ(engine_->Levels17[m], levels[m]) << "cell " << k << " module " << m;
-            if (grading) {
-                ASSERT_EQ(engine_->LevelMin17[m], mins[m]) << "cell " << k << " module " << m;
-                ASSERT_EQ(engine_->LevelMax17[m], maxs[m]) << "cell " << k << " module " << m;
-            }
-        }
-        if (grading) {
-            ASSERT_EQ(answered, spread) << "cell " << k;
-        }
+        ASSERT_TRUE(LevelsFollowTheRule(r1, c1, r2, c2, pr, pc, ar, ac, k % 2 == 0, k % 3 == 0))
+            << "cell " << k;
     }
+}
+
+// Cells inside the image, where the eight-lane form places the module centres: ends on whole pixels and
+// off them, centres whose numerators are exact multiples of 17, the image's first and last pixel, a
+// cell of no length, cells running up and left, with no steps across or along and with long ones.
+TEST_F(Pdf417Integral, ModuleCentresInsideTheImage) {
+    constexpr int lastR = (Rows - 1) * 256 + 255, lastC = (Cols - 1) * 256 + 255;
+    const struct {
+        int r1, c1, r2, c2, pr, pc, ar, ac;
+    } cells[] = {{0, 0, 17 * 256, 17 * 256, 0, 0, 0, 0},
+                 {0, 0, 0, 0, 0, 0, 0, 0},
+                 {lastR, lastC, lastR, lastC, 0, 0, 0, 0},
+                 {lastR - 17 * 300, lastC - 17 * 300, lastR, lastC, 0, 0, 0, 0},
+                 {lastR, lastC, lastR - 17 * 301, lastC - 17 * 299, 0, 0, 0, 0},
+                 {2000, 3000, 2000 + 17 * 1000, 3000, 100, 0, 0, 60},
+                 {9000, 9000, 9000, 9000 + 17 * 1000 + 16, 0, 300, -300, 0},
+                 {200 * 256, 1600 * 256, 1400 * 256, 100 * 256, 17, -17, 255, 256},
+                 {1400 * 256 + 1, 100 * 256 + 7, 200 * 256 + 16, 1600 * 256 + 255, -400, 400, 300, 300},
+                 {700 * 256, 800 * 256, 700 * 256 + 16, 800 * 256 - 16, 5, 5, 1, 1}};
+    for (const auto& c : cells)
+        for (bool half : {false, true})
+            for (bool grading : {false, true})
+                EXPECT_TRUE(
+                    LevelsFollowTheRule(c.r1, c.c1, c.r2, c.c2, c.pr, c.pc, c.ar, c.ac, half, grading))
+                    << c.r1 << " " << c.c1 << " " << c.r2 << " " << c.c2 << " half " << half;
 }
 
 // Lines along the image border and its last row and column, where a lane past the line's last sample
