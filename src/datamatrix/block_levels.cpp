@@ -136,11 +136,27 @@ inline int blockIndex(const TDMDecoder& d, int r, int c) {
 // The block list kept in the engine's fill stack: seeds first, then the blocks their levels reached.
 struct BlockList {
     TDMDecoder& d;
-    int size;
+    int size = 0;
+    // How many blocks of each block's 3 x 3 neighbourhood are in the list, and, for a block the growing
+    // sweep turned down, that number plus one when it did. A block turned down is judged from its
+    // neighbourhood's levels and which of them are in the list; nothing else changes while it stays
+    // out (only blocks taken in get new levels, and no block is turned down before the list holds 16),
+    // so within a sweep it is turned down again until a neighbour joins the list.
+    uint8_t grownAround[dm::lomaxrow * dm::lomaxcol];
+    uint8_t turnedDown[dm::lomaxrow * dm::lomaxcol];
+
+    explicit BlockList(TDMDecoder& decoder) : d(decoder) {
+        const int blocks = d.BlockRows * d.BlockCols;
+        std::fill(grownAround, grownAround + blocks, 0);
+        std::fill(turnedDown, turnedDown + blocks, 0);
+    }
 
     bool append(int r, int c) {
         if (size >= listCapacity) return false;
         d.BlockGrown[blockIndex(d, r, c)] = 1;
+        for (int i = std::max(r - 1, 0); i <= std::min(r + 1, d.BlockRows - 1); ++i)
+            for (int j = std::max(c - 1, 0); j <= std::min(c + 1, d.BlockCols - 1); ++j)
+                ++grownAround[blockIndex(d, i, j)];
         d.FillStackRows[size] = static_cast<int16_t>(r);
         d.FillStackCols[size] = static_cast<int16_t>(c);
         ++size;
@@ -178,14 +194,16 @@ struct BlockList {
     }
 
     void grow() {
-        for (int sweep = 1; sweep <= 2; ++sweep)
+        for (int sweep = 1; sweep <= 2; ++sweep) {
+            // The second sweep takes blocks the first turned down.
+            std::fill(turnedDown, turnedDown + d.BlockRows * d.BlockCols, 0);
             for (int e = 0; e < size; ++e)
                 for (int k = 0; k < 8; ++k) {
                     const int nr = d.FillStackRows[e] + dm::aroundi8[k];
                     const int nc = d.FillStackCols[e] + dm::aroundj8[k];
                     if (nr < 0 || nr >= d.BlockRows || nc < 0 || nc >= d.BlockCols) continue;
                     const int n = blockIndex(d, nr, nc);
-                    if (d.BlockGrown[n]) continue;
+                    if (d.BlockGrown[n] || turnedDown[n] == grownAround[n] + 1) continue;
                     const int mid = d.BlockMid[n];
                     int L = d.BlockLight[n];
                     int D = d.BlockDark[n];
@@ -268,12 +286,16 @@ struct BlockList {
                             accept = true;
                         }
                     }
-                    if (!accept) continue;
+                    if (!accept) {
+                        turnedDown[n] = static_cast<uint8_t>(grownAround[n] + 1);
+                        continue;
+                    }
                     d.BlockMid[n] = static_cast<int16_t>((D + L) / 2);
                     d.BlockLight[n] = static_cast<int16_t>(L);
                     d.BlockDark[n] = static_cast<int16_t>(D);
                     if (!append(nr, nc)) return;
                 }
+        }
     }
 };
 
@@ -286,7 +308,7 @@ int TDMDecoder::ExploreImage() {
     if (BlockRows <= 0 || BlockCols <= 0 || BlockRows * BlockCols >= dm::stacksize) return 0;
     CalcLoContrast();
     SetLoCrits();
-    BlockList list{*this, 0};
+    BlockList list(*this);
     list.selectSeeds();
     list.grow();
     return 0;
