@@ -226,7 +226,10 @@ void Area::paste(const Area* other) {
 
 AreaVector::AreaVector() {
     std::memset(slots, 0, sizeof slots);
-    clearBands();
+    bands.clear();
+    cells.clear();
+    std::memset(bands.listOf, 0, sizeof bands.listOf);
+    std::memset(cells.listOf, 0, sizeof cells.listOf);
 }
 
 // A run sequence joins slot a when d2 <= length^2 and min(length, a.size)^2 > 4 d2, d2 being the squared
@@ -262,9 +265,12 @@ int AreaVector::lastJoinable(int row, int col, int length) const {
     return latest;
 }
 
+// Emptying the cell table whole writes 8 KB; a frame's family usually holds far fewer slots than lists.
 void AreaVector::clearBands() {
-    bands.clear();
-    cells.clear();
+    const int listed = std::max(filed, count);
+    bands.clearFiled(listed);
+    cells.clearFiled(listed);
+    filed = 0;
 }
 
 void AreaVector::fileSlot(int i) {
@@ -317,6 +323,7 @@ void AreaVector::collectPattern(const pattern* p) {
 
 void AreaVector::rebuildKeys() {
     clearBands();
+    filed = count;
     for (int i = 0; i < count; ++i) {
         keyRows[i] = slots[i].row;
         keyColumns[i] = slots[i].column;
@@ -326,6 +333,7 @@ void AreaVector::rebuildKeys() {
 }
 
 bool AreaVector::CompactCount() {
+    filed = std::max(filed, count);
     int kept = 0;
     for (int i = 0; i < count; ++i)
         if (slots[i].runs != 1) slots[kept++] = slots[i];
@@ -382,6 +390,7 @@ bool AreaVector::getIndexes(int n, const Area* key, int& last, int& first) const
 
 void AreaVector::remove(int i) {
     if (i < 0 || i >= count) return;
+    filed = std::max(filed, count);
     std::memmove(&slots[i], &slots[i + 1], sizeof(Area) * (count - i - 1));
     --count;
 }

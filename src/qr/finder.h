@@ -53,8 +53,8 @@ class AreaVector {
     // 0: the centre run is measured along the columns and the column is the key; 2: along the rows.
     void setDirect(int direction) { direct = direction; }
     void clear() {
-        count = 0;
         clearBands();
+        count = 0;
     }
 
     void collectPattern(const pattern* p);
@@ -100,12 +100,25 @@ class AreaVector {
     // Slots filed in numbered lists (linked through next and prev, -1 ending them), so that the search
     // for a slot to join reads only the lists near the run sequence: on noise a family holds thousands
     // of slots spread over the image.
+    // Heads a whole-table fill empties for the cost of emptying one filed slot's list.
+    static constexpr int headsPerFiledSlot = 32;
     template <int Lists> struct SlotLists {
         int16_t head[Lists];
         int16_t next[Capacity];
         int16_t prev[Capacity];
         int16_t listOf[Capacity];
         void clear() { std::fill(head, head + Lists, static_cast<int16_t>(-1)); }
+        // Empties the lists of slots 0..filed-1 (every filed slot records its list, so the other heads are
+        // already empty), or every head when that is cheaper: a head written costs a few instructions, a
+        // whole-table fill about one per 32 bytes.
+        void clearFiled(int filed) {
+            if (filed > Lists / headsPerFiledSlot) {
+                clear();
+                return;
+            }
+            for (int i = 0; i < filed; ++i)
+                head[listOf[i]] = -1;
+        }
         void file(int i, int list) {
             listOf[i] = static_cast<int16_t>(list);
             prev[i] = -1;
@@ -146,6 +159,10 @@ class AreaVector {
     }
     SlotLists<bandCount> bands;
     SlotLists<cellRowBands * cellColumnBands> cells;
+    // The lists hold only slots below max(filed, count): a collection files slots 0..count-1 as it adds
+    // them, and every step that lowers count (compaction, removal) first raises filed to it. Slots never
+    // filed still name list 0, so emptying their list is harmless.
+    int filed = 0;
 };
 
 // A scan line: n samples from (x, y), each (dx, dy) from the one before.

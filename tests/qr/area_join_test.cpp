@@ -160,6 +160,29 @@ TEST_P(AreaJoin, FindsTheCandidateAVisitOfEveryOneFinds) {
     ASSERT_NO_FATAL_FAILURE(scan(c));
 }
 
+// The decoder's merge removes candidates and appends the other family's without filing them, and a pass
+// can stop mid-scan; the next pass clears the family and must find none of what came before.
+TEST_P(AreaJoin, ClearAfterAMergeOrAStoppedScanForgetsEveryCandidate) {
+    const JoinCase& c = GetParam();
+    family->setDirect(c.direction);
+    for (const bool merged : {true, false}) {
+        family->clear();
+        plain.candidates.clear();
+        ASSERT_NO_FATAL_FAILURE(scan(c));
+        if (merged) {
+            family->CompactCount();
+            family->makeCoord();
+            for (int k = 0; k < 5 && family->count > 1; ++k)
+                family->remove(std::uniform_int_distribution<int>(0, family->count - 1)(random));
+            for (int k = 0; k < 3 && family->count > 0 && family->count < AreaVector::Capacity - 1; ++k)
+                family->slots[family->count++] = family->slots[0];
+        }
+        family->clear();
+        plain.candidates.clear();
+        ASSERT_NO_FATAL_FAILURE(scan(c));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Sequences, AreaJoin,
     ::testing::Values(JoinCase{"one", {300, 0}, {400, 0}, 9, 9, 1, 0},
