@@ -8,6 +8,7 @@
 
 #include "linear/decoder.h"
 #include "linear/numeric.h"
+#include "linear/runs.h"
 
 namespace {
 
@@ -85,48 +86,6 @@ bool allPositive(const float* widths) {
     return _mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(widths), _mm_setzero_ps())) == 0xF;
 }
 
-// The longest run between separators, the separators handed over in order: a run counts its elements and
-// the separator before it (the first run has none); the first of the longest runs wins.
-struct RunChooser {
-    int last = 0; // the last separator, 0 before the first: the first run's count is its index
-    int start = 0;
-    int bestStart = 0, bestLen, bestCounter = 0;
-
-    explicit RunChooser(int elements) : bestLen(elements) {}
-    void separator(int at) {
-        const int counter = at - last;
-        if (counter > bestCounter) {
-            bestCounter = counter;
-            bestStart = start;
-            bestLen = at - start;
-        }
-        start = at + 1;
-        last = at;
-    }
-    void finish(int elements) {
-        if (elements - last > bestCounter) {
-            bestStart = start;
-            bestLen = elements - start;
-        }
-    }
-};
-
-// Hands the indices in [from, to) whose width is at least limit to the run chooser. Four widths are
-// compared at once and only the wide ones are visited.
-void widthsAtLeast(const float* widths, int from, int to, float limit, RunChooser& runs) {
-    const __m128 bound = _mm_set1_ps(limit);
-    int e = from;
-    for (; e + 4 <= to; e += 4) {
-        unsigned wide = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpge_ps(_mm_loadu_ps(widths + e), bound)));
-        while (wide != 0) {
-            runs.separator(e + __builtin_ctz(wide));
-            wide &= wide - 1;
-        }
-    }
-    for (; e < to; ++e)
-        if (widths[e] >= limit) runs.separator(e);
-}
-
 struct QuietWidths {
     int left;
     int right;
@@ -184,6 +143,9 @@ QuietWidths gradingQuietWidths(int type, bool reversed, bool upcA, QuietWidths r
 }
 
 } // namespace
+
+using linearruns::RunChooser;
+using linearruns::widthsAtLeast;
 
 bool T_L_Decoder::onImageBorder(int sample) const {
     // The samplers take their first sample one step inside the line's end point.
