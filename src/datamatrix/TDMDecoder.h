@@ -496,6 +496,10 @@ class TDMDecoder {
     uint16_t BlockCrossings[dm::lomaxrow * dm::lomaxcol]{};
     int16_t BlockCrit[dm::lomaxrow * dm::lomaxcol]{};
     uint8_t BlockGrown[dm::lomaxrow * dm::lomaxcol]{};
+    // Block growing: how many blocks of each block's 3 x 3 neighbourhood are grown, and for a block a
+    // sweep turned down, that count plus one when it did.
+    uint8_t BlockGrownAround[dm::lomaxrow * dm::lomaxcol]{};
+    uint8_t BlockTurnedDown[dm::lomaxrow * dm::lomaxcol]{};
     int MaxCrossings = 1;
     uint16_t BlockHistogram[dm::lobrightQ + 1]{};
     // The histograms of one row of blocks while its pixels are counted (CountBlockRow), each in

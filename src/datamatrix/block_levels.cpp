@@ -142,13 +142,13 @@ struct BlockList {
     // neighbourhood's levels and which of them are in the list; nothing else changes while it stays
     // out (only blocks taken in get new levels, and no block is turned down before the list holds 16),
     // so within a sweep it is turned down again until a neighbour joins the list.
-    uint8_t grownAround[dm::lomaxrow * dm::lomaxcol];
-    uint8_t turnedDown[dm::lomaxrow * dm::lomaxcol];
+    // Both kept in the engine, not on the stack, beside the rest of the block state.
+    uint8_t* grownAround;
+    uint8_t* turnedDown; // cleared by each growing sweep
 
-    explicit BlockList(TDMDecoder& decoder) : d(decoder) {
-        const int blocks = d.BlockRows * d.BlockCols;
-        std::fill(grownAround, grownAround + blocks, 0);
-        std::fill(turnedDown, turnedDown + blocks, 0);
+    explicit BlockList(TDMDecoder& decoder)
+        : d(decoder), grownAround(decoder.BlockGrownAround), turnedDown(decoder.BlockTurnedDown) {
+        std::fill(grownAround, grownAround + d.BlockRows * d.BlockCols, 0);
     }
 
     bool append(int r, int c) {
