@@ -27,8 +27,9 @@ struct RunChooser {
     // of one group of four are at most 3 apart, and a run wins only by counting more than the best so far:
     // once the best counts 3, only the group's first separator can win, and its last is where the next
     // run starts. On noise most groups hold several separators.
+    static constexpr int groupReach = 3; // two indices of one group of four are at most this far apart
     void group(int base, unsigned wide) {
-        if (bestCounter < 3) {
+        if (bestCounter < groupReach) {
             for (; wide != 0; wide &= wide - 1)
                 separator(base + __builtin_ctz(wide));
             return;

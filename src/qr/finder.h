@@ -160,8 +160,8 @@ class AreaVector {
     SlotLists<bandCount> bands;
     SlotLists<cellRowBands * cellColumnBands> cells;
     // The lists hold only slots below max(filed, count): a collection files slots 0..count-1 as it adds
-    // them, and every step that lowers count (compaction, removal) first raises filed to it. Slots never
-    // filed still name list 0, so emptying their list is harmless.
+    // them, and every step that lowers count (compaction, removal) first raises filed to it. A slot below
+    // that bound that is not filed names list 0 or a list it left; emptying that list again is harmless.
     int filed = 0;
 };
 
