@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "block_page.h"
 #include "datamatrix/TDMDecoder.h"
 
 namespace {
@@ -21,22 +22,6 @@ struct BlockCase {
     int effort;       // 1 searches the half-scale image
     bool framedRetry; // the plain pass counts tiles for a framed retry
 };
-
-uint8_t Pixel(int kind, int r, int c, int rows, int cols) {
-    const unsigned h = (static_cast<unsigned>(r) * 2654435761u) ^ (static_cast<unsigned>(c) * 40503u);
-    const unsigned module =
-        (static_cast<unsigned>(r / 4) * 73856093u ^ static_cast<unsigned>(c / 4) * 19349663u) * 2654435761u >>
-        13;
-    switch (kind) {
-    case 0:
-        return static_cast<uint8_t>(h >> 7);
-    case 1:
-        return static_cast<uint8_t>((module & 1) ? 20 + 90 * c / cols : 180 + (h >> 9) % 16);
-    default:
-        return static_cast<uint8_t>((r < rows / 3 && c < cols / 2) ? ((module & 1) ? 30 : 220)
-                                                                   : 200 + (h >> 9) % 6);
-    }
-}
 
 // The reversal walk of one block's two diagonals, a pixel at a time, skipping pixels outside the
 // searched image.
@@ -76,7 +61,7 @@ TEST_P(DmBlockCounts, EqualOnePixelAtATime) {
     for (int r = 0; r < c.rows; ++r) {
         rows[static_cast<size_t>(r)] = image.data() + static_cast<size_t>(r) * c.cols;
         for (int col = 0; col < c.cols; ++col)
-            rows[static_cast<size_t>(r)][col] = Pixel(c.kind, r, col, c.rows, c.cols);
+            rows[static_cast<size_t>(r)][col] = BlockPagePixel(c.kind, r, col, c.rows, c.cols);
     }
     auto d = std::make_unique<TDMDecoder>(c.rows, c.cols);
     auto ref = std::make_unique<TDMDecoder>(c.rows, c.cols);

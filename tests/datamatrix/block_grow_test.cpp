@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "block_page.h"
 #include "datamatrix/TDMDecoder.h"
 
 namespace {
@@ -21,29 +22,6 @@ struct GrowCase {
     int kind;   // 0 noise, 1 modules on a gradient, 2 modules in one corner on even paper, 3 patches
     int effort; // 1 searches the half-scale image
 };
-
-uint8_t Pixel(int kind, int r, int c, int rows, int cols) {
-    const unsigned h = (static_cast<unsigned>(r) * 2654435761u) ^ (static_cast<unsigned>(c) * 40503u);
-    const unsigned module =
-        (static_cast<unsigned>(r / 4) * 73856093u ^ static_cast<unsigned>(c / 4) * 19349663u) * 2654435761u >>
-        13;
-    switch (kind) {
-    case 0:
-        return static_cast<uint8_t>(h >> 7);
-    case 1:
-        return static_cast<uint8_t>((module & 1) ? 20 + 90 * c / cols : 180 + (h >> 9) % 16);
-    case 2:
-        return static_cast<uint8_t>((r < rows / 3 && c < cols / 2) ? ((module & 1) ? 30 : 220)
-                                                                   : 200 + (h >> 9) % 6);
-    default: {
-        // Patches of modules of different contrast on flat and noisy ground: levels that disagree.
-        const unsigned patch = (static_cast<unsigned>(r / 37) * 7919u + static_cast<unsigned>(c / 53)) % 5;
-        const int ground = 60 + static_cast<int>(patch) * 35;
-        if (patch == 0) return static_cast<uint8_t>(ground + (h >> 9) % 40);
-        return static_cast<uint8_t>((module & 1) ? ground - 10 * static_cast<int>(patch) : ground + 20);
-    }
-    }
-}
 
 // The block list as plain growing keeps it: every block judged each time a listed neighbour reaches it.
 constexpr int kListCapacity = 16000;
@@ -180,7 +158,7 @@ TEST_P(DmBlockGrow, EqualJudgingEveryBlockEachTime) {
         for (int r = 0; r < c.rows; ++r) {
             rows[static_cast<size_t>(r)] = image.data() + static_cast<size_t>(r) * c.cols;
             for (int col = 0; col < c.cols; ++col)
-                rows[static_cast<size_t>(r)][col] = Pixel(c.kind, r, col, c.rows, c.cols);
+                rows[static_cast<size_t>(r)][col] = BlockPagePixel(c.kind, r, col, c.rows, c.cols);
         }
         x->OptMode.SearchEffort = c.effort;
         x->FrameWidth = 0;
