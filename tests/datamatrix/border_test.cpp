@@ -1,6 +1,7 @@
 // Symbols printed without a full quiet zone, reaching the edge of the image on one side or on all
 // four: they read, their corners come back in the caller's pixels, and the grid non-uniformity still
-// fails a symbol whose quiet zone is too narrow for its probe.
+// fails a symbol whose quiet zone is too narrow for its probe. On a page printed with text and stains
+// to its edges the same symbols read too, although the page's edges look like cut symbols all round.
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,73 @@ INSTANTIATE_TEST_SUITE_P(
                       BorderCase{Side::Left, 0, true}, BorderCase{Side::All, 0, false, 1},
                       BorderCase{Side::All, 0, false, 6}, BorderCase{Side::Bottom, 1, true, 6}),
     Name);
+
+// A symbol touching (or cut one module by) an edge of a page printed to its edges: only the framed
+// retry reads these, so a cheaper test of the edge must not turn the retry away where text and stains
+// reach the edge too.
+struct PageCase {
+    const char* name;
+    Side side;
+    float moduleSize;
+    float angle;
+    float cut;     // modules of the symbol beyond the edge
+    bool quickToo; // reads at search effort 0 as well as at 3
+};
+
+class DmBorderOnPrintedPage : public ::testing::TestWithParam<PageCase> {};
+
+TEST_P(DmBorderOnPrintedPage, ReadsAtEachEffortWithCornersInTheCallersPixels) {
+    const PageCase& c = GetParam();
+    const zt::ModuleMatrix m = Symbol();
+    const int width = 640, height = 480;
+    zt::Canvas canvas(width, height, 235);
+    canvas.printTexture(1);
+    zt::Placement p;
+    p.moduleSize = c.moduleSize;
+    p.angle = c.angle;
+    const float reach = (m.cols / 2.0f - c.cut) * c.moduleSize; // centre to the touched edge
+    p.x = 0.4f * width;
+    p.y = 0.55f * height;
+    if (c.side == Side::Top) p.y = reach;
+    if (c.side == Side::Bottom) p.y = height - reach;
+    if (c.side == Side::Left) p.x = reach;
+    if (c.side == Side::Right) p.x = width - reach;
+    const zt::Corners corners = canvas.place(m, p);
+    zt::Finish finish;
+    finish.blur = 0.7f;
+    finish.noise = 6;
+    finish.seed = 1;
+    const zembra_tools::GrayImage page = canvas.finish(finish);
+    for (int effort : {3, 0}) {
+        if (effort == 0 && !c.quickToo) continue;
+        SCOPED_TRACE("effort " + std::to_string(effort));
+        zembra_tools::GrayImage image = page;
+        // The options of real use: up to 20 symbols, both polarities, both marking types.
+        const zt::DmRun run = zt::runDataMatrix(image, TDM_OptMode{20, 3, 3, effort, 0, 3, 0, 0, 0});
+        ASSERT_EQ(run.image.Status, 0);
+        ASSERT_EQ(run.image.SymbolCount, 1);
+        EXPECT_EQ(run.symbols[0].text, kData);
+        const TDM_Info& info = run.symbols[0].info;
+        const int role[4] = {0, 3, 2, 1};
+        for (int k = 0; k < 4; k++) {
+            EXPECT_NEAR(info.Corners[k].Row, corners[role[k]].y, c.moduleSize) << "corner " << k;
+            EXPECT_NEAR(info.Corners[k].Col, corners[role[k]].x, c.moduleSize) << "corner " << k;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, DmBorderOnPrintedPage,
+                         ::testing::Values(PageCase{"Top", Side::Top, 6, 0, 0, true},
+                                           PageCase{"TopSmallTurned", Side::Top, 4, 3, 0, false},
+                                           PageCase{"BottomCutOneModule", Side::Bottom, 6, 0, 1, true},
+                                           PageCase{"BottomSmallTurned", Side::Bottom, 4, 3, 0, true},
+                                           PageCase{"Left", Side::Left, 6, 0, 0, true},
+                                           PageCase{"LeftSmallTurned", Side::Left, 4, 3, 0, false},
+                                           PageCase{"RightTurned", Side::Right, 6, 3, 0, false},
+                                           PageCase{"RightSmall", Side::Right, 4, 0, 0, false}),
+                         [](const ::testing::TestParamInfo<PageCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The framed retry runs only where the edge shows a symbol may be cut there: never on plain paper,
 // on pure noise or round a symbol with its quiet zone, and with the frame of the paper the symbol is
