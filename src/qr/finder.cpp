@@ -43,6 +43,18 @@ static_assert(maxDim <= indexMask + 1, "sample indices must fit the slope keys")
 
 namespace {
 
+// The edge tests on the packed keys as they are: a step x confirms a slope of size S when x > S / 4
+// (rounded down), that is when 4x > S. With a fall key (-S x 8192 + index) that is 4x x 8192 + key >=
+// 8192, with a rise key (S x 8192 + 8191 - index) 4x x 8192 > key: one shift less per sample than
+// unpacking the slope.
+inline bool confirmsFall(int step, int fallKey) {
+    return step * (4 << indexBits) + fallKey > indexMask;
+}
+
+inline bool confirmsRise(int step, int riseKey) {
+    return step * (4 << indexBits) > riseKey;
+}
+
 // Noise makes the slope and level updates unpredictable, so they are written as max and min without
 // branches; the steepest rise stays >= 0 >= the steepest fall and low <= high, so at most one of each pair
 // applies, as in a chain of else-ifs. The only branch left is the edge test, which fails on nearly every
@@ -54,8 +66,10 @@ namespace {
 // range) is told the walk's state before sample i; when it answers true the walk stops there. Returns the
 // edge count without the edges the line's end adds; `state` is the walk's state when it stopped.
 template <bool Inverted, typename OnEdge>
-int walkLine(const uint8_t* s, int n, int threshold, int16_t* edges, int& contrast, EdgeWalkState& state,
+int walkLine(const uint8_t* s, int n, int threshold, int16_t* edges, int& lineContrast, EdgeWalkState& state,
              bool& stopped, OnEdge onEdge) {
+    // Kept apart from the caller's int until the end, so that stores through onEdge need not reload it.
+    int contrast = 0;
     const auto at = [s](int i) { return Inverted ? 255 - s[i] : static_cast<int>(s[i]); };
     int q = at(0);
     int low = q;
@@ -63,7 +77,6 @@ int walkLine(const uint8_t* s, int n, int threshold, int16_t* edges, int& contra
     int riseKey = indexMask; // rise 0 at index 0
     int fallKey = 0;         // fall 0 at index 0
     int count = 0;
-    contrast = 0;
     stopped = false;
     const auto step = [&](int i, int p) {
         const int d = p - q;
@@ -87,7 +100,7 @@ int walkLine(const uint8_t* s, int n, int threshold, int16_t* edges, int& contra
             step(i, at(i));
         for (; i < n; ++i) {
             const int p = at(i);
-            if (p - low > (-(fallKey >> indexBits) >> 2)) break;
+            if (confirmsFall(p - low, fallKey)) break;
             step(i, p);
         }
         if (i == n) break;
@@ -106,7 +119,7 @@ int walkLine(const uint8_t* s, int n, int threshold, int16_t* edges, int& contra
             step(i, at(i));
         for (; i < n; ++i) {
             const int p = at(i);
-            if (high - p > (riseKey >> indexBits) >> 2) break;
+            if (confirmsRise(high - p, riseKey)) break;
             step(i, p);
         }
         if (i == n) break;
@@ -122,6 +135,7 @@ int walkLine(const uint8_t* s, int n, int threshold, int16_t* edges, int& contra
         }
     }
     state = {q, low, high, riseKey, fallKey};
+    lineContrast = contrast;
     return count;
 }
 
@@ -152,14 +166,16 @@ int walkEdges(const uint8_t* s, int n, int threshold, int16_t* edges, int& contr
 }
 
 int SharedEdgeWalk::walk(const uint8_t* s, int n, int walkThreshold, int16_t* out, int& contrast) {
-    stateCount = 0;
+    // The count stays in a register while the walk stores the states.
+    int recorded = 0;
     bool stopped = false;
     const int count =
         walkLine<false>(s, n, walkThreshold, out, contrast, end, stopped,
-                        [this](int, int i, const EdgeWalkState& w, int range) {
-                            states[stateCount++] = {i, w.low, w.high, w.riseKey, w.fallKey, range};
+                        [this, &recorded](int, int i, const EdgeWalkState& w, int range) {
+                            states[recorded++] = {i, w.low, w.high, w.riseKey, w.fallKey, range};
                             return false;
                         });
+    stateCount = recorded;
     threshold = walkThreshold;
     length = n;
     edges = out;
