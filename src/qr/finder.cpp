@@ -1,6 +1,7 @@
 // Finder-pattern search: 1:1:3:1:1 run sequences along four scan directions, gathered into two families
 // of candidates and merged into one short list ordered by how many lines crossed each candidate.
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -70,7 +71,7 @@ int walkLine(const uint8_t* s, int n, int threshold, int16_t* edges, int& lineCo
              bool& stopped, OnEdge onEdge) {
     // Kept apart from the caller's int until the end, so that stores through onEdge need not reload it.
     int contrast = 0;
-    const auto at = [s](int i) { return Inverted ? 255 - s[i] : static_cast<int>(s[i]); };
+    const auto at = [s](std::ptrdiff_t i) { return Inverted ? 255 - s[i] : static_cast<int>(s[i]); };
     int q = at(0);
     int low = q;
     int high = q;
@@ -78,7 +79,8 @@ int walkLine(const uint8_t* s, int n, int threshold, int16_t* edges, int& lineCo
     int fallKey = 0;         // fall 0 at index 0
     int count = 0;
     stopped = false;
-    const auto step = [&](int i, int p) {
+    const auto step = [&](std::ptrdiff_t index, int p) {
+        const int i = static_cast<int>(index);
         const int d = p - q;
         riseKey = std::max(riseKey, d * (indexMask + 1) + indexMask - i);
         fallKey = std::min(fallKey, d * (indexMask + 1) + i);
@@ -92,7 +94,8 @@ int walkLine(const uint8_t* s, int n, int threshold, int16_t* edges, int& lineCo
         riseKey &= indexMask;
         fallKey &= indexMask;
     };
-    int i = 1;
+    // Wide as a pointer, so that one register both counts the samples and addresses them.
+    std::ptrdiff_t i = 1;
     while (i < n) {
         // A falling edge is confirmed once a sample climbs more than a quarter of the steepest fall above
         // low.
@@ -110,7 +113,7 @@ int walkLine(const uint8_t* s, int n, int threshold, int16_t* edges, int& lineCo
         high = low;
         step(i, at(i));
         ++i;
-        if (onEdge(count, i, EdgeWalkState{q, low, high, riseKey, fallKey}, range)) {
+        if (onEdge(count, static_cast<int>(i), EdgeWalkState{q, low, high, riseKey, fallKey}, range)) {
             stopped = true;
             break;
         }
@@ -129,7 +132,7 @@ int walkLine(const uint8_t* s, int n, int threshold, int16_t* edges, int& lineCo
         low = high;
         step(i, at(i));
         ++i;
-        if (onEdge(count, i, EdgeWalkState{q, low, high, riseKey, fallKey}, range)) {
+        if (onEdge(count, static_cast<int>(i), EdgeWalkState{q, low, high, riseKey, fallKey}, range)) {
             stopped = true;
             break;
         }
