@@ -496,7 +496,40 @@ template <typename Line> int scanCoarseThenFine(int lineCount, int step, Line li
     return 0;
 }
 
+// The edges e[0], e[2], .. e[14] as 16-bit lanes (edges below 32768 pack without saturating).
+inline __m128i evenEdges(const int16_t* e) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e + 8));
+    return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16),
+                           _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
+}
+
+// The edges e[1], e[3], .. e[15].
+inline __m128i oddEdges(const int16_t* e) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e + 8));
+    return _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16));
+}
+
 } // namespace
+
+// The lanes hold W and c, edges being below 8192. Where the test passes, c <= W / 2, so 7c, 3W and
+// twice their difference stay below 32768 and the lanes compute the test exactly; elsewhere a product
+// may wrap and let the sequence through, which the full test then refuses.
+unsigned centredSequences(const int16_t* e) {
+    const __m128i first = evenEdges(e);
+    const __m128i centreStart = evenEdges(e + 2);
+    const __m128i centreEnd = oddEdges(e + 2);
+    const __m128i last = oddEdges(e + 4);
+    const __m128i w = _mm_sub_epi16(last, first);
+    const __m128i c = _mm_sub_epi16(centreEnd, centreStart);
+    const __m128i off =
+        _mm_sub_epi16(_mm_mullo_epi16(c, _mm_set1_epi16(7)), _mm_mullo_epi16(w, _mm_set1_epi16(3)));
+    const __m128i size = _mm_max_epi16(off, _mm_sub_epi16(_mm_setzero_si128(), off));
+    const __m128i fails =
+        _mm_or_si128(_mm_cmpgt_epi16(_mm_add_epi16(size, size), w), _mm_cmplt_epi16(w, _mm_set1_epi16(7)));
+    return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(fails, fails))) & 0xffu;
+}
 
 int TQRDecoder::planeStep() const {
     return std::min(workRows, workCols) >= coarseMinSide ? coarseStep : 1;
@@ -675,21 +708,22 @@ int TQRDecoder::linePatterns(const int16_t* e0, int count, int contrast, int& th
 
     static constexpr int weights[5] = {1, 1, 3, 1, 1};
     bool productive = false;
-    for (int k = 0; k < count - 5; k += 2) {
+    // The sequence of the six edges from edge k (a falling one); false on abort.
+    const auto sequence = [&](int k) {
         const int16_t* e = &e0[k];
         // The centre run's share is tested first and alone: few sequences of a textured or noisy line
         // pass it, so its branch is well predicted and the others are rarely evaluated. Those are then
         // evaluated and combined without short cuts: among them the first failing test is a coin toss,
         // and a branch on each would mispredict.
         const int W = e[5] - e[0];
-        if (W < 7 || 2 * std::abs(7 * (e[3] - e[2]) - 3 * W) > W) continue;
+        if (W < 7 || 2 * std::abs(7 * (e[3] - e[2]) - 3 * W) > W) return true;
         bool fits = true;
         for (int j = 0; j < 5; ++j)
             fits &= 2 * std::abs(7 * (e[j + 1] - e[j]) - weights[j] * W) <= W;
         fits &= (e[5] - e[3]) * 13 / 8 >= e[2] - e[0];
         fits &= (e[2] - e[0]) * 13 / 8 >= e[5] - e[3];
-        if (!fits) continue;
-        if (checkTimeOutTerminated(stagePattern, 1, 4096) != 0) return -1;
+        if (!fits) return true;
+        if (checkTimeOutTerminated(stagePattern, 1, 4096) != 0) return false;
         const int at[4] = {e[0], e[2], e[3] - 1, e[5] - 1};
         pattern p;
         for (int j = 0; j < 4; ++j) {
@@ -699,7 +733,16 @@ int TQRDecoder::linePatterns(const int16_t* e0, int count, int contrast, int& th
         }
         family.collectPattern(&p);
         productive = true;
-    }
+        return true;
+    };
+    // Eight sequences at a time have their centre run tested at once while their edges last; only those
+    // that may pass are tested one by one, in the same order.
+    int k = 0;
+    for (; count - k >= 2 * centreLanes + 4; k += 2 * centreLanes)
+        for (unsigned centred = centredSequences(e0 + k); centred != 0; centred &= centred - 1)
+            if (!sequence(k + 2 * __builtin_ctz(centred))) return -1;
+    for (; k < count - 5; k += 2)
+        if (!sequence(k)) return -1;
     return productive ? 1 : 0;
 }
 

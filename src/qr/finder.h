@@ -179,6 +179,14 @@ struct ScanLine {
 // sets contrast to the largest grey range met at an edge.
 int walkEdges(const uint8_t* samples, int n, int threshold, int16_t* edges, int& contrast);
 
+// Sequences of six edges whose centre run centredSequences tests at once.
+constexpr int centreLanes = 8;
+
+// Bit m set where the six edges e[2m] .. e[2m + 5] (m = 0..7; e holds at least 20 edges, each 0..8191)
+// may make a finder's run sequence: every sequence whose total W = e[2m + 5] - e[2m] is at least
+// 7 and whose centre run c = e[2m + 3] - e[2m + 2] has 2 |7c - 3W| <= W has its bit; others may too.
+unsigned centredSequences(const int16_t* e);
+
 // Slope keys pack a slope with a sample index in their low slopeKeyIndexBits bits.
 constexpr int slopeKeyIndexBits = 13;
 
