@@ -619,6 +619,22 @@ void TQRDecoder::gatherLanes(const ScanLine* lines, int count, int* lengths) {
         for (; done + L <= shortest; done += L)
             transposeBlock(from, done, samples + done * L);
     }
+    // Diagonals from the left or right edge: evenly spaced down one column, so sample i of every lane
+    // lies in one column, the lanes a fixed number of rows apart.
+    int spacing = count == L ? lines[1].y - lines[0].y : 0;
+    for (int l = 1; l < count && spacing != 0; ++l)
+        if (lines[l].x != lines[0].x || lines[l].dx != lines[0].dx || lines[l].dy != lines[0].dy ||
+            lines[l].y - lines[l - 1].y != spacing)
+            spacing = 0;
+    if (lines[0].dy != 0 && spacing != 0) {
+        for (; done < shortest; ++done) {
+            unsigned char* const* first = rows + lines[0].y + done * lines[0].dy;
+            const int x = lines[0].x + done * lines[0].dx;
+            uint8_t* to = samples + done * L;
+            for (int l = 0; l < L; ++l)
+                to[l] = first[l * spacing][x];
+        }
+    }
     for (int l = 0; l < count; ++l) {
         const ScanLine& line = lines[l];
         uint8_t* to = samples + l;
@@ -627,7 +643,8 @@ void TQRDecoder::gatherLanes(const ScanLine* lines, int count, int* lengths) {
             for (int i = done; i < line.n; ++i)
                 to[i * L] = from[i];
         } else {
-            for (int i = 0, x = line.x, y = line.y; i < line.n; ++i, x += line.dx, y += line.dy)
+            for (int i = done, x = line.x + done * line.dx, y = line.y + done * line.dy; i < line.n;
+                 ++i, x += line.dx, y += line.dy)
                 to[i * L] = rows[y][x];
         }
     }
