@@ -1,6 +1,7 @@
-// The finder's edge walk against a plain transcription of its rules, on lines built to reach the corners
-// of the fast walk: slopes of equal steepness, noise (which keeps slope indices across edges), the longest
-// line.
+// The finder's edge walk, one sample at a time and eight at a time, against a plain transcription of its
+// rules, on lines built to reach the corners of the fast walks: slopes of equal steepness, noise (which
+// keeps slope indices across edges), the longest line, lines around eight samples, edges at every place
+// of eight samples tested at once, ranges at the threshold and levels at both ends of the grey scale.
 #include <gtest/gtest.h>
 
 #include <algorithm>
