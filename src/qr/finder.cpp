@@ -1,8 +1,10 @@
 // Finder-pattern search: 1:1:3:1:1 run sequences along four scan directions, gathered into two families
 // of candidates and merged into one short list ordered by how many lines crossed each candidate.
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include <emmintrin.h>
 
@@ -43,6 +45,100 @@ static_assert(maxDim <= indexMask + 1, "sample indices must fit the slope keys")
 
 namespace {
 
+// The edge tests on the packed keys as they are: a step x confirms a slope of size S when x > S / 4
+// (rounded down), that is when 4x > S. With a fall key (-S x 8192 + index) that is 4x x 8192 + key >=
+// 8192, with a rise key (S x 8192 + 8191 - index) 4x x 8192 > key: one shift less per sample than
+// unpacking the slope.
+inline bool confirmsFall(int step, int fallKey) {
+    return step * (4 << indexBits) + fallKey > indexMask;
+}
+
+inline bool confirmsRise(int step, int riseKey) {
+    return step * (4 << indexBits) > riseKey;
+}
+
+// Samples the walk tests at once: each quantity a sample is tested against takes eight bytes, so two of
+// them share a 16-byte register.
+constexpr int chunkLanes = 8;
+
+// Whether the walk at this threshold can test samples eight at a time: the range test then fits bytes.
+inline bool chunkable(int threshold) {
+    return threshold >= 0 && threshold < 255;
+}
+
+// Within each 8-byte half of v, byte k set to the largest of bytes 0..k-1 and of the half's byte of
+// carry (byte 0 or 8): a prefix maximum that leaves each byte out.
+inline __m128i priorMax(__m128i v, __m128i carry) {
+    v = _mm_or_si128(_mm_slli_epi64(v, 8), carry);
+    v = _mm_max_epu8(v, _mm_slli_epi64(v, 8));
+    v = _mm_max_epu8(v, _mm_slli_epi64(v, 16));
+    return _mm_max_epu8(v, _mm_slli_epi64(v, 32));
+}
+
+// The first lane of eight 16-bit lanes where v equals value.
+inline int firstLane(__m128i v, int value) {
+    const __m128i equal = _mm_cmpeq_epi16(v, _mm_set1_epi16(static_cast<int16_t>(value)));
+    return __builtin_ctz(static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(equal, equal))));
+}
+
+// Tests samples i .. i + 7 (i >= 1, all inside the line) for the edge searched for (Rising: a rising one)
+// at once: the levels and steepest slopes each of them is tested against are prefix maxima of the
+// samples and slopes before it, all of them within 0..255, so they fit bytes. Steps w (the walk before
+// sample i) to the first sample that confirms the edge and answers its lane. When none does, it steps w
+// over the first seven and answers chunkLanes: the prefix maxima give the walk before each of the eight
+// samples, not after the last, so the eighth is tested again with the samples after it. threshold: the
+// walk's threshold in every byte.
+template <bool Inverted, bool Rising>
+inline int seekChunk(const uint8_t* s, std::ptrdiff_t i, __m128i threshold, EdgeWalkState& w) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lowHalf = _mm_set_epi64x(0, -1);
+    __m128i samples = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + i));
+    __m128i before = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + i - 1));
+    if (Inverted) {
+        samples = _mm_xor_si128(samples, lowHalf);
+        before = _mm_xor_si128(before, lowHalf);
+    }
+    const __m128i d = _mm_sub_epi16(_mm_unpacklo_epi8(samples, zero), _mm_unpacklo_epi8(before, zero));
+    // Bytes 0..7: the high level and the steepest rise each sample is tested against; bytes 8..15: 255
+    // minus the low level and the steepest fall's size.
+    const int rise = w.riseKey >> indexBits;
+    const int fall = -(w.fallKey >> indexBits);
+    const __m128i levels = priorMax(_mm_unpacklo_epi64(before, _mm_xor_si128(before, lowHalf)),
+                                    _mm_insert_epi16(_mm_cvtsi32_si128(w.high), 255 - w.low, 4));
+    const __m128i slopes =
+        priorMax(_mm_packus_epi16(_mm_max_epi16(d, zero), _mm_max_epi16(_mm_sub_epi16(zero, d), zero)),
+                 _mm_insert_epi16(_mm_cvtsi32_si128(rise), fall, 4));
+    const __m128i highs = levels;
+    const __m128i lows = _mm_xor_si128(_mm_srli_si128(levels, 8), lowHalf);
+    const __m128i quiet = _mm_cmpeq_epi8(_mm_subs_epu8(_mm_subs_epu8(highs, lows), threshold), zero);
+    // A fall is confirmed above low plus a quarter of the fall, a rise below high minus a quarter of the
+    // rise; a sum that saturates at 255 confirms nothing, as no sample passes it.
+    const __m128i quarters =
+        _mm_and_si128(_mm_srli_epi16(Rising ? slopes : _mm_srli_si128(slopes, 8), 2), _mm_set1_epi8(0x3f));
+    const __m128i held = Rising ? _mm_cmpeq_epi8(_mm_subs_epu8(highs, _mm_adds_epu8(samples, quarters)), zero)
+                                : _mm_cmpeq_epi8(_mm_subs_epu8(samples, _mm_adds_epu8(lows, quarters)), zero);
+    const unsigned fired = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(quiet, held))) & 0xffu;
+    const int lane = fired != 0 ? __builtin_ctz(fired) : chunkLanes - 1;
+    if (lane == 0) return 0;
+    alignas(16) uint8_t levelBytes[16];
+    alignas(16) uint8_t slopeBytes[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(levelBytes), levels);
+    _mm_store_si128(reinterpret_cast<__m128i*>(slopeBytes), slopes);
+    w.high = levelBytes[lane];
+    w.low = 255 - levelBytes[8 + lane];
+    w.q = Inverted ? 255 - s[i + lane - 1] : s[i + lane - 1];
+    // A steeper slope than the one before takes the index of its first lane; an equal one keeps the
+    // earlier index, as the packed keys do.
+    const int steepestRise = slopeBytes[lane];
+    if (steepestRise > rise)
+        w.riseKey =
+            steepestRise * (indexMask + 1) + indexMask - static_cast<int>(i) - firstLane(d, steepestRise);
+    const int steepestFall = slopeBytes[8 + lane];
+    if (steepestFall > fall)
+        w.fallKey = -steepestFall * (indexMask + 1) + static_cast<int>(i) + firstLane(d, -steepestFall);
+    return fired != 0 ? lane : chunkLanes;
+}
+
 // Noise makes the slope and level updates unpredictable, so they are written as max and min without
 // branches; the steepest rise stays >= 0 >= the steepest fall and low <= high, so at most one of each pair
 // applies, as in a chain of else-ifs. The only branch left is the edge test, which fails on nearly every
@@ -53,19 +149,21 @@ namespace {
 // Samples are read inverted (255 - s) when Inverted is set. After each edge, onEdge(count, i, state,
 // range) is told the walk's state before sample i; when it answers true the walk stops there. Returns the
 // edge count without the edges the line's end adds; `state` is the walk's state when it stopped.
-template <bool Inverted, typename OnEdge>
-int walkLine(const uint8_t* s, int n, int threshold, int16_t* edges, int& contrast, EdgeWalkState& state,
+template <bool Inverted, bool Chunked, typename OnEdge>
+int walkLine(const uint8_t* s, int n, int threshold, int16_t* edges, int& lineContrast, EdgeWalkState& state,
              bool& stopped, OnEdge onEdge) {
-    const auto at = [s](int i) { return Inverted ? 255 - s[i] : static_cast<int>(s[i]); };
+    // Kept apart from the caller's int until the end, so that stores through onEdge need not reload it.
+    int contrast = 0;
+    const auto at = [s](std::ptrdiff_t i) { return Inverted ? 255 - s[i] : static_cast<int>(s[i]); };
     int q = at(0);
     int low = q;
     int high = q;
     int riseKey = indexMask; // rise 0 at index 0
     int fallKey = 0;         // fall 0 at index 0
     int count = 0;
-    contrast = 0;
     stopped = false;
-    const auto step = [&](int i, int p) {
+    const auto step = [&](std::ptrdiff_t index, int p) {
+        const int i = static_cast<int>(index);
         const int d = p - q;
         riseKey = std::max(riseKey, d * (indexMask + 1) + indexMask - i);
         fallKey = std::min(fallKey, d * (indexMask + 1) + i);
@@ -79,49 +177,77 @@ int walkLine(const uint8_t* s, int n, int threshold, int16_t* edges, int& contra
         riseKey &= indexMask;
         fallKey &= indexMask;
     };
-    int i = 1;
+    // Wide as a pointer, so that one register both counts the samples and addresses them.
+    std::ptrdiff_t i = 1;
+    // With Chunked, eight samples at a time while eight remain; true when sample i confirms the edge
+    // searched for (Rising: a rising one), false when fewer than eight samples remain.
+    const __m128i chunkThreshold = _mm_set1_epi8(static_cast<char>(Chunked ? threshold : 0));
+    const auto seekChunks = [&](auto rising) {
+        EdgeWalkState w{q, low, high, riseKey, fallKey};
+        bool found = false;
+        while (i + chunkLanes <= n) {
+            const int lane = seekChunk<Inverted, decltype(rising)::value>(s, i, chunkThreshold, w);
+            if (lane < chunkLanes) {
+                i += lane;
+                found = true;
+                break;
+            }
+            i += chunkLanes - 1;
+        }
+        q = w.q;
+        low = w.low;
+        high = w.high;
+        riseKey = w.riseKey;
+        fallKey = w.fallKey;
+        return found;
+    };
     while (i < n) {
         // A falling edge is confirmed once a sample climbs more than a quarter of the steepest fall above
         // low.
-        for (; i < n && high - low <= threshold; ++i)
-            step(i, at(i));
-        for (; i < n; ++i) {
-            const int p = at(i);
-            if (p - low > (-(fallKey >> indexBits) >> 2)) break;
-            step(i, p);
+        if (!(Chunked && seekChunks(std::false_type{}))) {
+            for (; i < n && high - low <= threshold; ++i)
+                step(i, at(i));
+            for (; i < n; ++i) {
+                const int p = at(i);
+                if (confirmsFall(p - low, fallKey)) break;
+                step(i, p);
+            }
+            if (i == n) break;
         }
-        if (i == n) break;
         edges[count++] = static_cast<int16_t>(fallKey & indexMask);
         int range = high - low;
         restart();
         high = low;
         step(i, at(i));
         ++i;
-        if (onEdge(count, i, EdgeWalkState{q, low, high, riseKey, fallKey}, range)) {
+        if (onEdge(count, static_cast<int>(i), EdgeWalkState{q, low, high, riseKey, fallKey}, range)) {
             stopped = true;
             break;
         }
         // A rising edge is confirmed once a sample drops more than a quarter of the steepest rise below high.
-        for (; i < n && high - low <= threshold; ++i)
-            step(i, at(i));
-        for (; i < n; ++i) {
-            const int p = at(i);
-            if (high - p > (riseKey >> indexBits) >> 2) break;
-            step(i, p);
+        if (!(Chunked && seekChunks(std::true_type{}))) {
+            for (; i < n && high - low <= threshold; ++i)
+                step(i, at(i));
+            for (; i < n; ++i) {
+                const int p = at(i);
+                if (confirmsRise(high - p, riseKey)) break;
+                step(i, p);
+            }
+            if (i == n) break;
         }
-        if (i == n) break;
         edges[count++] = static_cast<int16_t>(indexMask - (riseKey & indexMask));
         range = high - low;
         restart();
         low = high;
         step(i, at(i));
         ++i;
-        if (onEdge(count, i, EdgeWalkState{q, low, high, riseKey, fallKey}, range)) {
+        if (onEdge(count, static_cast<int>(i), EdgeWalkState{q, low, high, riseKey, fallKey}, range)) {
             stopped = true;
             break;
         }
     }
     state = {q, low, high, riseKey, fallKey};
+    lineContrast = contrast;
     return count;
 }
 
@@ -143,23 +269,30 @@ int closeLine(const EdgeWalkState& w, int last, int n, int threshold, int16_t* e
     return count;
 }
 
-int walkEdges(const uint8_t* s, int n, int threshold, int16_t* edges, int& contrast) {
+int walkEdges(const uint8_t* s, int n, int threshold, int16_t* edges, int& contrast, bool chunked) {
     EdgeWalkState end{};
     bool stopped = false;
-    const int count = walkLine<false>(s, n, threshold, edges, contrast, end, stopped,
-                                      [](int, int, const EdgeWalkState&, int) { return false; });
+    const auto none = [](int, int, const EdgeWalkState&, int) { return false; };
+    const int count = chunked && chunkable(threshold)
+                          ? walkLine<false, true>(s, n, threshold, edges, contrast, end, stopped, none)
+                          : walkLine<false, false>(s, n, threshold, edges, contrast, end, stopped, none);
     return closeLine(end, s[n - 1], n, threshold, edges, count);
 }
 
 int SharedEdgeWalk::walk(const uint8_t* s, int n, int walkThreshold, int16_t* out, int& contrast) {
-    stateCount = 0;
+    // The count stays in a register while the walk stores the states.
+    int recorded = 0;
     bool stopped = false;
-    const int count =
-        walkLine<false>(s, n, walkThreshold, out, contrast, end, stopped,
-                        [this](int, int i, const EdgeWalkState& w, int range) {
-                            states[stateCount++] = {i, w.low, w.high, w.riseKey, w.fallKey, range};
-                            return false;
-                        });
+    const auto record = [this, &recorded](int, int i, const EdgeWalkState& w, int range) {
+        states[recorded++] = {i, w.low, w.high, w.riseKey, w.fallKey, range};
+        return false;
+    };
+    const bool chunked = sparse && chunkable(walkThreshold);
+    const int count = chunked
+                          ? walkLine<false, true>(s, n, walkThreshold, out, contrast, end, stopped, record)
+                          : walkLine<false, false>(s, n, walkThreshold, out, contrast, end, stopped, record);
+    sparse = count * sparseEdgeSpacing < n;
+    stateCount = recorded;
     threshold = walkThreshold;
     length = n;
     edges = out;
@@ -175,23 +308,24 @@ int SharedEdgeWalk::walkInverted(const uint8_t* s, int n, int walkThreshold, int
     int next = 0;
     EdgeWalkState stop{};
     bool stopped = false;
-    int count = walkLine<true>(
-        s, n, walkThreshold, out, contrast, stop, stopped,
-        [&](int edgeCount, int i, const EdgeWalkState& w, int) {
-            if (!shared) return false;
-            while (next < stateCount && states[next].index < i)
-                ++next;
-            if (next == stateCount || states[next].index != i) return false;
-            // The base walk then looks for the other kind of edge than this one
-            // in its own terms, which is the same kind in grey levels.
-            if (((edgeCount - 1) & 1) == (next & 1)) return false;
-            const State& b = states[next];
-            const EdgeWalkState m = mirrored({w.q, b.low, b.high, b.riseKey, b.fallKey});
-            if (m.low != w.low || m.high != w.high || m.riseKey != w.riseKey || m.fallKey != w.fallKey)
-                return false;
-            joined = next;
-            return true;
-        });
+    const auto join = [&](int edgeCount, int i, const EdgeWalkState& w, int) {
+        if (!shared) return false;
+        while (next < stateCount && states[next].index < i)
+            ++next;
+        if (next == stateCount || states[next].index != i) return false;
+        // The base walk then looks for the other kind of edge than this one
+        // in its own terms, which is the same kind in grey levels.
+        if (((edgeCount - 1) & 1) == (next & 1)) return false;
+        const State& b = states[next];
+        const EdgeWalkState m = mirrored({w.q, b.low, b.high, b.riseKey, b.fallKey});
+        if (m.low != w.low || m.high != w.high || m.riseKey != w.riseKey || m.fallKey != w.fallKey)
+            return false;
+        joined = next;
+        return true;
+    };
+    int count = sparse && chunkable(walkThreshold)
+                    ? walkLine<true, true>(s, n, walkThreshold, out, contrast, stop, stopped, join)
+                    : walkLine<true, false>(s, n, walkThreshold, out, contrast, stop, stopped, join);
     if (!stopped) return closeLine(stop, 255 - s[n - 1], n, walkThreshold, out, count);
     for (int k = joined + 1; k < stateCount; ++k)
         contrast = std::max(contrast, states[k].range);
@@ -477,7 +611,40 @@ template <typename Line> int scanCoarseThenFine(int lineCount, int step, Line li
     return 0;
 }
 
+// The edges e[0], e[2], .. e[14] as 16-bit lanes (edges below 32768 pack without saturating).
+inline __m128i evenEdges(const int16_t* e) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e + 8));
+    return _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(a, 16), 16),
+                           _mm_srai_epi32(_mm_slli_epi32(b, 16), 16));
+}
+
+// The edges e[1], e[3], .. e[15].
+inline __m128i oddEdges(const int16_t* e) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e + 8));
+    return _mm_packs_epi32(_mm_srai_epi32(a, 16), _mm_srai_epi32(b, 16));
+}
+
 } // namespace
+
+// The lanes hold W and c, edges being below 8192. Where the test passes, c <= W / 2, so 7c, 3W and
+// twice their difference stay below 32768 and the lanes compute the test exactly; elsewhere a product
+// may wrap and let the sequence through, which the full test then refuses.
+unsigned centredSequences(const int16_t* e) {
+    const __m128i first = evenEdges(e);
+    const __m128i centreStart = evenEdges(e + 2);
+    const __m128i centreEnd = oddEdges(e + 2);
+    const __m128i last = oddEdges(e + 4);
+    const __m128i w = _mm_sub_epi16(last, first);
+    const __m128i c = _mm_sub_epi16(centreEnd, centreStart);
+    const __m128i off =
+        _mm_sub_epi16(_mm_mullo_epi16(c, _mm_set1_epi16(7)), _mm_mullo_epi16(w, _mm_set1_epi16(3)));
+    const __m128i size = _mm_max_epi16(off, _mm_sub_epi16(_mm_setzero_si128(), off));
+    const __m128i fails =
+        _mm_or_si128(_mm_cmpgt_epi16(_mm_add_epi16(size, size), w), _mm_cmplt_epi16(w, _mm_set1_epi16(7)));
+    return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(fails, fails))) & 0xffu;
+}
 
 int TQRDecoder::planeStep() const {
     return std::min(workRows, workCols) >= coarseMinSide ? coarseStep : 1;
@@ -567,6 +734,22 @@ void TQRDecoder::gatherLanes(const ScanLine* lines, int count, int* lengths) {
         for (; done + L <= shortest; done += L)
             transposeBlock(from, done, samples + done * L);
     }
+    // Diagonals from the left or right edge: evenly spaced down one column, so sample i of every lane
+    // lies in one column, the lanes a fixed number of rows apart.
+    int spacing = count == L ? lines[1].y - lines[0].y : 0;
+    for (int l = 1; l < count && spacing != 0; ++l)
+        if (lines[l].x != lines[0].x || lines[l].dx != lines[0].dx || lines[l].dy != lines[0].dy ||
+            lines[l].y - lines[l - 1].y != spacing)
+            spacing = 0;
+    if (lines[0].dy != 0 && spacing != 0) {
+        for (; done < shortest; ++done) {
+            unsigned char* const* first = rows + lines[0].y + done * lines[0].dy;
+            const int x = lines[0].x + done * lines[0].dx;
+            uint8_t* to = samples + done * L;
+            for (int l = 0; l < L; ++l)
+                to[l] = first[l * spacing][x];
+        }
+    }
     for (int l = 0; l < count; ++l) {
         const ScanLine& line = lines[l];
         uint8_t* to = samples + l;
@@ -575,7 +758,8 @@ void TQRDecoder::gatherLanes(const ScanLine* lines, int count, int* lengths) {
             for (int i = done; i < line.n; ++i)
                 to[i * L] = from[i];
         } else {
-            for (int i = 0, x = line.x, y = line.y; i < line.n; ++i, x += line.dx, y += line.dy)
+            for (int i = done, x = line.x + done * line.dx, y = line.y + done * line.dy; i < line.n;
+                 ++i, x += line.dx, y += line.dy)
                 to[i * L] = rows[y][x];
         }
     }
@@ -656,21 +840,22 @@ int TQRDecoder::linePatterns(const int16_t* e0, int count, int contrast, int& th
 
     static constexpr int weights[5] = {1, 1, 3, 1, 1};
     bool productive = false;
-    for (int k = 0; k < count - 5; k += 2) {
+    // The sequence of the six edges from edge k (a falling one); false on abort.
+    const auto sequence = [&](int k) {
         const int16_t* e = &e0[k];
         // The centre run's share is tested first and alone: few sequences of a textured or noisy line
         // pass it, so its branch is well predicted and the others are rarely evaluated. Those are then
         // evaluated and combined without short cuts: among them the first failing test is a coin toss,
         // and a branch on each would mispredict.
         const int W = e[5] - e[0];
-        if (W < 7 || 2 * std::abs(7 * (e[3] - e[2]) - 3 * W) > W) continue;
+        if (W < 7 || 2 * std::abs(7 * (e[3] - e[2]) - 3 * W) > W) return true;
         bool fits = true;
         for (int j = 0; j < 5; ++j)
             fits &= 2 * std::abs(7 * (e[j + 1] - e[j]) - weights[j] * W) <= W;
         fits &= (e[5] - e[3]) * 13 / 8 >= e[2] - e[0];
         fits &= (e[2] - e[0]) * 13 / 8 >= e[5] - e[3];
-        if (!fits) continue;
-        if (checkTimeOutTerminated(stagePattern, 1, 4096) != 0) return -1;
+        if (!fits) return true;
+        if (checkTimeOutTerminated(stagePattern, 1, 4096) != 0) return false;
         const int at[4] = {e[0], e[2], e[3] - 1, e[5] - 1};
         pattern p;
         for (int j = 0; j < 4; ++j) {
@@ -680,7 +865,16 @@ int TQRDecoder::linePatterns(const int16_t* e0, int count, int contrast, int& th
         }
         family.collectPattern(&p);
         productive = true;
-    }
+        return true;
+    };
+    // Eight sequences at a time have their centre run tested at once while their edges last; only those
+    // that may pass are tested one by one, in the same order.
+    int k = 0;
+    for (; count - k >= 2 * centreLanes + 4; k += 2 * centreLanes)
+        for (unsigned centred = centredSequences(e0 + k); centred != 0; centred &= centred - 1)
+            if (!sequence(k + 2 * __builtin_ctz(centred))) return -1;
+    for (; k < count - 5; k += 2)
+        if (!sequence(k)) return -1;
     return productive ? 1 : 0;
 }
 

@@ -5,6 +5,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 // The 32-byte lane vectors pass only between always-inlined helpers of this file, so the calling
@@ -59,7 +60,7 @@ inline __attribute__((always_inline)) void start(Walk& w, Lanes p) {
 // line has it (the others neither fire nor hold an edge).
 template <bool Masked>
 inline __attribute__((always_inline)) void step(Walk& w, Lanes p, Lanes at, Lanes threshold, Lanes active,
-                                                int16_t* edges, int* counts) {
+                                                int16_t* edges, Lanes& counts) {
     const Lanes range = w.high - w.low;
     const Lanes passes = range > threshold;
     // A falling edge is confirmed by a sample more than a quarter of the steepest fall above low, a rising
@@ -69,13 +70,18 @@ inline __attribute__((always_inline)) void step(Walk& w, Lanes p, Lanes at, Lane
     w.maxHeld = max(w.maxHeld, range & (held & ~passes));
     const Lanes edge = held & passes;
     if (unsigned bits = laneBits(edge)) {
+        // Each lane's edge and the place it goes to, set aside together: an edge then costs two loads and
+        // a store, the counts move on in one vector step.
         alignas(32) int16_t at16[LineLanes::laneLines];
+        alignas(32) uint16_t count16[LineLanes::laneLines];
         *reinterpret_cast<Lanes*>(at16) = w.rising ? w.riseAt : w.fallAt;
+        *reinterpret_cast<Lanes*>(count16) = counts;
         do {
-            const int l = __builtin_ctz(bits);
+            const size_t l = static_cast<size_t>(__builtin_ctz(bits));
             bits &= bits - 1;
-            edges[l * LineLanes::maxLength + counts[l]++] = at16[l];
+            edges[l * LineLanes::maxLength + count16[l]] = at16[l];
         } while (bits != 0);
+        counts -= edge;
         w.contrast = max(w.contrast, range & edge);
         w.minFired = edge ? min(w.minFired, range) : w.minFired;
         // The edge restarts both slopes (their indices kept) and closes the range at its far level.
@@ -125,7 +131,7 @@ inline __attribute__((always_inline)) void walkPolarity(const uint8_t* samples, 
         const Lanes p = __builtin_convertvector(b, Lanes);
         return Inverted ? 255 - p : p;
     };
-    int counts[L] = {};
+    Lanes counts{}; // edges of each lane so far (below maxLength)
     Walk w;
     start(w, load(0));
     Lanes at{};

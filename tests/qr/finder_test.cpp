@@ -2,8 +2,10 @@
 // and triples in every orientation.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -91,6 +93,92 @@ INSTANTIATE_TEST_SUITE_P(Ratios, FinderRuns,
                                          RunCase{"UnbalancedSides", {4, 2, 12, 4, 6}, false},
                                          RunCase{"LargeModules", {9, 9, 27, 9, 9}, true}),
                          [](const testing::TestParamInfo<RunCase>& info) { return info.param.name; });
+
+// A finder's run sequence after `before` bars and before `after` bars (runs 3 pixels wide, whose even
+// shares fail the centre-run test): its first edge is edge 2 * before, so the cases put it at every
+// place of a batch of sequences tested at once and in the sequences left over after the last batch.
+TEST(FinderRunPlaces, FoundWhereverItStandsAmongTheEdges) {
+    for (const int after : {0, 12})
+        for (int before = 0; before <= 20; ++before) {
+            Page page(400, 3);
+            int col = 20;
+            for (int bar = 0; bar < before; ++bar, col += 6)
+                page.fill(0, col, 3, col + 3, ink);
+            const int start = col;
+            const int runs[5] = {4, 4, 12, 4, 4};
+            for (int i = 0; i < 5; col += runs[i++])
+                if (i % 2 == 0) page.fill(0, col, 3, col + runs[i], ink);
+            col += 3;
+            for (int bar = 0; bar < after; ++bar, col += 6)
+                page.fill(0, col, 3, col + 3, ink);
+            auto d = decoderOn(page);
+            d->families[0]->clear();
+            ASSERT_EQ(d->scanPlane0(), 0);
+            ASSERT_EQ(d->families[0]->count, 1) << before << " bars before, " << after << " after";
+            EXPECT_NEAR(d->families[0]->slots[0].column, start + 14, 1) << before << " bars before";
+        }
+}
+
+// The centre-run test of eight sequences at once against the test of one: on edges below 2048 nothing
+// overflows and the two agree; on edges up to the longest line the batch may let more through, never
+// fewer. The boundary cases sit on each side of the test's limits.
+TEST(CentreRunBatch, PassesEverySequenceThePlainTestPasses) {
+    const auto plain = [](const int16_t* e) {
+        const int w = e[5] - e[0];
+        return w >= 7 && 2 * std::abs(7 * (e[3] - e[2]) - 3 * w) <= w;
+    };
+    const auto check = [&](const std::vector<int16_t>& e, bool exact, const std::string& what) {
+        const unsigned bits = centredSequences(e.data());
+        for (int m = 0; m < centreLanes; ++m) {
+            const bool passes = plain(&e[2 * m]);
+            const bool passed = (bits >> m & 1) != 0;
+            ASSERT_TRUE(passed || !passes) << what << " sequence " << m;
+            ASSERT_TRUE(passed == passes || !exact) << what << " sequence " << m;
+        }
+        ASSERT_EQ(bits >> centreLanes, 0u) << what;
+    };
+    // The first sequence: its five runs from a first edge; the other edges one apart.
+    struct BoundaryCase {
+        const char* name;
+        int first;
+        int runs[5];
+        bool passes;
+    };
+    const BoundaryCase boundaries[] = {
+        {"ShortestTotal", 0, {1, 1, 3, 1, 1}, true},
+        {"TotalOneShort", 0, {1, 1, 2, 1, 1}, false},
+        {"CentreAtUpperLimit", 0, {2, 2, 7, 1, 2}, true},
+        {"CentreOverUpperLimit", 0, {2, 2, 8, 1, 1}, false},
+        {"CentreAtLowerLimit", 0, {2, 3, 5, 2, 2}, true},
+        {"CentreUnderLowerLimit", 0, {2, 3, 4, 3, 2}, false},
+        {"LongSharesNearTheLineEnd", 4100, {580, 580, 1740, 580, 580}, true},
+        {"CentreOverflowingSevenTimes", 100, {100, 100, 5000, 100, 100}, false},
+    };
+    for (const BoundaryCase& c : boundaries) {
+        std::vector<int16_t> e(2 * centreLanes + 4);
+        int at = c.first;
+        for (size_t i = 0; i < e.size(); ++i) {
+            e[i] = static_cast<int16_t>(at);
+            at += i < 5 ? c.runs[i] : 1;
+        }
+        ASSERT_EQ(plain(e.data()), c.passes) << c.name;
+        check(e, at < 2048, c.name);
+    }
+    std::mt19937 random(5);
+    for (const int widest : {12, 90, 400}) {
+        std::uniform_int_distribution<int> width(0, widest);
+        for (int trial = 0; trial < 20000; ++trial) {
+            std::vector<int16_t> e(2 * centreLanes + 4);
+            int at = std::uniform_int_distribution<int>(0, 8191 - 20 * widest)(random);
+            const int start = at;
+            for (int16_t& edge : e) {
+                edge = static_cast<int16_t>(at);
+                at += width(random);
+            }
+            check(e, at < 2048 && start < 2048, "widest " + std::to_string(widest));
+        }
+    }
+}
 
 // Three finders of a 25-module symbol at 4 pixels per module, turned by quarter turns and mirrored.
 // The triple must come out as bottom-left, top-left, top-right of the symbol as it is read.

@@ -166,4 +166,106 @@ INSTANTIATE_TEST_SUITE_P(
                     LaneCase{"EqualLengths", 257, 257, 16, texturedRow}),
     [](const testing::TestParamInfo<LaneCase>& info) { return std::string(info.param.name); });
 
+// The samples a batch of scan lines gathers for the lane walk against the pixels of each line: rows
+// (transposed 16 at a time), columns and diagonals from the top edge (strided loads), diagonals from
+// the left and right edges (one column per sample), and batches that none of those fit. Lines end at
+// lengths around multiples of 16 and past the shortest one.
+struct GatherCase {
+    const char* name;
+    int count;
+    // Line l of the batch on an image of width x height.
+    ScanLine (*line)(int l, int width, int height);
+};
+
+void PrintTo(const GatherCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Lengths around multiples of 16, different for neighbouring lanes.
+int laneLength(int l) {
+    constexpr int lengths[L] = {47, 16, 33, 64, 31, 17, 48, 15, 80, 32, 49, 63, 1, 65, 20, 96};
+    return lengths[l];
+}
+
+class LaneGather : public testing::TestWithParam<GatherCase> {};
+
+TEST_P(LaneGather, EachLaneHoldsTheSamplesOfItsLine) {
+    const GatherCase& c = GetParam();
+    constexpr int width = 300, height = 260;
+    std::mt19937 random(3);
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height);
+    for (uint8_t& v : pixels)
+        v = static_cast<uint8_t>(random());
+    std::vector<unsigned char*> rows(height);
+    for (int r = 0; r < height; ++r)
+        rows[r] = pixels.data() + static_cast<size_t>(r) * width;
+    auto d = std::make_unique<TQRDecoder>(0, 0);
+    d->options = {1, 1, 3, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(d->InitBits(height, width, rows.data()), 0);
+    std::vector<ScanLine> lines(c.count);
+    for (int l = 0; l < c.count; ++l) {
+        lines[l] = c.line(l, width, height);
+        ASSERT_TRUE(d->lineInside(lines[l].x, lines[l].y, lines[l].dx, lines[l].dy, lines[l].n))
+            << "line " << l;
+    }
+    int lengths[L];
+    std::fill(d->laneSamples, d->laneSamples + sizeof d->laneSamples, 0xa5);
+    d->gatherLanes(lines.data(), c.count, lengths);
+    int longest = 0;
+    for (int l = 0; l < L; ++l) {
+        ASSERT_EQ(lengths[l], l < c.count ? lines[l].n : 0) << "lane " << l;
+        longest = std::max(longest, lengths[l]);
+    }
+    for (int l = 0; l < L; ++l)
+        for (int i = 0; i < longest; ++i) {
+            const int expected =
+                i < lengths[l] ? rows[lines[l].y + i * lines[l].dy][lines[l].x + i * lines[l].dx] : 0;
+            ASSERT_EQ(d->laneSamples[i * L + l], expected) << "lane " << l << " sample " << i;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Batches, LaneGather,
+    testing::Values(GatherCase{"Rows", L,
+                               [](int l, int, int) {
+                                   return ScanLine{5 + l, 3 + 2 * l, 1, 0, 2 * laneLength(l)};
+                               }},
+                    GatherCase{"FewRows", 5,
+                               [](int l, int, int) {
+                                   return ScanLine{5, 3 + 2 * l, 1, 0, laneLength(l)};
+                               }},
+                    GatherCase{"ColumnsTwoApart", L,
+                               [](int l, int, int) {
+                                   return ScanLine{40 + 2 * l, 0, 0, 1, laneLength(l)};
+                               }},
+                    GatherCase{"ColumnsFourApart", L,
+                               [](int l, int, int) {
+                                   return ScanLine{70 + 4 * l, 0, 0, 1, laneLength(L - 1 - l)};
+                               }},
+                    GatherCase{"DiagonalsFromTheTop", L,
+                               [](int l, int, int) {
+                                   return ScanLine{1 + 4 * l, 0, 1, 1, laneLength(l)};
+                               }},
+                    GatherCase{"AntiDiagonalsFromTheTop", L,
+                               [](int l, int, int) {
+                                   return ScanLine{100 + 2 * l, 0, -1, 1, laneLength(l)};
+                               }},
+                    GatherCase{"DiagonalsFromTheLeftEdge", L,
+                               [](int l, int, int) {
+                                   return ScanLine{0, 10 + 3 * l, 1, 1, 2 * laneLength(l)};
+                               }},
+                    GatherCase{"AntiDiagonalsFromTheRightEdge", L,
+                               [](int l, int width, int) {
+                                   return ScanLine{width - 1, 7 + 2 * l, -1, 1, 2 * laneLength(L - 1 - l)};
+                               }},
+                    GatherCase{"DiagonalsFromTheLeftEdgeOneOutOfStep", L,
+                               [](int l, int, int) {
+                                   return ScanLine{0, 10 + 4 * l + (l == 9 ? 1 : 0), 1, 1, laneLength(l)};
+                               }},
+                    GatherCase{"FewDiagonalsFromTheLeftEdge", 7,
+                               [](int l, int, int) {
+                                   return ScanLine{0, 10 + 4 * l, 1, 1, laneLength(l)};
+                               }}),
+    [](const testing::TestParamInfo<GatherCase>& info) { return std::string(info.param.name); });
+
 } // namespace
