@@ -94,8 +94,9 @@ class TBarLanes_PDF417 {
     // -1, following the darkest); `other` is the extreme it followed before its last edge, as that t.
     // A lane takes part from the sample after `from` on; a finished one has from = INT_MAX.
     struct Walk {
-        alignas(32) int from[Lanes], high[Lanes], highAt[Lanes], sign[Lanes], other[Lanes], otherAt[Lanes];
-        int count[Lanes], widest[Lanes], finalRise[Lanes], segment[Lanes], riseAt[Lanes], fallAt[Lanes];
+        int from[Lanes], high[Lanes], highAt[Lanes], sign[Lanes], other[Lanes], otherAt[Lanes], count[Lanes],
+            segment[Lanes];
+        int widest[Lanes], finalRise[Lanes], riseAt[Lanes], fallAt[Lanes];
     };
 
   private:

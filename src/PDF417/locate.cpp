@@ -323,13 +323,20 @@ PDF_WIDE inline void store(int* p, __m256i v) {
 }
 
 // The lanes' walk over samples first + 1 .. n - 1 (see TBarLanes_PDF417::Walk): a lane's edge comes at
-// the first sample whose t lies more than the level below the highest t since its last edge. Only the
-// lanes that see one leave the vectors, to place it as GetAlternedBarsY does.
+// the first sample whose t lies more than the level below the highest t since its last edge. The lanes'
+// state moves on in the vectors; only the placing of an edge is left to each lane that sees one, from
+// the state before it (as GetAlternedBarsY places it). A lane whose list reaches `stop` before the last
+// sample is finished; one that sees an edge on the last sample is not, so that a rise seen there closes
+// its last bar as a rise seen earlier does.
 PDF_WIDE void WalkLanes(const int* interleaved, const int* samples, size_t stride, int* edges, int n, int level,
                         int stop, int limit, int first, TBarLanes_PDF417::Walk& w) {
+    const int* lineOf[TBarLanes_PDF417::Lanes];
+    int* edgesOf[TBarLanes_PDF417::Lanes];
+    for (int l = 0; l < TBarLanes_PDF417::Lanes; ++l)
+        lineOf[l] = samples + l * stride, edgesOf[l] = edges + l * stride;
     __m256i high = load(w.high), highAt = load(w.highAt), sign = load(w.sign), after = load(w.from);
-    __m256i other = load(w.other), otherAt = load(w.otherAt);
-    const __m256i step = _mm256_set1_epi32(level);
+    __m256i other = load(w.other), otherAt = load(w.otherAt), count = load(w.count), segment = load(w.segment);
+    const __m256i step = _mm256_set1_epi32(level), full = _mm256_set1_epi32(stop == INT_MAX ? stop : stop - 1);
     for (int k = first + 1; k < n; ++k) {
         const __m256i at = _mm256_set1_epi32(k);
         const __m256i v = load(interleaved + 8 * k);
@@ -341,48 +348,40 @@ PDF_WIDE void WalkLanes(const int* interleaved, const int* samples, size_t strid
         const __m256i edge = _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_sub_epi32(high, t), step), live);
         unsigned mask = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(edge)));
         if (mask == 0) continue;
-        // The extremes up to the edge, for placing it; then each edge lane waits for the other edge,
-        // following the other extreme from this sample on.
+        // The state up to the edge, for placing it; then each edge lane has one edge more and waits for
+        // the other edge, following the other extreme from this sample on.
         store(w.high, high), store(w.highAt, highAt), store(w.other, other), store(w.otherAt, otherAt);
+        store(w.count, count), store(w.segment, segment);
         const unsigned waitedRise = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(sign)));
         other = _mm256_blendv_epi8(other, high, edge);
         otherAt = _mm256_blendv_epi8(otherAt, highAt, edge);
         sign = _mm256_xor_si256(sign, edge);
         high = _mm256_blendv_epi8(high, _mm256_sub_epi32(_mm256_xor_si256(v, sign), sign), edge);
         highAt = _mm256_blendv_epi8(highAt, at, edge);
-        bool finished = false;
+        segment = _mm256_blendv_epi8(segment, at, edge);
+        count = _mm256_sub_epi32(count, edge);
+        const __m256i done = _mm256_and_si256(edge, _mm256_cmpgt_epi32(count, full));
+        if (k + 1 < n && !_mm256_testz_si256(done, done))
+            after = _mm256_blendv_epi8(after, _mm256_set1_epi32(INT_MAX), done);
         for (; mask != 0; mask &= mask - 1) {
             const int l = __builtin_ctz(mask);
-            const int* s = samples + l * stride;
-            int* const E = edges + l * stride;
-            int count = w.count[l];
+            const int* s = lineOf[l];
+            int* const E = edgesOf[l];
+            const int at = w.count[l];
             if (waitedRise >> l & 1) {
                 const int mn = -w.high[l], iMin = w.highAt[l], mx = w.other[l], iMax = w.otherAt[l];
                 const int j = LastBeyond<true>(s, std::max(iMax, 0), iMin, (mx + mn + 1) >> 1);
-                E[count++] = j >= 0 ? j + 1 : (w.fallAt[l] = SteepestSlope(s, w.segment[l], k, -1, w.fallAt[l]));
-                if (k + 1 == n || count >= stop) {
-                    // A rise seen on the last sample ends the last bar as surely as one seen before it.
-                    if (k + 1 == n) w.finalRise[l] = RisePosition(s, mn, iMin, s[k], k, k, n, w.riseAt[l]);
-                    w.from[l] = INT_MAX;
-                    finished = true;
-                }
+                E[at] = j >= 0 ? j + 1 : (w.fallAt[l] = SteepestSlope(s, w.segment[l], k, -1, w.fallAt[l]));
             } else {
                 const int mx = w.high[l], iMax = w.highAt[l], mn = -w.other[l], iMin = w.otherAt[l];
                 const int pos = RisePosition(s, mn, iMin, mx, iMax, w.segment[l], k, w.riseAt[l]);
-                if (count < limit) w.widest[l] = std::max(w.widest[l], pos - E[count - 1]);
-                E[count++] = pos;
-                if (k + 1 == n || count >= stop) {
-                    w.from[l] = INT_MAX;
-                    finished = true;
-                }
+                if (at < limit) w.widest[l] = std::max(w.widest[l], pos - E[at - 1]);
+                E[at] = pos;
             }
-            w.count[l] = count;
-            w.segment[l] = k;
         }
-        if (finished) after = load(w.from);
     }
     store(w.high, high), store(w.highAt, highAt), store(w.sign, sign), store(w.other, other);
-    store(w.otherAt, otherAt);
+    store(w.otherAt, otherAt), store(w.count, count), store(w.segment, segment), store(w.from, after);
 }
 
 } // namespace
