@@ -189,9 +189,9 @@ class T_Embeded_Decoder_PDF417 : public T_Rows {
     void PDFFindCorners_MT(bool backwardToo);
     // Reads the samples `window` of a line (the whole line: 0 .. GetLineEnds) into the hit lists; with
     // `spans`, also the samples of the whole forward line each hit covers.
-    // With `lane` set, the whole line is the one sampled into that lane of Lanes, its edges found there.
+    // With `lanes`, the whole line is the one sampled into `lane` of them, its edges found there.
     void PDFFindStartStop(int line, bool backwardToo, SampleSpan window, std::vector<SampleSpan>* spans,
-                          int lane = -1);
+                          const TBarLanes_PDF417* lanes = nullptr, int lane = 0);
     // Samples `window` of the line into out; the number of samples (none: 0).
     int SampleFinderLine(int line, SampleSpan window, int* out);
     int AverageBrF(float c1, float r1, float c2, float r2);
@@ -261,8 +261,8 @@ class T_Embeded_Decoder_PDF417 : public T_Rows {
     // Hits of the backward orientation, found on the forward scan's edge lists read from the other end
     // and used when that orientation's turn comes.
     std::unique_ptr<TBarCols_PDF417> BackCols;
-    // Edge lists of eight coarse finder lines at a time.
-    std::unique_ptr<TBarLanes_PDF417> Lanes;
+    // Edge lists of eight finder lines at a time: coarse lines, and lines between two of them.
+    std::unique_ptr<TBarLanes_PDF417> Lanes, BetweenLanes;
     T_POINTS BackStartPoints, BackStopPoints;
     // Hits of a coarse finder line, held until the lines before it in reading order are read.
     T_POINTS HeldStartPoints, HeldStopPoints, HeldBackStartPoints, HeldBackStopPoints;

@@ -604,39 +604,49 @@ void T_Embeded_Decoder_PDF417::PDFFindCorners_MT(bool backwardToo) {
         int sinceHit, nearRead;
     };
     std::vector<Window> windows;
-    // The coarse lines are read in a fixed order (0, coarse, 2 coarse ... up to the highest, then
-    // -coarse, -2 coarse ... down to the lowest) whatever their hits: their edges are found eight lines
-    // at a time, the group from line j on found when line j is first read. `grouped` lines of the group
-    // are ready, line t of it is groupLines[t].
-    int groupLines[TBarLanes_PDF417::Lanes] = {};
-    int grouped = 0, lengthOfGroup = 0;
+    // Lines read whole come in runs fixed before the first of them is read: the coarse lines (0, coarse,
+    // 2 coarse ... up to the highest, then -coarse, -2 coarse ... down to the lowest, whatever their
+    // hits) and the lines between two coarse lines read whole. Their edges are found eight lines of a
+    // run at a time, the group from line j on when line j is first read; coarse lines and lines between
+    // alternate, so each kind keeps its own group.
+    struct Group {
+        TBarLanes_PDF417* lanes;
+        int lines[TBarLanes_PDF417::Lanes];
+        int count, length;
+    };
+    Group coarseGroup = {Lanes.get(), {}, 0, 0}, betweenGroup = {BetweenLanes.get(), {}, 0, 0};
     const bool useLanes = HasWideVectors();
-    auto laneOf = [&](int j) {
-        for (int t = 0; t < grouped; ++t)
-            if (groupLines[t] == j) return t;
-        const int direction = j >= 0 ? 1 : -1;
-        grouped = 0;
-        for (int line = j; grouped < TBarLanes_PDF417::Lanes && line >= lowest && line <= highest;
-             line += direction * coarse) {
-            groupLines[grouped] = line;
+    // Line j's lane in `group`, found with the next lines of its run: every stride-th line up to `last`.
+    auto laneOf = [&](Group& group, int j, int stride, int last) {
+        for (int t = 0; t < group.count; ++t)
+            if (group.lines[t] == j) return t;
+        group.count = 0;
+        for (int line = j; group.count < TBarLanes_PDF417::Lanes && (stride > 0 ? line <= last : line >= last);
+             line += stride) {
+            group.lines[group.count] = line;
             // Lines of one orientation are all as long; one that is not is read alone.
-            const int n = SampleFinderLine(mid + line * step, {0, whole}, Lanes->Samples(grouped));
-            if (grouped > 0 && n != lengthOfGroup) break;
-            lengthOfGroup = n;
-            ++grouped;
+            const int n = SampleFinderLine(mid + line * step, {0, whole}, group.lanes->Samples(group.count));
+            if (group.count > 0 && n != group.length) break;
+            group.length = n;
+            ++group.count;
         }
-        Lanes->Find(grouped, lengthOfGroup, backwardToo, *BarCols);
+        group.lanes->Find(group.count, group.length, backwardToo, *BarCols);
         return 0;
     };
     // Reads the whole line j into the hit lists, and the samples its hits cover into `spans`; false once
-    // the decode is stopped. A coarse line's edges come from its group of eight.
-    auto read = [&](int j, std::vector<SampleSpan>* spans, bool coarseLine) {
+    // the decode is stopped. Line j is one of a run, every stride-th line up to `last`, whose edges
+    // `group` finds.
+    auto read = [&](int j, std::vector<SampleSpan>* spans, Group& group, int stride, int last) {
         if (CheckTerminated()) {
             ResultCode = -1;
             return false;
         }
         if (spans != nullptr) spans->clear();
-        PDFFindStartStop(mid + j * step, backwardToo, {0, whole}, spans, coarseLine && useLanes ? laneOf(j) : -1);
+        if (useLanes)
+            PDFFindStartStop(mid + j * step, backwardToo, {0, whole}, spans, group.lanes,
+                             laneOf(group, j, stride, last));
+        else
+            PDFFindStartStop(mid + j * step, backwardToo, {0, whole}, spans);
         return true;
     };
     // Reads the coarse line j into the held lists, so that its hits follow those of the lines before it
@@ -646,7 +656,8 @@ void T_Embeded_Decoder_PDF417::PDFFindCorners_MT(bool backwardToo) {
             held[k]->Clear();
             std::swap(*lists[k], *held[k]);
         }
-        const bool going = read(j, &farSpans, true);
+        const bool going = j >= 0 ? read(j, &farSpans, coarseGroup, coarse, highest)
+                                  : read(j, &farSpans, coarseGroup, -coarse, lowest);
         for (int k = 0; k < 4; ++k)
             std::swap(*lists[k], *held[k]);
         return going;
@@ -734,7 +745,7 @@ void T_Embeded_Decoder_PDF417::PDFFindCorners_MT(bool backwardToo) {
         placeWindows();
         if (windows.empty()) {
             for (int i = 1; i <= lines; ++i)
-                if (!read(c + i * direction, nullptr, false)) return false;
+                if (!read(c + i * direction, nullptr, betweenGroup, direction, c + lines * direction)) return false;
             return true;
         }
         for (int k = 0; k < 4; ++k) {
@@ -776,7 +787,7 @@ void T_Embeded_Decoder_PDF417::PDFFindCorners_MT(bool backwardToo) {
         putInOrder();
         return true;
     };
-    if (!read(0, &nearSpans, true)) return;
+    if (!read(0, &nearSpans, coarseGroup, coarse, highest)) return;
     const std::vector<SampleSpan> middleSpans = nearSpans;
     for (int direction : {1, -1}) {
         const int end = direction > 0 ? highest : lowest;
@@ -808,13 +819,14 @@ int T_Embeded_Decoder_PDF417::SampleFinderLine(int line, SampleSpan window, int*
 }
 
 void T_Embeded_Decoder_PDF417::PDFFindStartStop(int line, bool backwardToo, SampleSpan window,
-                                                std::vector<SampleSpan>* spans, int lane) {
+                                                std::vector<SampleSpan>* spans, const TBarLanes_PDF417* lanes,
+                                                int lane) {
     const int whole = GetLineEnds(line);
-    const int n = lane >= 0 ? Lanes->Length() : SampleFinderLine(line, window, Line());
+    const int n = lanes != nullptr ? lanes->Length() : SampleFinderLine(line, window, Line());
     // Sample k lies at working column k - ScanMargin forward, k + 1 - ScanMargin backward.
     const int offset = Mirror ? ScanMargin - 1 : ScanMargin;
     if (n <= 0) return;
-    const int* s = lane >= 0 ? Lanes->Samples(lane) : Line();
+    const int* s = lanes != nullptr ? lanes->Samples(lane) : Line();
     if (Grading && n > 2 * ScanMargin) {
         // Reflectance of the image only, not of the white frame the line reaches into.
         const auto [lo, hi] = std::minmax_element(s + ScanMargin, s + n - ScanMargin);
@@ -837,8 +849,8 @@ void T_Embeded_Decoder_PDF417::PDFFindStartStop(int line, bool backwardToo, Samp
                                       : SampleSpan{window.from + k, window.from + k + w});
             }
     };
-    if (lane >= 0) {
-        Lanes->Take(lane, *BarCols);
+    if (lanes != nullptr) {
+        lanes->Take(lane, *BarCols);
     } else {
         BarCols->Clear();
         BarCols->GetAlternedBarsY(s, n, backwardToo);
