@@ -328,15 +328,17 @@ PDF_WIDE inline void store(int* p, __m256i v) {
 // the state before it (as GetAlternedBarsY places it). A lane whose list reaches `stop` before the last
 // sample is finished; one that sees an edge on the last sample is not, so that a rise seen there closes
 // its last bar as a rise seen earlier does.
-PDF_WIDE void WalkLanes(const int* interleaved, const int* samples, size_t stride, int* edges, int n, int level,
-                        int stop, int limit, int first, TBarLanes_PDF417::Walk& w) {
+PDF_WIDE void WalkLanes(const int* interleaved, const int* samples, size_t stride, int* edges, int n,
+                        int level, int stop, int limit, int first, TBarLanes_PDF417::Walk& w) {
     const int* lineOf[TBarLanes_PDF417::Lanes];
     int* edgesOf[TBarLanes_PDF417::Lanes];
     for (int l = 0; l < TBarLanes_PDF417::Lanes; ++l)
         lineOf[l] = samples + l * stride, edgesOf[l] = edges + l * stride;
     __m256i high = load(w.high), highAt = load(w.highAt), sign = load(w.sign), after = load(w.from);
-    __m256i other = load(w.other), otherAt = load(w.otherAt), count = load(w.count), segment = load(w.segment);
-    const __m256i step = _mm256_set1_epi32(level), full = _mm256_set1_epi32(stop == INT_MAX ? stop : stop - 1);
+    __m256i other = load(w.other), otherAt = load(w.otherAt), count = load(w.count),
+            segment = load(w.segment);
+    const __m256i step = _mm256_set1_epi32(level),
+                  full = _mm256_set1_epi32(stop == INT_MAX ? stop : stop - 1);
     for (int k = first + 1; k < n; ++k) {
         const __m256i at = _mm256_set1_epi32(k);
         const __m256i v = load(interleaved + 8 * k);
@@ -403,7 +405,8 @@ void TBarLanes_PDF417::Find(int lines, int n, bool whole, const TBarCols_PDF417&
     Walk& w = State;
     int first = INT_MAX;
     for (int l = 0; l < Lanes; ++l) {
-        w.count[l] = 0, w.widest[l] = 0, w.finalRise[l] = -1, w.segment[l] = 1, w.riseAt[l] = 0, w.fallAt[l] = 0;
+        w.count[l] = 0, w.widest[l] = 0, w.finalRise[l] = -1, w.segment[l] = 1, w.riseAt[l] = 0,
+        w.fallAt[l] = 0;
         w.from[l] = INT_MAX, w.high[l] = 0, w.highAt[l] = 0, w.sign[l] = 0, w.other[l] = 0, w.otherAt[l] = 0;
         if (l >= Count || n <= 0 || stop <= 0) continue;
         // Until the samples span more than the level no edge can be placed: only the extremes move.
@@ -419,17 +422,19 @@ void TBarLanes_PDF417::Find(int lines, int n, bool whole, const TBarCols_PDF417&
         }
         if (i >= n) continue;
         // Each line waits for a rise first.
-        w.from[l] = i - 1, w.high[l] = -mn, w.highAt[l] = iMin, w.sign[l] = -1, w.other[l] = mx, w.otherAt[l] = iMax;
+        w.from[l] = i - 1, w.high[l] = -mn, w.highAt[l] = iMin, w.sign[l] = -1, w.other[l] = mx,
+        w.otherAt[l] = iMax;
         first = std::min(first, i - 1);
     }
     if (first >= n) return;
     InterleaveLanes(SampleBuffer.get(), Stride, n, Interleaved.get());
-    WalkLanes(Interleaved.get(), SampleBuffer.get(), Stride, EdgeBuffer.get(), n, level, stop, Limit, first, w);
+    WalkLanes(Interleaved.get(), SampleBuffer.get(), Stride, EdgeBuffer.get(), n, level, stop, Limit, first,
+              w);
     // A lane still waiting for a fall at the line's end closes its last bar there.
     for (int l = 0; l < Count; ++l)
         if (w.from[l] != INT_MAX && w.sign[l] == 0 && w.count[l] > 0)
-            w.finalRise[l] =
-                RisePosition(Samples(l), -w.other[l], w.otherAt[l], w.high[l], w.highAt[l], w.segment[l], n, w.riseAt[l]);
+            w.finalRise[l] = RisePosition(Samples(l), -w.other[l], w.otherAt[l], w.high[l], w.highAt[l],
+                                          w.segment[l], n, w.riseAt[l]);
 }
 
 void TBarLanes_PDF417::Take(int lane, TBarCols_PDF417& bars) const {
@@ -621,7 +626,8 @@ void T_Embeded_Decoder_PDF417::PDFFindCorners_MT(bool backwardToo) {
         for (int t = 0; t < group.count; ++t)
             if (group.lines[t] == j) return t;
         group.count = 0;
-        for (int line = j; group.count < TBarLanes_PDF417::Lanes && (stride > 0 ? line <= last : line >= last);
+        for (int line = j;
+             group.count < TBarLanes_PDF417::Lanes && (stride > 0 ? line <= last : line >= last);
              line += stride) {
             group.lines[group.count] = line;
             // Lines of one orientation are all as long; one that is not is read alone.
@@ -745,7 +751,8 @@ void T_Embeded_Decoder_PDF417::PDFFindCorners_MT(bool backwardToo) {
         placeWindows();
         if (windows.empty()) {
             for (int i = 1; i <= lines; ++i)
-                if (!read(c + i * direction, nullptr, betweenGroup, direction, c + lines * direction)) return false;
+                if (!read(c + i * direction, nullptr, betweenGroup, direction, c + lines * direction))
+                    return false;
             return true;
         }
         for (int k = 0; k < 4; ++k) {

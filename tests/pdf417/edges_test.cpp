@@ -252,7 +252,8 @@ TEST_P(Pdf417EdgeList, LanesGiveEachLineItsOwnList) {
                                            (whole ? ", whole" : "") + ", lane " + std::to_string(l);
                     ASSERT_EQ(taken.WholeCount, alone.WholeCount) << at;
                     ASSERT_EQ(taken.EdgeCount, alone.EdgeCount) << at;
-                    const std::vector<int> expected(alone.Edges.get(), alone.Edges.get() + alone.WholeCount + 2);
+                    const std::vector<int> expected(alone.Edges.get(),
+                                                    alone.Edges.get() + alone.WholeCount + 2);
                     const std::vector<int> got(taken.Edges.get(), taken.Edges.get() + taken.WholeCount + 2);
                     ASSERT_EQ(got, expected) << at;
                     ASSERT_EQ(taken.FinalRise, alone.FinalRise) << at;
