@@ -69,6 +69,43 @@ class TBarCols_PDF417 {
     bool Matches(const int* pairs, int factor, int i, int width) const;
 };
 
+// The edge lists of up to eight whole scan lines of one length, found together, a line to a lane of
+// eight-lane vectors: each lane waits for its line's next edge with a few operations per eight samples
+// of eight lines, and only a lane that sees one places it (as GetAlternedBarsY does, sample by sample).
+// On textured pages an edge comes every few samples, and a line walked alone paid a block scan and a
+// restart for each. Every lane's list is the one GetAlternedBarsY gives its line.
+class TBarLanes_PDF417 {
+  public:
+    static constexpr int Lanes = 8;
+    explicit TBarLanes_PDF417(int size);
+    // Where a lane's line is sampled to (as many samples as a scan line holds).
+    int* Samples(int lane) { return SampleBuffer.get() + static_cast<size_t>(lane) * Stride; }
+    const int* Samples(int lane) const { return SampleBuffer.get() + static_cast<size_t>(lane) * Stride; }
+    // Finds the edges of the lines in lanes 0 .. lines - 1, each n samples long, as `bars` (with its
+    // level and capacity) finds them with GetAlternedBarsY(samples, n, whole) after Clear().
+    void Find(int lines, int n, bool whole, const TBarCols_PDF417& bars);
+    // Leaves `bars` as Clear() and GetAlternedBarsY on the lane's line leave it.
+    void Take(int lane, TBarCols_PDF417& bars) const;
+    // The samples of each line of the last Find.
+    int Length() const { return Count > 0 ? LengthFound : 0; }
+
+    // The lanes' walk, lane l in element l. A lane follows one extreme as t = s ^ sign - sign: t = s
+    // while it waits for a fall (sign 0, following the lightest), t = -s while it waits for a rise (sign
+    // -1, following the darkest); `other` is the extreme it followed before its last edge, as that t.
+    // A lane takes part from the sample after `from` on; a finished one has from = INT_MAX.
+    struct Walk {
+        int from[Lanes], high[Lanes], highAt[Lanes], sign[Lanes], other[Lanes], otherAt[Lanes], count[Lanes],
+            segment[Lanes];
+        int widest[Lanes], finalRise[Lanes], riseAt[Lanes], fallAt[Lanes];
+    };
+
+  private:
+    size_t Stride = 0;
+    int Count = 0, LengthFound = 0, Limit = 0;
+    std::unique_ptr<int[]> SampleBuffer, Interleaved, EdgeBuffer;
+    Walk State = {};
+};
+
 // Row positions fitted from the row numbers that the left row indicators carry.
 class T_Recalc_PDF417 {
   public:
@@ -152,7 +189,11 @@ class T_Embeded_Decoder_PDF417 : public T_Rows {
     void PDFFindCorners_MT(bool backwardToo);
     // Reads the samples `window` of a line (the whole line: 0 .. GetLineEnds) into the hit lists; with
     // `spans`, also the samples of the whole forward line each hit covers.
-    void PDFFindStartStop(int line, bool backwardToo, SampleSpan window, std::vector<SampleSpan>* spans);
+    // With `lanes`, the whole line is the one sampled into `lane` of them, its edges found there.
+    void PDFFindStartStop(int line, bool backwardToo, SampleSpan window, std::vector<SampleSpan>* spans,
+                          const TBarLanes_PDF417* lanes = nullptr, int lane = 0);
+    // Samples `window` of the line into out; the number of samples (none: 0).
+    int SampleFinderLine(int line, SampleSpan window, int* out);
     int AverageBrF(float c1, float r1, float c2, float r2);
 
     // outline.cpp
@@ -220,6 +261,8 @@ class T_Embeded_Decoder_PDF417 : public T_Rows {
     // Hits of the backward orientation, found on the forward scan's edge lists read from the other end
     // and used when that orientation's turn comes.
     std::unique_ptr<TBarCols_PDF417> BackCols;
+    // Edge lists of eight finder lines at a time: coarse lines, and lines between two of them.
+    std::unique_ptr<TBarLanes_PDF417> Lanes, BetweenLanes;
     T_POINTS BackStartPoints, BackStopPoints;
     // Hits of a coarse finder line, held until the lines before it in reading order are read.
     T_POINTS HeldStartPoints, HeldStopPoints, HeldBackStartPoints, HeldBackStopPoints;

@@ -49,6 +49,8 @@ T_Embeded_Decoder_PDF417::T_Embeded_Decoder_PDF417(int a, int b) : T_Rows(a, b) 
     CopyOptions(Options, DefaultMode);
     BarCols.reset(new TBarCols_PDF417(Size));
     BackCols.reset(new TBarCols_PDF417(Size));
+    Lanes.reset(new TBarLanes_PDF417(Size));
+    BetweenLanes.reset(new TBarLanes_PDF417(Size));
     GradeCalc.reset(new T_Calc_Grade(&CurrentGrade, BarCols.get()));
     ResultCode = -1;
     SampleMode = 0;

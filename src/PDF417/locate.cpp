@@ -8,6 +8,7 @@
 #include "PDF417/decoder.h"
 #include "PDF417/locate.h"
 #include "PDF417/qsort.h"
+#include "PDF417/wide.h"
 
 namespace {
 
@@ -274,6 +275,183 @@ void TBarCols_PDF417::GetAlternedBarsY(const int* s, int n, bool whole) {
     EdgeCount = std::min(count, std::max(limit, 0));
 }
 
+namespace {
+
+// Last dark sample of the bar whose rise was seen at sample i (GetAlternedBarsY's risePosition): the
+// lightest and darkest samples since the edge before are mx at iMax and mn at iMin.
+int RisePosition(const int* s, int mn, int iMin, int mx, int iMax, int segment, int i, int& riseAt) {
+    const int j = LastBeyond<false>(s, std::max(iMin, 0), iMax, (mx + mn + 1) >> 1);
+    if (j >= 0) return j;
+    return riseAt = SteepestSlope(s, segment, i, 1, riseAt);
+}
+
+// Sample k of lane l's line to out[8 k + l], eight samples of the eight lanes at a time.
+PDF_WIDE void InterleaveLanes(const int* samples, size_t stride, int n, int* out) {
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        __m256i r[8];
+        for (int l = 0; l < 8; ++l)
+            r[l] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(samples + l * stride + k));
+        // Pairs, then quads of lanes per sample, then the two halves of each sample's eight joined.
+        __m256i t[8], u[8];
+        for (int l = 0; l < 8; l += 2) {
+            t[l] = _mm256_unpacklo_epi32(r[l], r[l + 1]);
+            t[l + 1] = _mm256_unpackhi_epi32(r[l], r[l + 1]);
+        }
+        for (int h = 0; h < 8; h += 4) {
+            u[h] = _mm256_unpacklo_epi64(t[h], t[h + 2]);
+            u[h + 1] = _mm256_unpackhi_epi64(t[h], t[h + 2]);
+            u[h + 2] = _mm256_unpacklo_epi64(t[h + 1], t[h + 3]);
+            u[h + 3] = _mm256_unpackhi_epi64(t[h + 1], t[h + 3]);
+        }
+        __m256i* o = reinterpret_cast<__m256i*>(out + 8 * k);
+        for (int q = 0; q < 4; ++q) {
+            _mm256_storeu_si256(o + q, _mm256_permute2x128_si256(u[q], u[q + 4], 0x20));
+            _mm256_storeu_si256(o + q + 4, _mm256_permute2x128_si256(u[q], u[q + 4], 0x31));
+        }
+    }
+    for (; k < n; ++k)
+        for (int l = 0; l < 8; ++l)
+            out[8 * k + l] = samples[l * stride + k];
+}
+
+PDF_WIDE inline __m256i load(const int* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+PDF_WIDE inline void store(int* p, __m256i v) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+
+// The lanes' walk over samples first + 1 .. n - 1 (see TBarLanes_PDF417::Walk): a lane's edge comes at
+// the first sample whose t lies more than the level below the highest t since its last edge. The lanes'
+// state moves on in the vectors; only the placing of an edge is left to each lane that sees one, from
+// the state before it (as GetAlternedBarsY places it). A lane whose list reaches `stop` before the last
+// sample is finished; one that sees an edge on the last sample is not, so that a rise seen there closes
+// its last bar as a rise seen earlier does.
+PDF_WIDE void WalkLanes(const int* interleaved, const int* samples, size_t stride, int* edges, int n,
+                        int level, int stop, int limit, int first, TBarLanes_PDF417::Walk& w) {
+    const int* lineOf[TBarLanes_PDF417::Lanes];
+    int* edgesOf[TBarLanes_PDF417::Lanes];
+    for (int l = 0; l < TBarLanes_PDF417::Lanes; ++l)
+        lineOf[l] = samples + l * stride, edgesOf[l] = edges + l * stride;
+    __m256i high = load(w.high), highAt = load(w.highAt), sign = load(w.sign), after = load(w.from);
+    __m256i other = load(w.other), otherAt = load(w.otherAt), count = load(w.count),
+            segment = load(w.segment);
+    const __m256i step = _mm256_set1_epi32(level),
+                  full = _mm256_set1_epi32(stop == INT_MAX ? stop : stop - 1);
+    for (int k = first + 1; k < n; ++k) {
+        const __m256i at = _mm256_set1_epi32(k);
+        const __m256i v = load(interleaved + 8 * k);
+        const __m256i t = _mm256_sub_epi32(_mm256_xor_si256(v, sign), sign);
+        const __m256i live = _mm256_cmpgt_epi32(at, after);
+        const __m256i higher = _mm256_and_si256(_mm256_cmpgt_epi32(t, high), live);
+        high = _mm256_blendv_epi8(high, t, higher);
+        highAt = _mm256_blendv_epi8(highAt, at, higher);
+        const __m256i edge = _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_sub_epi32(high, t), step), live);
+        unsigned mask = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(edge)));
+        if (mask == 0) continue;
+        // The state up to the edge, for placing it; then each edge lane has one edge more and waits for
+        // the other edge, following the other extreme from this sample on.
+        store(w.high, high), store(w.highAt, highAt), store(w.other, other), store(w.otherAt, otherAt);
+        store(w.count, count), store(w.segment, segment);
+        const unsigned waitedRise = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(sign)));
+        other = _mm256_blendv_epi8(other, high, edge);
+        otherAt = _mm256_blendv_epi8(otherAt, highAt, edge);
+        sign = _mm256_xor_si256(sign, edge);
+        high = _mm256_blendv_epi8(high, _mm256_sub_epi32(_mm256_xor_si256(v, sign), sign), edge);
+        highAt = _mm256_blendv_epi8(highAt, at, edge);
+        segment = _mm256_blendv_epi8(segment, at, edge);
+        count = _mm256_sub_epi32(count, edge);
+        const __m256i done = _mm256_and_si256(edge, _mm256_cmpgt_epi32(count, full));
+        if (k + 1 < n && !_mm256_testz_si256(done, done))
+            after = _mm256_blendv_epi8(after, _mm256_set1_epi32(INT_MAX), done);
+        for (; mask != 0; mask &= mask - 1) {
+            const int l = __builtin_ctz(mask);
+            const int* s = lineOf[l];
+            int* const E = edgesOf[l];
+            const int at = w.count[l];
+            if (waitedRise >> l & 1) {
+                const int mn = -w.high[l], iMin = w.highAt[l], mx = w.other[l], iMax = w.otherAt[l];
+                const int j = LastBeyond<true>(s, std::max(iMax, 0), iMin, (mx + mn + 1) >> 1);
+                E[at] = j >= 0 ? j + 1 : (w.fallAt[l] = SteepestSlope(s, w.segment[l], k, -1, w.fallAt[l]));
+            } else {
+                const int mx = w.high[l], iMax = w.highAt[l], mn = -w.other[l], iMin = w.otherAt[l];
+                const int pos = RisePosition(s, mn, iMin, mx, iMax, w.segment[l], k, w.riseAt[l]);
+                if (at < limit) w.widest[l] = std::max(w.widest[l], pos - E[at - 1]);
+                E[at] = pos;
+            }
+        }
+    }
+    store(w.high, high), store(w.highAt, highAt), store(w.sign, sign), store(w.other, other);
+    store(w.otherAt, otherAt), store(w.count, count), store(w.segment, segment), store(w.from, after);
+}
+
+} // namespace
+
+TBarLanes_PDF417::TBarLanes_PDF417(int size) {
+    // A scan line holds up to 2 (size + 5) samples, its list as many edges and the two end sentinels.
+    Stride = 2 * (static_cast<size_t>(std::max(size, 0)) + 5) + 2;
+    SampleBuffer.reset(new int[Lanes * Stride]());
+    Interleaved.reset(new int[Lanes * Stride]());
+    EdgeBuffer.reset(new int[Lanes * Stride]());
+}
+
+void TBarLanes_PDF417::Find(int lines, int n, bool whole, const TBarCols_PDF417& bars) {
+    const int level = bars.Level;
+    Count = std::clamp(lines, 0, static_cast<int>(Lanes));
+    LengthFound = n;
+    Limit = bars.Capacity - 4;
+    const int stop = whole ? INT_MAX : Limit;
+    Walk& w = State;
+    int first = INT_MAX;
+    for (int l = 0; l < Lanes; ++l) {
+        w.count[l] = 0, w.widest[l] = 0, w.finalRise[l] = -1, w.segment[l] = 1, w.riseAt[l] = 0,
+        w.fallAt[l] = 0;
+        w.from[l] = INT_MAX, w.high[l] = 0, w.highAt[l] = 0, w.sign[l] = 0, w.other[l] = 0, w.otherAt[l] = 0;
+        if (l >= Count || n <= 0 || stop <= 0) continue;
+        // Until the samples span more than the level no edge can be placed: only the extremes move.
+        const int* s = Samples(l);
+        int mn = s[0], mx = s[0], iMin = 0, iMax = 0, i = 1;
+        for (; i < n && mn >= mx - level; ++i) {
+            const int v = s[i];
+            if (v < mn) {
+                mn = v, iMin = i;
+            } else if (v > mx) {
+                mx = v, iMax = i;
+            }
+        }
+        if (i >= n) continue;
+        // Each line waits for a rise first.
+        w.from[l] = i - 1, w.high[l] = -mn, w.highAt[l] = iMin, w.sign[l] = -1, w.other[l] = mx,
+        w.otherAt[l] = iMax;
+        first = std::min(first, i - 1);
+    }
+    if (first >= n) return;
+    InterleaveLanes(SampleBuffer.get(), Stride, n, Interleaved.get());
+    WalkLanes(Interleaved.get(), SampleBuffer.get(), Stride, EdgeBuffer.get(), n, level, stop, Limit, first,
+              w);
+    // A lane still waiting for a fall at the line's end closes its last bar there.
+    for (int l = 0; l < Count; ++l)
+        if (w.from[l] != INT_MAX && w.sign[l] == 0 && w.count[l] > 0)
+            w.finalRise[l] = RisePosition(Samples(l), -w.other[l], w.otherAt[l], w.high[l], w.highAt[l],
+                                          w.segment[l], n, w.riseAt[l]);
+}
+
+void TBarLanes_PDF417::Take(int lane, TBarCols_PDF417& bars) const {
+    bars.Clear();
+    if (LengthFound <= 0) return;
+    const int count = State.count[lane];
+    int* const E = bars.Edges.get();
+    const int* const found = EdgeBuffer.get() + static_cast<size_t>(lane) * Stride;
+    std::copy(found, found + count, E);
+    bars.FinalRise = State.finalRise[lane];
+    bars.MaxBarWidth = State.widest[lane];
+    bars.WholeCount = count;
+    E[count] = LengthFound;
+    E[count + 1] = LengthFound;
+    bars.EdgeCount = std::min(count, std::max(Limit, 0));
+}
+
 int TBarCols_PDF417::WholeLineMaxWidth() const {
     if (WholeCount >= Capacity - 4) return INT_MAX;
     const bool openBar = WholeCount % 2 == 1 && FinalRise >= 0;
@@ -431,15 +609,50 @@ void T_Embeded_Decoder_PDF417::PDFFindCorners_MT(bool backwardToo) {
         int sinceHit, nearRead;
     };
     std::vector<Window> windows;
+    // Lines read whole come in runs fixed before the first of them is read: the coarse lines (0, coarse,
+    // 2 coarse ... up to the highest, then -coarse, -2 coarse ... down to the lowest, whatever their
+    // hits) and the lines between two coarse lines read whole. Their edges are found eight lines of a
+    // run at a time, the group from line j on when line j is first read; coarse lines and lines between
+    // alternate, so each kind keeps its own group.
+    struct Group {
+        TBarLanes_PDF417* lanes;
+        int lines[TBarLanes_PDF417::Lanes];
+        int count, length;
+    };
+    Group coarseGroup = {Lanes.get(), {}, 0, 0}, betweenGroup = {BetweenLanes.get(), {}, 0, 0};
+    const bool useLanes = HasWideVectors();
+    // Line j's lane in `group`, found with the next lines of its run: every stride-th line up to `last`.
+    auto laneOf = [&](Group& group, int j, int stride, int last) {
+        for (int t = 0; t < group.count; ++t)
+            if (group.lines[t] == j) return t;
+        group.count = 0;
+        for (int line = j;
+             group.count < TBarLanes_PDF417::Lanes && (stride > 0 ? line <= last : line >= last);
+             line += stride) {
+            group.lines[group.count] = line;
+            // Lines of one orientation are all as long; one that is not is read alone.
+            const int n = SampleFinderLine(mid + line * step, {0, whole}, group.lanes->Samples(group.count));
+            if (group.count > 0 && n != group.length) break;
+            group.length = n;
+            ++group.count;
+        }
+        group.lanes->Find(group.count, group.length, backwardToo, *BarCols);
+        return 0;
+    };
     // Reads the whole line j into the hit lists, and the samples its hits cover into `spans`; false once
-    // the decode is stopped.
-    auto read = [&](int j, std::vector<SampleSpan>* spans) {
+    // the decode is stopped. Line j is one of a run, every stride-th line up to `last`, whose edges
+    // `group` finds.
+    auto read = [&](int j, std::vector<SampleSpan>* spans, Group& group, int stride, int last) {
         if (CheckTerminated()) {
             ResultCode = -1;
             return false;
         }
         if (spans != nullptr) spans->clear();
-        PDFFindStartStop(mid + j * step, backwardToo, {0, whole}, spans);
+        if (useLanes)
+            PDFFindStartStop(mid + j * step, backwardToo, {0, whole}, spans, group.lanes,
+                             laneOf(group, j, stride, last));
+        else
+            PDFFindStartStop(mid + j * step, backwardToo, {0, whole}, spans);
         return true;
     };
     // Reads the coarse line j into the held lists, so that its hits follow those of the lines before it
@@ -449,7 +662,8 @@ void T_Embeded_Decoder_PDF417::PDFFindCorners_MT(bool backwardToo) {
             held[k]->Clear();
             std::swap(*lists[k], *held[k]);
         }
-        const bool going = read(j, &farSpans);
+        const bool going = j >= 0 ? read(j, &farSpans, coarseGroup, coarse, highest)
+                                  : read(j, &farSpans, coarseGroup, -coarse, lowest);
         for (int k = 0; k < 4; ++k)
             std::swap(*lists[k], *held[k]);
         return going;
@@ -537,7 +751,8 @@ void T_Embeded_Decoder_PDF417::PDFFindCorners_MT(bool backwardToo) {
         placeWindows();
         if (windows.empty()) {
             for (int i = 1; i <= lines; ++i)
-                if (!read(c + i * direction, nullptr)) return false;
+                if (!read(c + i * direction, nullptr, betweenGroup, direction, c + lines * direction))
+                    return false;
             return true;
         }
         for (int k = 0; k < 4; ++k) {
@@ -579,7 +794,7 @@ void T_Embeded_Decoder_PDF417::PDFFindCorners_MT(bool backwardToo) {
         putInOrder();
         return true;
     };
-    if (!read(0, &nearSpans)) return;
+    if (!read(0, &nearSpans, coarseGroup, coarse, highest)) return;
     const std::vector<SampleSpan> middleSpans = nearSpans;
     for (int direction : {1, -1}) {
         const int end = direction > 0 ? highest : lowest;
@@ -599,21 +814,26 @@ void T_Embeded_Decoder_PDF417::PDFFindCorners_MT(bool backwardToo) {
     }
 }
 
-void T_Embeded_Decoder_PDF417::PDFFindStartStop(int line, bool backwardToo, SampleSpan window,
-                                                std::vector<SampleSpan>* spans) {
-    const int whole = GetLineEnds(line);
+int T_Embeded_Decoder_PDF417::SampleFinderLine(int line, SampleSpan window, int* out) {
+    GetLineEnds(line);
     // Samples window.from .. window.to - 1 of the whole line: its ends move along the line.
     const int direction = Mirror ? -1 : 1;
     int& first = Transp == TR_Rows ? LineEnds[1] : LineEnds[0];
     int& last = Transp == TR_Rows ? LineEnds[3] : LineEnds[2];
     last = first + direction * window.to;
     first += direction * window.from;
-    const int n =
-        ScanOneRow(LineEnds[0], LineEnds[1], LineEnds[2], LineEnds[3], window.to - window.from, Line());
+    return ScanOneRow(LineEnds[0], LineEnds[1], LineEnds[2], LineEnds[3], window.to - window.from, out);
+}
+
+void T_Embeded_Decoder_PDF417::PDFFindStartStop(int line, bool backwardToo, SampleSpan window,
+                                                std::vector<SampleSpan>* spans, const TBarLanes_PDF417* lanes,
+                                                int lane) {
+    const int whole = GetLineEnds(line);
+    const int n = lanes != nullptr ? lanes->Length() : SampleFinderLine(line, window, Line());
     // Sample k lies at working column k - ScanMargin forward, k + 1 - ScanMargin backward.
     const int offset = Mirror ? ScanMargin - 1 : ScanMargin;
     if (n <= 0) return;
-    const int* s = Line();
+    const int* s = lanes != nullptr ? lanes->Samples(lane) : Line();
     if (Grading && n > 2 * ScanMargin) {
         // Reflectance of the image only, not of the white frame the line reaches into.
         const auto [lo, hi] = std::minmax_element(s + ScanMargin, s + n - ScanMargin);
@@ -636,8 +856,12 @@ void T_Embeded_Decoder_PDF417::PDFFindStartStop(int line, bool backwardToo, Samp
                                       : SampleSpan{window.from + k, window.from + k + w});
             }
     };
-    BarCols->Clear();
-    BarCols->GetAlternedBarsY(s, n, backwardToo);
+    if (lanes != nullptr) {
+        lanes->Take(lane, *BarCols);
+    } else {
+        BarCols->Clear();
+        BarCols->GetAlternedBarsY(s, n, backwardToo);
+    }
     BarCols->OpenStart = window.from > 0;
     collect(*BarCols, StartPoints, StopPoints, offset - window.from);
     // A backward reading with no bar wide enough finds no hit: it is not made.

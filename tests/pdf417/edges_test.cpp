@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "PDF417/decoder.h"
+#include "wide_vectors.h"
 
 namespace {
 
@@ -213,6 +214,51 @@ TEST_P(Pdf417EdgeList, BackwardListIsTheForwardOneReversedAndCut) {
                     ASSERT_EQ(got, kept) << n << " samples, draw " << draw << ", limit " << limit;
                     ASSERT_EQ(back.MaxWidth(), WidestBar(reversed, limit))
                         << n << " samples, limit " << limit;
+                }
+            }
+        }
+    }
+}
+
+// Eight lines walked together in the lanes give each line the list, last rise and widest bar that it
+// gives alone, also when lanes start late (a white run of a different length opens each line), when
+// fewer than eight lines fill the lanes, at lengths around the vector width, and with lists cut at
+// Capacity - 4 edges (read whole or not).
+TEST_P(Pdf417EdgeList, LanesGiveEachLineItsOwnList) {
+    if (!HasWideVectors()) GTEST_SKIP() << "the lanes need AVX2";
+    const EdgeCase& c = GetParam();
+    std::mt19937 rng(2468);
+    for (int n = 1; n <= 300; n += (n < 40 ? 1 : 13)) {
+        for (const int size : {16 * n, n / 2, n}) {
+            for (const bool whole : {true, false}) {
+                const int lines = 1 + (n + size) % TBarLanes_PDF417::Lanes;
+                TBarCols_PDF417 alone(size), taken(size);
+                alone.SetLevel(c.level);
+                TBarLanes_PDF417 lanes(size + n);
+                std::vector<std::vector<int>> drawn;
+                for (int l = 0; l < lines; ++l) {
+                    std::vector<int> s = Draw(c.profile, n, rng);
+                    std::fill(s.begin(), s.begin() + std::min(n, 3 * l), 255);
+                    std::copy(s.begin(), s.end(), lanes.Samples(l));
+                    drawn.push_back(s);
+                }
+                lanes.Find(lines, n, whole, alone);
+                ASSERT_EQ(lanes.Length(), n);
+                for (int l = 0; l < lines; ++l) {
+                    alone.Clear();
+                    alone.GetAlternedBarsY(drawn[static_cast<size_t>(l)].data(), n, whole);
+                    lanes.Take(l, taken);
+                    const std::string at = std::to_string(n) + " samples, size " + std::to_string(size) +
+                                           (whole ? ", whole" : "") + ", lane " + std::to_string(l);
+                    ASSERT_EQ(taken.WholeCount, alone.WholeCount) << at;
+                    ASSERT_EQ(taken.EdgeCount, alone.EdgeCount) << at;
+                    const std::vector<int> expected(alone.Edges.get(),
+                                                    alone.Edges.get() + alone.WholeCount + 2);
+                    const std::vector<int> got(taken.Edges.get(), taken.Edges.get() + taken.WholeCount + 2);
+                    ASSERT_EQ(got, expected) << at;
+                    ASSERT_EQ(taken.FinalRise, alone.FinalRise) << at;
+                    ASSERT_EQ(taken.MaxWidth(), alone.MaxWidth()) << at;
+                    ASSERT_EQ(taken.WholeLineMaxWidth(), alone.WholeLineMaxWidth()) << at;
                 }
             }
         }
