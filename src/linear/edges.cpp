@@ -214,19 +214,27 @@ bool T_L_Decoder::searchborders(int thr, int len) {
                 --i;
             return i;
         };
-        for (int i = 1; i <= lastIdx;) {
-            const int r = std::min(nextBit(lookMax ? FallBits : RiseBits, i), lastIdx);
-            if (lookMax) {
-                high = S[r];
-                highIdx = firstOfLevel(r);
-                if (!record(std::true_type{}, r, high)) break;
-            } else {
-                low = S[r];
-                lowIdx = firstOfLevel(r);
-                if (!record(std::false_type{}, r, low)) break;
-            }
+        // Maxima and minima alternate: each pass of the loop takes one of each, the first pass entering
+        // at the kind the profile starts with, and neither step chooses its bits or its kind.
+        auto maxAt = [&](int& i) __attribute__((always_inline)) {
+            const int r = std::min(nextBit(FallBits, i), lastIdx);
+            high = S[r];
+            highIdx = firstOfLevel(r);
             i = r + 1;
-        }
+            return record(std::true_type{}, r, high);
+        };
+        auto minAt = [&](int& i) __attribute__((always_inline)) {
+            const int r = std::min(nextBit(RiseBits, i), lastIdx);
+            low = S[r];
+            lowIdx = firstOfLevel(r);
+            i = r + 1;
+            return record(std::false_type{}, r, low);
+        };
+        // The profile holds at least three samples: the first step has a sample to look at.
+        int i = 1;
+        bool more = lookMax || minAt(i);
+        while (more && i <= lastIdx)
+            more = maxAt(i) && (i > lastIdx || minAt(i));
     } else {
         // Sample by sample: a symbol already read is one neutral sample, no edges inside it.
         int prev = S[0], cur = S[1];
