@@ -125,6 +125,67 @@ INSTANTIATE_TEST_SUITE_P(Symbols, CrispSlant,
                                     std::to_string(static_cast<int>(info.param.angle));
                          });
 
+// Down a column the search reads the same pixels whether the rows lie a fixed stride apart or anywhere
+// (each reached through its pointer), and follows the slant of bars turned a quarter more, by edge
+// matching (3 px modules) and by gradients (1 and 1.5 px).
+TEST(BarDirection, AlongAColumnWhateverTheRowStorage) {
+    for (const DirectionCase& c :
+         {DirectionCase{1, 20, 0}, DirectionCase{1.5f, 160, 0}, DirectionCase{3, 10, 0}}) {
+        SCOPED_TRACE(name(c));
+        zt::Placement p;
+        p.moduleSize = c.module;
+        p.quietZone = 10;
+        p.angle = c.angle + 90;
+        zt::Finish f;
+        f.noise = 0;
+        zt::Rendered r = zt::renderAlone(lt::symbol(BARCODE_CODE128, "BAR-DIRECTION-0123456789"), p, f, 4);
+        const int height = r.image.height, width = r.image.width;
+        // The same image with its rows stored in another order: the even rows from the front of the
+        // buffer, the odd ones from its back.
+        std::vector<int> slot(static_cast<size_t>(height));
+        for (int y = 0; y < height; ++y)
+            slot[static_cast<size_t>(y)] = (y % 2 == 0 ? y / 2 : height - 1 - y / 2);
+        std::vector<uint8_t> shuffled(r.image.pixels.size());
+        std::vector<uint8_t*> even = r.image.rowPointers(), scattered(even.size());
+        for (int y = 0; y < height; ++y) {
+            scattered[static_cast<size_t>(y)] =
+                shuffled.data() + static_cast<size_t>(slot[static_cast<size_t>(y)]) * width;
+            std::copy(even[static_cast<size_t>(y)], even[static_cast<size_t>(y)] + width,
+                      scattered[static_cast<size_t>(y)]);
+        }
+        TLine found[2];
+        bool second[2];
+        TLine secondBar[2];
+        std::vector<uint8_t*>* layouts[2] = {&even, &scattered};
+        for (int k = 0; k < 2; ++k) {
+            auto d = std::make_unique<T_L_Decoder>();
+            d->setTypeCode(0);
+            d->setScanStep(8);
+            d->InitBits(height, width, layouts[k]->data());
+            EXPECT_EQ(d->UniformRows, k == 0 ? 1 : 0);
+            const int col = width / 2, third = height / 3;
+            found[k] = d->searchbar(third, 2 * third, col, false, 20);
+            second[k] = d->HasSecondBar;
+            secondBar[k] = d->SecondBar;
+        }
+        ASSERT_NE(found[0].dx, static_cast<float>(height + width)) << "no bars found";
+        EXPECT_EQ(found[1].x, found[0].x);
+        EXPECT_EQ(found[1].y, found[0].y);
+        EXPECT_EQ(found[1].dx, found[0].dx);
+        EXPECT_EQ(found[1].dy, found[0].dy);
+        EXPECT_EQ(second[1], second[0]);
+        if (second[0]) {
+            EXPECT_EQ(secondBar[1].dx, secondBar[0].dx);
+            EXPECT_EQ(secondBar[1].dy, secondBar[0].dy);
+        }
+        const double a = (c.angle + 90) * kPi / 180;
+        const double cosine = std::fabs(found[0].dx * std::cos(a) - found[0].dy * std::sin(a)) /
+                              std::hypot(found[0].dx, found[0].dy);
+        EXPECT_GT(cosine, std::cos(kMaxError * kPi / 180))
+            << "direction " << found[0].dx << ", " << found[0].dy;
+    }
+}
+
 // The edge search of the bar search, checked against a sample-by-sample walk that keeps both steepest
 // steps and its state in one loop, along rows and along columns held three ways (rows a fixed stride
 // apart downward, upward, and rows in no order), over stretches that start and end anywhere, hold no
