@@ -81,7 +81,9 @@ bool T_L_Decoder::searchborders(int thr, int len) {
     BorderCount = EdgeCount = WeakCount = 0;
     PQ.PeakCount = 0;
     if (ScanLen < 3) return false;
-    PQ.addPeak(0, S[0]);
+    // The extremes are stored for grading only: no one reads them otherwise.
+    const bool graded = ParamQ != 0;
+    if (graded) PQ.addPeak(0, S[0]);
     int m = 50 * len; // the minimum swing: 10 grey levels (a second reading's follows the contrast)
     // Judged against the bars and spaces around it (the second reading of a line), a swing is strong
     // when it spans a share of the local envelope, and the least swing kept shrinks with the contrast.
@@ -114,7 +116,7 @@ bool T_L_Decoder::searchborders(int thr, int len) {
         constexpr bool localSwings = decltype(localKind)::value;
         int n = borderCount;
         if (n > kMaxBorders - 2) return false;
-        if (peakCount < kMaxPeaks) PQ.Peaks[peakCount++] = {i, cur};
+        if (graded && peakCount < kMaxPeaks) PQ.Peaks[peakCount++] = {i, cur};
         const int c = std::abs(high - low);
         const int strongLimit = localSwings ? localLimits(i) : thr;
         if (c < m) {
