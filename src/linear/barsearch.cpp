@@ -15,26 +15,10 @@ namespace {
 // be tried when the first fails: closer, the lines cross the same bars, and each try costs a line read.
 constexpr float kSecondAxisSine = 0.05f;
 
-// Pixel j of a row, of a column whose rows lie a fixed stride apart, and of a column through row pointers.
-struct RowPixels {
-    const uint8_t* row;
-    int operator()(int j) const { return row[j]; }
-};
-struct StridedColumn {
-    const uint8_t* top; // the column's pixel in row 0
-    std::ptrdiff_t stride;
-    int operator()(int j) const { return top[j * stride]; }
-};
-struct ColumnPixels {
-    uint8_t* const* image;
-    int col;
-    int operator()(int j) const { return image[j][col]; }
-};
-
-// The pixels around a line of the gradient search, by their place along the line (a) and across it (d:
-// -1, 0 or 1 for the lines either side and the line itself): image pixel (a, d) is at row l + d of a
-// row's column a, or at row a of column l + d. A row's three rows are held once; a column's rows are
-// a stride apart or reached through their pointers.
+// The pixels of a row or column l and of the lines either side of it, by their place along the line (a)
+// and across it (d: -1, 0 or 1): pixel (a, d) is at row l + d of a row's column a, or at row a of column
+// l + d. A row's rows are held once (the edge search, which reads the line alone, holds no others); a
+// column's rows are a stride apart or reached through their pointers.
 struct RowGrid {
     const uint8_t *before, *at, *after;
     const uint8_t* line(int d) const { return d < 0 ? before : d > 0 ? after : at; }
@@ -116,8 +100,9 @@ struct GradientSums {
 // extremes run as plain minimum and maximum: a reset leaves them equal, so no sample is below the one
 // and above the other. A row or an evenly spaced column is one pointer stepping, about a third fewer
 // instructions a pixel than one loop testing the kind and the line's axis at every pixel.
-template <class Pixels>
-int edgeItems(Pixels p, bool& firstRising, int beg, int end, It_Pos_Wid* items, int thr) {
+template <class Grid>
+int edgeItems(const Grid& line, bool& firstRising, int beg, int end, It_Pos_Wid* items, int thr) {
+    auto p = [&line](int j) { return line(j, 0); };
     int count = 0;
     int low = p(beg), high = low;
     int gPlus = 0, gPlusIdx = 0, gMinus = 0, gMinusIdx = 0;
@@ -220,11 +205,11 @@ int T_L_Decoder::binpos(bool& firstRising, int beg, int end, int line, It_Pos_Wi
     // The caller keeps the line and the stretch inside the image.
     int count;
     if (alongRow)
-        count = edgeItems(RowPixels{image[line]}, firstRising, beg, end, items, thr);
+        count = edgeItems(RowGrid{nullptr, image[line], nullptr}, firstRising, beg, end, items, thr);
     else if (UniformRows)
-        count = edgeItems(StridedColumn{image[0] + line, RowStride}, firstRising, beg, end, items, thr);
+        count = edgeItems(StridedColumnGrid{image[0] + line, RowStride}, firstRising, beg, end, items, thr);
     else
-        count = edgeItems(ColumnPixels{image, line}, firstRising, beg, end, items, thr);
+        count = edgeItems(ColumnGrid{image, line}, firstRising, beg, end, items, thr);
     if (count > 0) items[count - 1].Wid = end - items[count - 1].Pos;
     return count;
 }
