@@ -2,7 +2,10 @@
 // Sparse edges are matched with those of a parallel line; dense edges are oriented from pixel gradients.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <type_traits>
 
 #include "linear/decoder.h"
 
@@ -12,43 +15,115 @@ namespace {
 // be tried when the first fails: closer, the lines cross the same bars, and each try costs a line read.
 constexpr float kSecondAxisSine = 0.05f;
 
-} // namespace
+// The pixels of a row or column l and of the lines either side of it, by their place along the line (a)
+// and across it (d: -1, 0 or 1): pixel (a, d) is at row l + d of a row's column a, or at row a of column
+// l + d. A row's rows are held once (the edge search, which reads the line alone, holds no others); a
+// column's rows are a stride apart or reached through their pointers.
+struct RowGrid {
+    const uint8_t *before, *at, *after;
+    const uint8_t* line(int d) const { return d < 0 ? before : d > 0 ? after : at; }
+    int operator()(int a, int d) const { return line(d)[a]; }
+};
+struct StridedColumnGrid {
+    const uint8_t* top; // the line's pixel in row 0
+    std::ptrdiff_t stride;
+    int operator()(int a, int d) const { return top[a * stride + d]; }
+};
+struct ColumnGrid {
+    uint8_t* const* image;
+    int col;
+    int operator()(int a, int d) const { return image[a][col + d]; }
+};
 
-int T_L_Decoder::binpos(bool& firstRising, int beg, int end, int line, It_Pos_Wid* items, int thr,
-                        bool alongRow) {
-    // The caller keeps the line and the stretch inside the image.
-    const uint8_t* row = alongRow ? image[line] : nullptr;
-    auto p = [&](int j) -> int { return alongRow ? row[j] : image[j][line]; };
+// What the gradient search sums over the edges of the line and its two neighbours: per class of
+// gradient direction its count and summed components, and over the transitions the gradient along and
+// across the line with the pixels and windows taken in.
+struct GradientSums {
+    long count[4] = {}, sumX[4] = {}, sumY[4] = {};
+    long along = 0, across = 0, span = 0, windows = 0;
+
+    template <class Grid> void add(const Grid& p, const It_Pos_Wid* items, int m, int beg, int end) {
+        constexpr bool alongRow = std::is_same<Grid, RowGrid>::value;
+        for (int k = 0; k < m; ++k) {
+            // Line and stretch lie one pixel inside the image: every neighbour read is in it. The image's
+            // x and y steps are along and across the line on a row, across and along it on a column.
+            const int pos = items[k].Pos;
+            auto xy = [&](int dx, int dy) { return alongRow ? p(pos + dx, dy) : p(pos + dy, dx); };
+            const int here = xy(0, 0), right = xy(1, 0), below = xy(0, 1), belowRight = xy(1, 1);
+            const int g1 = belowRight - here;
+            const int g2 = right - below;
+            int gx, gy;
+            if (items[k].Wid == 1) {
+                gx = 3 * (g1 + g2);
+                gy = 3 * (g1 - g2);
+            } else {
+                gx = g1 + g2 + right - xy(-1, 0);
+                gy = g1 - g2 + below - xy(0, -1);
+            }
+            // A flat spot beside a sharp step says nothing of the direction: counted, such spots
+            // outnumbered the edges of the bars' own class and chose a class of stray gradients.
+            if (gx == 0 && gy == 0) continue;
+            if (gy < 0) {
+                gx = -gx;
+                gy = -gy;
+            }
+            const int cls = gx > 0 ? (gx >= gy ? 0 : 1) : (-gx < gy ? 2 : 3);
+            ++count[cls];
+            sumX[cls] += gx;
+            sumY[cls] += gy;
+
+            // The transition reaches halfway to the neighbouring edges (two pixels at the ends).
+            const int from = k > 0 ? std::max(beg, (items[k - 1].Pos + pos) / 2) : std::max(beg, pos - 2);
+            const int to =
+                k + 1 < m ? std::min(end, (pos + items[k + 1].Pos - 1) / 2) : std::min(end, pos + 1);
+            // Along the line the differences telescope to the two ends' pairs of pixels.
+            int ga = 0, gc = 0;
+            if (to >= from) ga = p(to + 1, 0) + p(to, 0) - p(from, 0) - p(from - 1, 0);
+            for (int j = from; j <= to; ++j)
+                gc += p(j, 1) - p(j, -1);
+            if (ga < 0 || (ga == 0 && gc < 0)) {
+                ga = -ga;
+                gc = -gc;
+            }
+            along += ga;
+            across += gc;
+            span += to - from + 1;
+            ++windows;
+        }
+    }
+};
+
+// The edges of pixels beg..end: an edge is placed at the steepest step of a swing once the levels have
+// moved more than thr from the swing's far extreme. Before the first edge the kind looked for follows
+// the steeper step seen; after it the kinds alternate, and each kind has a loop of its own that tracks
+// only the steepest step of its sign (the other is cleared at the next edge without being read). The
+// extremes run as plain minimum and maximum: a reset leaves them equal, so no sample is below the one
+// and above the other. A row or an evenly spaced column is one pointer stepping, about a third fewer
+// instructions a pixel than one loop testing the kind and the line's axis at every pixel.
+template <class Grid>
+int edgeItems(const Grid& line, bool& firstRising, int beg, int end, It_Pos_Wid* items, int thr) {
+    auto p = [&line](int j) { return line(j, 0); };
     int count = 0;
     int low = p(beg), high = low;
-    bool dark = false;
     int gPlus = 0, gPlusIdx = 0, gMinus = 0, gMinusIdx = 0;
-    auto append = [&](int pos, bool rising) {
-        // A stretch of dense stripes or noise ends the list when it is full.
-        if (count >= kMaxItems) return false;
-        if (count == 0)
-            firstRising = rising;
-        else
-            items[count - 1].Wid = pos - items[count - 1].Pos;
-        items[count++] = {pos, 0};
-        return true;
-    };
     int cur = low;
-    for (int j = beg + 1; j <= end; ++j) {
+    int j = beg + 1;
+    bool dark = false;
+    for (; j <= end; ++j) {
         const int prev = cur;
         cur = p(j);
         const int d = cur - prev;
-        if (prev < low)
-            low = prev;
-        else if (prev > high)
-            high = prev;
+        low = std::min(low, prev);
+        high = std::max(high, prev);
         if (dark && prev - low > thr && gPlus > 0) {
-            if (!append(gPlusIdx, true)) break;
+            firstRising = true;
+            items[count++] = {gPlusIdx, 0};
             dark = false;
             low = high;
             gPlus = gMinus = 0;
         } else if (!dark && high - prev > thr && gMinus < 0) {
-            if (!append(gMinusIdx, false)) break;
+            firstRising = false;
+            items[count++] = {gMinusIdx, 0};
             dark = true;
             high = low;
             gPlus = gMinus = 0;
@@ -60,8 +135,81 @@ int T_L_Decoder::binpos(bool& firstRising, int beg, int end, int line, It_Pos_Wi
             gMinus = d;
             gMinusIdx = j;
         }
-        if (count == 0) dark = gPlus > -gMinus;
+        if (count > 0) {
+            ++j;
+            break;
+        }
+        dark = gPlus > -gMinus;
     }
+    // A stretch of dense stripes or noise ends the list when it is full.
+    auto append = [&](int pos) {
+        if (count >= kMaxItems) return false;
+        items[count - 1].Wid = pos - items[count - 1].Pos;
+        items[count++] = {pos, 0};
+        return true;
+    };
+    while (count > 0 && j <= end) {
+        if (dark) {
+            for (; j <= end; ++j) {
+                const int prev = cur;
+                cur = p(j);
+                const int d = cur - prev;
+                low = std::min(low, prev);
+                high = std::max(high, prev);
+                if (prev - low > thr && gPlus > 0) {
+                    if (!append(gPlusIdx)) return count;
+                    dark = false;
+                    low = high;
+                    gPlus = 0;
+                    gMinus = std::min(d, 0);
+                    gMinusIdx = j;
+                    ++j;
+                    break;
+                }
+                if (d > gPlus) {
+                    gPlus = d;
+                    gPlusIdx = j;
+                }
+            }
+        } else {
+            for (; j <= end; ++j) {
+                const int prev = cur;
+                cur = p(j);
+                const int d = cur - prev;
+                low = std::min(low, prev);
+                high = std::max(high, prev);
+                if (high - prev > thr && gMinus < 0) {
+                    if (!append(gMinusIdx)) return count;
+                    dark = true;
+                    high = low;
+                    gMinus = 0;
+                    gPlus = std::max(d, 0);
+                    gPlusIdx = j;
+                    ++j;
+                    break;
+                }
+                if (d < gMinus) {
+                    gMinus = d;
+                    gMinusIdx = j;
+                }
+            }
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+int T_L_Decoder::binpos(bool& firstRising, int beg, int end, int line, It_Pos_Wid* items, int thr,
+                        bool alongRow) {
+    // The caller keeps the line and the stretch inside the image.
+    int count;
+    if (alongRow)
+        count = edgeItems(RowGrid{nullptr, image[line], nullptr}, firstRising, beg, end, items, thr);
+    else if (UniformRows)
+        count = edgeItems(StridedColumnGrid{image[0] + line, RowStride}, firstRising, beg, end, items, thr);
+    else
+        count = edgeItems(ColumnGrid{image, line}, firstRising, beg, end, items, thr);
     if (count > 0) items[count - 1].Wid = end - items[count - 1].Pos;
     return count;
 }
@@ -146,15 +294,13 @@ TLine T_L_Decoder::searchbar(int beg, int end, int line, bool alongRow, int thr)
 
     if (ItemsA[n - 1].Pos - ItemsA[0].Pos < 4 * n) {
         GradientLine = 1;
-        long count[4] = {}, sumX[4] = {}, sumY[4] = {};
         // Gradients summed over each edge's whole transition along the line, turned so that their
         // component along the line is positive: the rising and the falling edge of a bar then add up on
         // one axis, and the sum across the line is the edge's shift between the lines either side of it,
         // which a staircase of crisp pixels gives right where the gradient at one pixel is mostly a step
         // along the row.
-        long along = 0, across = 0, span = 0, windows = 0;
+        GradientSums sums;
         int lastCount = n;
-        auto pixel = [&](int a, int l) -> int { return alongRow ? image[l][a] : image[a][l]; };
         for (int o : {0, -1, 1}) {
             const int l = line + o;
             int m = n;
@@ -165,56 +311,17 @@ TLine T_L_Decoder::searchbar(int beg, int end, int line, bool alongRow, int thr)
                 lastCount = m;
                 if (m < 3) continue;
             }
-            for (int k = 0; k < m; ++k) {
-                // Line and stretch lie one pixel inside the image: every neighbour read is in it.
-                const int pos = ItemsA[k].Pos;
-                const int r = alongRow ? l : pos;
-                const int c = alongRow ? pos : l;
-                const uint8_t* above = image[r - 1];
-                const uint8_t* here = image[r];
-                const uint8_t* below = image[r + 1];
-                const int g1 = below[c + 1] - here[c];
-                const int g2 = here[c + 1] - below[c];
-                int gx, gy;
-                if (ItemsA[k].Wid == 1) {
-                    gx = 3 * (g1 + g2);
-                    gy = 3 * (g1 - g2);
-                } else {
-                    gx = g1 + g2 + here[c + 1] - here[c - 1];
-                    gy = g1 - g2 + below[c] - above[c];
-                }
-                // A flat spot beside a sharp step says nothing of the direction: counted, such spots
-                // outnumbered the edges of the bars' own class and chose a class of stray gradients.
-                if (gx == 0 && gy == 0) continue;
-                if (gy < 0) {
-                    gx = -gx;
-                    gy = -gy;
-                }
-                const int cls = gx > 0 ? (gx >= gy ? 0 : 1) : (-gx < gy ? 2 : 3);
-                ++count[cls];
-                sumX[cls] += gx;
-                sumY[cls] += gy;
-
-                // The transition reaches halfway to the neighbouring edges (two pixels at the ends).
-                const int from =
-                    k > 0 ? std::max(beg, (ItemsA[k - 1].Pos + pos) / 2) : std::max(beg, pos - 2);
-                const int to =
-                    k + 1 < m ? std::min(end, (pos + ItemsA[k + 1].Pos - 1) / 2) : std::min(end, pos + 1);
-                // Along the line the differences telescope to the two ends' pairs of pixels.
-                int ga = 0, gc = 0;
-                if (to >= from) ga = pixel(to + 1, l) + pixel(to, l) - pixel(from, l) - pixel(from - 1, l);
-                for (int j = from; j <= to; ++j)
-                    gc += pixel(j, l + 1) - pixel(j, l - 1);
-                if (ga < 0 || (ga == 0 && gc < 0)) {
-                    ga = -ga;
-                    gc = -gc;
-                }
-                along += ga;
-                across += gc;
-                span += to - from + 1;
-                ++windows;
-            }
+            if (alongRow)
+                sums.add(RowGrid{image[l - 1], image[l], image[l + 1]}, ItemsA, m, beg, end);
+            else if (UniformRows)
+                sums.add(StridedColumnGrid{image[0] + l, RowStride}, ItemsA, m, beg, end);
+            else
+                sums.add(ColumnGrid{image, l}, ItemsA, m, beg, end);
         }
+        const long* count = sums.count;
+        const long* sumX = sums.sumX;
+        const long* sumY = sums.sumY;
+        const long along = sums.along, across = sums.across, span = sums.span, windows = sums.windows;
         int best = 0;
         for (int c = 1; c < 4; ++c)
             if (count[c] > count[best]) best = c;

@@ -81,7 +81,9 @@ bool T_L_Decoder::searchborders(int thr, int len) {
     BorderCount = EdgeCount = WeakCount = 0;
     PQ.PeakCount = 0;
     if (ScanLen < 3) return false;
-    PQ.addPeak(0, S[0]);
+    // The extremes are stored for grading only: no one reads them otherwise.
+    const bool graded = ParamQ != 0;
+    if (graded) PQ.addPeak(0, S[0]);
     int m = 50 * len; // the minimum swing: 10 grey levels (a second reading's follows the contrast)
     // Judged against the bars and spaces around it (the second reading of a line), a swing is strong
     // when it spans a share of the local envelope, and the least swing kept shrinks with the contrast.
@@ -96,7 +98,6 @@ bool T_L_Decoder::searchborders(int thr, int len) {
 
     // Read once: the stores into the border table below could alias them for the compiler.
     const int scanLen = ScanLen;
-    const bool localSwings = LocalSwings != 0;
     slopeBits(S, scanLen, RiseBits, FallBits);
     // Initial trend: the pass looks first for a maximum when the profile starts by rising.
     bool lookMax = nextBit(RiseBits, 0) < nextBit(FallBits, 0);
@@ -107,13 +108,15 @@ bool T_L_Decoder::searchborders(int thr, int len) {
 
     // A swing ends at sample i (an extreme of level cur): its border, placed where the swing crosses its
     // middle level, joins the table, and a strong one the alternating edge list. The kind of extreme is
-    // a type (std::true_type: a maximum), so each kind's body is compiled without the other's tests.
-    // Answers false when the tables are full.
-    auto record = [&](auto maxKind, int i, int cur) __attribute__((always_inline)) {
+    // a type (std::true_type: a maximum), and so is whether the swings are judged locally (a second
+    // reading), so each body is compiled without the other's tests. Answers false when the tables are
+    // full.
+    auto record = [&](auto maxKind, auto localKind, int i, int cur) __attribute__((always_inline)) {
         constexpr bool atMax = decltype(maxKind)::value;
+        constexpr bool localSwings = decltype(localKind)::value;
         int n = borderCount;
         if (n > kMaxBorders - 2) return false;
-        if (peakCount < kMaxPeaks) PQ.Peaks[peakCount++] = {i, cur};
+        if (graded && peakCount < kMaxPeaks) PQ.Peaks[peakCount++] = {i, cur};
         const int c = std::abs(high - low);
         const int strongLimit = localSwings ? localLimits(i) : thr;
         if (c < m) {
@@ -214,48 +217,70 @@ bool T_L_Decoder::searchborders(int thr, int len) {
                 --i;
             return i;
         };
-        for (int i = 1; i <= lastIdx;) {
-            const int r = std::min(nextBit(lookMax ? FallBits : RiseBits, i), lastIdx);
-            if (lookMax) {
+        // Maxima and minima alternate: each pass of the loop takes one of each, the first pass entering
+        // at the kind the profile starts with, and neither step chooses its bits or its kind.
+        auto walk = [&](auto localKind) __attribute__((always_inline)) {
+            auto maxAt = [&](int& i) __attribute__((always_inline)) {
+                const int r = std::min(nextBit(FallBits, i), lastIdx);
                 high = S[r];
                 highIdx = firstOfLevel(r);
-                if (!record(std::true_type{}, r, high)) break;
-            } else {
+                i = r + 1;
+                return record(std::true_type{}, localKind, r, high);
+            };
+            auto minAt = [&](int& i) __attribute__((always_inline)) {
+                const int r = std::min(nextBit(RiseBits, i), lastIdx);
                 low = S[r];
                 lowIdx = firstOfLevel(r);
-                if (!record(std::false_type{}, r, low)) break;
-            }
-            i = r + 1;
-        }
+                i = r + 1;
+                return record(std::false_type{}, localKind, r, low);
+            };
+            // The profile holds at least three samples: the first step has a sample to look at.
+            int i = 1;
+            bool more = lookMax || minAt(i);
+            while (more && i <= lastIdx)
+                more = maxAt(i) && (i > lastIdx || minAt(i));
+        };
+        if (LocalSwings)
+            walk(std::true_type{});
+        else
+            walk(std::false_type{});
     } else {
         // Sample by sample: a symbol already read is one neutral sample, no edges inside it.
-        int prev = S[0], cur = S[1];
-        bool seenUnmarked = false, inMarked = false;
-        for (int i = 1; i <= lastIdx; ++i) {
-            int next;
-            if (Marked(ScanRow[i + 1], ScanCol[i + 1])) {
-                if (!seenUnmarked || inMarked) continue;
-                inMarked = true;
-                next = (low + high) / 2;
-            } else {
-                seenUnmarked = true;
-                inMarked = false;
-                next = S[i + 1];
+        auto walk = [&](auto localKind) {
+            int prev = S[0], cur = S[1];
+            bool seenUnmarked = false, inMarked = false;
+            for (int i = 1; i <= lastIdx; ++i) {
+                int next;
+                if (Marked(ScanRow[i + 1], ScanCol[i + 1])) {
+                    if (!seenUnmarked || inMarked) continue;
+                    inMarked = true;
+                    next = (low + high) / 2;
+                } else {
+                    seenUnmarked = true;
+                    inMarked = false;
+                    next = S[i + 1];
+                }
+                if (cur < low) {
+                    low = cur;
+                    lowIdx = i;
+                } else if (cur > high) {
+                    high = cur;
+                    highIdx = i;
+                }
+                const bool last = i == lastIdx;
+                if (lookMax ? ((prev <= cur && next < cur) || last) : ((cur <= prev && cur < next) || last)) {
+                    if (!(lookMax ? record(std::true_type{}, localKind, i, cur)
+                                  : record(std::false_type{}, localKind, i, cur)))
+                        break;
+                }
+                prev = cur;
+                cur = next;
             }
-            if (cur < low) {
-                low = cur;
-                lowIdx = i;
-            } else if (cur > high) {
-                high = cur;
-                highIdx = i;
-            }
-            const bool last = i == lastIdx;
-            if (lookMax ? ((prev <= cur && next < cur) || last) : ((cur <= prev && cur < next) || last)) {
-                if (!(lookMax ? record(std::true_type{}, i, cur) : record(std::false_type{}, i, cur))) break;
-            }
-            prev = cur;
-            cur = next;
-        }
+        };
+        if (LocalSwings)
+            walk(std::true_type{});
+        else
+            walk(std::false_type{});
     }
     BorderCount = borderCount;
     EdgeCount = edgeCount;

@@ -61,7 +61,7 @@ struct ParamQuality {
     int CandLine;
     int CandCorners[8];
 
-    IndexValue Peaks[kMaxPeaks]; // local extrema of the current profile, in profile order
+    IndexValue Peaks[kMaxPeaks]; // local extrema of the current profile, in profile order (graded only)
     int PeakCount;
     IndexValue ElemPeak[kMaxPeaks]; // per element: maximum of a space, minimum of a bar
     int ElemCount;

@@ -2,8 +2,10 @@
 // gradients, follows the bars' slant.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -122,5 +124,211 @@ INSTANTIATE_TEST_SUITE_P(Symbols, CrispSlant,
                                     "M" + std::to_string(static_cast<int>(info.param.module * 10)) + "A" +
                                     std::to_string(static_cast<int>(info.param.angle));
                          });
+
+// Down a column the search reads the same pixels whether the rows lie a fixed stride apart or anywhere
+// (each reached through its pointer), and follows the slant of bars turned a quarter more, by edge
+// matching (3 px modules) and by gradients (1 and 1.5 px).
+TEST(BarDirection, AlongAColumnWhateverTheRowStorage) {
+    for (const DirectionCase& c :
+         {DirectionCase{1, 20, 0}, DirectionCase{1.5f, 160, 0}, DirectionCase{3, 10, 0}}) {
+        SCOPED_TRACE(name(c));
+        zt::Placement p;
+        p.moduleSize = c.module;
+        p.quietZone = 10;
+        p.angle = c.angle + 90;
+        zt::Finish f;
+        f.noise = 0;
+        zt::Rendered r = zt::renderAlone(lt::symbol(BARCODE_CODE128, "BAR-DIRECTION-0123456789"), p, f, 4);
+        const int height = r.image.height, width = r.image.width;
+        // The same image with its rows stored in another order: the even rows from the front of the
+        // buffer, the odd ones from its back.
+        std::vector<int> slot(static_cast<size_t>(height));
+        for (int y = 0; y < height; ++y)
+            slot[static_cast<size_t>(y)] = (y % 2 == 0 ? y / 2 : height - 1 - y / 2);
+        std::vector<uint8_t> shuffled(r.image.pixels.size());
+        std::vector<uint8_t*> even = r.image.rowPointers(), scattered(even.size());
+        for (int y = 0; y < height; ++y) {
+            scattered[static_cast<size_t>(y)] =
+                shuffled.data() + static_cast<size_t>(slot[static_cast<size_t>(y)]) * width;
+            std::copy(even[static_cast<size_t>(y)], even[static_cast<size_t>(y)] + width,
+                      scattered[static_cast<size_t>(y)]);
+        }
+        TLine found[2];
+        bool second[2];
+        TLine secondBar[2];
+        std::vector<uint8_t*>* layouts[2] = {&even, &scattered};
+        for (int k = 0; k < 2; ++k) {
+            auto d = std::make_unique<T_L_Decoder>();
+            d->setTypeCode(0);
+            d->setScanStep(8);
+            d->InitBits(height, width, layouts[k]->data());
+            EXPECT_EQ(d->UniformRows, k == 0 ? 1 : 0);
+            const int col = width / 2, third = height / 3;
+            found[k] = d->searchbar(third, 2 * third, col, false, 20);
+            second[k] = d->HasSecondBar;
+            secondBar[k] = d->SecondBar;
+        }
+        ASSERT_NE(found[0].dx, static_cast<float>(height + width)) << "no bars found";
+        EXPECT_EQ(found[1].x, found[0].x);
+        EXPECT_EQ(found[1].y, found[0].y);
+        EXPECT_EQ(found[1].dx, found[0].dx);
+        EXPECT_EQ(found[1].dy, found[0].dy);
+        EXPECT_EQ(second[1], second[0]);
+        if (second[0]) {
+            EXPECT_EQ(secondBar[1].dx, secondBar[0].dx);
+            EXPECT_EQ(secondBar[1].dy, secondBar[0].dy);
+        }
+        const double a = (c.angle + 90) * kPi / 180;
+        const double cosine = std::fabs(found[0].dx * std::cos(a) - found[0].dy * std::sin(a)) /
+                              std::hypot(found[0].dx, found[0].dy);
+        EXPECT_GT(cosine, std::cos(kMaxError * kPi / 180))
+            << "direction " << found[0].dx << ", " << found[0].dy;
+    }
+}
+
+// The edge search of the bar search, checked against a sample-by-sample walk that keeps both steepest
+// steps and its state in one loop, along rows and along columns held three ways (rows a fixed stride
+// apart downward, upward, and rows in no order), over stretches that start and end anywhere, hold no
+// edge, an edge at their last pixel, or more edges than the list takes.
+struct PlainEdges {
+    std::vector<It_Pos_Wid> items;
+    bool firstRising = false;
+};
+
+PlainEdges plainEdges(const std::vector<int>& v, int beg, int end, int thr) {
+    PlainEdges out;
+    int low = v[beg], high = low, cur = low;
+    bool dark = false;
+    int gPlus = 0, gPlusIdx = 0, gMinus = 0, gMinusIdx = 0;
+    auto append = [&](int pos, bool rising) {
+        if (static_cast<int>(out.items.size()) >= kMaxItems) return false;
+        if (out.items.empty())
+            out.firstRising = rising;
+        else
+            out.items.back().Wid = pos - out.items.back().Pos;
+        out.items.push_back({pos, 0});
+        return true;
+    };
+    for (int j = beg + 1; j <= end; ++j) {
+        const int prev = cur;
+        cur = v[j];
+        const int d = cur - prev;
+        if (prev < low)
+            low = prev;
+        else if (prev > high)
+            high = prev;
+        if (dark && prev - low > thr && gPlus > 0) {
+            if (!append(gPlusIdx, true)) break;
+            dark = false;
+            low = high;
+            gPlus = gMinus = 0;
+        } else if (!dark && high - prev > thr && gMinus < 0) {
+            if (!append(gMinusIdx, false)) break;
+            dark = true;
+            high = low;
+            gPlus = gMinus = 0;
+        }
+        if (d > gPlus) {
+            gPlus = d;
+            gPlusIdx = j;
+        } else if (d < gMinus) {
+            gMinus = d;
+            gMinusIdx = j;
+        }
+        if (out.items.empty()) dark = gPlus > -gMinus;
+    }
+    if (!out.items.empty()) out.items.back().Wid = end - out.items.back().Pos;
+    return out;
+}
+
+TEST(BarSearchEdges, MatchTheSampleBySampleWalk) {
+    constexpr int kLength = 1400; // room for more than kMaxItems edges of one-pixel stripes
+    std::mt19937 random(17);
+    // Profiles: stripes of random widths at random levels, noise, one-pixel stripes (a full list), a
+    // flat stretch with one step at its end, and a ramp with no swing over the threshold.
+    std::vector<std::vector<int>> profiles;
+    for (int k = 0; k < 6; ++k) {
+        std::vector<int> v;
+        bool ink = k % 2 == 0;
+        while (static_cast<int>(v.size()) < kLength) {
+            const int width = 1 + static_cast<int>(random() % 7);
+            const int level =
+                ink ? 20 + static_cast<int>(random() % 90) : 130 + static_cast<int>(random() % 120);
+            for (int w = 0; w < width; ++w)
+                v.push_back(std::clamp(level + static_cast<int>(random() % 21) - 10, 0, 255));
+            ink = !ink;
+        }
+        v.resize(kLength);
+        profiles.push_back(v);
+    }
+    std::vector<int> noise(kLength), stripes(kLength), step(kLength, 200), ramp(kLength);
+    for (int i = 0; i < kLength; ++i) {
+        noise[i] = static_cast<int>(random() % 256);
+        stripes[i] = i % 2 ? 240 : 15;
+        ramp[i] = 100 + i % 9;
+    }
+    step.back() = 20;
+    for (const auto& v : {noise, stripes, step, ramp})
+        profiles.push_back(v);
+
+    const int other = 5; // the profile's line among the image's lines
+    const std::pair<int, int> stretches[] = {
+        {1, kLength - 2}, {0, kLength - 1}, {37, 38}, {500, 517}, {kLength - 40, kLength - 1}};
+    for (size_t k = 0; k < profiles.size(); ++k) {
+        const std::vector<int>& v = profiles[k];
+        // A row image (the profile along row `other`) and a column image (down column `other`), the
+        // other pixels mid grey.
+        std::vector<uint8_t> wide(static_cast<size_t>(kLength) * 9, 128),
+            tall(static_cast<size_t>(kLength) * 9, 128);
+        for (int i = 0; i < kLength; ++i) {
+            wide[static_cast<size_t>(other) * kLength + i] = static_cast<uint8_t>(v[i]);
+            tall[static_cast<size_t>(i) * 9 + other] = static_cast<uint8_t>(v[i]);
+        }
+        std::vector<uint8_t*> rowPointers(9);
+        for (int r = 0; r < 9; ++r)
+            rowPointers[r] = wide.data() + static_cast<size_t>(r) * kLength;
+        // The column image's rows downward, upward (a negative stride) and shuffled (no stride): its
+        // column reads the same profile whichever way its rows are stored.
+        std::vector<uint8_t> upward(tall.size()), shuffled(tall.size());
+        std::vector<uint8_t*> down(kLength), up(kLength), mixed(kLength);
+        for (int r = 0; r < kLength; ++r) {
+            down[r] = tall.data() + static_cast<size_t>(r) * 9;
+            up[r] = upward.data() + static_cast<size_t>(kLength - 1 - r) * 9;
+            mixed[r] = shuffled.data() + static_cast<size_t>((r * 3) % kLength) * 9; // 3 is prime to kLength
+            std::copy(down[r], down[r] + 9, up[r]);
+            std::copy(down[r], down[r] + 9, mixed[r]);
+        }
+        struct Layout {
+            const char* name;
+            std::vector<uint8_t*>* rows;
+            bool alongRow;
+        } layouts[] = {{"row", &rowPointers, true},
+                       {"column", &down, false},
+                       {"upward column", &up, false},
+                       {"shuffled column", &mixed, false}};
+        for (const Layout& layout : layouts) {
+            auto d = std::make_unique<T_L_Decoder>();
+            const int height = layout.alongRow ? 9 : kLength, width = layout.alongRow ? kLength : 9;
+            d->InitBits(height, width, layout.rows->data());
+            for (const auto& [beg, end] : stretches)
+                for (int thr : {5, 20, 60}) {
+                    SCOPED_TRACE(std::string(layout.name) + " profile " + std::to_string(k) + " stretch " +
+                                 std::to_string(beg) + ".." + std::to_string(end) + " thr " +
+                                 std::to_string(thr));
+                    const PlainEdges want = plainEdges(v, beg, end, thr);
+                    bool firstRising = !want.firstRising;
+                    const int n = d->binpos(firstRising, beg, end, other, d->ItemsA, thr, layout.alongRow);
+                    ASSERT_EQ(n, static_cast<int>(want.items.size()));
+                    for (int i = 0; i < n; ++i) {
+                        EXPECT_EQ(d->ItemsA[i].Pos, want.items[i].Pos) << "edge " << i;
+                        EXPECT_EQ(d->ItemsA[i].Wid, want.items[i].Wid) << "edge " << i;
+                    }
+                    if (n > 0) {
+                        EXPECT_EQ(firstRising, want.firstRising);
+                    }
+                }
+        }
+    }
+}
 
 } // namespace

@@ -107,7 +107,25 @@ TEST(LinearProfileWalk, EdgeSearchVisitsTheExtremesOfASampleWalk) {
                 // With no swing strong the walk runs to the profile's end; with strong swings it may end
                 // early, when the edge list is full.
                 for (int thr : {1 << 30, 10 * 1 * 20}) {
-                    d.searchborders(thr, 1);
+                    // Ungraded, the walk keeps no extremes and lays the same borders and edges.
+                    d.setParamQ(0);
+                    const bool ungradedFound = d.searchborders(thr, 1);
+                    EXPECT_EQ(d.PQ.PeakCount, 0);
+                    const std::vector<TBorder> ungraded(d.Borders, d.Borders + d.BorderCount);
+                    const std::vector<int> ungradedEdges(d.EdgeList, d.EdgeList + d.EdgeCount);
+                    const int ungradedWeak = d.WeakCount;
+                    d.setParamQ(1);
+                    EXPECT_EQ(d.searchborders(thr, 1), ungradedFound);
+                    ASSERT_EQ(d.BorderCount, static_cast<int>(ungraded.size()));
+                    for (int k = 0; k < d.BorderCount; ++k) {
+                        const TBorder& a = d.Borders[k];
+                        const TBorder& u = ungraded[static_cast<size_t>(k)];
+                        EXPECT_TRUE(a.Pos == u.Pos && a.Contrast == u.Contrast && a.Rank == u.Rank &&
+                                    a.Strong == u.Strong)
+                            << "border " << k;
+                    }
+                    EXPECT_EQ(std::vector<int>(d.EdgeList, d.EdgeList + d.EdgeCount), ungradedEdges);
+                    EXPECT_EQ(d.WeakCount, ungradedWeak);
                     std::vector<std::pair<int, int>> found;
                     for (int k = 0; k < d.PQ.PeakCount; ++k)
                         found.emplace_back(d.PQ.Peaks[k].index, d.PQ.Peaks[k].value);
