@@ -272,7 +272,7 @@ TEST_P(Pdf417EdgeList, LanesGiveEachLineItsOwnList) {
         for (const int size : {16 * n, n / 2, n}) {
             for (const bool whole : {true, false}) {
                 const int lines = 1 + (n + size) % TBarLanes_PDF417::Lanes;
-                TBarLanes_PDF417 lanes(size + n);
+                TBarLanes_PDF417 lanes(n);
                 const std::vector<std::vector<int>> drawn = DrawLanes(c.profile, lines, n, rng, lanes);
                 ASSERT_NO_FATAL_FAILURE(ExpectLanesGiveEachLineItsOwnList(
                     lanes, drawn, n, whole, size, c.level,
