@@ -77,8 +77,10 @@ class TBarCols_PDF417 {
 class TBarLanes_PDF417 {
   public:
     static constexpr int Lanes = 8;
-    explicit TBarLanes_PDF417(int size);
-    // Where a lane's line is sampled to (as many samples as a scan line holds).
+    // For lines of up to `longest` samples.
+    explicit TBarLanes_PDF417(int longest);
+    int Longest() const { return static_cast<int>(Stride); }
+    // Where a lane's line is sampled to (up to Longest() samples).
     int* Samples(int lane) { return SampleBuffer.get() + static_cast<size_t>(lane) * Stride; }
     const int* Samples(int lane) const { return SampleBuffer.get() + static_cast<size_t>(lane) * Stride; }
     // Finds the edges of the lines in lanes 0 .. lines - 1, each n samples long, as `bars` (with its

@@ -49,8 +49,9 @@ T_Embeded_Decoder_PDF417::T_Embeded_Decoder_PDF417(int a, int b) : T_Rows(a, b) 
     CopyOptions(Options, DefaultMode);
     BarCols.reset(new TBarCols_PDF417(Size));
     BackCols.reset(new TBarCols_PDF417(Size));
-    Lanes.reset(new TBarLanes_PDF417(Size));
-    BetweenLanes.reset(new TBarLanes_PDF417(Size));
+    // The finder's whole lines: an image of at most Size - 1 pixels and ScanMargin samples beyond each end.
+    Lanes.reset(new TBarLanes_PDF417(Size - 1 + 2 * ScanMargin));
+    BetweenLanes.reset(new TBarLanes_PDF417(Size - 1 + 2 * ScanMargin));
     GradeCalc.reset(new T_Calc_Grade(&CurrentGrade, BarCols.get()));
     ResultCode = -1;
     SampleMode = 0;

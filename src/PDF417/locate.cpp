@@ -388,9 +388,10 @@ PDF_WIDE void WalkLanes(const int* interleaved, const int* samples, size_t strid
 
 } // namespace
 
-TBarLanes_PDF417::TBarLanes_PDF417(int size) {
-    // A scan line holds up to 2 (size + 5) samples, its list as many edges and the two end sentinels.
-    Stride = 2 * (static_cast<size_t>(std::max(size, 0)) + 5) + 2;
+TBarLanes_PDF417::TBarLanes_PDF417(int longest) {
+    // A lane holds a line's samples, their interleaved copy and its edges, at most one per sample (the
+    // end sentinels are only written to the list a lane's edges are taken to).
+    Stride = static_cast<size_t>(std::max(longest, 0));
     SampleBuffer.reset(new int[Lanes * Stride]());
     Interleaved.reset(new int[Lanes * Stride]());
     EdgeBuffer.reset(new int[Lanes * Stride]());
@@ -620,7 +621,7 @@ void T_Embeded_Decoder_PDF417::PDFFindCorners_MT(bool backwardToo) {
         int count, length;
     };
     Group coarseGroup = {Lanes.get(), {}, 0, 0}, betweenGroup = {BetweenLanes.get(), {}, 0, 0};
-    const bool useLanes = HasWideVectors();
+    const bool useLanes = HasWideVectors() && whole <= Lanes->Longest();
     // Line j's lane in `group`, found with the next lines of its run: every stride-th line up to `last`.
     auto laneOf = [&](Group& group, int j, int stride, int last) {
         for (int t = 0; t < group.count; ++t)

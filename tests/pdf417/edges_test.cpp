@@ -220,6 +220,46 @@ TEST_P(Pdf417EdgeList, BackwardListIsTheForwardOneReversedAndCut) {
     }
 }
 
+// Draws `lines` lines of n samples into the lanes, each opened by a white run of a different length so
+// that the lanes start late and some (on short lines) never see an edge.
+std::vector<std::vector<int>> DrawLanes(Profile profile, int lines, int n, std::mt19937& rng,
+                                        TBarLanes_PDF417& lanes) {
+    std::vector<std::vector<int>> drawn;
+    for (int l = 0; l < lines; ++l) {
+        std::vector<int> s = Draw(profile, n, rng);
+        std::fill(s.begin(), s.begin() + std::min(n, 3 * l), 255);
+        std::copy(s.begin(), s.end(), lanes.Samples(l));
+        drawn.push_back(s);
+    }
+    return drawn;
+}
+
+// Finds the edges of the drawn lines in the lanes and checks that each lane gives its line the list,
+// last rise and widest bar that GetAlternedBarsY gives it alone (an edge list made for an image of
+// `size` at `level`).
+void ExpectLanesGiveEachLineItsOwnList(TBarLanes_PDF417& lanes, const std::vector<std::vector<int>>& drawn,
+                                       int n, bool whole, int size, int level, const std::string& where) {
+    const int lines = static_cast<int>(drawn.size());
+    TBarCols_PDF417 alone(size), taken(size);
+    alone.SetLevel(level);
+    lanes.Find(lines, n, whole, alone);
+    ASSERT_EQ(lanes.Length(), n) << where;
+    for (int l = 0; l < lines; ++l) {
+        alone.Clear();
+        alone.GetAlternedBarsY(drawn[static_cast<size_t>(l)].data(), n, whole);
+        lanes.Take(l, taken);
+        const std::string at = where + (whole ? ", whole" : "") + ", lane " + std::to_string(l);
+        ASSERT_EQ(taken.WholeCount, alone.WholeCount) << at;
+        ASSERT_EQ(taken.EdgeCount, alone.EdgeCount) << at;
+        const std::vector<int> expected(alone.Edges.get(), alone.Edges.get() + alone.WholeCount + 2);
+        const std::vector<int> got(taken.Edges.get(), taken.Edges.get() + taken.WholeCount + 2);
+        ASSERT_EQ(got, expected) << at;
+        ASSERT_EQ(taken.FinalRise, alone.FinalRise) << at;
+        ASSERT_EQ(taken.MaxWidth(), alone.MaxWidth()) << at;
+        ASSERT_EQ(taken.WholeLineMaxWidth(), alone.WholeLineMaxWidth()) << at;
+    }
+}
+
 // Eight lines walked together in the lanes give each line the list, last rise and widest bar that it
 // gives alone, also when lanes start late (a white run of a different length opens each line), when
 // fewer than eight lines fill the lanes, at lengths around the vector width, and with lists cut at
@@ -232,35 +272,34 @@ TEST_P(Pdf417EdgeList, LanesGiveEachLineItsOwnList) {
         for (const int size : {16 * n, n / 2, n}) {
             for (const bool whole : {true, false}) {
                 const int lines = 1 + (n + size) % TBarLanes_PDF417::Lanes;
-                TBarCols_PDF417 alone(size), taken(size);
-                alone.SetLevel(c.level);
-                TBarLanes_PDF417 lanes(size + n);
-                std::vector<std::vector<int>> drawn;
-                for (int l = 0; l < lines; ++l) {
-                    std::vector<int> s = Draw(c.profile, n, rng);
-                    std::fill(s.begin(), s.begin() + std::min(n, 3 * l), 255);
-                    std::copy(s.begin(), s.end(), lanes.Samples(l));
-                    drawn.push_back(s);
-                }
-                lanes.Find(lines, n, whole, alone);
-                ASSERT_EQ(lanes.Length(), n);
-                for (int l = 0; l < lines; ++l) {
-                    alone.Clear();
-                    alone.GetAlternedBarsY(drawn[static_cast<size_t>(l)].data(), n, whole);
-                    lanes.Take(l, taken);
-                    const std::string at = std::to_string(n) + " samples, size " + std::to_string(size) +
-                                           (whole ? ", whole" : "") + ", lane " + std::to_string(l);
-                    ASSERT_EQ(taken.WholeCount, alone.WholeCount) << at;
-                    ASSERT_EQ(taken.EdgeCount, alone.EdgeCount) << at;
-                    const std::vector<int> expected(alone.Edges.get(),
-                                                    alone.Edges.get() + alone.WholeCount + 2);
-                    const std::vector<int> got(taken.Edges.get(), taken.Edges.get() + taken.WholeCount + 2);
-                    ASSERT_EQ(got, expected) << at;
-                    ASSERT_EQ(taken.FinalRise, alone.FinalRise) << at;
-                    ASSERT_EQ(taken.MaxWidth(), alone.MaxWidth()) << at;
-                    ASSERT_EQ(taken.WholeLineMaxWidth(), alone.WholeLineMaxWidth()) << at;
-                }
+                TBarLanes_PDF417 lanes(n);
+                const std::vector<std::vector<int>> drawn = DrawLanes(c.profile, lines, n, rng, lanes);
+                ASSERT_NO_FATAL_FAILURE(ExpectLanesGiveEachLineItsOwnList(
+                    lanes, drawn, n, whole, size, c.level,
+                    std::to_string(n) + " samples, size " + std::to_string(size)));
             }
+        }
+    }
+}
+
+// The engine keeps its lanes from one group of lines to the next: a Find after one with longer lines in
+// every lane, many edges, wide bars and last rises leaves nothing of it in the next group's lists, last
+// rises and widest bars, nor in the lanes that group leaves empty or that see no edge.
+TEST_P(Pdf417EdgeList, LanesKeepNothingOfTheGroupBefore) {
+    if (!HasWideVectors()) GTEST_SKIP() << "the lanes need AVX2";
+    const EdgeCase& c = GetParam();
+    std::mt19937 rng(1357);
+    constexpr int Longest = 300;
+    TBarLanes_PDF417 lanes(Longest);
+    for (int n = 1; n <= 60; n += 3) {
+        const std::string where = std::to_string(n) + " samples after " + std::to_string(Longest);
+        ASSERT_NO_FATAL_FAILURE(ExpectLanesGiveEachLineItsOwnList(
+            lanes, DrawLanes(c.profile, TBarLanes_PDF417::Lanes, Longest, rng, lanes), Longest, true,
+            16 * Longest, c.level, std::to_string(Longest) + " samples"));
+        for (const bool whole : {true, false}) {
+            const int lines = 1 + n % TBarLanes_PDF417::Lanes;
+            ASSERT_NO_FATAL_FAILURE(ExpectLanesGiveEachLineItsOwnList(
+                lanes, DrawLanes(c.profile, lines, n, rng, lanes), n, whole, n / 2, c.level, where));
         }
     }
 }
