@@ -125,11 +125,12 @@ class T_AZ_Options {
     int CountCornersOfContur[G_Length] = {};
     TAztecOnly Corner[G_Length][8];
     int RingFlags[G_Length] = {};
-    T_MGSN<200, 3> Mgsn;
     T_Line_ABC Line[G_Length][4];
     AZParseMap TextMap;
     T_xFloat_Point MK[MKSide][MKSide];
-    bool MKWritten = true; // MK holds positions a decode placed (or has never been cleared)
+    // MK holds positions a decode placed within this many modules of the centre (the whole table
+    // before its first clearing); -1 when the table is clear.
+    int MKReach = MKHalf;
 
     T_AZ_Options(int maxRows, int maxCols);
 
@@ -190,6 +191,7 @@ class T_AZ_Options {
     T_xFloat_Point CalcFloat(int x, int y) const;
     T_int_Point CalcInt(int x, int y) const;
     bool GetRealPixel(int x, int y) const;
+    void ClearModuleTable();
     void RecalcCoordinates();
     void RecalcCoordinate(int y, int x, RecalcDirect dir, bool first);
     void RecalcSquare(int y0, int x0, int y1, int x1);

@@ -65,13 +65,9 @@ void T_AZ_Options::InitBits(int rows, int cols, unsigned char** lines) {
 void T_AZ_Options::Init() {
     CompactFound = FullFound = 0;
     RingsMeasured = false;
-    // Most decodes place no module: the table (24,025 points) is cleared only after one that did.
-    if (MKWritten) {
-        for (auto& row : MK)
-            for (auto& p : row)
-                p = T_xFloat_Point(-1000, -1000);
-        MKWritten = false;
-    }
+    // Most decodes place no module, and one that did placed them within its symbol's reach: only that
+    // square of the table (24,025 points) is cleared.
+    ClearModuleTable();
     AZ_Info = ::AZ_Info{};
     ImageInfo = TAZ_ImageInfo{};
     ImageInfo.Found = 0;

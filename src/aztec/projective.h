@@ -42,36 +42,42 @@ class T_Proector {
     }
 };
 
-// Least squares by modified Gram-Schmidt on the augmented matrix A (n rows, m columns, row stride ld;
-// the last column is the right-hand side). X[0..m-2] receive the solution.
-bool MGSN_X(xFloat* A, xFloat* X, xFloat* R, xFloat* Q, int ld, int n, int m);
-
-template <int Rows_, int Cols_> class T_MGSN {
-  public:
-    xFloat X[Cols_];
-    xFloat R[Cols_][Cols_];
-    xFloat Q[Rows_][Cols_];
-    xFloat Rows[Rows_][Cols_];
-    int RowCount = 0;
-    int ColCount = 0;
-
-    bool Clear(int cols) {
-        RowCount = 0;
-        if (cols > Cols_) return false;
-        ColCount = cols;
-        return true;
+// The least-squares line w = slope * u + constant through n points, `at(i, u, w)` giving point i: modified
+// Gram-Schmidt on the rows (u, 1, w), taken as two passes over the points that keep only the sums (the
+// reduced rows are never needed again), each sum over the points in order and each step rounded to
+// float as the row-by-row form rounds it, so the line is the same to the last bit. False when the
+// points leave the system singular (none, or all with one u).
+template <typename PointAt> bool FitLine(int n, PointAt at, xFloat& slope, xFloat& constant) {
+    if (n <= 0) return false;
+    float s0 = 0, t01 = 0, t02 = 0;
+    for (int i = 0; i < n; ++i) {
+        int u = 0;
+        int w = 0;
+        at(i, u, w);
+        const float a0 = static_cast<float>(u);
+        s0 += a0 * a0;
+        t01 += a0; // the constant column is 1
+        t02 += static_cast<float>(w) * a0;
     }
-    bool Add(const xFloat* row) {
-        if (RowCount >= Rows_) return false;
-        for (int k = 0; k < ColCount; ++k)
-            Rows[RowCount][k] = row[k];
-        ++RowCount;
-        return true;
+    if (!(s0 > 0)) return false;
+    const float r1 = t01 / s0;
+    const float r2 = t02 / s0;
+    float s1 = 0, t12 = 0;
+    for (int i = 0; i < n; ++i) {
+        int u = 0;
+        int w = 0;
+        at(i, u, w);
+        const float a0 = static_cast<float>(u);
+        const float a1 = 1.0f - r1 * a0;
+        const float a2 = static_cast<float>(w) - r2 * a0;
+        s1 += a1 * a1;
+        t12 += a2 * a1;
     }
-    bool MGSN() {
-        if (RowCount == 0) return false;
-        return MGSN_X(&Rows[0][0], X, &R[0][0], &Q[0][0], Cols_, RowCount, ColCount);
-    }
-};
+    if (!(s1 > 0)) return false;
+    const float x1 = t12 / s1;
+    slope = r2 - r1 * x1;
+    constant = x1;
+    return true;
+}
 
 } // namespace az

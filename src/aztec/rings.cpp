@@ -34,6 +34,8 @@ constexpr int neighbourSearch = 127;  // rays searched each way for a different 
 constexpr int shortSide = 199;        // corner pairs at most this many rays apart bound a side directly
 constexpr int wrapSide = 311;         // at least this many apart: the side wraps past ray 511
 constexpr int cornerMargin = 11;      // rays left out next to each corner when a side is refitted
+// Rays a side is fitted over at most, from its first: a side that wraps past ray 511 may span 201.
+constexpr int maxSidePoints = 200;
 constexpr float steepSlope = 1000000; // slope standing for a vertical (or horizontal) side
 constexpr int sideTolerancePct = 30;  // ring sides may differ by 30 % and still form a square
 constexpr int squareFlag = 1 << 16;
@@ -450,17 +452,16 @@ bool T_AZ_Options::FitSide(int k, int j, int s, int e, bool bothForms, int margi
     for (int form = 0; form < 2; ++form) {
         const bool yOfX = form == 0;
         if (!bothForms && yOfX != shallow) continue;
-        Mgsn.Clear(3);
-        for (int r = first; r < last; ++r) {
-            const T_int_Point& p = ring[RayMod(r)].Point;
-            const xFloat row[3] = {yOfX ? p.x : p.y, 1, yOfX ? p.y : p.x};
-            Mgsn.Add(row);
-        }
-        if (!Mgsn.MGSN()) continue;
+        auto at = [&](int i, int& u, int& w) {
+            const T_int_Point& p = ring[RayMod(first + i)].Point;
+            u = yOfX ? p.x : p.y;
+            w = yOfX ? p.y : p.x;
+        };
+        const int points = std::min(last - first, maxSidePoints);
         if (yOfX) {
-            slopeA = Mgsn.X[0], constB = Mgsn.X[1], fitYX = true;
-        } else {
-            slopeC = Mgsn.X[0], constD = Mgsn.X[1], fitXY = true;
+            if (FitLine(points, at, slopeA, constB)) fitYX = true;
+        } else if (FitLine(points, at, slopeC, constD)) {
+            fitXY = true;
         }
     }
     T_Line_ABC& line = Line[k][j];
