@@ -108,18 +108,29 @@ bool SamePixel(const T_int_Point& a, const T_int_Point& b) {
 
 // The first step from t on, before `end`, at which the ray leaves pixels of `colour`: long stretches
 // of one colour are walked with few values live and the direction's signs fixed, so that the step
-// stays in registers and its division is a shift.
-template <int signX, int signY>
-int Walk(const unsigned char* centre, ptrdiff_t stride, int dx, int dy, int t, int end,
-         unsigned char colour) {
-    for (; t < end; ++t) {
-        const int x = signX * static_cast<int>(static_cast<unsigned>(t * dx) / raysPerOctant);
-        const int y = signY * static_cast<int>(static_cast<unsigned>(t * dy) / raysPerOctant);
-        if (centre[y * stride + x] != colour) break;
+// stays in registers and its division is a shift. Every ray has one axis along which it advances a
+// whole pixel a step (its direction there is 64): along that axis the walk is a pointer step, and only
+// the other axis (direction `minor`) is worked out from t.
+template <int signX, int signY, bool xMajor>
+int Walk(const unsigned char* centre, ptrdiff_t stride, int minor, int t, int end, unsigned char colour) {
+    const ptrdiff_t majorStep = xMajor ? signX : signY * stride;
+    const ptrdiff_t minorStep = xMajor ? signY * stride : signX;
+    const unsigned char* p = centre + t * majorStep;
+    for (; t < end; ++t, p += majorStep) {
+        const auto m = static_cast<ptrdiff_t>(static_cast<unsigned>(t * minor) / raysPerOctant);
+        if (p[m * minorStep] != colour) break;
     }
     return t;
 }
-using WalkSame = int (*)(const unsigned char*, ptrdiff_t, int, int, int, int, unsigned char);
+using WalkSame = int (*)(const unsigned char*, ptrdiff_t, int, int, int, unsigned char);
+
+// The walk for a direction: signs of x and y, and which axis advances a pixel a step.
+WalkSame WalkFor(int dx, int dy) {
+    static constexpr WalkSame walks[2][2][2] = {
+        {{&Walk<-1, -1, false>, &Walk<-1, -1, true>}, {&Walk<-1, 1, false>, &Walk<-1, 1, true>}},
+        {{&Walk<1, -1, false>, &Walk<1, -1, true>}, {&Walk<1, 1, false>, &Walk<1, 1, true>}}};
+    return walks[dx < 0 ? 0 : 1][dy < 0 ? 0 : 1][std::abs(dx) == raysPerOctant ? 1 : 0];
+}
 
 // The step at which ray r + 1 first meets another pixel than ray r (both from the same centre): before
 // it the two rays walk the same pixels. The step is below 65 for every pair.
@@ -183,8 +194,7 @@ __attribute__((always_inline)) inline int T_AZ_Options::RayEdges(const T_int_Poi
     int dx = 0;
     int dy = 0;
     RayDirection(r, dx, dy);
-    const WalkSame walk =
-        dx < 0 ? (dy < 0 ? &Walk<-1, -1> : &Walk<-1, 1>) : (dy < 0 ? &Walk<1, -1> : &Walk<1, 1>);
+    const WalkSame walk = WalkFor(dx, dy);
     // t * d / 64 truncated toward zero, as the sign times a shift of the magnitude (t >= 0).
     const int signX = dx < 0 ? -1 : 1;
     const int signY = dy < 0 ? -1 : 1;
@@ -214,7 +224,7 @@ __attribute__((always_inline)) inline int T_AZ_Options::RayEdges(const T_int_Poi
     int t = from;
     int k = known;
     for (; k < maxEdges; ++k) {
-        t = walk(centre, stride, static_cast<int>(ax), static_cast<int>(ay), t, end, colour);
+        t = walk(centre, stride, static_cast<int>(ax == raysPerOctant ? ay : ax), t, end, colour);
         if (t >= end) break;
         const T_int_Point q = at(t);
         const unsigned char here = centre[static_cast<ptrdiff_t>(q.y - c.y) * stride + (q.x - c.x)];
