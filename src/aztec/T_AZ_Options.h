@@ -27,6 +27,7 @@ namespace az {
 
 constexpr int G_Length = 30;       // rings tracked per centre (seven are used)
 constexpr int RayCount = 512;      // rays cast around a centre, 64 per octant
+constexpr int CornerSlots = 8;     // a ring's four corners, then the further maxima met past them
 constexpr int MaxCodewords = 1664; // 32 full-range layers: 19968 bits of 12-bit codewords
 constexpr int MKHalf = 77;         // module table reaches +-77, past the largest symbol's +-75
 constexpr int MKSide = 2 * MKHalf + 1;
@@ -123,7 +124,7 @@ class T_AZ_Options {
     TAztecOnly Ray[G_Length][RayCount];
     TCornerOfContur Contur[G_Length][16];
     int CountCornersOfContur[G_Length] = {};
-    TAztecOnly Corner[G_Length][8];
+    TAztecOnly Corner[G_Length][CornerSlots];
     int RingFlags[G_Length] = {};
     T_Line_ABC Line[G_Length][4];
     AZParseMap TextMap;

@@ -376,6 +376,10 @@ void T_AZ_Options::FindGPointsL(int i) {
             Corner[k][j].Exact = Center[i];
             Corner[k][j].RayIndex = -1;
         }
+        // The slots past the fourth keep the further maxima met on the way round, and only this
+        // candidate's: a ring that meets fewer leaves the rest empty.
+        for (int j = 4; j < CornerSlots; ++j)
+            Corner[k][j] = TAztecOnly();
         const TAztecOnly* ring = Ray[k];
         // Rays in a row that hit the same pixel, counted once around the ring each way from a ray
         // that hits another pixel than the ray before it (so that the runs crossing ray 0 are whole):
@@ -427,7 +431,7 @@ void T_AZ_Options::FindGPointsL(int i) {
                 continue;
             if (cur.Distance.value > best) {
                 corners[count % 4] = cur;
-                if (count < 8) corners[count] = cur;
+                if (count < CornerSlots) corners[count] = cur;
                 best = cur.Distance.value;
                 high = true;
             } else if (high && cur.Distance.value < cornerDrop * best) {
