@@ -60,7 +60,6 @@ struct TAztecOnly {
     // pixel, which the bullseye map would otherwise multiply out to the symbol's edge.
     T_xFloat_Point Exact;
     xFloat Distance;
-    xFloat Trend;
     int RayIndex = 0;
 };
 
@@ -121,7 +120,10 @@ class T_AZ_Options {
     TAZ_OptMode OptMode{};
     int CornerCountL[G_Length] = {};
     int CornerCountR[G_Length] = {};
-    TAztecOnly Ray[G_Length][RayCount];
+    // Per ring and ray: the edge the ray met, and its distance from the centre; (0, 0) and 0 where the
+    // ray left the image first. Kept apart so that the passes round a ring read them in order.
+    T_int_Point RayPoint[G_Length][RayCount];
+    float RayDistance[G_Length][RayCount];
     TCornerOfContur Contur[G_Length][16];
     int CountCornersOfContur[G_Length] = {};
     TAztecOnly Corner[G_Length][CornerSlots];
@@ -165,7 +167,7 @@ class T_AZ_Options {
                         unsigned char* colours, int known, int from) const;
     bool LooksLikeBullseye(int i) const;
     void FindGPointsX(int i);
-    int FindGPoints_XX(T_int_Point& centre, TAztecOnly* ray, int n, TCornerOfContur* out, int maxOut,
+    int FindGPoints_XX(T_int_Point& centre, const float* distance, int n, TCornerOfContur* out, int maxOut,
                        int& count);
     void FindGPointsL(int i);
     void FindGPointsXX();

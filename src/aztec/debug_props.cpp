@@ -90,7 +90,7 @@ int T_AZ_Options::GetDebugProp(int property, int a, int b) const {
     case 31:
     case 32:
         if (!InRange(a, 0, G_Length) || !InRange(b, 0, raysPerRing)) return 0;
-        return property == 31 ? Ray[a][b].Point.x : Ray[a][b].Point.y;
+        return property == 31 ? RayPoint[a][b].x : RayPoint[a][b].y;
     case 41:
     case 42: {
         if (!moduleIndex) return 0;

@@ -287,32 +287,28 @@ void T_AZ_Options::FindGPointsOnly(int i) {
         found = RayEdges(c, r, edgesPerRay, edges, steps, colours, known, from);
         for (int k = 0; k < found; ++k) {
             const T_int_Point& edge = edges[k];
-            TAztecOnly entry;
-            entry.Point = edge;
-            entry.Exact = edge;
-            entry.RayIndex = r;
-            if (r > 0 && Ray[k][r - 1].Point == edge)
-                entry.Distance = Ray[k][r - 1].Distance;
-            else
-                entry.Distance = Norma(edge - c);
-            Ray[k][r] = entry;
+            RayDistance[k][r] = r > 0 && RayPoint[k][r - 1] == edge ? RayDistance[k][r - 1] : Norma(edge - c).value;
+            RayPoint[k][r] = edge;
         }
-        for (int k = found; k < edgesPerRay; ++k)
-            Ray[k][r] = TAztecOnly();
+        for (int k = found; k < edgesPerRay; ++k) {
+            RayPoint[k][r] = T_int_Point();
+            RayDistance[k][r] = 0;
+        }
     }
 }
 
 void T_AZ_Options::FindGPointsX(int i) {
     for (int k = firstTrendRing; k <= lastTrendRing; ++k)
-        FindGPoints_XX(Center[i], Ray[k], RayCount, Contur[k], maxContourCorners, CountCornersOfContur[k]);
+        FindGPoints_XX(Center[i], RayDistance[k], RayCount, Contur[k], maxContourCorners,
+                       CountCornersOfContur[k]);
 }
 
-int T_AZ_Options::FindGPoints_XX(T_int_Point&, TAztecOnly* ray, int n, TCornerOfContur* out, int maxOut,
+int T_AZ_Options::FindGPoints_XX(T_int_Point&, const float* ray, int n, TCornerOfContur* out, int maxOut,
                                  int& count) {
     count = 0;
     float sum = 0;
     for (int i = 0; i < n; ++i)
-        sum += ray[i].Distance.value;
+        sum += ray[i];
     if (!(sum > 0)) return 0;
     // The distances once round with the window's width repeated at each end, so that the window
     // sums (in the same order as before) read a plain array.
@@ -320,8 +316,9 @@ int T_AZ_Options::FindGPoints_XX(T_int_Point&, TAztecOnly* ray, int n, TCornerOf
     const int rays = std::min(n, RayCount);
     for (int i = -trendWindow; i < rays + trendWindow; ++i)
         around[i + trendWindow] =
-            ray[n >= trendWindow ? (i < 0 ? i + n : (i >= n ? i - n : i)) : Mod(i, n)].Distance.value;
+            ray[n >= trendWindow ? (i < 0 ? i + n : (i >= n ? i - n : i)) : Mod(i, n)];
     const float* distance = around + trendWindow;
+    float trend[RayCount];
     for (int i = 0; i < rays; ++i) {
         float t = 0;
         for (int d = 1; d <= trendWindow; ++d)
@@ -331,9 +328,9 @@ int T_AZ_Options::FindGPoints_XX(T_int_Point&, TAztecOnly* ray, int n, TCornerOf
         t = t * static_cast<float>(trendScaleNum * n);
         t = t / sum;
         t = t / static_cast<float>(trendScaleDen);
-        ray[i].Trend = t;
+        trend[i] = t;
     }
-    float vMax = ray[0].Trend.value;
+    float vMax = trend[0];
     float vMin = vMax;
     int iMax = 0;
     int iMin = 0;
@@ -341,7 +338,7 @@ int T_AZ_Options::FindGPoints_XX(T_int_Point&, TAztecOnly* ray, int n, TCornerOf
     bool falling = false;
     const int end = 5 * n / 4;
     for (int i = 1; i < end; ++i) {
-        const float v = ray[i < n ? i : i - n].Trend.value; // i < 2n
+        const float v = trend[i < n ? i : i - n]; // i < 2n
         if (v > trendThreshold && v > vMax) {
             vMax = v, iMax = i, rising = true, falling = false;
         }
@@ -380,7 +377,8 @@ void T_AZ_Options::FindGPointsL(int i) {
         // candidate's: a ring that meets fewer leaves the rest empty.
         for (int j = 4; j < CornerSlots; ++j)
             Corner[k][j] = TAztecOnly();
-        const TAztecOnly* ring = Ray[k];
+        const T_int_Point* ring = RayPoint[k];
+        const float* distance = RayDistance[k];
         // Rays in a row that hit the same pixel, counted once around the ring each way from a ray
         // that hits another pixel than the ray before it (so that the runs crossing ray 0 are whole):
         // the nearest different neighbour of a ray is then one step past its run instead of a search
@@ -388,7 +386,7 @@ void T_AZ_Options::FindGPointsL(int i) {
         // Whether ray s hits the pixel of ray s - 1, both coordinates compared at once.
         bool asBefore[RayCount];
         for (int s = 0; s < RayCount; ++s)
-            asBefore[s] = SamePixel(ring[s].Point, ring[RayMod(s - 1)].Point);
+            asBefore[s] = SamePixel(ring[s], ring[RayMod(s - 1)]);
         int start = -1;
         for (int s = 0; s < RayCount && start < 0; ++s)
             if (!asBefore[s]) start = s;
@@ -421,20 +419,25 @@ void T_AZ_Options::FindGPointsL(int i) {
                 s += sameAfter[r];
                 continue;
             }
-            const TAztecOnly& cur = ring[r];
-            const TAztecOnly& prev = ring[RayMod(s - sameBefore[r] - 1)];
-            const TAztecOnly& next = ring[RayMod(s + sameAfter[r] + 1)];
-            if (prev.Point == cur.Point && next.Point == cur.Point) continue;
-            const float pd = prev.Distance.value;
-            if (pd > 0 && std::fabs(pd - next.Distance.value) / pd < MinDeltaN.value &&
-                std::fabs(cur.Distance.value - pd) / pd > MaxDeltaN.value)
+            const int prev = RayMod(s - sameBefore[r] - 1);
+            const int next = RayMod(s + sameAfter[r] + 1);
+            if (ring[prev] == ring[r] && ring[next] == ring[r]) continue;
+            const float d = distance[r];
+            const float pd = distance[prev];
+            if (pd > 0 && std::fabs(pd - distance[next]) / pd < MinDeltaN.value &&
+                std::fabs(d - pd) / pd > MaxDeltaN.value)
                 continue;
-            if (cur.Distance.value > best) {
+            if (d > best) {
+                TAztecOnly cur;
+                cur.Point = ring[r];
+                cur.Exact = ring[r];
+                cur.Distance = d;
+                cur.RayIndex = r;
                 corners[count % 4] = cur;
                 if (count < CornerSlots) corners[count] = cur;
-                best = cur.Distance.value;
+                best = d;
                 high = true;
-            } else if (high && cur.Distance.value < cornerDrop * best) {
+            } else if (high && d < cornerDrop * best) {
                 high = false;
                 ++count;
                 best = corners[count % 4].Distance.value;
@@ -454,20 +457,20 @@ void T_AZ_Options::FindGPointsXX() {
 bool T_AZ_Options::FitSide(int k, int j, int s, int e, bool bothForms, int margin) {
     const int first = s + margin;
     const int last = (s <= e ? e : e + RayCount) - margin; // exclusive
-    const TAztecOnly* ring = Ray[k];
+    const T_int_Point* ring = RayPoint[k];
     xFloat slopeA = steepSlope;
     xFloat constB = 0;
     xFloat slopeC = steepSlope;
     xFloat constD = 0;
     bool fitYX = false;
     bool fitXY = false;
-    const T_int_Delta_Point span = ring[RayMod(e)].Point - ring[RayMod(s)].Point;
+    const T_int_Delta_Point span = ring[RayMod(e)] - ring[RayMod(s)];
     const bool shallow = Abs(span.dy) < Abs(span.dx);
     for (int form = 0; form < 2; ++form) {
         const bool yOfX = form == 0;
         if (!bothForms && yOfX != shallow) continue;
         auto at = [&](int i, int& u, int& w) {
-            const T_int_Point& p = ring[RayMod(first + i)].Point;
+            const T_int_Point& p = ring[RayMod(first + i)];
             u = yOfX ? p.x : p.y;
             w = yOfX ? p.y : p.x;
         };

@@ -143,14 +143,14 @@ TEST_P(RingRays, EveryRayHasTheEdgesOfItsOwnWalk) {
         for (int k = 0; k < found; ++k)
             ASSERT_EQ(edges[k], plain[static_cast<size_t>(k)]) << "ray " << ray << " edge " << k;
         for (int k = 0; k < 7; ++k) {
-            const az::TAztecOnly& entry = options.Ray[k][ray];
+            const az::T_int_Point& point = options.RayPoint[k][ray];
+            const float distance = options.RayDistance[k][ray];
             if (k < found) {
-                ASSERT_EQ(entry.Point, edges[k]) << "ray " << ray << " edge " << k;
-                ASSERT_EQ(entry.Distance.value, az::Norma(edges[k] - options.Center[0]).value);
-                ASSERT_EQ(entry.RayIndex, ray);
+                ASSERT_EQ(point, edges[k]) << "ray " << ray << " edge " << k;
+                ASSERT_EQ(distance, az::Norma(edges[k] - options.Center[0]).value);
             } else {
-                ASSERT_EQ(entry.Point, az::T_int_Point()) << "ray " << ray << " edge " << k;
-                ASSERT_EQ(entry.Distance.value, 0.0f);
+                ASSERT_EQ(point, az::T_int_Point()) << "ray " << ray << " edge " << k;
+                ASSERT_EQ(distance, 0.0f);
             }
         }
     }
