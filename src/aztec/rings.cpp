@@ -379,29 +379,28 @@ void T_AZ_Options::FindGPointsL(int i) {
             Corner[k][j] = TAztecOnly();
         const T_int_Point* ring = RayPoint[k];
         const float* distance = RayDistance[k];
-        // Rays in a row that hit the same pixel, counted once around the ring each way from a ray
-        // that hits another pixel than the ray before it (so that the runs crossing ray 0 are whole):
-        // the nearest different neighbour of a ray is then one step past its run instead of a search
-        // of up to 126 rays. When all rays hit one pixel, every ray is passed over.
-        // Whether ray s hits the pixel of ray s - 1, both coordinates compared at once.
-        bool asBefore[RayCount];
-        for (int s = 0; s < RayCount; ++s)
-            asBefore[s] = SamePixel(ring[s], ring[RayMod(s - 1)]);
+        // Rays in a row that hit the same pixel, each ray's place in its run counted from both ends
+        // (up to 126), the runs taken once around the ring from a ray that hits another pixel than the
+        // ray before it (so that the runs crossing ray 0 are whole): the nearest different neighbour
+        // of a ray is then one step past its run instead of a search of up to 126 rays. When all rays
+        // hit one pixel, every ray is passed over.
         int start = -1;
         for (int s = 0; s < RayCount && start < 0; ++s)
-            if (!asBefore[s]) start = s;
+            if (!SamePixel(ring[s], ring[RayMod(s - 1)])) start = s;
         if (start < 0) continue;
         int sameBefore[RayCount];
         int sameAfter[RayCount];
-        for (int i = 0, run = 0; i < RayCount; ++i) {
-            const int s = RayMod(start + i);
-            run = asBefore[s] ? std::min(run + 1, neighbourSearch - 1) : 0;
-            sameBefore[s] = run;
-        }
-        for (int i = 0, run = 0; i < RayCount; ++i) {
-            const int s = RayMod(start - 1 - i);
-            run = asBefore[RayMod(s + 1)] ? std::min(run + 1, neighbourSearch - 1) : 0;
-            sameAfter[s] = run;
+        for (int i = 0; i < RayCount;) {
+            const T_int_Point& first = ring[RayMod(start + i)];
+            int length = 1;
+            while (i + length < RayCount && SamePixel(ring[RayMod(start + i + length)], first))
+                ++length;
+            for (int p = 0; p < length; ++p) {
+                const int s = RayMod(start + i + p);
+                sameBefore[s] = std::min(p, neighbourSearch - 1);
+                sameAfter[s] = std::min(length - 1 - p, neighbourSearch - 1);
+            }
+            i += length;
         }
         // The count and the distance of the corner being filled stay in registers; a corner slot
         // changes only here, so the distance is read again only when the count moves on.
