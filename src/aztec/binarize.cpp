@@ -280,6 +280,13 @@ AZ_WIDE bool BlockLevelsWide(const unsigned char* const* lines, int row, int col
     };
     int lowFrom = darkest, lowTo = lightest;   // the low level lies in [lowFrom, lowTo]
     int highFrom = darkest, highTo = lightest; // the high level lies in [highFrom, highTo]
+    // The columns' darkest pixels, one a lane, all lie at or below the greatest of them, and their
+    // lightest at or above the least: with fewer outliers than lanes, each level lies on that side,
+    // which spares the bisection its first steps on a block of even paper.
+    if (outliers < 32) {
+        lowTo = LaneMax(dark[0]);
+        highFrom = LaneMin(light[0]);
+    }
     // More than `outliers` kept pixels at or below a level put the low level at or below it at any
     // level; `outliers` or fewer put it above only where the count is exact. Each side is settled
     // from the kept pixels as far as they tell, then a pass over the block takes one step on each

@@ -178,7 +178,7 @@ struct LevelsCase {
     int lightCount;               // pixels set to `light` on top
     unsigned char light;
     // Pixel steps between the tails' pixels in the block (row by row): 61 spreads them over the
-    // columns, 32 runs them down one column as print does, 16 down two.
+    // columns, 33 puts one in each column, 32 runs them down one column as print does, 16 down two.
     int spacing = 61;
 };
 
@@ -239,6 +239,9 @@ INSTANTIATE_TEST_SUITE_P(
                       LevelsCase{"White", 0, 0, 255, 255, 0, 0}, LevelsCase{"EveryLevel", 0, 0, 0, 255, 0, 0},
                       LevelsCase{"PaperWithSixteenSpecks", 16, 3, 180, 190, 16, 252},
                       LevelsCase{"PaperWithSeventeenSpecks", 17, 3, 180, 190, 17, 252},
+                      // Sixteen columns with a speck each way: both levels are the greatest of the
+                      // columns' darkest and the least of their lightest pixels.
+                      LevelsCase{"HalfTheColumnsSpecked", 16, 3, 100, 100, 16, 252, 33},
                       LevelsCase{"SpecksAtTheByteEnds", 17, 0, 100, 101, 17, 255},
                       LevelsCase{"NarrowAndLight", 0, 0, 250, 255, 0, 0},
                       LevelsCase{"TwoLevels", 500, 20, 230, 230, 0, 0},
