@@ -99,6 +99,10 @@ class T_AZ_Options {
     ovByteArray2D NoiseBlock;                   // per 32 x 32 block: 1 where the binarised image is noise
     std::vector<unsigned char> NoiseInBlockRow; // per row of blocks: 1 where one of them is noise
     std::unique_ptr<int[]> RunEnds;             // the depth map's runs between noise blocks of one block row
+    // Three rows of dark triples (see DarkTriplesWide) before the clean-up pass: the row above the next
+    // to clean, that row, and the one below, from TriplesAbove on round the three.
+    std::vector<unsigned char> DarkTriples;
+    int TriplesAbove = 0;
     int FMaxx = 0;
     int Scale = 1;
     int64_t SumRow = 0;

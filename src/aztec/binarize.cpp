@@ -126,27 +126,48 @@ AZ_WIDE void BlackWhiteRowsWide(const unsigned char* const* src, unsigned char* 
     }
 }
 
-AZ_WIDE int CleanUpRowWide(const unsigned char* const rows[3], unsigned char* out, int cols, int minLike,
-                           unsigned char greyLevel) noexcept {
+AZ_WIDE int DarkTriplesWide(const unsigned char* row, unsigned char* triples, int cols) noexcept {
     constexpr int lanes = 32;
-    const __m256i greyLanes = _mm256_set1_epi8(static_cast<char>(greyLevel));
-    const __m256i minLikeLanes = _mm256_set1_epi8(static_cast<char>(minLike));
-    const __m256i allSet = _mm256_set1_epi8(-1);
+    const __m256i zero = _mm256_setzero_si256();
     int c = 1;
     for (; c + lanes < cols; c += lanes) {
-        const __m256i mid = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[1] + c));
-        __m256i like = _mm256_setzero_si256();
-        for (int dr = 0; dr < 3; ++dr)
-            for (int dc = -1; dc <= 1; ++dc)
-                if (dr != 1 || dc != 0)
-                    like = _mm256_sub_epi8(
-                        like,
-                        _mm256_cmpeq_epi8(
-                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[dr] + c + dc)), mid));
-        const __m256i keep = _mm256_andnot_si256(
-            _mm256_cmpeq_epi8(mid, greyLanes), _mm256_cmpeq_epi8(_mm256_max_epu8(like, minLikeLanes), like));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c),
-                            _mm256_or_si256(mid, _mm256_xor_si256(keep, allSet)));
+        const __m256i left =
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + c - 1)), zero);
+        const __m256i mid =
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + c)), zero);
+        const __m256i right =
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + c + 1)), zero);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(triples + c),
+                            _mm256_add_epi8(_mm256_add_epi8(left, mid), right));
+    }
+    return c;
+}
+
+AZ_WIDE int CleanUpRowWide(const unsigned char* const rows[3], const unsigned char* const triples[2],
+                           unsigned char* triplesBelow, unsigned char* out, int cols, int minLike) noexcept {
+    // Only a dark pixel can stay dark: a light one stays light and a grey one ends light whatever its
+    // neighbours. A dark pixel keeps its colour with `minLike` or more dark neighbours, that is
+    // `minLike` + 1 or more dark pixels in its 3 x 3 block: the sum of the rows' dark triples, of
+    // which the row below's are taken here and kept for the two rows after.
+    constexpr int lanes = 32;
+    const __m256i zero = _mm256_setzero_si256();
+    // Triples count each dark pixel as -1: a block of at most -(minLike + 1) keeps its dark centre.
+    const __m256i fewer = _mm256_set1_epi8(static_cast<char>(-minLike));
+    int c = 1;
+    for (; c + lanes < cols; c += lanes) {
+        auto dark = [&](const unsigned char* p) __attribute__((target("avx2"))) {
+            return _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), zero);
+        };
+        const __m256i midDark = dark(rows[1] + c);
+        const __m256i below =
+            _mm256_add_epi8(_mm256_add_epi8(dark(rows[2] + c - 1), dark(rows[2] + c)), dark(rows[2] + c + 1));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(triplesBelow + c), below);
+        const __m256i block = _mm256_add_epi8(
+            _mm256_add_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(triples[0] + c)),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(triples[1] + c))),
+            below);
+        const __m256i keep = _mm256_and_si256(midDark, _mm256_cmpgt_epi8(fewer, block));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c), _mm256_cmpeq_epi8(keep, zero));
     }
     return c;
 }
@@ -771,6 +792,13 @@ void T_AZ_Options::ReGray(int from, int end) {
         unsigned char* middle = RowCopies.data() + static_cast<size_t>(1 - RowAbove) * cols;
         if (r == 0) {
             std::memcpy(above, out, static_cast<size_t>(cols));
+            // The dark triples of the first two rows, as they are before the pass, for the first inner
+            // row's 32-pixel blocks.
+            if (wide && ImageRows > 2) {
+                TriplesAbove = 0;
+                DarkTriplesWide(out, DarkTriples.data(), cols);
+                DarkTriplesWide(BW[1], DarkTriples.data() + cols, cols);
+            }
             lightenGrey(out, 0, cols);
             continue;
         }
@@ -782,7 +810,16 @@ void T_AZ_Options::ReGray(int from, int end) {
         RowAbove = 1 - RowAbove;
         if (cols > 2) {
             const unsigned char* rows[3] = {above, middle, BW[r + 1]};
-            int c = wide ? CleanUpRowWide(rows, out, cols, minLikeNeighbours, grey) : 1;
+            int c = 1;
+            if (wide) {
+                unsigned char* triples = DarkTriples.data();
+                const unsigned char* aboveTriples[2] = {
+                    triples + static_cast<size_t>(TriplesAbove) * cols,
+                    triples + static_cast<size_t>((TriplesAbove + 1) % 3) * cols};
+                unsigned char* belowTriples = triples + static_cast<size_t>((TriplesAbove + 2) % 3) * cols;
+                c = CleanUpRowWide(rows, aboveTriples, belowTriples, out, cols, minLikeNeighbours);
+                TriplesAbove = (TriplesAbove + 1) % 3;
+            }
             auto cleanSixteen = [&](int at) {
                 auto load = [&](int dr, int dc) {
                     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[dr] + at + dc));

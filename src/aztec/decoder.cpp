@@ -24,7 +24,8 @@ T_AZ_Options::T_AZ_Options(int maxRows, int maxCols)
       NoiseBlock(maxRows > 0 ? (maxRows + 31) / 32 : 0, maxCols > 0 ? (maxCols + 31) / 32 : 0),
       NoiseInBlockRow(static_cast<size_t>(maxRows > 0 ? (maxRows + 31) / 32 : 0)),
       // A run between two noise blocks holds one block at least: at most half the blocks plus one.
-      RunEnds(new int[2 * (static_cast<size_t>(maxCols > 0 ? (maxCols + 31) / 32 : 0) / 2 + 1)]) {
+      RunEnds(new int[2 * (static_cast<size_t>(maxCols > 0 ? (maxCols + 31) / 32 : 0) / 2 + 1)]),
+      DarkTriples(3 * static_cast<size_t>(maxCols > 0 ? maxCols : 0)) {
     BitStream.fill = true;
     BitStream.useH = true;
     BitStream.Init(Polinom_Aztec.word, 4);

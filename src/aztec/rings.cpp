@@ -29,11 +29,11 @@ constexpr int trendScaleDen = 10;
 constexpr float trendThreshold = 2; // a peak or valley of the trend must pass +-2
 constexpr float trendHysteresis = 1;
 constexpr int maxContourCorners = 16;
-constexpr float cornerDrop = 0.8f;    // a maximum is complete when the distance falls 20 % below it
-constexpr int neighbourSearch = 127;  // rays searched each way for a different edge pixel
-constexpr int shortSide = 199;        // corner pairs at most this many rays apart bound a side directly
-constexpr int wrapSide = 311;         // at least this many apart: the side wraps past ray 511
-constexpr int cornerMargin = 11;      // rays left out next to each corner when a side is refitted
+constexpr float cornerDrop = 0.8f;   // a maximum is complete when the distance falls 20 % below it
+constexpr int neighbourSearch = 127; // rays searched each way for a different edge pixel
+constexpr int shortSide = 199;       // corner pairs at most this many rays apart bound a side directly
+constexpr int wrapSide = 311;        // at least this many apart: the side wraps past ray 511
+constexpr int cornerMargin = 11;     // rays left out next to each corner when a side is refitted
 // Rays a side is fitted over at most, from its first: a side that wraps past ray 511 may span 201.
 constexpr int maxSidePoints = 200;
 constexpr float steepSlope = 1000000; // slope standing for a vertical (or horizontal) side
@@ -287,7 +287,8 @@ void T_AZ_Options::FindGPointsOnly(int i) {
         found = RayEdges(c, r, edgesPerRay, edges, steps, colours, known, from);
         for (int k = 0; k < found; ++k) {
             const T_int_Point& edge = edges[k];
-            RayDistance[k][r] = r > 0 && RayPoint[k][r - 1] == edge ? RayDistance[k][r - 1] : Norma(edge - c).value;
+            RayDistance[k][r] =
+                r > 0 && RayPoint[k][r - 1] == edge ? RayDistance[k][r - 1] : Norma(edge - c).value;
             RayPoint[k][r] = edge;
         }
         for (int k = found; k < edgesPerRay; ++k) {
@@ -315,8 +316,7 @@ int T_AZ_Options::FindGPoints_XX(T_int_Point&, const float* ray, int n, TCornerO
     float around[RayCount + 2 * trendWindow];
     const int rays = std::min(n, RayCount);
     for (int i = -trendWindow; i < rays + trendWindow; ++i)
-        around[i + trendWindow] =
-            ray[n >= trendWindow ? (i < 0 ? i + n : (i >= n ? i - n : i)) : Mod(i, n)];
+        around[i + trendWindow] = ray[n >= trendWindow ? (i < 0 ? i + n : (i >= n ? i - n : i)) : Mod(i, n)];
     const float* distance = around + trendWindow;
     float trend[RayCount];
     for (int i = 0; i < rays; ++i) {

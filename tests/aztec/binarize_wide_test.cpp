@@ -127,9 +127,22 @@ TEST_P(WidePasses, CleanUpMatchesEveryPixel) {
     // Few levels, so that like neighbours are common.
     auto rows = Rows(3, {0, kGrey, 255});
     const unsigned char* in[3] = {rows[0].data(), rows[1].data(), rows[2].data()};
+    // Minus the dark pixels among a column and its two neighbours.
+    auto plainTriple = [&](int r, int c) {
+        int n = 0;
+        for (int dc = -1; dc <= 1; ++dc)
+            n += in[r][c + dc] == 0 ? 1 : 0;
+        return static_cast<unsigned char>(-n);
+    };
+    std::vector<std::vector<unsigned char>> triples(3,
+                                                    std::vector<unsigned char>(static_cast<size_t>(cols), 7));
+    const int tripled = az::DarkTriplesWide(in[0], triples[0].data(), cols);
+    EXPECT_EQ(az::DarkTriplesWide(in[1], triples[1].data(), cols), tripled);
     std::vector<unsigned char> out(static_cast<size_t>(cols), 7);
-    const int done = az::CleanUpRowWide(in, out.data(), cols, kMinLike, kGrey);
+    const unsigned char* const given[2] = {triples[0].data(), triples[1].data()};
+    const int done = az::CleanUpRowWide(in, given, triples[2].data(), out.data(), cols, kMinLike);
     // It stops where fewer than 32 pixels and their right neighbour are left, touching nothing past.
+    EXPECT_EQ(done, tripled);
     EXPECT_GE(done, 1);
     EXPECT_LE(done, cols < 1 ? 1 : std::max(1, cols));
     EXPECT_GE(done + 32, cols - 1) << "stopped early";
@@ -144,6 +157,10 @@ TEST_P(WidePasses, CleanUpMatchesEveryPixel) {
             expected = (v == kGrey || like < kMinLike) ? 255 : v;
         }
         ASSERT_EQ(out[static_cast<size_t>(c)], expected) << "at " << c;
+        for (int r = 0; r < 3; ++r)
+            ASSERT_EQ(triples[static_cast<size_t>(r)][static_cast<size_t>(c)],
+                      c >= 1 && c < done ? plainTriple(r, c) : 7)
+                << "triple of row " << r << " at " << c;
     }
 }
 

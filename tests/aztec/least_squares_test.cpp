@@ -94,7 +94,8 @@ TEST_P(LeastSquaresSides, SameAsColumnByColumn) {
     for (int r = 0; r < k.rows; ++r) {
         const int x = 100 + r;
         u[static_cast<size_t>(r)] = x;
-        w[static_cast<size_t>(r)] = static_cast<int>(k.slope * static_cast<float>(x) + k.offset) + step(random);
+        w[static_cast<size_t>(r)] =
+            static_cast<int>(k.slope * static_cast<float>(x) + k.offset) + step(random);
         a[static_cast<size_t>(r * ld)] = x;
         a[static_cast<size_t>(r * ld + 1)] = 1;
         a[static_cast<size_t>(r * ld + 2)] = w[static_cast<size_t>(r)];

@@ -91,7 +91,7 @@ std::ostream& operator<<(std::ostream& os, const RayCase& c) {
 // is the pixel on the centre's colour side of a colour change.
 std::vector<az::T_int_Point> PlainEdges(const az::T_AZ_Options& o, az::T_int_Point c, int ray) {
     const int j = ray % 64;
-    const int dirs[8][2] = {{64, j},  {64 - j, 64},  {-j, 64},     {-64, 64 - j},
+    const int dirs[8][2] = {{64, j},   {64 - j, 64},  {-j, 64}, {-64, 64 - j},
                             {-64, -j}, {j - 64, -64}, {j, -64}, {64, j - 64}};
     const int dx = dirs[ray / 64][0], dy = dirs[ray / 64][1];
     auto at = [&](int t) {
