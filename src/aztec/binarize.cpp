@@ -143,8 +143,9 @@ AZ_WIDE int DarkTriplesWide(const unsigned char* row, unsigned char* triples, in
     return c;
 }
 
-AZ_WIDE int CleanUpRowWide(const unsigned char* const rows[3], const unsigned char* const triples[2],
-                           unsigned char* triplesBelow, unsigned char* out, int cols, int minLike) noexcept {
+AZ_WIDE int CleanUpRowWide(const unsigned char* row, const unsigned char* below,
+                           const unsigned char* const triples[2], unsigned char* triplesBelow,
+                           unsigned char* out, int cols, int minLike) noexcept {
     // Only a dark pixel can stay dark: a light one stays light and a grey one ends light whatever its
     // neighbours. A dark pixel keeps its colour with `minLike` or more dark neighbours, that is
     // `minLike` + 1 or more dark pixels in its 3 x 3 block: the sum of the rows' dark triples, of
@@ -158,14 +159,14 @@ AZ_WIDE int CleanUpRowWide(const unsigned char* const rows[3], const unsigned ch
         auto dark = [&](const unsigned char* p) __attribute__((target("avx2"))) {
             return _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), zero);
         };
-        const __m256i midDark = dark(rows[1] + c);
-        const __m256i below =
-            _mm256_add_epi8(_mm256_add_epi8(dark(rows[2] + c - 1), dark(rows[2] + c)), dark(rows[2] + c + 1));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(triplesBelow + c), below);
+        const __m256i midDark = dark(row + c);
+        const __m256i belowTriples =
+            _mm256_add_epi8(_mm256_add_epi8(dark(below + c - 1), dark(below + c)), dark(below + c + 1));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(triplesBelow + c), belowTriples);
         const __m256i block = _mm256_add_epi8(
             _mm256_add_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(triples[0] + c)),
                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(triples[1] + c))),
-            below);
+            belowTriples);
         const __m256i keep = _mm256_and_si256(midDark, _mm256_cmpgt_epi8(fewer, block));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c), _mm256_cmpeq_epi8(keep, zero));
     }
@@ -786,6 +787,17 @@ void T_AZ_Options::ReGray(int from, int end) {
     const __m128i minLike = _mm_set1_epi8(minLikeNeighbours);
     const __m128i allSet = _mm_set1_epi8(-1);
     const bool wide = HasWideVectors();
+    // The 32-pixel blocks read the row itself before rewriting it and its neighbours only through the
+    // dark triples: the copies are needed only from the column before the first pixel the sixteen-pixel
+    // blocks and the single pixels take (the sixteen ending at the last inner pixel may reach back
+    // past the 32-pixel blocks' end).
+    int copiedFrom = 0;
+    if (wide && cols > 2) {
+        int wideEnd = 1;
+        while (wideEnd + 32 < cols)
+            wideEnd += 32;
+        copiedFrom = std::max(0, std::min(wideEnd, cols - 1 - lanes) - 1);
+    }
     for (int r = from; r < end; ++r) {
         unsigned char* out = BW[r];
         unsigned char* above = RowCopies.data() + static_cast<size_t>(RowAbove) * cols;
@@ -806,7 +818,7 @@ void T_AZ_Options::ReGray(int from, int end) {
             lightenGrey(out, 0, cols);
             continue;
         }
-        std::memcpy(middle, out, static_cast<size_t>(cols));
+        std::memcpy(middle + copiedFrom, out + copiedFrom, static_cast<size_t>(cols - copiedFrom));
         RowAbove = 1 - RowAbove;
         if (cols > 2) {
             const unsigned char* rows[3] = {above, middle, BW[r + 1]};
@@ -817,7 +829,7 @@ void T_AZ_Options::ReGray(int from, int end) {
                     triples + static_cast<size_t>(TriplesAbove) * cols,
                     triples + static_cast<size_t>((TriplesAbove + 1) % 3) * cols};
                 unsigned char* belowTriples = triples + static_cast<size_t>((TriplesAbove + 2) % 3) * cols;
-                c = CleanUpRowWide(rows, aboveTriples, belowTriples, out, cols, minLikeNeighbours);
+                c = CleanUpRowWide(out, BW[r + 1], aboveTriples, belowTriples, out, cols, minLikeNeighbours);
                 TriplesAbove = (TriplesAbove + 1) % 3;
             }
             auto cleanSixteen = [&](int at) {

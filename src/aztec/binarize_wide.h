@@ -27,14 +27,16 @@ void BlackWhiteRowsWide(const unsigned char* const* src, unsigned char* const* d
 // number of dark (0) pixels among columns c - 1, c and c + 1. Answers the first column not done.
 int DarkTriplesWide(const unsigned char* row, unsigned char* triples, int cols) noexcept;
 
-// The clean-up of one inner row (`rows`: the row above, the row, the row below, as they were before the
-// pass, each 0, 255 or a grey level other than 0) from column 1, 32 pixels at a time while the block and
-// its right neighbour lie inside the row: a dark pixel with `minLike` or more dark neighbours (of eight)
-// stays 0, every other pixel becomes 255. `triples` are the dark triples of the row above and of the
-// row; the row below's are written to `triplesBelow` for the same columns. Answers the first column
-// left to do.
-int CleanUpRowWide(const unsigned char* const rows[3], const unsigned char* const triples[2],
-                   unsigned char* triplesBelow, unsigned char* out, int cols, int minLike) noexcept;
+// The clean-up of one inner row (`row`, and `below`, the row below it, as they were before the pass,
+// each pixel 0, 255 or a grey level other than 0) from column 1, 32 pixels at a time while the block
+// and its right neighbour lie inside the row: a dark pixel with `minLike` or more dark neighbours (of
+// eight) stays 0, every other pixel becomes 255. `triples` are the dark triples of the row above and
+// of the row, as they were before the pass; the row below's are written to `triplesBelow` for the same
+// columns. `row` is read 32 pixels at a time before they are written: it may be `out`. Answers the
+// first column left to do.
+int CleanUpRowWide(const unsigned char* row, const unsigned char* below,
+                   const unsigned char* const triples[2], unsigned char* triplesBelow, unsigned char* out,
+                   int cols, int minLike) noexcept;
 
 // One-pixel-thin places of the 32 pixels from column `col` in rows [first, end): one for each direction
 // (along the row, down the column) in which a pixel differs from both its neighbours. The pixels and

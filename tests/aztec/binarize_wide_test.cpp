@@ -140,7 +140,7 @@ TEST_P(WidePasses, CleanUpMatchesEveryPixel) {
     EXPECT_EQ(az::DarkTriplesWide(in[1], triples[1].data(), cols), tripled);
     std::vector<unsigned char> out(static_cast<size_t>(cols), 7);
     const unsigned char* const given[2] = {triples[0].data(), triples[1].data()};
-    const int done = az::CleanUpRowWide(in, given, triples[2].data(), out.data(), cols, kMinLike);
+    const int done = az::CleanUpRowWide(in[1], in[2], given, triples[2].data(), out.data(), cols, kMinLike);
     // It stops where fewer than 32 pixels and their right neighbour are left, touching nothing past.
     EXPECT_EQ(done, tripled);
     EXPECT_GE(done, 1);
@@ -162,6 +162,11 @@ TEST_P(WidePasses, CleanUpMatchesEveryPixel) {
                       c >= 1 && c < done ? plainTriple(r, c) : 7)
                 << "triple of row " << r << " at " << c;
     }
+    // Rewriting the row in place gives the same.
+    std::vector<unsigned char> row = rows[1];
+    az::CleanUpRowWide(row.data(), in[2], given, triples[2].data(), row.data(), cols, kMinLike);
+    for (int c = 1; c < done; ++c)
+        ASSERT_EQ(row[static_cast<size_t>(c)], out[static_cast<size_t>(c)]) << "in place at " << c;
 }
 
 TEST_P(WidePasses, ThinPlacesMatchEveryPixel) {
