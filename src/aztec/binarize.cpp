@@ -129,16 +129,21 @@ AZ_WIDE void BlackWhiteRowsWide(const unsigned char* const* src, unsigned char* 
 AZ_WIDE int DarkTriplesWide(const unsigned char* row, unsigned char* triples, int cols) noexcept {
     constexpr int lanes = 32;
     const __m256i zero = _mm256_setzero_si256();
+    auto triplesAt = [&](int c) __attribute__((target("avx2"))) {
+        auto dark = [&](const unsigned char* p) __attribute__((target("avx2"))) {
+            return _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), zero);
+        };
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(triples + c),
+            _mm256_add_epi8(_mm256_add_epi8(dark(row + c - 1), dark(row + c)), dark(row + c + 1)));
+    };
     int c = 1;
-    for (; c + lanes < cols; c += lanes) {
-        const __m256i left =
-            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + c - 1)), zero);
-        const __m256i mid =
-            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + c)), zero);
-        const __m256i right =
-            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + c + 1)), zero);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(triples + c),
-                            _mm256_add_epi8(_mm256_add_epi8(left, mid), right));
+    for (; c + lanes < cols; c += lanes)
+        triplesAt(c);
+    // The last few as the 32 ending at the last inner pixel, some taken twice.
+    if (c < cols - 1 && cols - 1 - lanes >= 1) {
+        triplesAt(cols - 1 - lanes);
+        c = cols - 1;
     }
     return c;
 }
@@ -154,8 +159,7 @@ AZ_WIDE int CleanUpRowWide(const unsigned char* row, const unsigned char* below,
     const __m256i zero = _mm256_setzero_si256();
     // Triples count each dark pixel as -1: a block of at most -(minLike + 1) keeps its dark centre.
     const __m256i fewer = _mm256_set1_epi8(static_cast<char>(-minLike));
-    int c = 1;
-    for (; c + lanes < cols; c += lanes) {
+    auto cleanAt = [&](int c) __attribute__((target("avx2"))) {
         auto dark = [&](const unsigned char* p) __attribute__((target("avx2"))) {
             return _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), zero);
         };
@@ -169,6 +173,15 @@ AZ_WIDE int CleanUpRowWide(const unsigned char* row, const unsigned char* below,
             belowTriples);
         const __m256i keep = _mm256_and_si256(midDark, _mm256_cmpgt_epi8(fewer, block));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c), _mm256_cmpeq_epi8(keep, zero));
+    };
+    int c = 1;
+    for (; c + lanes < cols; c += lanes)
+        cleanAt(c);
+    // The last few as the 32 ending at the last inner pixel. A pixel taken twice comes out the same even
+    // when the row is rewritten in place: one that stayed dark stays dark again, the rest are light.
+    if (c < cols - 1 && cols - 1 - lanes >= 1) {
+        cleanAt(cols - 1 - lanes);
+        c = cols - 1;
     }
     return c;
 }
@@ -788,22 +801,15 @@ void T_AZ_Options::ReGray(int from, int end) {
     const __m128i allSet = _mm_set1_epi8(-1);
     const bool wide = HasWideVectors();
     // The 32-pixel blocks read the row itself before rewriting it and its neighbours only through the
-    // dark triples: the copies are needed only from the column before the first pixel the sixteen-pixel
-    // blocks and the single pixels take (the sixteen ending at the last inner pixel may reach back
-    // past the 32-pixel blocks' end).
-    int copiedFrom = 0;
-    if (wide && cols > 2) {
-        int wideEnd = 1;
-        while (wideEnd + 32 < cols)
-            wideEnd += 32;
-        copiedFrom = std::max(0, std::min(wideEnd, cols - 1 - lanes) - 1);
-    }
+    // dark triples, and reach the last inner pixel in rows of 34 or more: the copies are kept only
+    // for narrower rows and processors without them.
+    const bool copies = !wide || cols < 34;
     for (int r = from; r < end; ++r) {
         unsigned char* out = BW[r];
         unsigned char* above = RowCopies.data() + static_cast<size_t>(RowAbove) * cols;
         unsigned char* middle = RowCopies.data() + static_cast<size_t>(1 - RowAbove) * cols;
         if (r == 0) {
-            std::memcpy(above, out, static_cast<size_t>(cols));
+            if (copies) std::memcpy(above, out, static_cast<size_t>(cols));
             // The dark triples of the first two rows, as they are before the pass, for the first inner
             // row's 32-pixel blocks.
             if (wide && ImageRows > 2) {
@@ -818,7 +824,7 @@ void T_AZ_Options::ReGray(int from, int end) {
             lightenGrey(out, 0, cols);
             continue;
         }
-        std::memcpy(middle + copiedFrom, out + copiedFrom, static_cast<size_t>(cols - copiedFrom));
+        if (copies) std::memcpy(middle, out, static_cast<size_t>(cols));
         RowAbove = 1 - RowAbove;
         if (cols > 2) {
             const unsigned char* rows[3] = {above, middle, BW[r + 1]};

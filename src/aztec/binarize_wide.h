@@ -24,12 +24,14 @@ void BlackWhiteRowsWide(const unsigned char* const* src, unsigned char* const* d
                         unsigned char greyLevel) noexcept;
 
 // The dark triples of a row: for each column c from 1, 32 at a time while c + 32 < cols, minus the
-// number of dark (0) pixels among columns c - 1, c and c + 1. Answers the first column not done.
+// number of dark (0) pixels among columns c - 1, c and c + 1; a row of 34 or more finished with the 32
+// ending at its last inner column. Answers the first column not done (cols - 1 when all are).
 int DarkTriplesWide(const unsigned char* row, unsigned char* triples, int cols) noexcept;
 
 // The clean-up of one inner row (`row`, and `below`, the row below it, as they were before the pass,
 // each pixel 0, 255 or a grey level other than 0) from column 1, 32 pixels at a time while the block
-// and its right neighbour lie inside the row: a dark pixel with `minLike` or more dark neighbours (of
+// and its right neighbour lie inside the row, a row of 34 or more finished with the 32 ending at its
+// last inner pixel: a dark pixel with `minLike` or more dark neighbours (of
 // eight) stays 0, every other pixel becomes 255. `triples` are the dark triples of the row above and
 // of the row, as they were before the pass; the row below's are written to `triplesBelow` for the same
 // columns. `row` is read 32 pixels at a time before they are written: it may be `out`. Answers the

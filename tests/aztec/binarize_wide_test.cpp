@@ -141,11 +141,10 @@ TEST_P(WidePasses, CleanUpMatchesEveryPixel) {
     std::vector<unsigned char> out(static_cast<size_t>(cols), 7);
     const unsigned char* const given[2] = {triples[0].data(), triples[1].data()};
     const int done = az::CleanUpRowWide(in[1], in[2], given, triples[2].data(), out.data(), cols, kMinLike);
-    // It stops where fewer than 32 pixels and their right neighbour are left, touching nothing past.
+    // A row of 34 or more is done to its last inner pixel (the last 32 overlapping the block before),
+    // a narrower one not at all; nothing past is touched.
     EXPECT_EQ(done, tripled);
-    EXPECT_GE(done, 1);
-    EXPECT_LE(done, cols < 1 ? 1 : std::max(1, cols));
-    EXPECT_GE(done + 32, cols - 1) << "stopped early";
+    EXPECT_EQ(done, cols >= 34 ? cols - 1 : 1);
     for (int c = 0; c < cols; ++c) {
         int expected = 7;
         if (c >= 1 && c < done) {
@@ -162,7 +161,7 @@ TEST_P(WidePasses, CleanUpMatchesEveryPixel) {
                       c >= 1 && c < done ? plainTriple(r, c) : 7)
                 << "triple of row " << r << " at " << c;
     }
-    // Rewriting the row in place gives the same.
+    // Rewriting the row in place gives the same, the pixels the last 32 take twice included.
     std::vector<unsigned char> row = rows[1];
     az::CleanUpRowWide(row.data(), in[2], given, triples[2].data(), row.data(), cols, kMinLike);
     for (int c = 1; c < done; ++c)
