@@ -104,17 +104,19 @@ AZ_WIDE void BlackWhiteRowsWide(const unsigned char* const* src, unsigned char* 
     for (int r = row; r < rowEnd; ++r) {
         const unsigned char* in = src[r];
         unsigned char* out = dst[r];
-        for (int c = 0; c < whole; c += lanes) {
-            const __m256i t = _mm256_set1_epi8(static_cast<char>(thresholds[c / lanes]));
+        const unsigned char* threshold = thresholds;
+        for (int c = 0; c < whole; c += lanes, ++threshold) {
+            const __m256i t = _mm256_set1_epi8(static_cast<char>(*threshold));
             const __m256i lightBound = _mm256_adds_epu8(t, bandLanes);
             const __m256i darkBound = _mm256_subs_epu8(t, bandLanes);
             const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + c));
             const __m256i notLight = _mm256_cmpeq_epi8(_mm256_subs_epu8(p, lightBound), zero);
             const __m256i notDark = _mm256_cmpeq_epi8(_mm256_subs_epu8(darkBound, p), zero);
-            const __m256i light = _mm256_xor_si256(notLight, allSet);
+            // The light bound is never below the dark one, so a light pixel is never dark: grey where
+            // not dark, then all bits set where light.
             _mm256_storeu_si256(
                 reinterpret_cast<__m256i*>(out + c),
-                _mm256_or_si256(light, _mm256_and_si256(_mm256_and_si256(notLight, notDark), greyLanes)));
+                _mm256_or_si256(_mm256_xor_si256(notLight, allSet), _mm256_and_si256(notDark, greyLanes)));
         }
         if (whole < cols) {
             const int threshold = thresholds[whole / lanes];
