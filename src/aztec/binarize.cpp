@@ -188,7 +188,8 @@ AZ_WIDE int CleanUpRowWide(const unsigned char* row, const unsigned char* below,
     return c;
 }
 
-AZ_WIDE int ThinPlacesWide(const unsigned char* const* rows, int first, int end, int col) noexcept {
+AZ_WIDE int ThinPlacesWide(const unsigned char* const* rows, int first, int end, int col, int fromLane,
+                           int toLane) noexcept {
     const __m256i one = _mm256_set1_epi8(1);
     __m256i count = _mm256_setzero_si256();
     for (int r = first; r < end; ++r) {
@@ -202,6 +203,19 @@ AZ_WIDE int ThinPlacesWide(const unsigned char* const* rows, int first, int end,
         const __m256i along = _mm256_or_si256(_mm256_cmpeq_epi8(p, up), _mm256_cmpeq_epi8(p, down));
         count = _mm256_add_epi8(
             count, _mm256_add_epi8(_mm256_andnot_si256(across, one), _mm256_andnot_si256(along, one)));
+    }
+    // Lanes outside [fromLane, toLane) are left out: 32 bytes of a ramp from 0 to 255 start at the
+    // first lane counted, another at the first lane past them.
+    if (fromLane > 0 || toLane < 32) {
+        static const unsigned char ramp[64] = {
+            0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+            0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+            255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+            255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+        const __m256i counted =
+            _mm256_andnot_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(ramp + 32 - toLane)),
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ramp + 32 - fromLane)));
+        count = _mm256_and_si256(count, counted);
     }
     const __m256i sums = _mm256_sad_epu8(count, _mm256_setzero_si256());
     alignas(32) long long lane[4];
@@ -1077,11 +1091,21 @@ void T_AZ_Options::MarkNoiseBlocks(int top) {
     NoiseInBlockRow[top / 32] = 0;
     for (int b = 0; b < blockCols; ++b) {
         int thin = 0;
-        // A whole block 32 pixels at a time where the processor can and the block has a right
-        // neighbour; else sixteen at a time (at the image's edges moved inside, the lanes outside the
-        // group left out), pixel by pixel only in images narrower than 18 columns.
-        const bool wholeBlock = wide && b > 0 && 32 * b + 32 < cols;
-        if (wholeBlock) thin = ThinPlacesWide(image, first, end, 32 * b);
+        // A whole block 32 pixels at a time where the processor can (the first and the last moved
+        // inside, in images of 34 columns or more); else sixteen at a time (at the image's edges moved
+        // inside, the lanes outside the group left out), pixel by pixel only in images narrower than
+        // 18 columns.
+        bool wholeBlock = wide && b > 0 && 32 * b + 32 < cols;
+        if (wholeBlock) {
+            thin = ThinPlacesWide(image, first, end, 32 * b, 0, 32);
+        } else if (wide && cols >= 34 && (b == 0 || b == blockCols - 1)) {
+            // The first and the last block moved inside by the column their pixels leave out, the
+            // lanes not theirs left out: from column 1 (the first) or ending at the last inner column.
+            const int at = b == 0 ? 1 : cols - 33;
+            const int blockEnd = std::min(32 * b + 32, cols - 1);
+            thin = ThinPlacesWide(image, first, end, at, std::max(32 * b, 1) - at, blockEnd - at);
+            wholeBlock = true;
+        }
         for (int g = 32 * b; !wholeBlock && g < std::min(32 * b + 32, cols); g += groupLanes) {
             // Sixteen pixels from `at`, of which the lanes [from, to) are counted: at the image's edges
             // the sixteen are moved inside (from column 1, or ending at the last inner column) and the

@@ -43,8 +43,10 @@ int CleanUpRowWide(const unsigned char* row, const unsigned char* below,
 // One-pixel-thin places of the 32 pixels from column `col` in rows [first, end): one for each direction
 // (along the row, down the column) in which a pixel differs from both its neighbours. The pixels and
 // their four neighbours must lie inside the rows: col >= 1, first >= 1, and a column right of the 32
-// and a row below `end` must exist. At most 127 rows (two counts a row in 8-bit lanes).
-int ThinPlacesWide(const unsigned char* const* rows, int first, int end, int col) noexcept;
+// and a row below `end` must exist. At most 127 rows (two counts a row in 8-bit lanes). Only the lanes
+// [fromLane, toLane) of the 32 are counted.
+int ThinPlacesWide(const unsigned char* const* rows, int first, int end, int col, int fromLane = 0,
+                   int toLane = 32) noexcept;
 
 // d[c] = min(d[c], d[c+1] + (bw[c] != bw[c+1])) from column cols - 2 down, 32 columns at a time, a row
 // of 33 or more finished with one 32-column block from column 0; answers the lowest column done (the

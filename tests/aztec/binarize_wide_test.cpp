@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <ostream>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -174,19 +175,22 @@ TEST_P(WidePasses, ThinPlacesMatchEveryPixel) {
     auto rows = Rows(34, {0, 255});
     const std::vector<unsigned char*> lines = Pointers(rows);
     auto at = [&](int r, int c) { return rows[static_cast<size_t>(r)][static_cast<size_t>(c)]; };
-    // Every 32 columns that have a column on each side, over all rows of the block and over a few.
+    // Every 32 columns that have a column on each side, over all rows of the block and over a few,
+    // every lane counted and (as for a block at the image's edge) all but the first or the last.
     for (int col = 1; col + 32 < cols; ++col)
-        for (int end : {33, 5}) {
-            int expected = 0;
-            for (int r = 1; r < end; ++r)
-                for (int c = col; c < col + 32; ++c) {
-                    const unsigned char v = at(r, c);
-                    expected += (v != at(r, c - 1) && v != at(r, c + 1) ? 1 : 0) +
-                                (v != at(r - 1, c) && v != at(r + 1, c) ? 1 : 0);
-                }
-            ASSERT_EQ(az::ThinPlacesWide(lines.data(), 1, end, col), expected)
-                << "col " << col << " rows to " << end;
-        }
+        for (int end : {33, 5})
+            for (const auto& [fromLane, toLane] :
+                 {std::pair{0, 32}, std::pair{0, 31}, std::pair{1, 32}, std::pair{17, 32}, std::pair{5, 9}}) {
+                int expected = 0;
+                for (int r = 1; r < end; ++r)
+                    for (int c = col + fromLane; c < col + toLane; ++c) {
+                        const unsigned char v = at(r, c);
+                        expected += (v != at(r, c - 1) && v != at(r, c + 1) ? 1 : 0) +
+                                    (v != at(r - 1, c) && v != at(r + 1, c) ? 1 : 0);
+                    }
+                ASSERT_EQ(az::ThinPlacesWide(lines.data(), 1, end, col, fromLane, toLane), expected)
+                    << "col " << col << " rows to " << end << " lanes " << fromLane << ".." << toLane;
+            }
 }
 
 // The block levels by bisection against the histogram rule: the least level with more than 16 of the
