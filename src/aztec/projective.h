@@ -80,4 +80,55 @@ template <typename PointAt> bool FitLine(int n, PointAt at, xFloat& slope, xFloa
     return true;
 }
 
+// Both least-squares lines through n points `at(i, x, y)`: y = slope * x + constant (form 0) and
+// x = slope * y + constant (form 1), each to the last bit as FitLine gives it, from two passes over the
+// points instead of four (one cross sum serves both: a product of two floats does not depend on their
+// order). `fitted`[f] says whether form f was fitted; the line of a form not fitted is left as it was.
+template <typename PointAt>
+void FitBothLines(int n, PointAt at, bool fitted[2], xFloat slope[2], xFloat constant[2]) {
+    fitted[0] = fitted[1] = false;
+    if (n <= 0) return;
+    float sxx = 0, sx = 0, syy = 0, sy = 0, sxy = 0;
+    for (int i = 0; i < n; ++i) {
+        int x = 0;
+        int y = 0;
+        at(i, x, y);
+        const float fx = static_cast<float>(x);
+        const float fy = static_cast<float>(y);
+        sxx += fx * fx;
+        sx += fx;
+        syy += fy * fy;
+        sy += fy;
+        sxy += fy * fx;
+    }
+    const bool solvable[2] = {sxx > 0, syy > 0};
+    if (!solvable[0] && !solvable[1]) return;
+    // A form whose first column is all zero takes no part below: its factors are never used.
+    const float r1[2] = {solvable[0] ? sx / sxx : 0, solvable[1] ? sy / syy : 0};
+    const float r2[2] = {solvable[0] ? sxy / sxx : 0, solvable[1] ? sxy / syy : 0};
+    float s1[2] = {0, 0}, t12[2] = {0, 0};
+    for (int i = 0; i < n; ++i) {
+        int x = 0;
+        int y = 0;
+        at(i, x, y);
+        const float fx = static_cast<float>(x);
+        const float fy = static_cast<float>(y);
+        const float a1x = 1.0f - r1[0] * fx;
+        const float a2x = fy - r2[0] * fx;
+        s1[0] += a1x * a1x;
+        t12[0] += a2x * a1x;
+        const float a1y = 1.0f - r1[1] * fy;
+        const float a2y = fx - r2[1] * fy;
+        s1[1] += a1y * a1y;
+        t12[1] += a2y * a1y;
+    }
+    for (int f = 0; f < 2; ++f) {
+        if (!solvable[f] || !(s1[f] > 0)) continue;
+        const float x1 = t12[f] / s1[f];
+        slope[f] = r2[f] - r1[f] * x1;
+        constant[f] = x1;
+        fitted[f] = true;
+    }
+}
+
 } // namespace az

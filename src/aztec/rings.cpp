@@ -465,20 +465,30 @@ bool T_AZ_Options::FitSide(int k, int j, int s, int e, bool bothForms, int margi
     bool fitXY = false;
     const T_int_Delta_Point span = ring[RayMod(e)] - ring[RayMod(s)];
     const bool shallow = Abs(span.dy) < Abs(span.dx);
-    for (int form = 0; form < 2; ++form) {
-        const bool yOfX = form == 0;
-        if (!bothForms && yOfX != shallow) continue;
+    const int points = std::min(last - first, maxSidePoints);
+    if (bothForms) {
+        auto at = [&](int i, int& x, int& y) {
+            const T_int_Point& p = ring[RayMod(first + i)];
+            x = p.x;
+            y = p.y;
+        };
+        bool fitted[2] = {false, false};
+        xFloat slope[2] = {slopeA, slopeC};
+        xFloat constant[2] = {constB, constD};
+        FitBothLines(points, at, fitted, slope, constant);
+        slopeA = slope[0], constB = constant[0], fitYX = fitted[0];
+        slopeC = slope[1], constD = constant[1], fitXY = fitted[1];
+    } else {
+        const bool yOfX = shallow;
         auto at = [&](int i, int& u, int& w) {
             const T_int_Point& p = ring[RayMod(first + i)];
             u = yOfX ? p.x : p.y;
             w = yOfX ? p.y : p.x;
         };
-        const int points = std::min(last - first, maxSidePoints);
-        if (yOfX) {
-            if (FitLine(points, at, slopeA, constB)) fitYX = true;
-        } else if (FitLine(points, at, slopeC, constD)) {
-            fitXY = true;
-        }
+        if (yOfX)
+            fitYX = FitLine(points, at, slopeA, constB);
+        else
+            fitXY = FitLine(points, at, slopeC, constD);
     }
     T_Line_ABC& line = Line[k][j];
     if (!fitYX && !fitXY) {

@@ -110,6 +110,30 @@ TEST_P(LeastSquaresSides, SameAsColumnByColumn) {
     EXPECT_EQ(std::memcmp(&constant, &want[1], sizeof constant), 0) << "constant";
 }
 
+// Both forms from one pair of passes: each the line FitLine gives for it, to the bit, or neither.
+TEST_P(LeastSquaresSides, BothFormsAsEachAlone) {
+    const SideCase& k = GetParam();
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> step(-k.jitter, k.jitter);
+    std::vector<int> x(static_cast<size_t>(k.rows)), y(static_cast<size_t>(k.rows));
+    for (int r = 0; r < k.rows; ++r) {
+        x[static_cast<size_t>(r)] = 100 + r;
+        y[static_cast<size_t>(r)] =
+            static_cast<int>(k.slope * static_cast<float>(100 + r) + k.offset) + step(random);
+    }
+    bool fitted[2] = {};
+    xFloat slope[2] = {7, 7}, constant[2] = {8, 8};
+    az::FitBothLines(k.rows, PointsAt(x, y), fitted, slope, constant);
+    for (int form = 0; form < 2; ++form) {
+        xFloat aloneSlope = 7, aloneConstant = 8;
+        const bool alone = form == 0 ? az::FitLine(k.rows, PointsAt(x, y), aloneSlope, aloneConstant)
+                                     : az::FitLine(k.rows, PointsAt(y, x), aloneSlope, aloneConstant);
+        ASSERT_EQ(fitted[form], alone) << "form " << form;
+        EXPECT_EQ(std::memcmp(&slope[form], &aloneSlope, sizeof aloneSlope), 0) << "form " << form;
+        EXPECT_EQ(std::memcmp(&constant[form], &aloneConstant, sizeof aloneConstant), 0) << "form " << form;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Fits, LeastSquaresSides,
     testing::Values(SideCase{"Shallow", 60, 0.25f, 40, 1}, SideCase{"Steep", 60, 7.5f, -300, 2},
