@@ -190,7 +190,8 @@ AZ_WIDE int CleanUpRowWide(const unsigned char* row, const unsigned char* below,
 
 AZ_WIDE int ThinPlacesWide(const unsigned char* const* rows, int first, int end, int col, int fromLane,
                            int toLane) noexcept {
-    const __m256i one = _mm256_set1_epi8(1);
+    // Each lane counts the directions in which its pixel equals a neighbour (a mask of -1 taken away
+    // from the count): the thin places are the rest of two a pixel.
     __m256i count = _mm256_setzero_si256();
     for (int r = first; r < end; ++r) {
         const unsigned char* bw = rows[r] + col;
@@ -201,8 +202,7 @@ AZ_WIDE int ThinPlacesWide(const unsigned char* const* rows, int first, int end,
         const __m256i down = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[r + 1] + col));
         const __m256i across = _mm256_or_si256(_mm256_cmpeq_epi8(p, left), _mm256_cmpeq_epi8(p, right));
         const __m256i along = _mm256_or_si256(_mm256_cmpeq_epi8(p, up), _mm256_cmpeq_epi8(p, down));
-        count = _mm256_add_epi8(
-            count, _mm256_add_epi8(_mm256_andnot_si256(across, one), _mm256_andnot_si256(along, one)));
+        count = _mm256_sub_epi8(_mm256_sub_epi8(count, across), along);
     }
     // Lanes outside [fromLane, toLane) are left out: 32 bytes of a ramp from 0 to 255 start at the
     // first lane counted, another at the first lane past them.
@@ -220,7 +220,8 @@ AZ_WIDE int ThinPlacesWide(const unsigned char* const* rows, int first, int end,
     const __m256i sums = _mm256_sad_epu8(count, _mm256_setzero_si256());
     alignas(32) long long lane[4];
     _mm256_store_si256(reinterpret_cast<__m256i*>(lane), sums);
-    return static_cast<int>(lane[0] + lane[1] + lane[2] + lane[3]);
+    return 2 * std::max(end - first, 0) * (toLane - fromLane) -
+           static_cast<int>(lane[0] + lane[1] + lane[2] + lane[3]);
 }
 
 namespace {

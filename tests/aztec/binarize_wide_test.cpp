@@ -175,10 +175,10 @@ TEST_P(WidePasses, ThinPlacesMatchEveryPixel) {
     auto rows = Rows(34, {0, 255});
     const std::vector<unsigned char*> lines = Pointers(rows);
     auto at = [&](int r, int c) { return rows[static_cast<size_t>(r)][static_cast<size_t>(c)]; };
-    // Every 32 columns that have a column on each side, over all rows of the block and over a few,
-    // every lane counted and (as for a block at the image's edge) all but the first or the last.
+    // Every 32 columns that have a column on each side, over all rows of the block, over a few and over
+    // none, every lane counted and (as for a block at the image's edge) all but the first or the last.
     for (int col = 1; col + 32 < cols; ++col)
-        for (int end : {33, 5})
+        for (int end : {33, 5, 1})
             for (const auto& [fromLane, toLane] :
                  {std::pair{0, 32}, std::pair{0, 31}, std::pair{1, 32}, std::pair{17, 32}, std::pair{5, 9}}) {
                 int expected = 0;
