@@ -299,10 +299,17 @@ AZ_WIDE bool BlockLevelsWide(const unsigned char* const* lines, int row, int col
     constexpr int keptLight = 3;
     // The ranks are plain locals through the rows, so that they stay in registers.
     static_assert(keptDark == 4 && keptLight == 3, "one local a kept rank");
+    // A missing row: the 32 row pointers tested four at a time before any is read through.
+    static_assert(sizeof(const unsigned char*) == 8, "four row pointers to 32 bytes");
+    __m256i missing = zero;
+    for (int r = row; r < row + 32; r += 4)
+        missing = _mm256_or_si256(
+            missing,
+            _mm256_cmpeq_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(lines + r)), zero));
+    if (!_mm256_testz_si256(missing, missing)) return false;
     __m256i dark0 = _mm256_set1_epi8(-1), dark1 = dark0, dark2 = dark0, dark3 = dark0;
     __m256i light0 = zero, light1 = zero, light2 = zero;
     for (int r = row; r < row + 32; ++r) {
-        if (lines[r] == nullptr) return false;
         const __m256i p = Load32(lines[r] + col);
         LowerTo(dark3, KeepLower(dark2, KeepLower(dark1, KeepLower(dark0, p))));
         RaiseTo(light2, KeepHigher(light1, KeepHigher(light0, p)));
