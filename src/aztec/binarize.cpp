@@ -309,6 +309,8 @@ AZ_WIDE bool BlockLevelsWide(const unsigned char* const* lines, int row, int col
     if (!_mm256_testz_si256(missing, missing)) return false;
     __m256i dark0 = _mm256_set1_epi8(-1), dark1 = dark0, dark2 = dark0, dark3 = dark0;
     __m256i light0 = zero, light1 = zero, light2 = zero;
+    // Written out row by row: the loop's own count and test would be a quarter of the pass.
+#pragma GCC unroll 32
     for (int r = row; r < row + 32; ++r) {
         const __m256i p = Load32(lines[r] + col);
         LowerTo(dark3, KeepLower(dark2, KeepLower(dark1, KeepLower(dark0, p))));
