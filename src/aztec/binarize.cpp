@@ -380,6 +380,7 @@ AZ_WIDE bool BlockLevelsWide(const unsigned char* const* lines, int row, int col
     auto countPass = [&](int level, bool below) __attribute__((target("avx2"))) {
         const __m256i bound = _mm256_set1_epi8(static_cast<char>(level));
         __m256i count = zero;
+#pragma GCC unroll 32
         for (int r = row; r < row + 32; ++r) {
             const __m256i p = Load32(lines[r] + col);
             count = _mm256_sub_epi8(
@@ -395,6 +396,7 @@ AZ_WIDE bool BlockLevelsWide(const unsigned char* const* lines, int row, int col
         const __m256i highBound = _mm256_set1_epi8(static_cast<char>(highMid));
         __m256i atOrBelow = zero;
         __m256i atOrAbove = zero;
+#pragma GCC unroll 32
         for (int r = row; r < row + 32; ++r) {
             const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lines[r] + col));
             atOrBelow = _mm256_sub_epi8(atOrBelow, _mm256_cmpeq_epi8(_mm256_subs_epu8(p, lowBound), zero));
