@@ -105,6 +105,7 @@ AZ_WIDE void BlackWhiteRowsWide(const unsigned char* const* src, unsigned char* 
         const unsigned char* in = src[r];
         unsigned char* out = dst[r];
         const unsigned char* threshold = thresholds;
+#pragma GCC unroll 2
         for (int c = 0; c < whole; c += lanes, ++threshold) {
             const __m256i t = _mm256_set1_epi8(static_cast<char>(*threshold));
             const __m256i lightBound = _mm256_adds_epu8(t, bandLanes);
@@ -177,6 +178,7 @@ AZ_WIDE int CleanUpRowWide(const unsigned char* row, const unsigned char* below,
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c), _mm256_cmpeq_epi8(keep, zero));
     };
     int c = 1;
+#pragma GCC unroll 2
     for (; c + lanes < cols; c += lanes)
         cleanAt(c);
     // The last few as the 32 ending at the last inner pixel. A pixel taken twice comes out the same even
@@ -193,6 +195,7 @@ AZ_WIDE int ThinPlacesWide(const unsigned char* const* rows, int first, int end,
     // Each lane counts the directions in which its pixel equals a neighbour (a mask of -1 taken away
     // from the count): the thin places are the rest of two a pixel.
     __m256i count = _mm256_setzero_si256();
+#pragma GCC unroll 4
     for (int r = first; r < end; ++r) {
         const unsigned char* bw = rows[r] + col;
         const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bw));
