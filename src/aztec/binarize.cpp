@@ -105,6 +105,7 @@ AZ_WIDE void BlackWhiteRowsWide(const unsigned char* const* src, unsigned char* 
         const unsigned char* in = src[r];
         unsigned char* out = dst[r];
         const unsigned char* threshold = thresholds;
+        // Two blocks a step: the loop's count and test were a sixth of a block's work.
 #pragma GCC unroll 2
         for (int c = 0; c < whole; c += lanes, ++threshold) {
             const __m256i t = _mm256_set1_epi8(static_cast<char>(*threshold));
@@ -178,6 +179,7 @@ AZ_WIDE int CleanUpRowWide(const unsigned char* row, const unsigned char* below,
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c), _mm256_cmpeq_epi8(keep, zero));
     };
     int c = 1;
+    // Two blocks a step: the loop's count and test were a sixth of a block's work.
 #pragma GCC unroll 2
     for (; c + lanes < cols; c += lanes)
         cleanAt(c);
@@ -195,6 +197,7 @@ AZ_WIDE int ThinPlacesWide(const unsigned char* const* rows, int first, int end,
     // Each lane counts the directions in which its pixel equals a neighbour (a mask of -1 taken away
     // from the count): the thin places are the rest of two a pixel.
     __m256i count = _mm256_setzero_si256();
+    // Four rows a step: the loop's count and test were a fifth of a row's work.
 #pragma GCC unroll 4
     for (int r = first; r < end; ++r) {
         const unsigned char* bw = rows[r] + col;
@@ -383,6 +386,7 @@ AZ_WIDE bool BlockLevelsWide(const unsigned char* const* lines, int row, int col
     auto countPass = [&](int level, bool below) __attribute__((target("avx2"))) {
         const __m256i bound = _mm256_set1_epi8(static_cast<char>(level));
         __m256i count = zero;
+        // Written out row by row, as the rank pass.
 #pragma GCC unroll 32
         for (int r = row; r < row + 32; ++r) {
             const __m256i p = Load32(lines[r] + col);
@@ -399,6 +403,7 @@ AZ_WIDE bool BlockLevelsWide(const unsigned char* const* lines, int row, int col
         const __m256i highBound = _mm256_set1_epi8(static_cast<char>(highMid));
         __m256i atOrBelow = zero;
         __m256i atOrAbove = zero;
+        // Written out row by row, as the rank pass.
 #pragma GCC unroll 32
         for (int r = row; r < row + 32; ++r) {
             const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lines[r] + col));
