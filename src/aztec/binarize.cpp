@@ -596,6 +596,8 @@ AZ_WIDE int DeepestWide(const unsigned char* d, int count) noexcept {
     constexpr int lanes = 32;
     __m256i m = _mm256_setzero_si256();
     int c = 0;
+    // Four blocks a step: the loop's count and test were more than the block's own work.
+#pragma GCC unroll 4
     for (; c + lanes <= count; c += lanes)
         m = _mm256_max_epu8(m, Load32(d + c));
     // The last few as the last 32, read twice in part.
@@ -613,6 +615,8 @@ AZ_WIDE int UnloweredWide(const unsigned char* d, const unsigned char* bw, const
                           const unsigned char* bwFrom, int cols) noexcept {
     constexpr int lanes = 32;
     int c = 0;
+    // Two blocks a step: the loop's count and test were a quarter of a block's work.
+#pragma GCC unroll 2
     for (; c + lanes <= cols; c += lanes) {
         const __m256i old = Load32(d + c);
         const __m256i stepped =
