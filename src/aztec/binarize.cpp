@@ -467,6 +467,9 @@ AZ_WIDE int RelaxLeftwardWide(unsigned char* d, const unsigned char* bw, int col
     // The second pass takes the few columns left as the 32 from column 0, which overlap depths
     // already final: relaxed already, the scan leaves them as they are.
     for (int pass = 0; pass < 2; ++pass) {
+        // Two blocks a step: most blocks take the short way, of which the loop's count and test
+        // were a sixth.
+#pragma GCC unroll 2
         for (; c >= 0; c -= lanes) {
             if (settledBefore(c + lanes)) return 0;
             __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + c));
@@ -567,6 +570,9 @@ AZ_WIDE int DescendRowWide(unsigned char* d, const unsigned char* bw, const unsi
     // block before come out as they did, each depth being a function of the row above, the colours
     // and the depth left of the 32.
     for (int pass = 0; pass < 2; ++pass) {
+        // Two blocks a step: most blocks take the short way, of which the loop's count and test
+        // were a sixth.
+#pragma GCC unroll 2
         for (; c + lanes <= cols; c += lanes) {
             const __m256i down = _mm256_adds_epu8(Load32(dUp + c), ChangesWide(bw + c, bwUp + c));
             const __m256i tooDeep = _mm256_cmpeq_epi8(_mm256_max_epu8(down, past), down);
