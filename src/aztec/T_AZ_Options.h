@@ -27,6 +27,7 @@ namespace az {
 
 constexpr int G_Length = 30;       // rings tracked per centre (seven are used)
 constexpr int RayCount = 512;      // rays cast around a centre, 64 per octant
+constexpr int CornerSlots = 8;     // a ring's four corners, then the further maxima met past them
 constexpr int MaxCodewords = 1664; // 32 full-range layers: 19968 bits of 12-bit codewords
 constexpr int MKHalf = 77;         // module table reaches +-77, past the largest symbol's +-75
 constexpr int MKSide = 2 * MKHalf + 1;
@@ -59,7 +60,6 @@ struct TAztecOnly {
     // pixel, which the bullseye map would otherwise multiply out to the symbol's edge.
     T_xFloat_Point Exact;
     xFloat Distance;
-    xFloat Trend;
     int RayIndex = 0;
 };
 
@@ -99,6 +99,10 @@ class T_AZ_Options {
     ovByteArray2D NoiseBlock;                   // per 32 x 32 block: 1 where the binarised image is noise
     std::vector<unsigned char> NoiseInBlockRow; // per row of blocks: 1 where one of them is noise
     std::unique_ptr<int[]> RunEnds;             // the depth map's runs between noise blocks of one block row
+    // Three rows of dark triples (see DarkTriplesWide) before the clean-up pass: the row above the next
+    // to clean, that row, and the one below, from TriplesAbove on round the three.
+    std::vector<unsigned char> DarkTriples;
+    int TriplesAbove = 0;
     int FMaxx = 0;
     int Scale = 1;
     int64_t SumRow = 0;
@@ -120,16 +124,20 @@ class T_AZ_Options {
     TAZ_OptMode OptMode{};
     int CornerCountL[G_Length] = {};
     int CornerCountR[G_Length] = {};
-    TAztecOnly Ray[G_Length][RayCount];
+    // Per ring and ray: the edge the ray met, and its distance from the centre; (0, 0) and 0 where the
+    // ray left the image first. Kept apart so that the passes round a ring read them in order.
+    T_int_Point RayPoint[G_Length][RayCount];
+    float RayDistance[G_Length][RayCount];
     TCornerOfContur Contur[G_Length][16];
     int CountCornersOfContur[G_Length] = {};
-    TAztecOnly Corner[G_Length][8];
+    TAztecOnly Corner[G_Length][CornerSlots];
     int RingFlags[G_Length] = {};
-    T_MGSN<200, 3> Mgsn;
     T_Line_ABC Line[G_Length][4];
     AZParseMap TextMap;
     T_xFloat_Point MK[MKSide][MKSide];
-    bool MKWritten = true; // MK holds positions a decode placed (or has never been cleared)
+    // MK holds positions a decode placed within this many modules of the centre (the whole table
+    // before its first clearing); -1 when the table is clear.
+    int MKReach = MKHalf;
 
     T_AZ_Options(int maxRows, int maxCols);
 
@@ -163,7 +171,7 @@ class T_AZ_Options {
                         unsigned char* colours, int known, int from) const;
     bool LooksLikeBullseye(int i) const;
     void FindGPointsX(int i);
-    int FindGPoints_XX(T_int_Point& centre, TAztecOnly* ray, int n, TCornerOfContur* out, int maxOut,
+    int FindGPoints_XX(T_int_Point& centre, const float* distance, int n, TCornerOfContur* out, int maxOut,
                        int& count);
     void FindGPointsL(int i);
     void FindGPointsXX();
@@ -190,6 +198,7 @@ class T_AZ_Options {
     T_xFloat_Point CalcFloat(int x, int y) const;
     T_int_Point CalcInt(int x, int y) const;
     bool GetRealPixel(int x, int y) const;
+    void ClearModuleTable();
     void RecalcCoordinates();
     void RecalcCoordinate(int y, int x, RecalcDirect dir, bool first);
     void RecalcSquare(int y0, int x0, int y1, int x1);

@@ -104,17 +104,21 @@ AZ_WIDE void BlackWhiteRowsWide(const unsigned char* const* src, unsigned char* 
     for (int r = row; r < rowEnd; ++r) {
         const unsigned char* in = src[r];
         unsigned char* out = dst[r];
-        for (int c = 0; c < whole; c += lanes) {
-            const __m256i t = _mm256_set1_epi8(static_cast<char>(thresholds[c / lanes]));
+        const unsigned char* threshold = thresholds;
+        // Two blocks a step: the loop's count and test were a sixth of a block's work.
+#pragma GCC unroll 2
+        for (int c = 0; c < whole; c += lanes, ++threshold) {
+            const __m256i t = _mm256_set1_epi8(static_cast<char>(*threshold));
             const __m256i lightBound = _mm256_adds_epu8(t, bandLanes);
             const __m256i darkBound = _mm256_subs_epu8(t, bandLanes);
             const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + c));
             const __m256i notLight = _mm256_cmpeq_epi8(_mm256_subs_epu8(p, lightBound), zero);
             const __m256i notDark = _mm256_cmpeq_epi8(_mm256_subs_epu8(darkBound, p), zero);
-            const __m256i light = _mm256_xor_si256(notLight, allSet);
+            // The light bound is never below the dark one, so a light pixel is never dark: grey where
+            // not dark, then all bits set where light.
             _mm256_storeu_si256(
                 reinterpret_cast<__m256i*>(out + c),
-                _mm256_or_si256(light, _mm256_and_si256(_mm256_and_si256(notLight, notDark), greyLanes)));
+                _mm256_or_si256(_mm256_xor_si256(notLight, allSet), _mm256_and_si256(notDark, greyLanes)));
         }
         if (whole < cols) {
             const int threshold = thresholds[whole / lanes];
@@ -126,34 +130,75 @@ AZ_WIDE void BlackWhiteRowsWide(const unsigned char* const* src, unsigned char* 
     }
 }
 
-AZ_WIDE int CleanUpRowWide(const unsigned char* const rows[3], unsigned char* out, int cols, int minLike,
-                           unsigned char greyLevel) noexcept {
+AZ_WIDE int DarkTriplesWide(const unsigned char* row, unsigned char* triples, int cols) noexcept {
     constexpr int lanes = 32;
-    const __m256i greyLanes = _mm256_set1_epi8(static_cast<char>(greyLevel));
-    const __m256i minLikeLanes = _mm256_set1_epi8(static_cast<char>(minLike));
-    const __m256i allSet = _mm256_set1_epi8(-1);
+    const __m256i zero = _mm256_setzero_si256();
+    auto triplesAt = [&](int c) __attribute__((target("avx2"))) {
+        auto dark = [&](const unsigned char* p) __attribute__((target("avx2"))) {
+            return _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), zero);
+        };
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(triples + c),
+            _mm256_add_epi8(_mm256_add_epi8(dark(row + c - 1), dark(row + c)), dark(row + c + 1)));
+    };
     int c = 1;
-    for (; c + lanes < cols; c += lanes) {
-        const __m256i mid = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[1] + c));
-        __m256i like = _mm256_setzero_si256();
-        for (int dr = 0; dr < 3; ++dr)
-            for (int dc = -1; dc <= 1; ++dc)
-                if (dr != 1 || dc != 0)
-                    like = _mm256_sub_epi8(
-                        like,
-                        _mm256_cmpeq_epi8(
-                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[dr] + c + dc)), mid));
-        const __m256i keep = _mm256_andnot_si256(
-            _mm256_cmpeq_epi8(mid, greyLanes), _mm256_cmpeq_epi8(_mm256_max_epu8(like, minLikeLanes), like));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c),
-                            _mm256_or_si256(mid, _mm256_xor_si256(keep, allSet)));
+    for (; c + lanes < cols; c += lanes)
+        triplesAt(c);
+    // The last few as the 32 ending at the last inner pixel, some taken twice.
+    if (c < cols - 1 && cols - 1 - lanes >= 1) {
+        triplesAt(cols - 1 - lanes);
+        c = cols - 1;
     }
     return c;
 }
 
-AZ_WIDE int ThinPlacesWide(const unsigned char* const* rows, int first, int end, int col) noexcept {
-    const __m256i one = _mm256_set1_epi8(1);
+AZ_WIDE int CleanUpRowWide(const unsigned char* row, const unsigned char* below,
+                           const unsigned char* const triples[2], unsigned char* triplesBelow,
+                           unsigned char* out, int cols, int minLike) noexcept {
+    // Only a dark pixel can stay dark: a light one stays light and a grey one ends light whatever its
+    // neighbours. A dark pixel keeps its colour with `minLike` or more dark neighbours, that is
+    // `minLike` + 1 or more dark pixels in its 3 x 3 block: the sum of the rows' dark triples, of
+    // which the row below's are taken here and kept for the two rows after.
+    constexpr int lanes = 32;
+    const __m256i zero = _mm256_setzero_si256();
+    // Triples count each dark pixel as -1: a block of at most -(minLike + 1) keeps its dark centre.
+    const __m256i fewer = _mm256_set1_epi8(static_cast<char>(-minLike));
+    auto cleanAt = [&](int c) __attribute__((target("avx2"))) {
+        auto dark = [&](const unsigned char* p) __attribute__((target("avx2"))) {
+            return _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), zero);
+        };
+        const __m256i midDark = dark(row + c);
+        const __m256i belowTriples =
+            _mm256_add_epi8(_mm256_add_epi8(dark(below + c - 1), dark(below + c)), dark(below + c + 1));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(triplesBelow + c), belowTriples);
+        const __m256i block = _mm256_add_epi8(
+            _mm256_add_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(triples[0] + c)),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(triples[1] + c))),
+            belowTriples);
+        const __m256i keep = _mm256_and_si256(midDark, _mm256_cmpgt_epi8(fewer, block));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c), _mm256_cmpeq_epi8(keep, zero));
+    };
+    int c = 1;
+    // Two blocks a step: the loop's count and test were a sixth of a block's work.
+#pragma GCC unroll 2
+    for (; c + lanes < cols; c += lanes)
+        cleanAt(c);
+    // The last few as the 32 ending at the last inner pixel. A pixel taken twice comes out the same even
+    // when the row is rewritten in place: one that stayed dark stays dark again, the rest are light.
+    if (c < cols - 1 && cols - 1 - lanes >= 1) {
+        cleanAt(cols - 1 - lanes);
+        c = cols - 1;
+    }
+    return c;
+}
+
+AZ_WIDE int ThinPlacesWide(const unsigned char* const* rows, int first, int end, int col, int fromLane,
+                           int toLane) noexcept {
+    // Each lane counts the directions in which its pixel equals a neighbour (a mask of -1 taken away
+    // from the count): the thin places are the rest of two a pixel.
     __m256i count = _mm256_setzero_si256();
+    // Four rows a step: the loop's count and test were a fifth of a row's work.
+#pragma GCC unroll 4
     for (int r = first; r < end; ++r) {
         const unsigned char* bw = rows[r] + col;
         const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bw));
@@ -163,13 +208,26 @@ AZ_WIDE int ThinPlacesWide(const unsigned char* const* rows, int first, int end,
         const __m256i down = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[r + 1] + col));
         const __m256i across = _mm256_or_si256(_mm256_cmpeq_epi8(p, left), _mm256_cmpeq_epi8(p, right));
         const __m256i along = _mm256_or_si256(_mm256_cmpeq_epi8(p, up), _mm256_cmpeq_epi8(p, down));
-        count = _mm256_add_epi8(
-            count, _mm256_add_epi8(_mm256_andnot_si256(across, one), _mm256_andnot_si256(along, one)));
+        count = _mm256_sub_epi8(_mm256_sub_epi8(count, across), along);
+    }
+    // Lanes outside [fromLane, toLane) are left out: 32 bytes of a ramp from 0 to 255 start at the
+    // first lane counted, another at the first lane past them.
+    if (fromLane > 0 || toLane < 32) {
+        static const unsigned char ramp[64] = {
+            0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+            0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+            255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+            255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+        const __m256i counted =
+            _mm256_andnot_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(ramp + 32 - toLane)),
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ramp + 32 - fromLane)));
+        count = _mm256_and_si256(count, counted);
     }
     const __m256i sums = _mm256_sad_epu8(count, _mm256_setzero_si256());
     alignas(32) long long lane[4];
     _mm256_store_si256(reinterpret_cast<__m256i*>(lane), sums);
-    return static_cast<int>(lane[0] + lane[1] + lane[2] + lane[3]);
+    return 2 * std::max(end - first, 0) * (toLane - fromLane) -
+           static_cast<int>(lane[0] + lane[1] + lane[2] + lane[3]);
 }
 
 namespace {
@@ -247,10 +305,19 @@ AZ_WIDE bool BlockLevelsWide(const unsigned char* const* lines, int row, int col
     constexpr int keptLight = 3;
     // The ranks are plain locals through the rows, so that they stay in registers.
     static_assert(keptDark == 4 && keptLight == 3, "one local a kept rank");
+    // A missing row: the 32 row pointers tested four at a time before any is read through.
+    static_assert(sizeof(const unsigned char*) == 8, "four row pointers to 32 bytes");
+    __m256i missing = zero;
+    for (int r = row; r < row + 32; r += 4)
+        missing = _mm256_or_si256(
+            missing,
+            _mm256_cmpeq_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(lines + r)), zero));
+    if (!_mm256_testz_si256(missing, missing)) return false;
     __m256i dark0 = _mm256_set1_epi8(-1), dark1 = dark0, dark2 = dark0, dark3 = dark0;
     __m256i light0 = zero, light1 = zero, light2 = zero;
+    // Written out row by row: the loop's own count and test would be a quarter of the pass.
+#pragma GCC unroll 32
     for (int r = row; r < row + 32; ++r) {
-        if (lines[r] == nullptr) return false;
         const __m256i p = Load32(lines[r] + col);
         LowerTo(dark3, KeepLower(dark2, KeepLower(dark1, KeepLower(dark0, p))));
         RaiseTo(light2, KeepHigher(light1, KeepHigher(light0, p)));
@@ -280,6 +347,13 @@ AZ_WIDE bool BlockLevelsWide(const unsigned char* const* lines, int row, int col
     };
     int lowFrom = darkest, lowTo = lightest;   // the low level lies in [lowFrom, lowTo]
     int highFrom = darkest, highTo = lightest; // the high level lies in [highFrom, highTo]
+    // The columns' darkest pixels, one a lane, all lie at or below the greatest of them, and their
+    // lightest at or above the least: with fewer outliers than lanes, each level lies on that side,
+    // which spares the bisection its first steps on a block of even paper.
+    if (outliers < 32) {
+        lowTo = LaneMax(dark[0]);
+        highFrom = LaneMin(light[0]);
+    }
     // More than `outliers` kept pixels at or below a level put the low level at or below it at any
     // level; `outliers` or fewer put it above only where the count is exact. Each side is settled
     // from the kept pixels as far as they tell, then a pass over the block takes one step on each
@@ -312,6 +386,8 @@ AZ_WIDE bool BlockLevelsWide(const unsigned char* const* lines, int row, int col
     auto countPass = [&](int level, bool below) __attribute__((target("avx2"))) {
         const __m256i bound = _mm256_set1_epi8(static_cast<char>(level));
         __m256i count = zero;
+        // Written out row by row, as the rank pass.
+#pragma GCC unroll 32
         for (int r = row; r < row + 32; ++r) {
             const __m256i p = Load32(lines[r] + col);
             count = _mm256_sub_epi8(
@@ -327,6 +403,8 @@ AZ_WIDE bool BlockLevelsWide(const unsigned char* const* lines, int row, int col
         const __m256i highBound = _mm256_set1_epi8(static_cast<char>(highMid));
         __m256i atOrBelow = zero;
         __m256i atOrAbove = zero;
+        // Written out row by row, as the rank pass.
+#pragma GCC unroll 32
         for (int r = row; r < row + 32; ++r) {
             const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lines[r] + col));
             atOrBelow = _mm256_sub_epi8(atOrBelow, _mm256_cmpeq_epi8(_mm256_subs_epu8(p, lowBound), zero));
@@ -389,6 +467,9 @@ AZ_WIDE int RelaxLeftwardWide(unsigned char* d, const unsigned char* bw, int col
     // The second pass takes the few columns left as the 32 from column 0, which overlap depths
     // already final: relaxed already, the scan leaves them as they are.
     for (int pass = 0; pass < 2; ++pass) {
+        // Two blocks a step: most blocks take the short way, of which the loop's count and test
+        // were a sixth.
+#pragma GCC unroll 2
         for (; c >= 0; c -= lanes) {
             if (settledBefore(c + lanes)) return 0;
             __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + c));
@@ -489,6 +570,9 @@ AZ_WIDE int DescendRowWide(unsigned char* d, const unsigned char* bw, const unsi
     // block before come out as they did, each depth being a function of the row above, the colours
     // and the depth left of the 32.
     for (int pass = 0; pass < 2; ++pass) {
+        // Two blocks a step: most blocks take the short way, of which the loop's count and test
+        // were a sixth.
+#pragma GCC unroll 2
         for (; c + lanes <= cols; c += lanes) {
             const __m256i down = _mm256_adds_epu8(Load32(dUp + c), ChangesWide(bw + c, bwUp + c));
             const __m256i tooDeep = _mm256_cmpeq_epi8(_mm256_max_epu8(down, past), down);
@@ -518,6 +602,8 @@ AZ_WIDE int DeepestWide(const unsigned char* d, int count) noexcept {
     constexpr int lanes = 32;
     __m256i m = _mm256_setzero_si256();
     int c = 0;
+    // Four blocks a step: the loop's count and test were more than the block's own work.
+#pragma GCC unroll 4
     for (; c + lanes <= count; c += lanes)
         m = _mm256_max_epu8(m, Load32(d + c));
     // The last few as the last 32, read twice in part.
@@ -535,6 +621,8 @@ AZ_WIDE int UnloweredWide(const unsigned char* d, const unsigned char* bw, const
                           const unsigned char* bwFrom, int cols) noexcept {
     constexpr int lanes = 32;
     int c = 0;
+    // Two blocks a step: the loop's count and test were a quarter of a block's work.
+#pragma GCC unroll 2
     for (; c + lanes <= cols; c += lanes) {
         const __m256i old = Load32(d + c);
         const __m256i stepped =
@@ -758,12 +846,23 @@ void T_AZ_Options::ReGray(int from, int end) {
     const __m128i minLike = _mm_set1_epi8(minLikeNeighbours);
     const __m128i allSet = _mm_set1_epi8(-1);
     const bool wide = HasWideVectors();
+    // The 32-pixel blocks read the row itself before rewriting it and its neighbours only through the
+    // dark triples, and reach the last inner pixel in rows of 34 or more: the copies are kept only
+    // for narrower rows and processors without them.
+    const bool copies = !wide || cols < 34;
     for (int r = from; r < end; ++r) {
         unsigned char* out = BW[r];
         unsigned char* above = RowCopies.data() + static_cast<size_t>(RowAbove) * cols;
         unsigned char* middle = RowCopies.data() + static_cast<size_t>(1 - RowAbove) * cols;
         if (r == 0) {
-            std::memcpy(above, out, static_cast<size_t>(cols));
+            if (copies) std::memcpy(above, out, static_cast<size_t>(cols));
+            // The dark triples of the first two rows, as they are before the pass, for the first inner
+            // row's 32-pixel blocks.
+            if (wide && ImageRows > 2) {
+                TriplesAbove = 0;
+                DarkTriplesWide(out, DarkTriples.data(), cols);
+                DarkTriplesWide(BW[1], DarkTriples.data() + cols, cols);
+            }
             lightenGrey(out, 0, cols);
             continue;
         }
@@ -771,11 +870,20 @@ void T_AZ_Options::ReGray(int from, int end) {
             lightenGrey(out, 0, cols);
             continue;
         }
-        std::memcpy(middle, out, static_cast<size_t>(cols));
+        if (copies) std::memcpy(middle, out, static_cast<size_t>(cols));
         RowAbove = 1 - RowAbove;
         if (cols > 2) {
             const unsigned char* rows[3] = {above, middle, BW[r + 1]};
-            int c = wide ? CleanUpRowWide(rows, out, cols, minLikeNeighbours, grey) : 1;
+            int c = 1;
+            if (wide) {
+                unsigned char* triples = DarkTriples.data();
+                const unsigned char* aboveTriples[2] = {
+                    triples + static_cast<size_t>(TriplesAbove) * cols,
+                    triples + static_cast<size_t>((TriplesAbove + 1) % 3) * cols};
+                unsigned char* belowTriples = triples + static_cast<size_t>((TriplesAbove + 2) % 3) * cols;
+                c = CleanUpRowWide(out, BW[r + 1], aboveTriples, belowTriples, out, cols, minLikeNeighbours);
+                TriplesAbove = (TriplesAbove + 1) % 3;
+            }
             auto cleanSixteen = [&](int at) {
                 auto load = [&](int dr, int dc) {
                     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[dr] + at + dc));
@@ -1013,11 +1121,21 @@ void T_AZ_Options::MarkNoiseBlocks(int top) {
     NoiseInBlockRow[top / 32] = 0;
     for (int b = 0; b < blockCols; ++b) {
         int thin = 0;
-        // A whole block 32 pixels at a time where the processor can and the block has a right
-        // neighbour; else sixteen at a time (at the image's edges moved inside, the lanes outside the
-        // group left out), pixel by pixel only in images narrower than 18 columns.
-        const bool wholeBlock = wide && b > 0 && 32 * b + 32 < cols;
-        if (wholeBlock) thin = ThinPlacesWide(image, first, end, 32 * b);
+        // A whole block 32 pixels at a time where the processor can (the first and the last moved
+        // inside, in images of 34 columns or more); else sixteen at a time (at the image's edges moved
+        // inside, the lanes outside the group left out), pixel by pixel only in images narrower than
+        // 18 columns.
+        bool wholeBlock = wide && b > 0 && 32 * b + 32 < cols;
+        if (wholeBlock) {
+            thin = ThinPlacesWide(image, first, end, 32 * b, 0, 32);
+        } else if (wide && cols >= 34 && (b == 0 || b == blockCols - 1)) {
+            // The first and the last block moved inside by the column their pixels leave out, the
+            // lanes not theirs left out: from column 1 (the first) or ending at the last inner column.
+            const int at = b == 0 ? 1 : cols - 33;
+            const int blockEnd = std::min(32 * b + 32, cols - 1);
+            thin = ThinPlacesWide(image, first, end, at, std::max(32 * b, 1) - at, blockEnd - at);
+            wholeBlock = true;
+        }
         for (int g = 32 * b; !wholeBlock && g < std::min(32 * b + 32, cols); g += groupLanes) {
             // Sixteen pixels from `at`, of which the lanes [from, to) are counted: at the image's edges
             // the sixteen are moved inside (from column 1, or ending at the last inner column) and the

@@ -23,17 +23,30 @@ void BlackWhiteRowsWide(const unsigned char* const* src, unsigned char* const* d
                         int cols, const unsigned char* thresholds, int band,
                         unsigned char greyLevel) noexcept;
 
-// The clean-up of one inner row (`rows`: the row above, the row, the row below, as they were before the
-// pass) from column 1, 32 pixels at a time while the block and its right neighbour lie inside the row;
-// answers the first column left to do.
-int CleanUpRowWide(const unsigned char* const rows[3], unsigned char* out, int cols, int minLike,
-                   unsigned char greyLevel) noexcept;
+// The dark triples of a row: for each column c from 1, 32 at a time while c + 32 < cols, minus the
+// number of dark (0) pixels among columns c - 1, c and c + 1; a row of 34 or more finished with the 32
+// ending at its last inner column. Answers the first column not done (cols - 1 when all are).
+int DarkTriplesWide(const unsigned char* row, unsigned char* triples, int cols) noexcept;
+
+// The clean-up of one inner row (`row`, and `below`, the row below it, as they were before the pass,
+// each pixel 0, 255 or a grey level other than 0) from column 1, 32 pixels at a time while the block
+// and its right neighbour lie inside the row, a row of 34 or more finished with the 32 ending at its
+// last inner pixel: a dark pixel with `minLike` or more dark neighbours (of
+// eight) stays 0, every other pixel becomes 255. `triples` are the dark triples of the row above and
+// of the row, as they were before the pass; the row below's are written to `triplesBelow` for the same
+// columns. `row` is read 32 pixels at a time before they are written: it may be `out`. Answers the
+// first column left to do.
+int CleanUpRowWide(const unsigned char* row, const unsigned char* below,
+                   const unsigned char* const triples[2], unsigned char* triplesBelow, unsigned char* out,
+                   int cols, int minLike) noexcept;
 
 // One-pixel-thin places of the 32 pixels from column `col` in rows [first, end): one for each direction
 // (along the row, down the column) in which a pixel differs from both its neighbours. The pixels and
 // their four neighbours must lie inside the rows: col >= 1, first >= 1, and a column right of the 32
-// and a row below `end` must exist. At most 127 rows (two counts a row in 8-bit lanes).
-int ThinPlacesWide(const unsigned char* const* rows, int first, int end, int col) noexcept;
+// and a row below `end` must exist. At most 127 rows (two counts a row in 8-bit lanes). Only the lanes
+// [fromLane, toLane) of the 32 are counted.
+int ThinPlacesWide(const unsigned char* const* rows, int first, int end, int col, int fromLane = 0,
+                   int toLane = 32) noexcept;
 
 // d[c] = min(d[c], d[c+1] + (bw[c] != bw[c+1])) from column cols - 2 down, 32 columns at a time, a row
 // of 33 or more finished with one 32-column block from column 0; answers the lowest column done (the

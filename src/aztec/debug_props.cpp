@@ -8,7 +8,6 @@ namespace {
 
 constexpr int propertyLimit = 64;
 constexpr int raysPerRing = RayCount;
-constexpr int cornersPerRing = 8;
 constexpr int cornerCountShown = 4;
 
 bool InRange(int v, int lo, int hiExclusive) {
@@ -83,7 +82,7 @@ int T_AZ_Options::GetDebugProp(int property, int a, int b) const {
     case 27:
     case 28: {
         const int j = property >= 26 ? 3 - b : b;
-        if (!InRange(a, 0, G_Length) || !InRange(j, 0, cornersPerRing)) return 0;
+        if (!InRange(a, 0, G_Length) || !InRange(j, 0, CornerSlots)) return 0;
         const TAztecOnly& c = Corner[a][j];
         const int field = property >= 26 ? property - 26 : property - 21;
         return field == 0 ? c.Point.x : (field == 1 ? c.Point.y : c.RayIndex);
@@ -91,7 +90,7 @@ int T_AZ_Options::GetDebugProp(int property, int a, int b) const {
     case 31:
     case 32:
         if (!InRange(a, 0, G_Length) || !InRange(b, 0, raysPerRing)) return 0;
-        return property == 31 ? Ray[a][b].Point.x : Ray[a][b].Point.y;
+        return property == 31 ? RayPoint[a][b].x : RayPoint[a][b].y;
     case 41:
     case 42: {
         if (!moduleIndex) return 0;

@@ -24,7 +24,8 @@ T_AZ_Options::T_AZ_Options(int maxRows, int maxCols)
       NoiseBlock(maxRows > 0 ? (maxRows + 31) / 32 : 0, maxCols > 0 ? (maxCols + 31) / 32 : 0),
       NoiseInBlockRow(static_cast<size_t>(maxRows > 0 ? (maxRows + 31) / 32 : 0)),
       // A run between two noise blocks holds one block at least: at most half the blocks plus one.
-      RunEnds(new int[2 * (static_cast<size_t>(maxCols > 0 ? (maxCols + 31) / 32 : 0) / 2 + 1)]) {
+      RunEnds(new int[2 * (static_cast<size_t>(maxCols > 0 ? (maxCols + 31) / 32 : 0) / 2 + 1)]),
+      DarkTriples(3 * static_cast<size_t>(maxCols > 0 ? maxCols : 0)) {
     BitStream.fill = true;
     BitStream.useH = true;
     BitStream.Init(Polinom_Aztec.word, 4);
@@ -65,13 +66,9 @@ void T_AZ_Options::InitBits(int rows, int cols, unsigned char** lines) {
 void T_AZ_Options::Init() {
     CompactFound = FullFound = 0;
     RingsMeasured = false;
-    // Most decodes place no module: the table (24,025 points) is cleared only after one that did.
-    if (MKWritten) {
-        for (auto& row : MK)
-            for (auto& p : row)
-                p = T_xFloat_Point(-1000, -1000);
-        MKWritten = false;
-    }
+    // Most decodes place no module, and one that did placed them within its symbol's reach: only that
+    // square of the table (24,025 points) is cleared.
+    ClearModuleTable();
     AZ_Info = ::AZ_Info{};
     ImageInfo = TAZ_ImageInfo{};
     ImageInfo.Found = 0;

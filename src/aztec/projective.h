@@ -42,36 +42,93 @@ class T_Proector {
     }
 };
 
-// Least squares by modified Gram-Schmidt on the augmented matrix A (n rows, m columns, row stride ld;
-// the last column is the right-hand side). X[0..m-2] receive the solution.
-bool MGSN_X(xFloat* A, xFloat* X, xFloat* R, xFloat* Q, int ld, int n, int m);
+// The least-squares line w = slope * u + constant through n points, `at(i, u, w)` giving point i: modified
+// Gram-Schmidt on the rows (u, 1, w), taken as two passes over the points that keep only the sums (the
+// reduced rows are never needed again), each sum over the points in order and each step rounded to
+// float as the row-by-row form rounds it, so the line is the same to the last bit. False when the
+// points leave the system singular (none, or all with one u).
+template <typename PointAt> bool FitLine(int n, PointAt at, xFloat& slope, xFloat& constant) {
+    if (n <= 0) return false;
+    float s0 = 0, t01 = 0, t02 = 0;
+    for (int i = 0; i < n; ++i) {
+        int u = 0;
+        int w = 0;
+        at(i, u, w);
+        const float a0 = static_cast<float>(u);
+        s0 += a0 * a0;
+        t01 += a0; // the constant column is 1
+        t02 += static_cast<float>(w) * a0;
+    }
+    if (!(s0 > 0)) return false;
+    const float r1 = t01 / s0;
+    const float r2 = t02 / s0;
+    float s1 = 0, t12 = 0;
+    for (int i = 0; i < n; ++i) {
+        int u = 0;
+        int w = 0;
+        at(i, u, w);
+        const float a0 = static_cast<float>(u);
+        const float a1 = 1.0f - r1 * a0;
+        const float a2 = static_cast<float>(w) - r2 * a0;
+        s1 += a1 * a1;
+        t12 += a2 * a1;
+    }
+    if (!(s1 > 0)) return false;
+    const float x1 = t12 / s1;
+    slope = r2 - r1 * x1;
+    constant = x1;
+    return true;
+}
 
-template <int Rows_, int Cols_> class T_MGSN {
-  public:
-    xFloat X[Cols_];
-    xFloat R[Cols_][Cols_];
-    xFloat Q[Rows_][Cols_];
-    xFloat Rows[Rows_][Cols_];
-    int RowCount = 0;
-    int ColCount = 0;
-
-    bool Clear(int cols) {
-        RowCount = 0;
-        if (cols > Cols_) return false;
-        ColCount = cols;
-        return true;
+// Both least-squares lines through n points `at(i, x, y)`: y = slope * x + constant (form 0) and
+// x = slope * y + constant (form 1), each to the last bit as FitLine gives it, from two passes over the
+// points instead of four (one cross sum serves both: a product of two floats does not depend on their
+// order). `fitted`[f] says whether form f was fitted; the line of a form not fitted is left as it was.
+template <typename PointAt>
+void FitBothLines(int n, PointAt at, bool fitted[2], xFloat slope[2], xFloat constant[2]) {
+    fitted[0] = fitted[1] = false;
+    if (n <= 0) return;
+    float sxx = 0, sx = 0, syy = 0, sy = 0, sxy = 0;
+    for (int i = 0; i < n; ++i) {
+        int x = 0;
+        int y = 0;
+        at(i, x, y);
+        const float fx = static_cast<float>(x);
+        const float fy = static_cast<float>(y);
+        sxx += fx * fx;
+        sx += fx;
+        syy += fy * fy;
+        sy += fy;
+        sxy += fy * fx;
     }
-    bool Add(const xFloat* row) {
-        if (RowCount >= Rows_) return false;
-        for (int k = 0; k < ColCount; ++k)
-            Rows[RowCount][k] = row[k];
-        ++RowCount;
-        return true;
+    const bool solvable[2] = {sxx > 0, syy > 0};
+    if (!solvable[0] && !solvable[1]) return;
+    // A form whose first column is all zero takes no part below: its factors are never used.
+    const float r1[2] = {solvable[0] ? sx / sxx : 0, solvable[1] ? sy / syy : 0};
+    const float r2[2] = {solvable[0] ? sxy / sxx : 0, solvable[1] ? sxy / syy : 0};
+    float s1[2] = {0, 0}, t12[2] = {0, 0};
+    for (int i = 0; i < n; ++i) {
+        int x = 0;
+        int y = 0;
+        at(i, x, y);
+        const float fx = static_cast<float>(x);
+        const float fy = static_cast<float>(y);
+        const float a1x = 1.0f - r1[0] * fx;
+        const float a2x = fy - r2[0] * fx;
+        s1[0] += a1x * a1x;
+        t12[0] += a2x * a1x;
+        const float a1y = 1.0f - r1[1] * fy;
+        const float a2y = fx - r2[1] * fy;
+        s1[1] += a1y * a1y;
+        t12[1] += a2y * a1y;
     }
-    bool MGSN() {
-        if (RowCount == 0) return false;
-        return MGSN_X(&Rows[0][0], X, &R[0][0], &Q[0][0], Cols_, RowCount, ColCount);
+    for (int f = 0; f < 2; ++f) {
+        if (!solvable[f] || !(s1[f] > 0)) continue;
+        const float x1 = t12[f] / s1[f];
+        slope[f] = r2[f] - r1[f] * x1;
+        constant[f] = x1;
+        fitted[f] = true;
     }
-};
+}
 
 } // namespace az

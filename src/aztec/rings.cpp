@@ -29,11 +29,13 @@ constexpr int trendScaleDen = 10;
 constexpr float trendThreshold = 2; // a peak or valley of the trend must pass +-2
 constexpr float trendHysteresis = 1;
 constexpr int maxContourCorners = 16;
-constexpr float cornerDrop = 0.8f;    // a maximum is complete when the distance falls 20 % below it
-constexpr int neighbourSearch = 127;  // rays searched each way for a different edge pixel
-constexpr int shortSide = 199;        // corner pairs at most this many rays apart bound a side directly
-constexpr int wrapSide = 311;         // at least this many apart: the side wraps past ray 511
-constexpr int cornerMargin = 11;      // rays left out next to each corner when a side is refitted
+constexpr float cornerDrop = 0.8f;   // a maximum is complete when the distance falls 20 % below it
+constexpr int neighbourSearch = 127; // rays searched each way for a different edge pixel
+constexpr int shortSide = 199;       // corner pairs at most this many rays apart bound a side directly
+constexpr int wrapSide = 311;        // at least this many apart: the side wraps past ray 511
+constexpr int cornerMargin = 11;     // rays left out next to each corner when a side is refitted
+// Rays a side is fitted over at most, from its first: a side that wraps past ray 511 may span 201.
+constexpr int maxSidePoints = 200;
 constexpr float steepSlope = 1000000; // slope standing for a vertical (or horizontal) side
 constexpr int sideTolerancePct = 30;  // ring sides may differ by 30 % and still form a square
 constexpr int squareFlag = 1 << 16;
@@ -106,18 +108,29 @@ bool SamePixel(const T_int_Point& a, const T_int_Point& b) {
 
 // The first step from t on, before `end`, at which the ray leaves pixels of `colour`: long stretches
 // of one colour are walked with few values live and the direction's signs fixed, so that the step
-// stays in registers and its division is a shift.
-template <int signX, int signY>
-int Walk(const unsigned char* centre, ptrdiff_t stride, int dx, int dy, int t, int end,
-         unsigned char colour) {
-    for (; t < end; ++t) {
-        const int x = signX * static_cast<int>(static_cast<unsigned>(t * dx) / raysPerOctant);
-        const int y = signY * static_cast<int>(static_cast<unsigned>(t * dy) / raysPerOctant);
-        if (centre[y * stride + x] != colour) break;
+// stays in registers and its division is a shift. Every ray has one axis along which it advances a
+// whole pixel a step (its direction there is 64): along that axis the walk is a pointer step, and only
+// the other axis (direction `minor`) is worked out from t.
+template <int signX, int signY, bool xMajor>
+int Walk(const unsigned char* centre, ptrdiff_t stride, int minor, int t, int end, unsigned char colour) {
+    const ptrdiff_t majorStep = xMajor ? signX : signY * stride;
+    const ptrdiff_t minorStep = xMajor ? signY * stride : signX;
+    const unsigned char* p = centre + t * majorStep;
+    for (; t < end; ++t, p += majorStep) {
+        const auto m = static_cast<ptrdiff_t>(static_cast<unsigned>(t * minor) / raysPerOctant);
+        if (p[m * minorStep] != colour) break;
     }
     return t;
 }
-using WalkSame = int (*)(const unsigned char*, ptrdiff_t, int, int, int, int, unsigned char);
+using WalkSame = int (*)(const unsigned char*, ptrdiff_t, int, int, int, unsigned char);
+
+// The walk for a direction: signs of x and y, and which axis advances a pixel a step.
+WalkSame WalkFor(int dx, int dy) {
+    static constexpr WalkSame walks[2][2][2] = {
+        {{&Walk<-1, -1, false>, &Walk<-1, -1, true>}, {&Walk<-1, 1, false>, &Walk<-1, 1, true>}},
+        {{&Walk<1, -1, false>, &Walk<1, -1, true>}, {&Walk<1, 1, false>, &Walk<1, 1, true>}}};
+    return walks[dx < 0 ? 0 : 1][dy < 0 ? 0 : 1][std::abs(dx) == raysPerOctant ? 1 : 0];
+}
 
 // The step at which ray r + 1 first meets another pixel than ray r (both from the same centre): before
 // it the two rays walk the same pixels. The step is below 65 for every pair.
@@ -181,8 +194,7 @@ __attribute__((always_inline)) inline int T_AZ_Options::RayEdges(const T_int_Poi
     int dx = 0;
     int dy = 0;
     RayDirection(r, dx, dy);
-    const WalkSame walk =
-        dx < 0 ? (dy < 0 ? &Walk<-1, -1> : &Walk<-1, 1>) : (dy < 0 ? &Walk<1, -1> : &Walk<1, 1>);
+    const WalkSame walk = WalkFor(dx, dy);
     // t * d / 64 truncated toward zero, as the sign times a shift of the magnitude (t >= 0).
     const int signX = dx < 0 ? -1 : 1;
     const int signY = dy < 0 ? -1 : 1;
@@ -212,7 +224,7 @@ __attribute__((always_inline)) inline int T_AZ_Options::RayEdges(const T_int_Poi
     int t = from;
     int k = known;
     for (; k < maxEdges; ++k) {
-        t = walk(centre, stride, static_cast<int>(ax), static_cast<int>(ay), t, end, colour);
+        t = walk(centre, stride, static_cast<int>(ax == raysPerOctant ? ay : ax), t, end, colour);
         if (t >= end) break;
         const T_int_Point q = at(t);
         const unsigned char here = centre[static_cast<ptrdiff_t>(q.y - c.y) * stride + (q.x - c.x)];
@@ -275,41 +287,38 @@ void T_AZ_Options::FindGPointsOnly(int i) {
         found = RayEdges(c, r, edgesPerRay, edges, steps, colours, known, from);
         for (int k = 0; k < found; ++k) {
             const T_int_Point& edge = edges[k];
-            TAztecOnly entry;
-            entry.Point = edge;
-            entry.Exact = edge;
-            entry.RayIndex = r;
-            if (r > 0 && Ray[k][r - 1].Point == edge)
-                entry.Distance = Ray[k][r - 1].Distance;
-            else
-                entry.Distance = Norma(edge - c);
-            Ray[k][r] = entry;
+            RayDistance[k][r] =
+                r > 0 && RayPoint[k][r - 1] == edge ? RayDistance[k][r - 1] : Norma(edge - c).value;
+            RayPoint[k][r] = edge;
         }
-        for (int k = found; k < edgesPerRay; ++k)
-            Ray[k][r] = TAztecOnly();
+        for (int k = found; k < edgesPerRay; ++k) {
+            RayPoint[k][r] = T_int_Point();
+            RayDistance[k][r] = 0;
+        }
     }
 }
 
 void T_AZ_Options::FindGPointsX(int i) {
     for (int k = firstTrendRing; k <= lastTrendRing; ++k)
-        FindGPoints_XX(Center[i], Ray[k], RayCount, Contur[k], maxContourCorners, CountCornersOfContur[k]);
+        FindGPoints_XX(Center[i], RayDistance[k], RayCount, Contur[k], maxContourCorners,
+                       CountCornersOfContur[k]);
 }
 
-int T_AZ_Options::FindGPoints_XX(T_int_Point&, TAztecOnly* ray, int n, TCornerOfContur* out, int maxOut,
+int T_AZ_Options::FindGPoints_XX(T_int_Point&, const float* ray, int n, TCornerOfContur* out, int maxOut,
                                  int& count) {
     count = 0;
     float sum = 0;
     for (int i = 0; i < n; ++i)
-        sum += ray[i].Distance.value;
+        sum += ray[i];
     if (!(sum > 0)) return 0;
     // The distances once round with the window's width repeated at each end, so that the window
     // sums (in the same order as before) read a plain array.
     float around[RayCount + 2 * trendWindow];
     const int rays = std::min(n, RayCount);
     for (int i = -trendWindow; i < rays + trendWindow; ++i)
-        around[i + trendWindow] =
-            ray[n >= trendWindow ? (i < 0 ? i + n : (i >= n ? i - n : i)) : Mod(i, n)].Distance.value;
+        around[i + trendWindow] = ray[n >= trendWindow ? (i < 0 ? i + n : (i >= n ? i - n : i)) : Mod(i, n)];
     const float* distance = around + trendWindow;
+    float trend[RayCount];
     for (int i = 0; i < rays; ++i) {
         float t = 0;
         for (int d = 1; d <= trendWindow; ++d)
@@ -319,9 +328,9 @@ int T_AZ_Options::FindGPoints_XX(T_int_Point&, TAztecOnly* ray, int n, TCornerOf
         t = t * static_cast<float>(trendScaleNum * n);
         t = t / sum;
         t = t / static_cast<float>(trendScaleDen);
-        ray[i].Trend = t;
+        trend[i] = t;
     }
-    float vMax = ray[0].Trend.value;
+    float vMax = trend[0];
     float vMin = vMax;
     int iMax = 0;
     int iMin = 0;
@@ -329,7 +338,7 @@ int T_AZ_Options::FindGPoints_XX(T_int_Point&, TAztecOnly* ray, int n, TCornerOf
     bool falling = false;
     const int end = 5 * n / 4;
     for (int i = 1; i < end; ++i) {
-        const float v = ray[i < n ? i : i - n].Trend.value; // i < 2n
+        const float v = trend[i < n ? i : i - n]; // i < 2n
         if (v > trendThreshold && v > vMax) {
             vMax = v, iMax = i, rising = true, falling = false;
         }
@@ -364,30 +373,34 @@ void T_AZ_Options::FindGPointsL(int i) {
             Corner[k][j].Exact = Center[i];
             Corner[k][j].RayIndex = -1;
         }
-        const TAztecOnly* ring = Ray[k];
-        // Rays in a row that hit the same pixel, counted once around the ring each way from a ray
-        // that hits another pixel than the ray before it (so that the runs crossing ray 0 are whole):
-        // the nearest different neighbour of a ray is then one step past its run instead of a search
-        // of up to 126 rays. When all rays hit one pixel, every ray is passed over.
-        // Whether ray s hits the pixel of ray s - 1, both coordinates compared at once.
-        bool asBefore[RayCount];
-        for (int s = 0; s < RayCount; ++s)
-            asBefore[s] = SamePixel(ring[s].Point, ring[RayMod(s - 1)].Point);
+        // The slots past the fourth keep the further maxima met on the way round, and only this
+        // candidate's: a ring that meets fewer leaves the rest empty.
+        for (int j = 4; j < CornerSlots; ++j)
+            Corner[k][j] = TAztecOnly();
+        const T_int_Point* ring = RayPoint[k];
+        const float* distance = RayDistance[k];
+        // Rays in a row that hit the same pixel, each ray's place in its run counted from both ends
+        // (up to 126), the runs taken once around the ring from a ray that hits another pixel than the
+        // ray before it (so that the runs crossing ray 0 are whole): the nearest different neighbour
+        // of a ray is then one step past its run instead of a search of up to 126 rays. When all rays
+        // hit one pixel, every ray is passed over.
         int start = -1;
         for (int s = 0; s < RayCount && start < 0; ++s)
-            if (!asBefore[s]) start = s;
+            if (!SamePixel(ring[s], ring[RayMod(s - 1)])) start = s;
         if (start < 0) continue;
         int sameBefore[RayCount];
         int sameAfter[RayCount];
-        for (int i = 0, run = 0; i < RayCount; ++i) {
-            const int s = RayMod(start + i);
-            run = asBefore[s] ? std::min(run + 1, neighbourSearch - 1) : 0;
-            sameBefore[s] = run;
-        }
-        for (int i = 0, run = 0; i < RayCount; ++i) {
-            const int s = RayMod(start - 1 - i);
-            run = asBefore[RayMod(s + 1)] ? std::min(run + 1, neighbourSearch - 1) : 0;
-            sameAfter[s] = run;
+        for (int i = 0; i < RayCount;) {
+            const T_int_Point& first = ring[RayMod(start + i)];
+            int length = 1;
+            while (i + length < RayCount && SamePixel(ring[RayMod(start + i + length)], first))
+                ++length;
+            for (int p = 0; p < length; ++p) {
+                const int s = RayMod(start + i + p);
+                sameBefore[s] = std::min(p, neighbourSearch - 1);
+                sameAfter[s] = std::min(length - 1 - p, neighbourSearch - 1);
+            }
+            i += length;
         }
         // The count and the distance of the corner being filled stay in registers; a corner slot
         // changes only here, so the distance is read again only when the count moves on.
@@ -405,20 +418,25 @@ void T_AZ_Options::FindGPointsL(int i) {
                 s += sameAfter[r];
                 continue;
             }
-            const TAztecOnly& cur = ring[r];
-            const TAztecOnly& prev = ring[RayMod(s - sameBefore[r] - 1)];
-            const TAztecOnly& next = ring[RayMod(s + sameAfter[r] + 1)];
-            if (prev.Point == cur.Point && next.Point == cur.Point) continue;
-            const float pd = prev.Distance.value;
-            if (pd > 0 && std::fabs(pd - next.Distance.value) / pd < MinDeltaN.value &&
-                std::fabs(cur.Distance.value - pd) / pd > MaxDeltaN.value)
+            const int prev = RayMod(s - sameBefore[r] - 1);
+            const int next = RayMod(s + sameAfter[r] + 1);
+            if (ring[prev] == ring[r] && ring[next] == ring[r]) continue;
+            const float d = distance[r];
+            const float pd = distance[prev];
+            if (pd > 0 && std::fabs(pd - distance[next]) / pd < MinDeltaN.value &&
+                std::fabs(d - pd) / pd > MaxDeltaN.value)
                 continue;
-            if (cur.Distance.value > best) {
+            if (d > best) {
+                TAztecOnly cur;
+                cur.Point = ring[r];
+                cur.Exact = ring[r];
+                cur.Distance = d;
+                cur.RayIndex = r;
                 corners[count % 4] = cur;
-                if (count < 8) corners[count] = cur;
-                best = cur.Distance.value;
+                if (count < CornerSlots) corners[count] = cur;
+                best = d;
                 high = true;
-            } else if (high && cur.Distance.value < cornerDrop * best) {
+            } else if (high && d < cornerDrop * best) {
                 high = false;
                 ++count;
                 best = corners[count % 4].Distance.value;
@@ -438,30 +456,39 @@ void T_AZ_Options::FindGPointsXX() {
 bool T_AZ_Options::FitSide(int k, int j, int s, int e, bool bothForms, int margin) {
     const int first = s + margin;
     const int last = (s <= e ? e : e + RayCount) - margin; // exclusive
-    const TAztecOnly* ring = Ray[k];
+    const T_int_Point* ring = RayPoint[k];
     xFloat slopeA = steepSlope;
     xFloat constB = 0;
     xFloat slopeC = steepSlope;
     xFloat constD = 0;
     bool fitYX = false;
     bool fitXY = false;
-    const T_int_Delta_Point span = ring[RayMod(e)].Point - ring[RayMod(s)].Point;
+    const T_int_Delta_Point span = ring[RayMod(e)] - ring[RayMod(s)];
     const bool shallow = Abs(span.dy) < Abs(span.dx);
-    for (int form = 0; form < 2; ++form) {
-        const bool yOfX = form == 0;
-        if (!bothForms && yOfX != shallow) continue;
-        Mgsn.Clear(3);
-        for (int r = first; r < last; ++r) {
-            const T_int_Point& p = ring[RayMod(r)].Point;
-            const xFloat row[3] = {yOfX ? p.x : p.y, 1, yOfX ? p.y : p.x};
-            Mgsn.Add(row);
-        }
-        if (!Mgsn.MGSN()) continue;
-        if (yOfX) {
-            slopeA = Mgsn.X[0], constB = Mgsn.X[1], fitYX = true;
-        } else {
-            slopeC = Mgsn.X[0], constD = Mgsn.X[1], fitXY = true;
-        }
+    const int points = std::min(last - first, maxSidePoints);
+    if (bothForms) {
+        auto at = [&](int i, int& x, int& y) {
+            const T_int_Point& p = ring[RayMod(first + i)];
+            x = p.x;
+            y = p.y;
+        };
+        bool fitted[2] = {false, false};
+        xFloat slope[2] = {slopeA, slopeC};
+        xFloat constant[2] = {constB, constD};
+        FitBothLines(points, at, fitted, slope, constant);
+        slopeA = slope[0], constB = constant[0], fitYX = fitted[0];
+        slopeC = slope[1], constD = constant[1], fitXY = fitted[1];
+    } else {
+        const bool yOfX = shallow;
+        auto at = [&](int i, int& u, int& w) {
+            const T_int_Point& p = ring[RayMod(first + i)];
+            u = yOfX ? p.x : p.y;
+            w = yOfX ? p.y : p.x;
+        };
+        if (yOfX)
+            fitYX = FitLine(points, at, slopeA, constB);
+        else
+            fitXY = FitLine(points, at, slopeC, constD);
     }
     T_Line_ABC& line = Line[k][j];
     if (!fitYX && !fitXY) {

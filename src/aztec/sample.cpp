@@ -1,6 +1,7 @@
 // Module positions and readings: the active bullseye map, the walk along the reference grid of large
 // full-range symbols, and the layer reader that turns modules into codeword bits.
 
+#include <algorithm>
 #include <cmath>
 
 #include "aztec/T_AZ_Options.h"
@@ -62,19 +63,25 @@ bool T_AZ_Options::GetRealPixel(int x, int y) const {
     return bit;
 }
 
+void T_AZ_Options::ClearModuleTable() {
+    for (int y = -MKReach; y <= MKReach; ++y)
+        for (int x = -MKReach; x <= MKReach; ++x)
+            MKAt(x, y) = T_xFloat_Point(unset, unset);
+    MKReach = -1;
+}
+
 void T_AZ_Options::RecalcCoordinates() {
     // The table is already clear unless an earlier candidate of this decode placed modules in it.
-    if (MKWritten)
-        for (auto& row : MK)
-            for (auto& p : row)
-                p = T_xFloat_Point(unset, unset);
-    MKWritten = true;
+    ClearModuleTable();
     const int q0 = AZ_Info.Type == 1 ? NB_LayerCompactQ[AZ_Info.Layers - 1] : fullCore;
+    const bool walked = FullFound && AZ_Info.Type != 1;
+    const int q = walked ? NB_LayerQ[AZ_Info.Layers - 1] : q0;
+    // Every position placed below lies within q0 (q when the layers are walked) of the centre.
+    MKReach = std::min(MKHalf, std::max(q0, q));
     for (int y = -q0; y <= q0; ++y)
         for (int x = -q0; x <= q0; ++x)
             MKAt(x, y) = CalcFloat(x, y);
-    if (!FullFound || AZ_Info.Type == 1) return;
-    const int q = NB_LayerQ[AZ_Info.Layers - 1];
+    if (!walked) return;
     for (int t = walkStart; t <= q; ++t) {
         RecalcCoordinate(t, 0, DirDown, false);
         RecalcCoordinate(-t, 0, DirUp, false);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <ostream>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -127,12 +128,24 @@ TEST_P(WidePasses, CleanUpMatchesEveryPixel) {
     // Few levels, so that like neighbours are common.
     auto rows = Rows(3, {0, kGrey, 255});
     const unsigned char* in[3] = {rows[0].data(), rows[1].data(), rows[2].data()};
+    // Minus the dark pixels among a column and its two neighbours.
+    auto plainTriple = [&](int r, int c) {
+        int n = 0;
+        for (int dc = -1; dc <= 1; ++dc)
+            n += in[r][c + dc] == 0 ? 1 : 0;
+        return static_cast<unsigned char>(-n);
+    };
+    std::vector<std::vector<unsigned char>> triples(3,
+                                                    std::vector<unsigned char>(static_cast<size_t>(cols), 7));
+    const int tripled = az::DarkTriplesWide(in[0], triples[0].data(), cols);
+    EXPECT_EQ(az::DarkTriplesWide(in[1], triples[1].data(), cols), tripled);
     std::vector<unsigned char> out(static_cast<size_t>(cols), 7);
-    const int done = az::CleanUpRowWide(in, out.data(), cols, kMinLike, kGrey);
-    // It stops where fewer than 32 pixels and their right neighbour are left, touching nothing past.
-    EXPECT_GE(done, 1);
-    EXPECT_LE(done, cols < 1 ? 1 : std::max(1, cols));
-    EXPECT_GE(done + 32, cols - 1) << "stopped early";
+    const unsigned char* const given[2] = {triples[0].data(), triples[1].data()};
+    const int done = az::CleanUpRowWide(in[1], in[2], given, triples[2].data(), out.data(), cols, kMinLike);
+    // A row of 34 or more is done to its last inner pixel (the last 32 overlapping the block before),
+    // a narrower one not at all; nothing past is touched.
+    EXPECT_EQ(done, tripled);
+    EXPECT_EQ(done, cols >= 34 ? cols - 1 : 1);
     for (int c = 0; c < cols; ++c) {
         int expected = 7;
         if (c >= 1 && c < done) {
@@ -144,7 +157,16 @@ TEST_P(WidePasses, CleanUpMatchesEveryPixel) {
             expected = (v == kGrey || like < kMinLike) ? 255 : v;
         }
         ASSERT_EQ(out[static_cast<size_t>(c)], expected) << "at " << c;
+        for (int r = 0; r < 3; ++r)
+            ASSERT_EQ(triples[static_cast<size_t>(r)][static_cast<size_t>(c)],
+                      c >= 1 && c < done ? plainTriple(r, c) : 7)
+                << "triple of row " << r << " at " << c;
     }
+    // Rewriting the row in place gives the same, the pixels the last 32 take twice included.
+    std::vector<unsigned char> row = rows[1];
+    az::CleanUpRowWide(row.data(), in[2], given, triples[2].data(), row.data(), cols, kMinLike);
+    for (int c = 1; c < done; ++c)
+        ASSERT_EQ(row[static_cast<size_t>(c)], out[static_cast<size_t>(c)]) << "in place at " << c;
 }
 
 TEST_P(WidePasses, ThinPlacesMatchEveryPixel) {
@@ -153,19 +175,22 @@ TEST_P(WidePasses, ThinPlacesMatchEveryPixel) {
     auto rows = Rows(34, {0, 255});
     const std::vector<unsigned char*> lines = Pointers(rows);
     auto at = [&](int r, int c) { return rows[static_cast<size_t>(r)][static_cast<size_t>(c)]; };
-    // Every 32 columns that have a column on each side, over all rows of the block and over a few.
+    // Every 32 columns that have a column on each side, over all rows of the block, over a few and over
+    // none, every lane counted and (as for a block at the image's edge) all but the first or the last.
     for (int col = 1; col + 32 < cols; ++col)
-        for (int end : {33, 5}) {
-            int expected = 0;
-            for (int r = 1; r < end; ++r)
-                for (int c = col; c < col + 32; ++c) {
-                    const unsigned char v = at(r, c);
-                    expected += (v != at(r, c - 1) && v != at(r, c + 1) ? 1 : 0) +
-                                (v != at(r - 1, c) && v != at(r + 1, c) ? 1 : 0);
-                }
-            ASSERT_EQ(az::ThinPlacesWide(lines.data(), 1, end, col), expected)
-                << "col " << col << " rows to " << end;
-        }
+        for (int end : {33, 5, 1})
+            for (const auto& [fromLane, toLane] :
+                 {std::pair{0, 32}, std::pair{0, 31}, std::pair{1, 32}, std::pair{17, 32}, std::pair{5, 9}}) {
+                int expected = 0;
+                for (int r = 1; r < end; ++r)
+                    for (int c = col + fromLane; c < col + toLane; ++c) {
+                        const unsigned char v = at(r, c);
+                        expected += (v != at(r, c - 1) && v != at(r, c + 1) ? 1 : 0) +
+                                    (v != at(r - 1, c) && v != at(r + 1, c) ? 1 : 0);
+                    }
+                ASSERT_EQ(az::ThinPlacesWide(lines.data(), 1, end, col, fromLane, toLane), expected)
+                    << "col " << col << " rows to " << end << " lanes " << fromLane << ".." << toLane;
+            }
 }
 
 // The block levels by bisection against the histogram rule: the least level with more than 16 of the
@@ -178,7 +203,7 @@ struct LevelsCase {
     int lightCount;               // pixels set to `light` on top
     unsigned char light;
     // Pixel steps between the tails' pixels in the block (row by row): 61 spreads them over the
-    // columns, 32 runs them down one column as print does, 16 down two.
+    // columns, 33 puts one in each column, 32 runs them down one column as print does, 16 down two.
     int spacing = 61;
 };
 
@@ -239,6 +264,9 @@ INSTANTIATE_TEST_SUITE_P(
                       LevelsCase{"White", 0, 0, 255, 255, 0, 0}, LevelsCase{"EveryLevel", 0, 0, 0, 255, 0, 0},
                       LevelsCase{"PaperWithSixteenSpecks", 16, 3, 180, 190, 16, 252},
                       LevelsCase{"PaperWithSeventeenSpecks", 17, 3, 180, 190, 17, 252},
+                      // Sixteen columns with a speck each way: both levels are the greatest of the
+                      // columns' darkest and the least of their lightest pixels.
+                      LevelsCase{"HalfTheColumnsSpecked", 16, 3, 100, 100, 16, 252, 33},
                       LevelsCase{"SpecksAtTheByteEnds", 17, 0, 100, 101, 17, 255},
                       LevelsCase{"NarrowAndLight", 0, 0, 250, 255, 0, 0},
                       LevelsCase{"TwoLevels", 500, 20, 230, 230, 0, 0},

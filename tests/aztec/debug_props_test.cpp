@@ -117,4 +117,40 @@ TEST(DebugProps, RingTablesDescribeOnlyTheLastDecode) {
     }
 }
 
+// Corner slots past the fourth hold the further distance maxima a ring met on its way round: a later
+// decode whose ring meets fewer leaves them empty, not with the corners of the symbol before.
+TEST(DebugProps, CornerSlotsPastTheFourthDescribeOnlyTheLastCandidate) {
+    Decoded d(6);
+    ASSERT_EQ(d.result, 1);
+    auto slotsPastFourth = [&](int ring) {
+        int shown = 0;
+        for (int b = 4; b < 8; ++b)
+            for (int p : {21, 22, 23})
+                shown += d.prop(p, ring, b) != 0;
+        for (int b = -4; b < 0; ++b)
+            for (int p : {26, 27, 28})
+                shown += d.prop(p, ring, b) != 0;
+        return shown;
+    };
+    int filled = 0;
+    for (int ring = 0; ring < 7; ++ring)
+        filled += slotsPastFourth(ring);
+    ASSERT_GT(filled, 0) << "a square ring met once round and a quarter fills a fifth slot";
+    // Concentric circles 6 pixels apart: a bullseye candidate whose rings have no distance maxima.
+    const int w = d.rendered.image.width, h = d.rendered.image.height;
+    zembra_tools::GrayImage circles = zt::uniformImage(w, h, 235);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int ring = static_cast<int>(std::hypot(x - w / 2, y - h / 2)) / 6;
+            if (ring < 10 && ring % 2 == 0) circles.pixels[static_cast<size_t>(y * w + x)] = 20;
+        }
+    std::vector<uint8_t*> rows = circles.rowPointers();
+    ASSERT_NE(Decode_AZ_Bits(d.options, h, w, rows.data()), 1);
+    ASSERT_NE(d.prop(31, 0, 0), 0) << "the circles' rings were measured";
+    for (int ring = 0; ring < 7; ++ring) {
+        ASSERT_LT(d.prop(20, ring), 4) << ring;
+        EXPECT_EQ(slotsPastFourth(ring), 0) << ring;
+    }
+}
+
 } // namespace

@@ -1,5 +1,5 @@
-// The least-squares solver the ring sides are fitted with: its answers, and every value it leaves
-// (solution, factors, reduced columns) against the plain column-by-column form, bit for bit.
+// The least-squares line the ring sides are fitted with: its answers, and its line against the plain
+// column-by-column solver on the rows (u, 1, w), bit for bit.
 #include <cstring>
 #include <random>
 #include <string>
@@ -43,27 +43,30 @@ bool ColumnByColumn(xFloat* A, xFloat* X, xFloat* R, xFloat* Q, int ld, int n, i
     return true;
 }
 
-TEST(LeastSquares, FitsALine) {
-    az::T_MGSN<200, 3> fit;
-    fit.Clear(3);
-    const float rows[4][3] = {{0, 1, 1}, {1, 1, 3}, {2, 1, 5}, {3, 1, 8}};
-    for (const auto& r : rows) {
-        const xFloat row[3] = {r[0], r[1], r[2]};
-        ASSERT_TRUE(fit.Add(row));
-    }
-    ASSERT_TRUE(fit.MGSN());
-    EXPECT_NEAR(fit.X[0].value, 2.3f, 1e-5f);
-    EXPECT_NEAR(fit.X[1].value, 0.8f, 1e-5f);
+// Points (u, w) as the fit reads them.
+auto PointsAt(const std::vector<int>& u, const std::vector<int>& w) {
+    return [&u, &w](int i, int& pu, int& pw) {
+        pu = u[static_cast<size_t>(i)];
+        pw = w[static_cast<size_t>(i)];
+    };
 }
 
-TEST(LeastSquares, OnePointRepeatedFails) {
-    az::T_MGSN<200, 3> fit;
-    fit.Clear(3);
-    for (int i = 0; i < 5; ++i) {
-        const xFloat row[3] = {7, 1, 9};
-        ASSERT_TRUE(fit.Add(row));
-    }
-    EXPECT_FALSE(fit.MGSN());
+TEST(LeastSquares, FitsALine) {
+    const std::vector<int> u = {0, 1, 2, 3}, w = {1, 3, 5, 8};
+    xFloat slope = 9, constant = 9;
+    ASSERT_TRUE(az::FitLine(4, PointsAt(u, w), slope, constant));
+    EXPECT_NEAR(slope.value, 2.3f, 1e-5f);
+    EXPECT_NEAR(constant.value, 0.8f, 1e-5f);
+}
+
+// A singular system leaves the caller's line as it was.
+TEST(LeastSquares, SingularFails) {
+    const std::vector<int> u = {7, 7, 7, 7, 7}, w = {9, 9, 9, 9, 9};
+    xFloat slope = 4, constant = 5;
+    EXPECT_FALSE(az::FitLine(5, PointsAt(u, w), slope, constant)) << "one point repeated";
+    EXPECT_FALSE(az::FitLine(0, PointsAt(u, w), slope, constant)) << "no points";
+    EXPECT_EQ(slope.value, 4);
+    EXPECT_EQ(constant.value, 5);
 }
 
 // Ring sides as the fits see them: pixel points along a line with steps, a vertical side (x = c),
@@ -87,25 +90,48 @@ TEST_P(LeastSquaresSides, SameAsColumnByColumn) {
     std::uniform_int_distribution<int> step(-k.jitter, k.jitter);
     constexpr int ld = 3;
     std::vector<xFloat> a(static_cast<size_t>(k.rows * ld));
+    std::vector<int> u(static_cast<size_t>(k.rows)), w(static_cast<size_t>(k.rows));
     for (int r = 0; r < k.rows; ++r) {
-        const float x = static_cast<float>(100 + r);
+        const int x = 100 + r;
+        u[static_cast<size_t>(r)] = x;
+        w[static_cast<size_t>(r)] =
+            static_cast<int>(k.slope * static_cast<float>(x) + k.offset) + step(random);
         a[static_cast<size_t>(r * ld)] = x;
         a[static_cast<size_t>(r * ld + 1)] = 1;
-        a[static_cast<size_t>(r * ld + 2)] =
-            static_cast<float>(static_cast<int>(k.slope * x + k.offset) + step(random));
+        a[static_cast<size_t>(r * ld + 2)] = w[static_cast<size_t>(r)];
     }
-    std::vector<xFloat> a2 = a, q(a.size(), 5), q2(a.size(), 5);
-    xFloat x[3] = {9, 9, 9}, x2[3] = {9, 9, 9}, r[9] = {}, r2[9] = {};
-    const bool got = az::MGSN_X(a.data(), x, r, q.data(), ld, k.rows, 3);
-    const bool want = ColumnByColumn(a2.data(), x2, r2, q2.data(), ld, k.rows, 3);
-    ASSERT_EQ(got, want);
-    auto same = [](const std::vector<xFloat>& u, const std::vector<xFloat>& v) {
-        return std::memcmp(u.data(), v.data(), u.size() * sizeof(xFloat)) == 0;
-    };
-    EXPECT_TRUE(same(a, a2)) << "reduced rows";
-    EXPECT_TRUE(same(q, q2)) << "orthogonal columns";
-    EXPECT_EQ(std::memcmp(r, r2, sizeof r), 0) << "factor";
-    EXPECT_EQ(std::memcmp(x, x2, sizeof x), 0) << "solution";
+    std::vector<xFloat> q(a.size(), 5);
+    xFloat want[3] = {9, 9, 9}, r[9] = {};
+    xFloat slope = 9, constant = 9;
+    const bool got = az::FitLine(k.rows, PointsAt(u, w), slope, constant);
+    ASSERT_EQ(got, ColumnByColumn(a.data(), want, r, q.data(), ld, k.rows, 3));
+    if (!got) return;
+    EXPECT_EQ(std::memcmp(&slope, &want[0], sizeof slope), 0) << "slope";
+    EXPECT_EQ(std::memcmp(&constant, &want[1], sizeof constant), 0) << "constant";
+}
+
+// Both forms from one pair of passes: each the line FitLine gives for it, to the bit, or neither.
+TEST_P(LeastSquaresSides, BothFormsAsEachAlone) {
+    const SideCase& k = GetParam();
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> step(-k.jitter, k.jitter);
+    std::vector<int> x(static_cast<size_t>(k.rows)), y(static_cast<size_t>(k.rows));
+    for (int r = 0; r < k.rows; ++r) {
+        x[static_cast<size_t>(r)] = 100 + r;
+        y[static_cast<size_t>(r)] =
+            static_cast<int>(k.slope * static_cast<float>(100 + r) + k.offset) + step(random);
+    }
+    bool fitted[2] = {};
+    xFloat slope[2] = {7, 7}, constant[2] = {8, 8};
+    az::FitBothLines(k.rows, PointsAt(x, y), fitted, slope, constant);
+    for (int form = 0; form < 2; ++form) {
+        xFloat aloneSlope = 7, aloneConstant = 8;
+        const bool alone = form == 0 ? az::FitLine(k.rows, PointsAt(x, y), aloneSlope, aloneConstant)
+                                     : az::FitLine(k.rows, PointsAt(y, x), aloneSlope, aloneConstant);
+        ASSERT_EQ(fitted[form], alone) << "form " << form;
+        EXPECT_EQ(std::memcmp(&slope[form], &aloneSlope, sizeof aloneSlope), 0) << "form " << form;
+        EXPECT_EQ(std::memcmp(&constant[form], &aloneConstant, sizeof aloneConstant), 0) << "form " << form;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,8 +1,9 @@
 // The work images' row layout and the ring rays walked from a centre: a small image inside a decoder
 // made for a larger one, and rays that take over the edges of the ray before them, must give what a
-// decoder of the image's own size and a ray walked from its centre give.
+// decoder of the image's own size and a ray walked pixel by pixel from its centre give.
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <ostream>
 #include <random>
 #include <string>
@@ -84,6 +85,34 @@ std::ostream& operator<<(std::ostream& os, const RayCase& c) {
     return os << c.name;
 }
 
+// The edges ray `ray` meets from c, walked pixel by pixel: its direction in 64ths of a pixel turns
+// clockwise from the right in eight octants of 64 rays; step t lies t * direction / 64 (truncated)
+// from c, and the walk ends before the first step outside columns and rows [2, size - 2]. Each edge
+// is the pixel on the centre's colour side of a colour change.
+std::vector<az::T_int_Point> PlainEdges(const az::T_AZ_Options& o, az::T_int_Point c, int ray) {
+    const int j = ray % 64;
+    const int dirs[8][2] = {{64, j},   {64 - j, 64},  {-j, 64}, {-64, 64 - j},
+                            {-64, -j}, {j - 64, -64}, {j, -64}, {64, j - 64}};
+    const int dx = dirs[ray / 64][0], dy = dirs[ray / 64][1];
+    auto at = [&](int t) {
+        return az::T_int_Point(c.x + (dx < 0 ? -1 : 1) * (t * std::abs(dx) / 64),
+                               c.y + (dy < 0 ? -1 : 1) * (t * std::abs(dy) / 64));
+    };
+    auto inside = [&](az::T_int_Point q) {
+        return q.x >= 2 && q.x <= o.ImageCols - 2 && q.y >= 2 && q.y <= o.ImageRows - 2;
+    };
+    std::vector<az::T_int_Point> edges;
+    const unsigned char centreColour = o.BW[c.y][c.x];
+    unsigned char colour = centreColour;
+    for (int t = 0; t < 512 && edges.size() < 7 && inside(c) && inside(at(t)); ++t) {
+        const unsigned char here = o.BW[at(t).y][at(t).x];
+        if (here == colour) continue;
+        edges.push_back(here == centreColour ? at(t) : (t > 0 ? at(t - 1) : c));
+        colour = here;
+    }
+    return edges;
+}
+
 // Concentric square rings round (x, y) of a few pixels each, with specks of the other colour scattered
 // over them, so that rays meet edges at uneven steps and some leave the image first.
 class RingRays : public ::testing::TestWithParam<RayCase> {};
@@ -109,15 +138,19 @@ TEST_P(RingRays, EveryRayHasTheEdgesOfItsOwnWalk) {
     for (int ray = 0; ray < az::RayCount; ++ray) {
         az::T_int_Point edges[az::G_Length];
         const int found = options.RayEdges(options.Center[0], ray, 7, edges);
+        const std::vector<az::T_int_Point> plain = PlainEdges(options, options.Center[0], ray);
+        ASSERT_EQ(found, static_cast<int>(plain.size())) << "ray " << ray;
+        for (int k = 0; k < found; ++k)
+            ASSERT_EQ(edges[k], plain[static_cast<size_t>(k)]) << "ray " << ray << " edge " << k;
         for (int k = 0; k < 7; ++k) {
-            const az::TAztecOnly& entry = options.Ray[k][ray];
+            const az::T_int_Point& point = options.RayPoint[k][ray];
+            const float distance = options.RayDistance[k][ray];
             if (k < found) {
-                ASSERT_EQ(entry.Point, edges[k]) << "ray " << ray << " edge " << k;
-                ASSERT_EQ(entry.Distance.value, az::Norma(edges[k] - options.Center[0]).value);
-                ASSERT_EQ(entry.RayIndex, ray);
+                ASSERT_EQ(point, edges[k]) << "ray " << ray << " edge " << k;
+                ASSERT_EQ(distance, az::Norma(edges[k] - options.Center[0]).value);
             } else {
-                ASSERT_EQ(entry.Point, az::T_int_Point()) << "ray " << ray << " edge " << k;
-                ASSERT_EQ(entry.Distance.value, 0.0f);
+                ASSERT_EQ(point, az::T_int_Point()) << "ray " << ray << " edge " << k;
+                ASSERT_EQ(distance, 0.0f);
             }
         }
     }
