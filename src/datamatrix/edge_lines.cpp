@@ -141,15 +141,17 @@ int Walk(uint8_t** img, float r0, float c0, float r1, float c1, int len, Tally& 
     const int dc = static_cast<int>(64.0f * (c1 - c0));
     const int L = 64 * len;
     int pr = static_cast<int>(r0);
-    int pc = static_cast<int>(c0);
+    const int firstCol = static_cast<int>(c0);
     int fr = static_cast<int>(static_cast<float>(L) * (r0 - static_cast<float>(pr)));
-    int fc = static_cast<int>(static_cast<float>(L) * (c0 - static_cast<float>(pc)));
+    int fc = static_cast<int>(static_cast<float>(L) * (c0 - static_cast<float>(firstCol)));
+    // The column as wide as a pointer: read at every pixel, it then needs no widening there.
+    ptrdiff_t pc = firstCol;
     if (dr < 0) fr = L - fr - 1;
     if (dc < 0) fc = L - fc - 1;
     const int adr = std::abs(dr);
     const int adc = std::abs(dc);
     const int stepRow = dr < 0 ? -1 : 1;
-    const int stepCol = dc < 0 ? -1 : 1;
+    const ptrdiff_t stepCol = dc < 0 ? -1 : 1;
     uint8_t* const* rowAt = img + pr;
     const uint8_t* row = *rowAt;
     int count = passes(row[pc]);
