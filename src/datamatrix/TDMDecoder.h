@@ -513,7 +513,7 @@ class TDMDecoder {
     // The spot floods' own stack: a cell's row and column packed into one entry, with its place in the
     // flat map beside them where the flood uses it.
     uint64_t SpotStack[dm::fillStackSize]{};
-    // The spot flood's extreme cells, packed like its stack entries.
+    // The spot flood's extreme cells, packed like the low half of its stack entries; written seldom.
     uint32_t SpotExtremes[8]{};
 
     // Candidate being examined.

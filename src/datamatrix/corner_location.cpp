@@ -49,12 +49,9 @@ int TDMDecoder::GetSpotCorners(int cellRow, int cellCol, uint8_t bit) {
     // What a step right and a step down add to an entry.
     const uint64_t right = uint64_t{1} << 32 | 1u;
     const uint64_t down = static_cast<uint64_t>(stride) << 32 | 0x10000u;
-    // The extreme cells are kept packed like the low half of the stack entries: half the live values,
-    // so the loop keeps its bounds in registers instead of reloading them from the stack frame every
-    // cell.
+    // The extreme cells, packed like the low half of the stack entries, are written only when an
+    // extreme moves: they wait in memory and leave the registers to the bounds compared at every cell.
     const uint32_t start = static_cast<uint32_t>(stack[0]);
-    // Written only when an extreme moves, so they wait in memory and leave the registers to the
-    // bounds compared at every cell.
     enum { Right, Top, Left, Bottom, TopRight, TopLeft, BottomLeft, BottomRight };
     uint32_t* const extreme = SpotExtremes;
     std::fill(extreme, extreme + 8, start);
@@ -98,8 +95,8 @@ int TDMDecoder::GetSpotCorners(int cellRow, int cellCol, uint8_t bit) {
             cells++;
             // Right, left, below, above: the order decides which cell wins a tie for an extreme. Every
             // stacked cell lies inside the extremes so far, so a neighbour stacked to the right can only
-            // widen the greatest column (R), one to the left the least (L), one below the greatest row
-            // (B) and one above the least (T).
+            // widen the greatest column (Right), one to the left the least (Left), one below the greatest
+            // row (Bottom) and one above the least (Top).
             uint8_t* const here = map + (wide >> 32);
             if ((unchecked || c + 1 < stride) &&
                 (take(wide + right, here[1]) & static_cast<int>(c + 1 > maxCol))) {
@@ -140,8 +137,8 @@ int TDMDecoder::GetSpotCorners(int cellRow, int cellCol, uint8_t bit) {
     };
     const TPOINTint axis[4] = {unpack(extreme[Right]), unpack(extreme[Top]), unpack(extreme[Left]),
                                unpack(extreme[Bottom])};
-    const TPOINTint diag[4] = {unpack(extreme[TopRight]), unpack(extreme[TopLeft]), unpack(extreme[BottomLeft]),
-                               unpack(extreme[BottomRight])};
+    const TPOINTint diag[4] = {unpack(extreme[TopRight]), unpack(extreme[TopLeft]),
+                               unpack(extreme[BottomLeft]), unpack(extreme[BottomRight])};
     int axisValue[4], diagValue[4];
     int best = 0, axisSum = 0, diagSum = 0;
     bool any = false;
