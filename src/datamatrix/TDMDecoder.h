@@ -510,8 +510,11 @@ class TDMDecoder {
     // Shared by the flood fills, the region growing and the block list.
     int16_t FillStackRows[dm::fillStackSize]{};
     int16_t FillStackCols[dm::fillStackSize]{};
-    // The spot flood's own stack: row and column of a cell packed into one entry.
-    uint32_t SpotStack[dm::fillStackSize]{};
+    // The spot floods' own stack: a cell's row and column packed into one entry, with its place in the
+    // flat map beside them where the flood uses it.
+    uint64_t SpotStack[dm::fillStackSize]{};
+    // The spot flood's extreme cells, packed like the low half of its stack entries; written seldom.
+    uint32_t SpotExtremes[8]{};
 
     // Candidate being examined.
     TDMPoint LCorners[4]{};

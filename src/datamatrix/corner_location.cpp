@@ -33,26 +33,32 @@ int TDMDecoder::GetSpotCorners(int cellRow, int cellCol, uint8_t bit) {
     CornerCount = 0;
     SpotCellCount = 0;
     if (cellRow < 0 || cellCol < 0 || cellRow >= CellMapRows || cellCol >= CellMapCols) return 0;
-    // One packed stack entry (row << 16 | column) a cell and the map as one flat array: a step costs
-    // one stack load and no lookup of a row pointer. Members are copied to locals: a store through a
-    // byte pointer could otherwise change them, and they would be read again after every cell.
+    // One stack entry a cell: the cell's place in the map as one flat array in the high half, row and
+    // column packed (row << 16 | column) in the low half. A step to a neighbour is one addition to
+    // both, and a popped cell is found in the map without a multiplication. Members are copied to
+    // locals: a store through a byte pointer could otherwise change them, and they would be read again
+    // after every cell.
     uint8_t* const map = CellMap;
     const int stride = CellMapCols, mapRows = CellMapRows;
     int cells = 0;
-    uint32_t* const stack = SpotStack;
-    auto cellAt = [&](int r, int c) -> uint8_t& { return map[static_cast<size_t>(r) * stride + c]; };
-    auto pack = [](int r, int c) { return static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(c); };
-    cellAt(cellRow, cellCol) &= static_cast<uint8_t>(~bit);
-    stack[0] = pack(cellRow, cellCol);
+    uint64_t* const stack = SpotStack;
+    const uint64_t place = static_cast<uint64_t>(static_cast<size_t>(cellRow) * stride + cellCol) << 32;
+    map[place >> 32] &= static_cast<uint8_t>(~bit);
+    stack[0] = place | static_cast<uint32_t>(cellRow) << 16 | static_cast<uint32_t>(cellCol);
     int top = 1;
-    // The extreme cells are kept packed like the stack entries: half the live values, so the loop
-    // keeps its bounds in registers instead of reloading them from the stack frame every cell.
-    const uint32_t start = stack[0];
-    uint32_t B = start, T = start, R = start, L = start, TL = start, BR = start, BL = start, TR = start;
+    // What a step right and a step down add to an entry.
+    const uint64_t right = uint64_t{1} << 32 | 1u;
+    const uint64_t down = static_cast<uint64_t>(stride) << 32 | 0x10000u;
+    // The extreme cells, packed like the low half of the stack entries, are written only when an
+    // extreme moves: they wait in memory and leave the registers to the bounds compared at every cell.
+    const uint32_t start = static_cast<uint32_t>(stack[0]);
+    enum { Right, Top, Left, Bottom, TopRight, TopLeft, BottomLeft, BottomRight };
+    uint32_t* const extreme = SpotExtremes;
+    std::fill(extreme, extreme + 8, start);
     int minS = cellRow + cellCol, maxS = minS, minD = cellCol - cellRow, maxD = minD;
     int minRow = cellRow, maxRow = cellRow, minCol = cellCol, maxCol = cellCol;
     // Clears the bit of a neighbour that has it and stacks the neighbour; 1 when it had the bit.
-    auto take = [&](uint32_t entry, uint8_t& cell) {
+    auto take = [&](uint64_t entry, uint8_t& cell) {
         if (!(cell & bit)) return 0;
         cell &= static_cast<uint8_t>(~bit);
         stack[top] = entry;
@@ -68,47 +74,48 @@ int TDMDecoder::GetSpotCorners(int cellRow, int cellCol, uint8_t bit) {
         constexpr unsigned mostStacked = dm::stacksize - 8;
         while (static_cast<unsigned>(top - 1) < mostStacked) {
             top--;
-            const uint32_t entry = stack[top];
+            const uint64_t wide = stack[top];
+            const uint32_t entry = static_cast<uint32_t>(wide);
             const int r = static_cast<int>(entry >> 16), c = static_cast<int>(entry & 0xFFFF);
             const int s = r + c, d = c - r;
             if (s < minS) {
                 minS = s;
-                TL = entry;
+                extreme[TopLeft] = entry;
             } else if (s > maxS) {
                 maxS = s;
-                BR = entry;
+                extreme[BottomRight] = entry;
             }
             if (d < minD) {
                 minD = d;
-                BL = entry;
+                extreme[BottomLeft] = entry;
             } else if (d > maxD) {
                 maxD = d;
-                TR = entry;
+                extreme[TopRight] = entry;
             }
             cells++;
             // Right, left, below, above: the order decides which cell wins a tie for an extreme. Every
             // stacked cell lies inside the extremes so far, so a neighbour stacked to the right can only
-            // widen the greatest column (R), one to the left the least (L), one below the greatest row
-            // (B) and one above the least (T).
-            uint8_t* const here = &cellAt(r, c);
+            // widen the greatest column (Right), one to the left the least (Left), one below the greatest
+            // row (Bottom) and one above the least (Top).
+            uint8_t* const here = map + (wide >> 32);
             if ((unchecked || c + 1 < stride) &&
-                (take(entry + 1, here[1]) & static_cast<int>(c + 1 > maxCol))) {
+                (take(wide + right, here[1]) & static_cast<int>(c + 1 > maxCol))) {
                 maxCol = c + 1;
-                R = entry + 1;
+                extreme[Right] = entry + 1;
             }
-            if ((unchecked || c > 0) && (take(entry - 1, here[-1]) & static_cast<int>(c - 1 < minCol))) {
+            if ((unchecked || c > 0) && (take(wide - right, here[-1]) & static_cast<int>(c - 1 < minCol))) {
                 minCol = c - 1;
-                L = entry - 1;
+                extreme[Left] = entry - 1;
             }
             if ((unchecked || r + 1 < mapRows) &&
-                (take(entry + 0x10000u, here[stride]) & static_cast<int>(r + 1 > maxRow))) {
+                (take(wide + down, here[stride]) & static_cast<int>(r + 1 > maxRow))) {
                 maxRow = r + 1;
-                B = entry + 0x10000u;
+                extreme[Bottom] = entry + 0x10000u;
             }
             if ((unchecked || r > 0) &&
-                (take(entry - 0x10000u, here[-stride]) & static_cast<int>(r - 1 < minRow))) {
+                (take(wide - down, here[-stride]) & static_cast<int>(r - 1 < minRow))) {
                 minRow = r - 1;
-                T = entry - 0x10000u;
+                extreme[Top] = entry - 0x10000u;
             }
         }
         return top == 0;
@@ -128,8 +135,10 @@ int TDMDecoder::GetSpotCorners(int cellRow, int cellCol, uint8_t bit) {
     auto unpack = [](uint32_t entry) {
         return TPOINTint{static_cast<int>(entry >> 16), static_cast<int>(entry & 0xFFFF)};
     };
-    const TPOINTint axis[4] = {unpack(R), unpack(T), unpack(L), unpack(B)};
-    const TPOINTint diag[4] = {unpack(TR), unpack(TL), unpack(BL), unpack(BR)};
+    const TPOINTint axis[4] = {unpack(extreme[Right]), unpack(extreme[Top]), unpack(extreme[Left]),
+                               unpack(extreme[Bottom])};
+    const TPOINTint diag[4] = {unpack(extreme[TopRight]), unpack(extreme[TopLeft]),
+                               unpack(extreme[BottomLeft]), unpack(extreme[BottomRight])};
     int axisValue[4], diagValue[4];
     int best = 0, axisSum = 0, diagSum = 0;
     bool any = false;

@@ -286,7 +286,7 @@ int TDMDecoder::GetDot(int cellRow, int cellCol) {
     // flat array, both in locals: a store into the map could otherwise change the members.
     uint8_t* const map = CellMap;
     const size_t stride = static_cast<size_t>(CellMapCols);
-    uint32_t* const stack = SpotStack;
+    uint64_t* const stack = SpotStack;
     int top = 0, cells = 0;
     int64_t sumR = 0, sumC = 0;
     map[static_cast<size_t>(cellRow) * stride + static_cast<size_t>(cellCol)] = 0;
@@ -298,7 +298,7 @@ int TDMDecoder::GetDot(int cellRow, int cellCol) {
         stack[top++] = entry;
     };
     while (top > 0) {
-        const uint32_t entry = stack[--top];
+        const uint32_t entry = static_cast<uint32_t>(stack[--top]);
         const int r = static_cast<int>(entry >> 16), c = static_cast<int>(entry & 0xFFFF);
         cells++;
         sumR += r;

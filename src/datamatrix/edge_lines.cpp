@@ -141,15 +141,17 @@ int Walk(uint8_t** img, float r0, float c0, float r1, float c1, int len, Tally& 
     const int dc = static_cast<int>(64.0f * (c1 - c0));
     const int L = 64 * len;
     int pr = static_cast<int>(r0);
-    int pc = static_cast<int>(c0);
+    const int firstCol = static_cast<int>(c0);
     int fr = static_cast<int>(static_cast<float>(L) * (r0 - static_cast<float>(pr)));
-    int fc = static_cast<int>(static_cast<float>(L) * (c0 - static_cast<float>(pc)));
+    int fc = static_cast<int>(static_cast<float>(L) * (c0 - static_cast<float>(firstCol)));
+    // The column as wide as a pointer: read at every pixel, it then needs no widening there.
+    ptrdiff_t pc = firstCol;
     if (dr < 0) fr = L - fr - 1;
     if (dc < 0) fc = L - fc - 1;
     const int adr = std::abs(dr);
     const int adc = std::abs(dc);
     const int stepRow = dr < 0 ? -1 : 1;
-    const int stepCol = dc < 0 ? -1 : 1;
+    const ptrdiff_t stepCol = dc < 0 ? -1 : 1;
     uint8_t* const* rowAt = img + pr;
     const uint8_t* row = *rowAt;
     int count = passes(row[pc]);
@@ -227,6 +229,15 @@ struct Interpolated {
     }
 };
 
+// 1 for a grey level inside lo..hi, with one unsigned comparison; the band must not be empty (an
+// empty one would pass every level).
+struct InBand {
+    int lo;
+    unsigned width;
+    InBand(int lo, int hi) : lo(lo), width(static_cast<unsigned>(hi - lo)) {}
+    int operator()(int p) const { return static_cast<int>(static_cast<unsigned>(p - lo) <= width); }
+};
+
 } // namespace
 
 int TDMDecoder::Weight(uint8_t** img, TVector v, int value, int len, TLineInfo& info) const {
@@ -254,20 +265,22 @@ int TDMDecoder::Weight2(uint8_t** img, TVector v, int lo, int hi, int len, TLine
 }
 
 int TDMDecoder::Weight2(uint8_t** img, TVector v, int lo, int hi, int len) const {
-    if (len < 11) return 0;
+    if (len < 11 || lo > hi) return 0;
+    const InBand inBand(lo, hi);
     float r0, c0, r1, c1;
     AdjustVectorToArea(v, r0, c0, r1, c1);
     Interpolated row(r0, r1, len, 0), col(c0, c1, len, 0);
     int hits = 0;
     for (int k = 0; k < len; k++, row.next(), col.next()) {
         const int p = img[row.at][col.at];
-        hits += static_cast<int>(p >= lo) & static_cast<int>(p <= hi);
+        hits += inBand(p);
     }
     return hits;
 }
 
 int TDMDecoder::Weight3(uint8_t** img, TVector v, int lo, int hi, int len) const {
-    if (len < 11) return 0;
+    if (len < 11 || lo > hi) return 0;
+    const InBand inBand(lo, hi);
     float r0, c0, r1, c1;
     AdjustVectorToArea(v, r0, c0, r1, c1);
     Interpolated rowAt(r0, r1, len, 1), colAt(c0, c1, len, 1);
@@ -278,9 +291,8 @@ int TDMDecoder::Weight3(uint8_t** img, TVector v, int lo, int hi, int len) const
     auto stretch = [&](int from, int end, int weight) {
         int passed = 0;
         for (int k = from; k < end; k++, rowAt.next(), colAt.next()) {
-            // Bitwise, not branches: on texture the pixels in the band follow no pattern.
-            const int p = img[std::max(rowAt.at, 0)][std::max(colAt.at, 0)];
-            passed += static_cast<int>(p >= lo) & static_cast<int>(p <= hi);
+            // No branch: on texture the pixels in the band follow no pattern.
+            passed += inBand(img[std::max(rowAt.at, 0)][std::max(colAt.at, 0)]);
         }
         hits += passed * weight;
     };
@@ -293,7 +305,8 @@ int TDMDecoder::Weight3(uint8_t** img, TVector v, int lo, int hi, int len) const
 
 bool TDMDecoder::Weight3Reaches(uint8_t** img, TVector v, int lo, int hi, int len, int need) const {
     if (need <= 0) return true;
-    if (len < 11) return false;
+    if (len < 11 || lo > hi) return false;
+    const InBand inBand(lo, hi);
     float r0, c0, r1, c1;
     AdjustVectorToArea(v, r0, c0, r1, c1);
     Interpolated rowAt(r0, r1, len, 1), colAt(c0, c1, len, 1);
@@ -314,8 +327,7 @@ bool TDMDecoder::Weight3Reaches(uint8_t** img, TVector v, int lo, int hi, int le
             const int stop = std::min(end, k + settleEvery);
             open -= static_cast<int64_t>(stop - k) * weight;
             for (; k < stop; k++, rowAt.next(), colAt.next()) {
-                const int p = img[std::max(rowAt.at, 0)][std::max(colAt.at, 0)];
-                passed += static_cast<int>(p >= lo) & static_cast<int>(p <= hi);
+                passed += inBand(img[std::max(rowAt.at, 0)][std::max(colAt.at, 0)]);
             }
             hits += passed * weight;
             if (hits >= wanted)
@@ -402,8 +414,7 @@ bool TDMDecoder::ProbeStops(TVector probe, int lo, int hi, int len, int minCount
     const CountBounds bounds = outward ? CountBounds{std::max(minCount, OutBound(len)), minCount}
                                        : CountBounds{std::max(minCount, InBound(len)) + 1, minCount + 1};
     // One unsigned comparison for the band, so the walk keeps its values in registers.
-    const unsigned from = static_cast<unsigned>(lo), width = static_cast<unsigned>(hi - lo);
-    auto inBand = [from, width](int p) { return static_cast<int>(static_cast<unsigned>(p) - from <= width); };
+    const InBand inBand(lo, hi);
     // Short walks are not worth the questions: they seldom end early enough to repay them. Walks the
     // list holds keep the test's answers; longer ones keep the sums.
     int count;

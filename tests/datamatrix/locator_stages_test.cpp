@@ -141,6 +141,45 @@ INSTANTIATE_TEST_SUITE_P(
                       SampledLine{"EndBeyondTheImage", TVector{60.4f, 100.6f, 200, 300}, 33}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The band test at its edges: levels 0 and 255, one-level bands and empty ones (lo above hi), on a
+// page where every grey level lies on the lines. The counts must be the two-sided test's.
+TEST_P(DmInterpolatedSamples, CountTheLevelsOfTheBand) {
+    const SampledLine& line = GetParam();
+    Bench b(90, 120);
+    for (int r = 0; r < b.height; r++)
+        for (int c = 0; c < b.width; c++)
+            b.pixels[size_t(r) * b.width + c] = static_cast<uint8_t>((r * 37 + c * 11) % 256);
+    float r0, c0, r1, c1;
+    b.d->AdjustVectorToArea(line.v, r0, c0, r1, c1);
+    const int64_t a = int(64.0f * r0), a1 = int(64.0f * r1), e = int(64.0f * c0), e1 = int(64.0f * c1);
+    const int len = line.len;
+    auto level = [&](int k) {
+        const int row = int((a * len + (a1 - a) * k) / (64 * len)),
+                  col = int((e * len + (e1 - e) * k) / (64 * len));
+        return int(b.pixels[size_t(row) * b.width + col]);
+    };
+    const int bands[][2] = {{0, 0},   {0, 14}, {241, 255}, {255, 255}, {100, 100},
+                            {0, 255}, {14, 0}, {255, 0},   {101, 100}};
+    for (const auto& band : bands) {
+        const int lo = band[0], hi = band[1];
+        int plain = 0, weighted = 0, n = 0, m = 0;
+        for (int k = 0; k < len; k++)
+            plain += level(k) >= lo && level(k) <= hi;
+        for (int k = 1; k <= len - 2; k++) {
+            const bool middle = k >= len / 4 && k < 3 * len / 4;
+            n++;
+            m += middle;
+            if (level(k) >= lo && level(k) <= hi) weighted += middle ? 2 : 1;
+        }
+        const int weight = weighted * n / (n + m);
+        EXPECT_EQ(b.d->Weight2(b.d->WorkRows, line.v, lo, hi, len), plain) << lo << ".." << hi;
+        EXPECT_EQ(b.d->Weight3(b.d->WorkRows, line.v, lo, hi, len), weight) << lo << ".." << hi;
+        for (int need : {weight, weight + 1})
+            EXPECT_EQ(b.d->Weight3Reaches(b.d->WorkRows, line.v, lo, hi, len, need), weight >= need)
+                << lo << ".." << hi << " need " << need;
+    }
+}
+
 struct MarkCase {
     const char* name;
     int locateMode;

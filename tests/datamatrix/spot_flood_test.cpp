@@ -8,6 +8,8 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <image_io.h>
@@ -90,6 +92,58 @@ INSTANTIATE_TEST_SUITE_P(
                     FloodCase{"CornerBlocks", {{1, 1, 12, 12}, {-12, -12, 0, 0}, {1, -12, 12, 0}}, 1, -1},
                     FloodCase{"OneCellInTheLastCorner", {{-1, -1, 0, 0}}, -1, -1}),
     [](const testing::TestParamInfo<FloodCase>& info) { return std::string(info.param.name); });
+
+// The checked flood steps from a cell's place in the flat map to its neighbours' by addition: a spot
+// that touches the map's own first or last row or column must give, moved there, what it gives a few
+// cells inside (the corners moved with it, the same cells cleared), with no step wrapping onto the
+// other end of a row or the map.
+TEST(SpotFloodWalls, SpotsOnTheMapEdgeMatchTheSameSpotsInside) {
+    TDMDecoder d(120, 150);
+    const int rows = d.CellMapRows, cols = d.CellMapCols;
+    // A parallelogram leaning right (ties for the diagonal extremes) and a rectangle with a notch.
+    struct Shape {
+        const char* name;
+        int height, width;
+        bool (*inside)(int r, int c);
+    };
+    const Shape shapes[] = {
+        {"Leaning", 12, 18, [](int r, int c) { return c >= r / 2 && c < r / 2 + 12; }},
+        {"Notched", 11, 14, [](int r, int c) { return !(r < 4 && c >= 9); }},
+    };
+    // Cells off the spot carry every other spot bit; a spot on the first or last column has the spot's
+    // own bit all down the opposite column, where a step wrapping round a row end would land.
+    auto flood = [&](const Shape& shape, int top, int left) {
+        std::memset(d.CellMap, dm::Examined_Flag | dm::W_Flag | dm::C_Flag, static_cast<size_t>(rows) * cols);
+        const int opposite = left == 0 ? cols - 1 : left + shape.width == cols ? 0 : -1;
+        if (opposite >= 0)
+            for (int r = 0; r < rows; r++)
+                d.CellRows[r][opposite] |= dm::B_Flag;
+        for (int r = 0; r < shape.height; r++)
+            for (int c = 0; c < shape.width; c++)
+                if (shape.inside(r, c)) d.CellRows[top + r][left + c] |= dm::B_Flag;
+        d.CellBounds = TDMCellBounds{0, 0, rows - 1, cols - 1};
+        d.SpotMapWalled = false;
+        d.GetSpotCorners(top, left, dm::B_Flag);
+        std::vector<float> corners;
+        for (int i = 0; i < d.CornerCount; i++)
+            corners.insert(corners.end(), {d.LCorners[i].row - static_cast<float>(top),
+                                           d.LCorners[i].col - static_cast<float>(left)});
+        int stillMarked = opposite >= 0 ? -rows : 0;
+        for (int i = 0; i < rows * cols; i++)
+            stillMarked += (d.CellMap[i] & dm::B_Flag) != 0;
+        return std::make_tuple(d.SpotCellCount, corners, stillMarked);
+    };
+    for (const Shape& shape : shapes) {
+        const auto inside = flood(shape, 5, 5);
+        ASSERT_GE(std::get<1>(inside).size(), 6u) << shape.name;
+        EXPECT_EQ(std::get<2>(inside), 0) << shape.name;
+        const int lastTop = rows - shape.height, lastLeft = cols - shape.width;
+        const std::pair<int, int> edges[] = {{0, 0}, {0, lastLeft}, {lastTop, 0}, {lastTop, lastLeft},
+                                             {0, 7}, {9, 0}};
+        for (auto [top, left] : edges)
+            EXPECT_EQ(flood(shape, top, left), inside) << shape.name << " at " << top << ", " << left;
+    }
+}
 
 // A handle that decoded a large noise image first reads small images as a fresh handle does: the
 // large image's cell marks beyond a small map's wall must not join its spots. The symbol is pressed
