@@ -27,10 +27,13 @@ constexpr int coarseMinSide = 720;
 
 // The neighbours of a lane group's lines (the lines one pixel beside them, scanned beside a line that
 // found run sequences) are walked in lanes, at the first one needed, when at least this many of the
-// previous group's neighbours were needed in that polarity. A lane walk of 16 lines costs about as much
-// as walking 4 to 6 of them alone; on noise and textured pages most lines find run sequences, on a plain
-// page few do.
+// previous group's neighbours were needed in that polarity: neighbourLaneDemand when the plane scans
+// every line, neighbourLaneDemandCoarse when it scans coarse lines first. On noise and textured pages
+// most lines find run sequences, on a plain page few do. On a 640 x 480 textured page 6 took 3% off
+// (10: nothing); on 1920 x 1080 pages, where the lines between coarse ones move the threshold away
+// from the one the group was walked at, 6 cost 1.5% more.
 constexpr int neighbourLaneDemand = 6;
+constexpr int neighbourLaneDemandCoarse = 12;
 
 // Sorts stop recursing this deep and leave a deeper part unsorted.
 constexpr int maxSortDepth = 29;
@@ -772,8 +775,9 @@ int TQRDecoder::neighbourLane(int lane, bool normal, bool inverted, int threshol
     neighbourDemand[1] += inverted ? 1 : 0;
     if (!neighbourLanesWalked) {
         neighbourLanesWalked = true;
-        const bool walkNormal = previousNeighbourDemand[0] >= neighbourLaneDemand;
-        const bool walkInverted = previousNeighbourDemand[1] >= neighbourLaneDemand;
+        const int demand = planeStep() == 1 ? neighbourLaneDemand : neighbourLaneDemandCoarse;
+        const bool walkNormal = previousNeighbourDemand[0] >= demand;
+        const bool walkInverted = previousNeighbourDemand[1] >= demand;
         if (!walkNormal && !walkInverted) return -1;
         ScanLine lines[LineLanes::laneLines];
         for (int l = 0; l < laneCount; ++l) {
