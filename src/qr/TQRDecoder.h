@@ -146,8 +146,15 @@ class TQRDecoder {
     // scanned by that search when depth > 0. Answers the searches that found run sequences on the line
     // (foundNormal, foundInverted), or -1 on abort.
     // lane: the line's lane in the plane's last lane walk, or -1.
+    // walkedLanes: the lane walk that lane refers to.
     int scanLines(int depth, short direction, int x, int y, int dx, int dy, int samples, int& threshold,
-                  bool normal, bool inverted, int lane);
+                  bool normal, bool inverted, int lane, const LineLanes* walkedLanes);
+    // The line one pixel beside a scan line of the plane, scanned beside it when it found run sequences.
+    static ScanLine neighbourLine(const ScanLine& line, short direction);
+    // The lane of the neighbour of the lane group's line `lane` in neighbourLanes, walking the group's
+    // neighbours at threshold first when the previous group needed enough of them; -1 when they are not
+    // walked. normal and inverted: the searches that scan this neighbour.
+    int neighbourLane(int lane, bool normal, bool inverted, int threshold);
     // The samples of count lines (count >= 1) into laneSamples, line l in lane l; lengths[l] its samples
     // (0 for a lane without a line).
     void gatherLanes(const ScanLine* lines, int count, int* lengths);
@@ -275,6 +282,15 @@ class TQRDecoder {
     uint8_t laneSamples[LineLanes::laneLines * maxDim]; // sample i of lane l at i * laneLines + l
     int laneFirst = 0;
     int laneCount = 0;
+    ScanLine laneLines[LineLanes::laneLines]; // the lines of the lane group
+    short laneDirection = 0;
+    // The neighbours of the lane group's lines, when walked; neighbours scanned per polarity (normal,
+    // inverted) in this group and the one before.
+    LineLanes neighbourLanes;
+    bool neighbourLanesWalked = false;
+    bool neighbourLanesHeld = false;
+    int neighbourDemand[2] = {0, 0};
+    int previousNeighbourDemand[2] = {0, 0};
     int16_t invertedEdges[maxDim];
     Area candidates[candidateSlots];
     Area triple[3];

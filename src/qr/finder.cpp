@@ -27,6 +27,16 @@ constexpr int stageMerge = 12;
 constexpr int coarseStep = 2;
 constexpr int coarseMinSide = 720;
 
+// The neighbours of a lane group's lines (the lines one pixel beside them, scanned beside a line that
+// found run sequences) are walked in lanes, at the first one needed, when at least this many of the
+// previous group's neighbours were needed in that polarity: neighbourLaneDemand when the plane scans
+// every line, neighbourLaneDemandCoarse when it scans coarse lines first. On noise and textured pages
+// most lines find run sequences, on a plain page few do. On a 640 x 480 textured page 6 took 3% off
+// (10: nothing); on 1920 x 1080 pages, where the lines between coarse ones move the threshold away
+// from the one the group was walked at, 6 cost 1.5% more.
+constexpr int neighbourLaneDemand = 6;
+constexpr int neighbourLaneDemandCoarse = 12;
+
 // Sorts stop recursing this deep and leave a deeper part unsorted.
 constexpr int maxSortDepth = 29;
 
@@ -655,6 +665,7 @@ template <typename Span> int TQRDecoder::scanPlaneLines(short direction, int lin
     const int step = planeStep();
     laneFirst = 0;
     laneCount = 0;
+    neighbourDemand[0] = neighbourDemand[1] = 0;
     const bool wide = HasWideVectors();
     return scanCoarseThenFine(lineCount, step, [&](int j, bool normal, bool inverted) {
         ScanLine line{};
@@ -666,13 +677,20 @@ template <typename Span> int TQRDecoder::scanPlaneLines(short direction, int lin
             if (j < laneFirst || j >= laneFirst + laneCount * step) {
                 laneFirst = j;
                 laneCount = 0;
-                ScanLine lines[LineLanes::laneLines];
+                ScanLine* const lines = laneLines;
                 for (int k = j;
                      laneCount < LineLanes::laneLines && k < lineCount && span(k, lines[laneCount]) &&
                      lineInside(lines[laneCount].x, lines[laneCount].y, lines[laneCount].dx,
                                 lines[laneCount].dy, lines[laneCount].n);
                      k += step)
                     ++laneCount;
+                laneDirection = direction;
+                for (int p = 0; p < 2; ++p) {
+                    previousNeighbourDemand[p] = neighbourDemand[p];
+                    neighbourDemand[p] = 0;
+                }
+                neighbourLanesWalked = false;
+                neighbourLanesHeld = false;
                 int lengths[LineLanes::laneLines];
                 gatherLanes(lines, laneCount, lengths);
                 lanes.walk(laneSamples, lengths, laneCount, threshold, true, scanInverted, wide);
@@ -680,7 +698,7 @@ template <typename Span> int TQRDecoder::scanPlaneLines(short direction, int lin
             lane = (j - laneFirst) / step;
         }
         return scanLines(1, direction, line.x, line.y, line.dx, line.dy, line.n, threshold, normal,
-                         inverted && scanInverted, lane);
+                         inverted && scanInverted, lane, &lanes);
     });
 }
 
@@ -821,7 +839,7 @@ const uint8_t* TQRDecoder::lineSamples(int x, int y, int dx, int dy, int n) {
 
 int TQRDecoder::scanLineImage(int depth, short direction, int x, int y, int dx, int dy, int n,
                               int& threshold) {
-    return scanLines(depth, direction, x, y, dx, dy, n, threshold, true, false, -1);
+    return scanLines(depth, direction, x, y, dx, dy, n, threshold, true, false, -1, nullptr);
 }
 
 bool TQRDecoder::lineInside(int x, int y, int dx, int dy, int n) const {
@@ -879,7 +897,7 @@ int TQRDecoder::linePatterns(const int16_t* e0, int count, int contrast, int& th
 }
 
 int TQRDecoder::scanLines(int depth, short direction, int x, int y, int dx, int dy, int n, int& threshold,
-                          bool normal, bool inverted, int lane) {
+                          bool normal, bool inverted, int lane, const LineLanes* walkedLanes) {
     if (!lineInside(x, y, dx, dy, n)) return 0;
     if (checkTimeOutTerminated(stageLine, 1, 4096) != 0) return -1;
 
@@ -894,8 +912,8 @@ int TQRDecoder::scanLines(int depth, short direction, int x, int y, int dx, int 
     if (normal) {
         int contrast = 0;
         int count = 0;
-        if (lane >= 0 && lanes.holds(lane, false, lineThreshold)) {
-            const LineLanes::Lane& walked = lanes.lane(lane, false);
+        if (lane >= 0 && walkedLanes->holds(lane, false, lineThreshold)) {
+            const LineLanes::Lane& walked = walkedLanes->lane(lane, false);
             std::copy(walked.edges, walked.edges + walked.count, edges);
             contrast = walked.contrast;
             count = closeLine(walked.end, last, n, lineThreshold, edges, walked.count);
@@ -913,8 +931,8 @@ int TQRDecoder::scanLines(int depth, short direction, int x, int y, int dx, int 
         int contrast = 0;
         int count = 0;
         int discarded = lineThreshold;
-        if (lane >= 0 && lanes.holds(lane, true, lineThreshold)) {
-            const LineLanes::Lane& walked = lanes.lane(lane, true);
+        if (lane >= 0 && walkedLanes->holds(lane, true, lineThreshold)) {
+            const LineLanes::Lane& walked = walkedLanes->lane(lane, true);
             std::copy(walked.edges, walked.edges + walked.count, invertedEdges);
             contrast = walked.contrast;
             count = closeLine(walked.end, 255 - last, n, lineThreshold, invertedEdges, walked.count);
@@ -928,12 +946,45 @@ int TQRDecoder::scanLines(int depth, short direction, int x, int y, int dx, int 
     }
     const int found = (productive != 0 ? foundNormal : 0) | (invertedProductive != 0 ? foundInverted : 0);
     if (found == 0 || depth <= 0) return found;
-    const int nx = direction == 1 ? x + 1 : direction >= 2 ? x - 1 : x;
-    const int ny = direction == 0 ? y - 1 : y;
-    return scanLines(depth - 1, direction, nx, ny, dx, dy, n - 1, threshold, productive != 0,
-                     invertedProductive != 0, -1) < 0
+    const ScanLine beside = neighbourLine({x, y, dx, dy, n}, direction);
+    // A line of the plane's lane group has its neighbour in the same lane of the neighbours' walk.
+    const int neighbour = walkedLanes == &lanes && lane >= 0 && depth == 1
+                              ? neighbourLane(lane, productive != 0, invertedProductive != 0, threshold)
+                              : -1;
+    return scanLines(depth - 1, direction, beside.x, beside.y, dx, dy, beside.n, threshold, productive != 0,
+                     invertedProductive != 0, neighbour, &neighbourLanes) < 0
                ? -1
                : found;
+}
+
+ScanLine TQRDecoder::neighbourLine(const ScanLine& line, short direction) {
+    return {direction == 1   ? line.x + 1
+            : direction >= 2 ? line.x - 1
+                             : line.x,
+            direction == 0 ? line.y - 1 : line.y, line.dx, line.dy, line.n - 1};
+}
+
+int TQRDecoder::neighbourLane(int lane, bool normal, bool inverted, int threshold) {
+    neighbourDemand[0] += normal ? 1 : 0;
+    neighbourDemand[1] += inverted ? 1 : 0;
+    if (!neighbourLanesWalked) {
+        neighbourLanesWalked = true;
+        const int demand = planeStep() == 1 ? neighbourLaneDemand : neighbourLaneDemandCoarse;
+        const bool walkNormal = previousNeighbourDemand[0] >= demand;
+        const bool walkInverted = previousNeighbourDemand[1] >= demand;
+        if (!walkNormal && !walkInverted) return -1;
+        ScanLine lines[LineLanes::laneLines];
+        for (int l = 0; l < laneCount; ++l) {
+            lines[l] = neighbourLine(laneLines[l], laneDirection);
+            if (!lineInside(lines[l].x, lines[l].y, lines[l].dx, lines[l].dy, lines[l].n)) return -1;
+        }
+        int lengths[LineLanes::laneLines];
+        gatherLanes(lines, laneCount, lengths);
+        neighbourLanes.walk(laneSamples, lengths, laneCount, threshold, walkNormal, walkInverted,
+                            HasWideVectors());
+        neighbourLanesHeld = true;
+    }
+    return neighbourLanesHeld ? lane : -1;
 }
 
 void TQRDecoder::bubblesort(Area* first, short last) {
