@@ -151,11 +151,15 @@ TEST_P(EdgeWalk, SharedInvertedWalkIsTheWalkOfTheInvertedLine) {
             got.resize(count);
             ASSERT_EQ(got, expected) << "seed " << seed << " threshold " << invertedThreshold;
             ASSERT_EQ(gotContrast, expectedContrast) << "seed " << seed;
-            // The base walk's own answer is walkEdges'.
+            // The base walk's own answer is walkEdges', edge for edge: after a sparse line the next one is
+            // walked eight samples at a time.
             std::vector<int16_t> plain(maxDim);
             int plainContrast = -1;
             ASSERT_EQ(baseCount, walkEdges(line.data(), c.length, c.threshold, plain.data(), plainContrast));
             ASSERT_EQ(contrast, plainContrast);
+            edges.resize(baseCount);
+            plain.resize(baseCount);
+            ASSERT_EQ(edges, plain) << "seed " << seed;
         }
     }
 }
