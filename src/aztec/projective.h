@@ -45,8 +45,11 @@ class T_Proector {
 // The least-squares line w = slope * u + constant through n points, `at(i, u, w)` giving point i: modified
 // Gram-Schmidt on the rows (u, 1, w), taken as two passes over the points that keep only the sums (the
 // reduced rows are never needed again), each sum over the points in order and each step rounded to
-// float as the row-by-row form rounds it, so the line is the same to the last bit. False when the
-// points leave the system singular (none, or all with one u).
+// float as the row-by-row form rounds it, so the line is the same to the last bit. False when a
+// reduced column comes out exactly zero: no points, all u zero, or all with one u where 1 - (n u / n u^2) u
+// rounds to zero. All with one other u (41 is one) leave a rounding residue and give a line through
+// the origin and the points' mean instead; a caller that fits both forms keeps the other, whose slope
+// is then nearly zero.
 template <typename PointAt> bool FitLine(int n, PointAt at, xFloat& slope, xFloat& constant) {
     if (n <= 0) return false;
     float s0 = 0, t01 = 0, t02 = 0;

@@ -1,5 +1,6 @@
 // The debug properties describe the last decode: depth map, centres, ring corners, rays, module
 // positions and readings, and the mode message's counts.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -151,6 +152,40 @@ TEST(DebugProps, CornerSlotsPastTheFourthDescribeOnlyTheLastCandidate) {
         ASSERT_LT(d.prop(20, ring), 4) << ring;
         EXPECT_EQ(slotsPastFourth(ring), 0) << ring;
     }
+}
+
+// Placed module coordinates (43: x, 44: y) shown farther than `reach` modules from the centre.
+int PlacedBeyond(const Decoded& d, int reach) {
+    int placed = 0;
+    for (int a = -77; a <= 77; ++a)
+        for (int b = -77; b <= 77; ++b)
+            if (std::max(std::abs(a), std::abs(b)) > reach)
+                placed += (d.prop(43, a, b) != -999) + (d.prop(44, a, b) != -999);
+    return placed;
+}
+
+// The module positions are those of the last decode alone: a smaller symbol after a larger one, or
+// blank paper after it, shows none of the larger symbol's outer modules.
+TEST(DebugProps, ModulePositionsDescribeOnlyTheLastDecode) {
+    Decoded large(20); // full range, 16 layers: its positions reach well past a small compact symbol
+    ASSERT_EQ(large.result, 1);
+    ASSERT_GT(PlacedBeyond(large, 20), 0);
+    const Decoded small(2); // compact, two layers: 19 x 19 modules
+    ASSERT_EQ(small.result, 1);
+    ASSERT_LE(small.rendered.image.width, large.rendered.image.width);
+    zembra_tools::GrayImage image = small.rendered.image;
+    std::vector<uint8_t*> rows = image.rowPointers();
+    ASSERT_EQ(Decode_AZ_Bits(large.options, image.height, image.width, rows.data()), 1);
+    EXPECT_NE(large.prop(43, 0, 0), -999);
+    EXPECT_EQ(PlacedBeyond(large, 9), 0) << "after the smaller symbol";
+
+    Decoded again(20);
+    ASSERT_EQ(again.result, 1);
+    const int w = again.rendered.image.width, h = again.rendered.image.height;
+    zembra_tools::GrayImage blank = zt::uniformImage(w, h, 235);
+    std::vector<uint8_t*> blankRows = blank.rowPointers();
+    ASSERT_NE(Decode_AZ_Bits(again.options, h, w, blankRows.data()), 1);
+    EXPECT_EQ(PlacedBeyond(again, -1), 0) << "after blank paper";
 }
 
 } // namespace
