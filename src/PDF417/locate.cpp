@@ -201,22 +201,33 @@ template <int sign> int NextEdge(const int* s, int i, int n, int level, int& low
     return n;
 }
 
+// A line's first samples, until they span more than the level: no edge can be placed there, only the
+// extremes move. `end` is the first sample past that stretch (n when the line never spans the level).
+struct OpeningStretch {
+    int end, mn, mx, iMin, iMax;
+};
+
+OpeningStretch SpanToLevel(const int* s, int n, int level) {
+    OpeningStretch o{1, s[0], s[0], 0, 0};
+    for (; o.end < n && o.mn >= o.mx - level; ++o.end) {
+        const int v = s[o.end];
+        if (v < o.mn) {
+            o.mn = v, o.iMin = o.end;
+        } else if (v > o.mx) {
+            o.mx = v, o.iMax = o.end;
+        }
+    }
+    return o;
+}
+
 } // namespace
 
 void TBarCols_PDF417::GetAlternedBarsY(const int* s, int n, bool whole) {
     if (n <= 0) return;
     const int level = Level;
-    int mn = s[0], mx = s[0], iMin = 0, iMax = 0;
-    int i = 1;
-    // Until the samples span more than the level no edge can be placed: only the extremes move.
-    for (; i < n && mn >= mx - level; ++i) {
-        const int v = s[i];
-        if (v < mn) {
-            mn = v, iMin = i;
-        } else if (v > mx) {
-            mx = v, iMax = i;
-        }
-    }
+    const OpeningStretch opening = SpanToLevel(s, n, level);
+    int mn = opening.mn, mx = opening.mx, iMin = opening.iMin, iMax = opening.iMax;
+    int i = opening.end;
     // From here on the span stays above the level: past a rising edge the maximum is the current
     // sample and the minimum lies a level below it, past a falling edge the other way round. So each
     // state only waits for its edge while moving its own extreme, in a loop of one or two comparisons
@@ -410,22 +421,12 @@ void TBarLanes_PDF417::Find(int lines, int n, bool whole, const TBarCols_PDF417&
         w.fallAt[l] = 0;
         w.from[l] = INT_MAX, w.high[l] = 0, w.highAt[l] = 0, w.sign[l] = 0, w.other[l] = 0, w.otherAt[l] = 0;
         if (l >= Count || n <= 0 || stop <= 0) continue;
-        // Until the samples span more than the level no edge can be placed: only the extremes move.
-        const int* s = Samples(l);
-        int mn = s[0], mx = s[0], iMin = 0, iMax = 0, i = 1;
-        for (; i < n && mn >= mx - level; ++i) {
-            const int v = s[i];
-            if (v < mn) {
-                mn = v, iMin = i;
-            } else if (v > mx) {
-                mx = v, iMax = i;
-            }
-        }
-        if (i >= n) continue;
+        const OpeningStretch o = SpanToLevel(Samples(l), n, level);
+        if (o.end >= n) continue;
         // Each line waits for a rise first.
-        w.from[l] = i - 1, w.high[l] = -mn, w.highAt[l] = iMin, w.sign[l] = -1, w.other[l] = mx,
-        w.otherAt[l] = iMax;
-        first = std::min(first, i - 1);
+        w.from[l] = o.end - 1, w.high[l] = -o.mn, w.highAt[l] = o.iMin, w.sign[l] = -1, w.other[l] = o.mx,
+        w.otherAt[l] = o.iMax;
+        first = std::min(first, o.end - 1);
     }
     if (first >= n) return;
     InterleaveLanes(SampleBuffer.get(), Stride, n, Interleaved.get());
