@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <memory>
 #include <random>
 #include <string>
@@ -141,42 +142,51 @@ TEST(BarDirection, AlongAColumnWhateverTheRowStorage) {
         zt::Rendered r = zt::renderAlone(lt::symbol(BARCODE_CODE128, "BAR-DIRECTION-0123456789"), p, f, 4);
         const int height = r.image.height, width = r.image.width;
         // The same image with its rows stored in another order: the even rows from the front of the
-        // buffer, the odd ones from its back.
+        // buffer, the odd ones from its back; and bottom row first (a negative stride, as a bottom-up
+        // bitmap gives its rows).
         std::vector<int> slot(static_cast<size_t>(height));
         for (int y = 0; y < height; ++y)
             slot[static_cast<size_t>(y)] = (y % 2 == 0 ? y / 2 : height - 1 - y / 2);
-        std::vector<uint8_t> shuffled(r.image.pixels.size());
-        std::vector<uint8_t*> even = r.image.rowPointers(), scattered(even.size());
+        std::vector<uint8_t> shuffled(r.image.pixels.size()), bottomUp(r.image.pixels.size());
+        std::vector<uint8_t*> even = r.image.rowPointers(), scattered(even.size()), upward(even.size());
         for (int y = 0; y < height; ++y) {
             scattered[static_cast<size_t>(y)] =
                 shuffled.data() + static_cast<size_t>(slot[static_cast<size_t>(y)]) * width;
-            std::copy(even[static_cast<size_t>(y)], even[static_cast<size_t>(y)] + width,
-                      scattered[static_cast<size_t>(y)]);
+            upward[static_cast<size_t>(y)] = bottomUp.data() + static_cast<size_t>(height - 1 - y) * width;
+            for (uint8_t* to : {scattered[static_cast<size_t>(y)], upward[static_cast<size_t>(y)]})
+                std::copy(even[static_cast<size_t>(y)], even[static_cast<size_t>(y)] + width, to);
         }
-        TLine found[2];
-        bool second[2];
-        TLine secondBar[2];
-        std::vector<uint8_t*>* layouts[2] = {&even, &scattered};
-        for (int k = 0; k < 2; ++k) {
+        constexpr int kLayouts = 3;
+        TLine found[kLayouts];
+        bool second[kLayouts];
+        TLine secondBar[kLayouts];
+        std::vector<uint8_t*>* layouts[kLayouts] = {&even, &scattered, &upward};
+        for (int k = 0; k < kLayouts; ++k) {
             auto d = std::make_unique<T_L_Decoder>();
             d->setTypeCode(0);
             d->setScanStep(8);
             d->InitBits(height, width, layouts[k]->data());
-            EXPECT_EQ(d->UniformRows, k == 0 ? 1 : 0);
+            EXPECT_EQ(d->UniformRows, k == 1 ? 0 : 1) << "layout " << k;
+            if (k == 2) {
+                EXPECT_EQ(d->RowStride, -static_cast<std::ptrdiff_t>(width));
+            }
             const int col = width / 2, third = height / 3;
             found[k] = d->searchbar(third, 2 * third, col, false, 20);
             second[k] = d->HasSecondBar;
             secondBar[k] = d->SecondBar;
         }
         ASSERT_NE(found[0].dx, static_cast<float>(height + width)) << "no bars found";
-        EXPECT_EQ(found[1].x, found[0].x);
-        EXPECT_EQ(found[1].y, found[0].y);
-        EXPECT_EQ(found[1].dx, found[0].dx);
-        EXPECT_EQ(found[1].dy, found[0].dy);
-        EXPECT_EQ(second[1], second[0]);
-        if (second[0]) {
-            EXPECT_EQ(secondBar[1].dx, secondBar[0].dx);
-            EXPECT_EQ(secondBar[1].dy, secondBar[0].dy);
+        for (int k = 1; k < kLayouts; ++k) {
+            SCOPED_TRACE("layout " + std::to_string(k));
+            EXPECT_EQ(found[k].x, found[0].x);
+            EXPECT_EQ(found[k].y, found[0].y);
+            EXPECT_EQ(found[k].dx, found[0].dx);
+            EXPECT_EQ(found[k].dy, found[0].dy);
+            EXPECT_EQ(second[k], second[0]);
+            if (second[0]) {
+                EXPECT_EQ(secondBar[k].dx, secondBar[0].dx);
+                EXPECT_EQ(secondBar[k].dy, secondBar[0].dy);
+            }
         }
         const double a = (c.angle + 90) * kPi / 180;
         const double cosine = std::fabs(found[0].dx * std::cos(a) - found[0].dy * std::sin(a)) /

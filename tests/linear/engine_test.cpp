@@ -209,21 +209,31 @@ TEST(LinearEdges, SmallSwingsDoNotSplitAnElement) {
     EXPECT_EQ(edges, 6);
 }
 
-// More swings than the border, edge and peak lists hold: the search ends at their capacity.
+// More swings than the border, edge and peak lists hold: the search ends at their capacity. The
+// extremes are kept only when grading, so the peak list fills only then.
 TEST(LinearEdges, DenseProfileEndsTheSearchAtCapacity) {
-    Bench b(20, 20);
-    std::vector<int> g;
-    for (int i = 0; i < kMaxSamples - 1; ++i)
-        g.push_back(i % 2 ? 250 : 0);
-    loadProfile(*b.d, g);
-    EXPECT_TRUE(b.d->searchborders(50, 1));
-    EXPECT_LE(b.d->EdgeCount, kMaxEdges);
-    EXPECT_LE(b.d->BorderCount, kMaxBorders);
-    EXPECT_LE(b.d->PQ.PeakCount, kMaxPeaks);
-    float decodability = -1;
-    bool qz = false, check = false;
-    int limit = 50;
-    EXPECT_LT(b.d->makelin(limit, 1, decodability, qz, check), 1);
+    for (int graded : {0, 1}) {
+        SCOPED_TRACE(graded ? "graded" : "ungraded");
+        Bench b(20, 20);
+        b.d->setParamQ(graded);
+        std::vector<int> g;
+        for (int i = 0; i < kMaxSamples - 1; ++i)
+            g.push_back(i % 2 ? 250 : 0);
+        loadProfile(*b.d, g);
+        EXPECT_TRUE(b.d->searchborders(50, 1));
+        EXPECT_LE(b.d->EdgeCount, kMaxEdges);
+        EXPECT_LE(b.d->BorderCount, kMaxBorders);
+        EXPECT_LE(b.d->PQ.PeakCount, kMaxPeaks);
+        if (graded) {
+            EXPECT_GT(b.d->PQ.PeakCount, b.d->BorderCount);
+        } else {
+            EXPECT_EQ(b.d->PQ.PeakCount, 0);
+        }
+        float decodability = -1;
+        bool qz = false, check = false;
+        int limit = 50;
+        EXPECT_LT(b.d->makelin(limit, 1, decodability, qz, check), 1);
+    }
 }
 
 // A line of borders 4 samples apart laid by hand: the edge list holds the borders 2 and 3 of every four,
