@@ -1,7 +1,9 @@
 // The finder's edge walk of many lines at once against the walk of each line alone: every lane count,
 // lines of different lengths ending inside a batch, both polarities, the 32-byte and the 16-byte path,
 // and the thresholds at both ends of each lane's interval, where the single walk must give the same
-// edges (those the line's end adds included) and contrast.
+// edges (those the line's end adds included) and contrast. Then the decoder's side: the samples a batch
+// gathers, and the neighbour lines of a lane group, scanned from their lanes, against the same scans
+// with every line walked alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -267,5 +269,233 @@ INSTANTIATE_TEST_SUITE_P(
                                    return ScanLine{0, 10 + 4 * l, 1, 1, laneLength(l)};
                                }}),
     [](const testing::TestParamInfo<GatherCase>& info) { return std::string(info.param.name); });
+
+// The neighbours of a lane group's lines (the lines one pixel beside them) walked in lanes against each
+// neighbour walked alone, on every plane's geometry: a page of finder patterns and stray modules, noisy
+// and softly blurred, so that most lines find run sequences and the lanes' intervals are narrow.
+struct NeighbourCase {
+    const char* name;
+    short direction;
+    int first; // the group's first line of the plane
+    int step;  // the plane's coarse step
+    int count;
+};
+
+void PrintTo(const NeighbourCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Line j of plane `direction` on a working area of width x height, as the plane scans it.
+ScanLine planeLine(short direction, int j, int width, int height) {
+    const int k = 20 + 2 * j; // diagonals: the line's distance from the corner it starts at
+    switch (direction) {
+    case 0:
+        return {0, 1 + 2 * j, 1, 0, width - 1};
+    case 2:
+        return {1 + 2 * j, 0, 0, 1, height - 1};
+    case 1: {
+        const int x = std::max(0, width - 1 - k);
+        const int y = width - 1 - k >= 0 ? 0 : k - (width - 1);
+        return {x, y, 1, 1, std::min(width - 1 - x, height - 1 - y)};
+    }
+    default: {
+        const int x = std::min(k, width - 1);
+        const int y = k <= width - 1 ? 0 : k - (width - 1);
+        return {x, y, -1, 1, std::min(x, height - 1 - y)};
+    }
+    }
+}
+
+// What one scan leaves: the answer, the threshold, the edges of both polarities and the candidates
+// every family gathered.
+struct ScanResult {
+    int found;
+    int threshold;
+    std::vector<int16_t> edges, invertedEdges;
+    std::vector<std::vector<int>> candidates;
+    bool operator==(const ScanResult& o) const {
+        return found == o.found && threshold == o.threshold && edges == o.edges &&
+               invertedEdges == o.invertedEdges && candidates == o.candidates;
+    }
+};
+
+void clearScan(TQRDecoder& d) {
+    for (AreaVector** set : {d.families, d.invertedFamilies})
+        for (int f = 0; f < 2; ++f)
+            set[f]->clear();
+    // Edges past those a scan writes stay as they were, so both scans start from the same arrays.
+    std::fill(d.edges, d.edges + maxDim, int16_t{-7});
+    std::fill(d.invertedEdges, d.invertedEdges + maxDim, int16_t{-7});
+    d.lineWalk.forget();
+}
+
+ScanResult scanResult(const TQRDecoder& d, int found, int threshold) {
+    ScanResult r{
+        found, threshold, {d.edges, d.edges + maxDim}, {d.invertedEdges, d.invertedEdges + maxDim}, {}};
+    for (AreaVector* const* set : {d.families, d.invertedFamilies})
+        for (int f = 0; f < 2; ++f)
+            for (int i = 0; i < set[f]->count; ++i) {
+                const Area& a = set[f]->slots[i];
+                r.candidates.push_back({f, a.runs, a.rowSum, a.columnSum, a.sizeSum});
+            }
+    return r;
+}
+
+class NeighbourLanes : public testing::TestWithParam<NeighbourCase> {};
+
+TEST_P(NeighbourLanes, EachNeighbourScansAsWalkedAlone) {
+    const NeighbourCase& c = GetParam();
+    constexpr int width = 300, height = 260;
+    std::mt19937 random(11);
+    std::vector<double> grey(static_cast<size_t>(width) * height);
+    for (int r = 0; r < height; ++r)
+        for (int x = 0; x < width; ++x)
+            grey[static_cast<size_t>(r) * width + x] = 200 + 25 * std::sin((r + 2 * x) / 83.0);
+    const auto fill = [&](int r0, int c0, int side, double v) {
+        for (int r = std::max(0, r0); r < std::min(height, r0 + side); ++r)
+            for (int x = std::max(0, c0); x < std::min(width, c0 + side); ++x)
+                grey[static_cast<size_t>(r) * width + x] = v;
+    };
+    // In each 40-pixel cell stray modules, a finder, or a light finder on a dark square (for the
+    // light-on-dark search).
+    std::uniform_int_distribution<int> jitter(0, 4), module(3, 4), kind(0, 2), coin(0, 2);
+    for (int r = 2; r < height; r += 40)
+        for (int x = 2; x < width; x += 40) {
+            const int m = module(random);
+            const int r0 = r + jitter(random), c0 = x + jitter(random);
+            switch (kind(random)) {
+            case 0:
+                for (int i = 0; i < 7; ++i)
+                    for (int k = 0; k < 7; ++k)
+                        if (coin(random) == 0) fill(r0 + i * m, c0 + k * m, m, 60);
+                break;
+            case 1:
+                fill(r0, c0, 7 * m, 50);
+                fill(r0 + m, c0 + m, 5 * m, 205);
+                fill(r0 + 2 * m, c0 + 2 * m, 3 * m, 50);
+                break;
+            default:
+                fill(r0, c0, 9 * m, 50);
+                fill(r0 + m, c0 + m, 7 * m, 205);
+                fill(r0 + 2 * m, c0 + 2 * m, 5 * m, 50);
+                fill(r0 + 3 * m, c0 + 3 * m, 3 * m, 205);
+            }
+        }
+    std::normal_distribution<double> noise(0, 5);
+    std::vector<uint8_t> pixels(grey.size());
+    for (int r = 0; r < height; ++r)
+        for (int x = 0; x < width; ++x) {
+            const auto at = [&](int rr, int xx) {
+                return grey[static_cast<size_t>(std::clamp(rr, 0, height - 1)) * width +
+                            std::clamp(xx, 0, width - 1)];
+            };
+            const double blurred =
+                (4 * at(r, x) + at(r - 1, x) + at(r + 1, x) + at(r, x - 1) + at(r, x + 1)) / 8;
+            pixels[static_cast<size_t>(r) * width + x] = clampGrey(blurred + noise(random));
+        }
+    std::vector<unsigned char*> rows(height);
+    for (int r = 0; r < height; ++r)
+        rows[r] = pixels.data() + static_cast<size_t>(r) * width;
+    auto d = std::make_unique<TQRDecoder>(0, 0);
+    d->options = {1, 3, 3, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(d->InitBits(height, width, rows.data()), 0);
+    d->scanInverted = true;
+
+    std::vector<ScanLine> lines(c.count);
+    for (int l = 0; l < c.count; ++l) {
+        lines[l] = planeLine(c.direction, c.first + l * c.step, width, height);
+        const ScanLine beside = TQRDecoder::neighbourLine(lines[l], c.direction);
+        ASSERT_TRUE(d->lineInside(lines[l].x, lines[l].y, lines[l].dx, lines[l].dy, lines[l].n)) << l;
+        ASSERT_TRUE(d->lineInside(beside.x, beside.y, beside.dx, beside.dy, beside.n)) << l;
+    }
+    int lanesTaken[2] = {0, 0};
+    for (const int start : {12, 30}) {
+        // The group as the plane walks it, its neighbours wanted in lanes; each line scanned with its
+        // neighbour, in order, once with the lanes and once with every line walked alone.
+        std::copy(lines.begin(), lines.end(), d->laneLines);
+        d->laneCount = c.count;
+        d->laneDirection = c.direction;
+        int lengths[L];
+        d->gatherLanes(lines.data(), c.count, lengths);
+        d->lanes.walk(d->laneSamples, lengths, c.count, start, true, true, HasWideVectors());
+        d->previousNeighbourDemand[0] = d->previousNeighbourDemand[1] = L;
+        d->neighbourLanesWalked = d->neighbourLanesHeld = false;
+        std::vector<ScanResult> fast, alone;
+        for (const bool withLanes : {true, false}) {
+            int threshold = start;
+            for (int l = 0; l < c.count; ++l) {
+                const ScanLine& s = lines[l];
+                if (!withLanes) {
+                    // The threshold the line leaves its neighbour: where that neighbour is scanned and
+                    // its lane holds there, the scan above took the lane.
+                    int besideThreshold = threshold;
+                    clearScan(*d);
+                    const int found = d->scanLines(0, c.direction, s.x, s.y, s.dx, s.dy, s.n, besideThreshold,
+                                                   true, true, -1, nullptr);
+                    for (int p = 0; p < 2; ++p)
+                        if ((found & (p == 0 ? foundNormal : foundInverted)) != 0 &&
+                            d->neighbourLanes.holds(l, p == 1, besideThreshold))
+                            ++lanesTaken[p];
+                }
+                clearScan(*d);
+                const int found = d->scanLines(1, c.direction, s.x, s.y, s.dx, s.dy, s.n, threshold, true,
+                                               true, withLanes ? l : -1, &d->lanes);
+                ASSERT_GE(found, 0);
+                (withLanes ? fast : alone).push_back(scanResult(*d, found, threshold));
+            }
+        }
+        ASSERT_TRUE(d->neighbourLanesHeld) << "start " << start;
+        for (int l = 0; l < c.count; ++l)
+            ASSERT_TRUE(fast[l] == alone[l]) << "start " << start << " line " << l;
+
+        // Each neighbour alone at the ends of its lane's interval, where it takes the lane, and one past
+        // them, where it is walked alone: the searches one at a time and both, so that a lane is taken
+        // beside a walk of the other polarity alone.
+        for (int l = 0; l < c.count; ++l) {
+            const ScanLine s = TQRDecoder::neighbourLine(lines[l], c.direction);
+            for (int p = 0; p < 2; ++p) {
+                const LineLanes::Lane& lane = d->neighbourLanes.lane(l, p == 1);
+                const int high = std::min(lane.highThreshold, 255);
+                for (const int t : {lane.lowThreshold - 1, lane.lowThreshold, high, high + 1}) {
+                    if (t < 0 || t > 255) continue;
+                    ASSERT_EQ(d->neighbourLanes.holds(l, p == 1, t), t >= lane.lowThreshold && t <= high);
+                    for (const int searches : {1 << p, 3}) {
+                        const bool normal = (searches & 1) != 0, inverted = (searches & 2) != 0;
+                        ScanResult results[2];
+                        for (const bool withLanes : {true, false}) {
+                            clearScan(*d);
+                            int threshold = t;
+                            const int found = d->scanLines(0, c.direction, s.x, s.y, s.dx, s.dy, s.n,
+                                                           threshold, normal, inverted, withLanes ? l : -1,
+                                                           withLanes ? &d->neighbourLanes : nullptr);
+                            ASSERT_GE(found, 0);
+                            results[withLanes ? 0 : 1] = scanResult(*d, found, threshold);
+                        }
+                        ASSERT_TRUE(results[0] == results[1])
+                            << "start " << start << " neighbour " << l << (p == 1 ? " inverted" : "")
+                            << " threshold " << t << " searches " << searches;
+                    }
+                }
+            }
+        }
+    }
+    // Both searches took neighbour lanes in the scans of the whole group.
+    EXPECT_GT(lanesTaken[0], 0);
+    EXPECT_GT(lanesTaken[1], 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Planes, NeighbourLanes,
+    testing::Values(NeighbourCase{"Rows", 0, 0, 1, L}, NeighbourCase{"CoarseRows", 0, 30, 2, L},
+                    NeighbourCase{"FewRows", 0, 60, 1, 5}, NeighbourCase{"Columns", 2, 3, 1, L},
+                    NeighbourCase{"CoarseColumns", 2, 40, 2, L},
+                    NeighbourCase{"DiagonalsFromTheTop", 1, 40, 2, L},
+                    // Lines from the top edge and from the left edge in one group.
+                    NeighbourCase{"DiagonalsAcrossTheCorner", 1, 130, 2, L},
+                    NeighbourCase{"DiagonalsFromTheLeftEdge", 1, 170, 1, L},
+                    NeighbourCase{"AntiDiagonalsFromTheTop", 3, 60, 2, L},
+                    NeighbourCase{"AntiDiagonalsFromTheRightEdge", 3, 160, 1, L},
+                    NeighbourCase{"FewAntiDiagonals", 3, 100, 2, 3}),
+    [](const testing::TestParamInfo<NeighbourCase>& info) { return std::string(info.param.name); });
 
 } // namespace
