@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <type_traits>
 
 #include <emmintrin.h>
 
@@ -67,88 +66,6 @@ inline bool confirmsRise(int step, int riseKey) {
     return step * (4 << indexBits) > riseKey;
 }
 
-// Samples the walk tests at once: each quantity a sample is tested against takes eight bytes, so two of
-// them share a 16-byte register.
-constexpr int chunkLanes = 8;
-
-// Whether the walk at this threshold can test samples eight at a time: the range test then fits bytes.
-inline bool chunkable(int threshold) {
-    return threshold >= 0 && threshold < 255;
-}
-
-// Within each 8-byte half of v, byte k set to the largest of bytes 0..k-1 and of the half's byte of
-// carry (byte 0 or 8): a prefix maximum that leaves each byte out.
-inline __m128i priorMax(__m128i v, __m128i carry) {
-    v = _mm_or_si128(_mm_slli_epi64(v, 8), carry);
-    v = _mm_max_epu8(v, _mm_slli_epi64(v, 8));
-    v = _mm_max_epu8(v, _mm_slli_epi64(v, 16));
-    return _mm_max_epu8(v, _mm_slli_epi64(v, 32));
-}
-
-// The first lane of eight 16-bit lanes where v equals value.
-inline int firstLane(__m128i v, int value) {
-    const __m128i equal = _mm_cmpeq_epi16(v, _mm_set1_epi16(static_cast<int16_t>(value)));
-    return __builtin_ctz(static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(equal, equal))));
-}
-
-// Tests samples i .. i + 7 (i >= 1, all inside the line) for the edge searched for (Rising: a rising one)
-// at once: the levels and steepest slopes each of them is tested against are prefix maxima of the
-// samples and slopes before it, all of them within 0..255, so they fit bytes. Steps w (the walk before
-// sample i) to the first sample that confirms the edge and answers its lane. When none does, it steps w
-// over the first seven and answers chunkLanes: the prefix maxima give the walk before each of the eight
-// samples, not after the last, so the eighth is tested again with the samples after it. threshold: the
-// walk's threshold in every byte.
-template <bool Inverted, bool Rising>
-inline int seekChunk(const uint8_t* s, std::ptrdiff_t i, __m128i threshold, EdgeWalkState& w) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i lowHalf = _mm_set_epi64x(0, -1);
-    __m128i samples = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + i));
-    __m128i before = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + i - 1));
-    if (Inverted) {
-        samples = _mm_xor_si128(samples, lowHalf);
-        before = _mm_xor_si128(before, lowHalf);
-    }
-    const __m128i d = _mm_sub_epi16(_mm_unpacklo_epi8(samples, zero), _mm_unpacklo_epi8(before, zero));
-    // Bytes 0..7: the high level and the steepest rise each sample is tested against; bytes 8..15: 255
-    // minus the low level and the steepest fall's size.
-    const int rise = w.riseKey >> indexBits;
-    const int fall = -(w.fallKey >> indexBits);
-    const __m128i levels = priorMax(_mm_unpacklo_epi64(before, _mm_xor_si128(before, lowHalf)),
-                                    _mm_insert_epi16(_mm_cvtsi32_si128(w.high), 255 - w.low, 4));
-    const __m128i slopes =
-        priorMax(_mm_packus_epi16(_mm_max_epi16(d, zero), _mm_max_epi16(_mm_sub_epi16(zero, d), zero)),
-                 _mm_insert_epi16(_mm_cvtsi32_si128(rise), fall, 4));
-    const __m128i highs = levels;
-    const __m128i lows = _mm_xor_si128(_mm_srli_si128(levels, 8), lowHalf);
-    const __m128i quiet = _mm_cmpeq_epi8(_mm_subs_epu8(_mm_subs_epu8(highs, lows), threshold), zero);
-    // A fall is confirmed above low plus a quarter of the fall, a rise below high minus a quarter of the
-    // rise; a sum that saturates at 255 confirms nothing, as no sample passes it.
-    const __m128i quarters =
-        _mm_and_si128(_mm_srli_epi16(Rising ? slopes : _mm_srli_si128(slopes, 8), 2), _mm_set1_epi8(0x3f));
-    const __m128i held = Rising ? _mm_cmpeq_epi8(_mm_subs_epu8(highs, _mm_adds_epu8(samples, quarters)), zero)
-                                : _mm_cmpeq_epi8(_mm_subs_epu8(samples, _mm_adds_epu8(lows, quarters)), zero);
-    const unsigned fired = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(quiet, held))) & 0xffu;
-    const int lane = fired != 0 ? __builtin_ctz(fired) : chunkLanes - 1;
-    if (lane == 0) return 0;
-    alignas(16) uint8_t levelBytes[16];
-    alignas(16) uint8_t slopeBytes[16];
-    _mm_store_si128(reinterpret_cast<__m128i*>(levelBytes), levels);
-    _mm_store_si128(reinterpret_cast<__m128i*>(slopeBytes), slopes);
-    w.high = levelBytes[lane];
-    w.low = 255 - levelBytes[8 + lane];
-    w.q = Inverted ? 255 - s[i + lane - 1] : s[i + lane - 1];
-    // A steeper slope than the one before takes the index of its first lane; an equal one keeps the
-    // earlier index, as the packed keys do.
-    const int steepestRise = slopeBytes[lane];
-    if (steepestRise > rise)
-        w.riseKey =
-            steepestRise * (indexMask + 1) + indexMask - static_cast<int>(i) - firstLane(d, steepestRise);
-    const int steepestFall = slopeBytes[8 + lane];
-    if (steepestFall > fall)
-        w.fallKey = -steepestFall * (indexMask + 1) + static_cast<int>(i) + firstLane(d, -steepestFall);
-    return fired != 0 ? lane : chunkLanes;
-}
-
 // Noise makes the slope and level updates unpredictable, so they are written as max and min without
 // branches; the steepest rise stays >= 0 >= the steepest fall and low <= high, so at most one of each pair
 // applies, as in a chain of else-ifs. The only branch left is the edge test, which fails on nearly every
@@ -159,7 +76,7 @@ inline int seekChunk(const uint8_t* s, std::ptrdiff_t i, __m128i threshold, Edge
 // Samples are read inverted (255 - s) when Inverted is set. After each edge, onEdge(count, i, state,
 // range) is told the walk's state before sample i; when it answers true the walk stops there. Returns the
 // edge count without the edges the line's end adds; `state` is the walk's state when it stopped.
-template <bool Inverted, bool Chunked, typename OnEdge>
+template <bool Inverted, typename OnEdge>
 int walkLine(const uint8_t* s, int n, int threshold, int16_t* edges, int& lineContrast, EdgeWalkState& state,
              bool& stopped, OnEdge onEdge) {
     // Kept apart from the caller's int until the end, so that stores through onEdge need not reload it.
@@ -189,41 +106,17 @@ int walkLine(const uint8_t* s, int n, int threshold, int16_t* edges, int& lineCo
     };
     // Wide as a pointer, so that one register both counts the samples and addresses them.
     std::ptrdiff_t i = 1;
-    // With Chunked, eight samples at a time while eight remain; true when sample i confirms the edge
-    // searched for (Rising: a rising one), false when fewer than eight samples remain.
-    const __m128i chunkThreshold = _mm_set1_epi8(static_cast<char>(Chunked ? threshold : 0));
-    const auto seekChunks = [&](auto rising) {
-        EdgeWalkState w{q, low, high, riseKey, fallKey};
-        bool found = false;
-        while (i + chunkLanes <= n) {
-            const int lane = seekChunk<Inverted, decltype(rising)::value>(s, i, chunkThreshold, w);
-            if (lane < chunkLanes) {
-                i += lane;
-                found = true;
-                break;
-            }
-            i += chunkLanes - 1;
-        }
-        q = w.q;
-        low = w.low;
-        high = w.high;
-        riseKey = w.riseKey;
-        fallKey = w.fallKey;
-        return found;
-    };
     while (i < n) {
         // A falling edge is confirmed once a sample climbs more than a quarter of the steepest fall above
         // low.
-        if (!(Chunked && seekChunks(std::false_type{}))) {
-            for (; i < n && high - low <= threshold; ++i)
-                step(i, at(i));
-            for (; i < n; ++i) {
-                const int p = at(i);
-                if (confirmsFall(p - low, fallKey)) break;
-                step(i, p);
-            }
-            if (i == n) break;
+        for (; i < n && high - low <= threshold; ++i)
+            step(i, at(i));
+        for (; i < n; ++i) {
+            const int p = at(i);
+            if (confirmsFall(p - low, fallKey)) break;
+            step(i, p);
         }
+        if (i == n) break;
         edges[count++] = static_cast<int16_t>(fallKey & indexMask);
         int range = high - low;
         restart();
@@ -235,16 +128,14 @@ int walkLine(const uint8_t* s, int n, int threshold, int16_t* edges, int& lineCo
             break;
         }
         // A rising edge is confirmed once a sample drops more than a quarter of the steepest rise below high.
-        if (!(Chunked && seekChunks(std::true_type{}))) {
-            for (; i < n && high - low <= threshold; ++i)
-                step(i, at(i));
-            for (; i < n; ++i) {
-                const int p = at(i);
-                if (confirmsRise(high - p, riseKey)) break;
-                step(i, p);
-            }
-            if (i == n) break;
+        for (; i < n && high - low <= threshold; ++i)
+            step(i, at(i));
+        for (; i < n; ++i) {
+            const int p = at(i);
+            if (confirmsRise(high - p, riseKey)) break;
+            step(i, p);
         }
+        if (i == n) break;
         edges[count++] = static_cast<int16_t>(indexMask - (riseKey & indexMask));
         range = high - low;
         restart();
@@ -279,13 +170,11 @@ int closeLine(const EdgeWalkState& w, int last, int n, int threshold, int16_t* e
     return count;
 }
 
-int walkEdges(const uint8_t* s, int n, int threshold, int16_t* edges, int& contrast, bool chunked) {
+int walkEdges(const uint8_t* s, int n, int threshold, int16_t* edges, int& contrast) {
     EdgeWalkState end{};
     bool stopped = false;
-    const auto none = [](int, int, const EdgeWalkState&, int) { return false; };
-    const int count = chunked && chunkable(threshold)
-                          ? walkLine<false, true>(s, n, threshold, edges, contrast, end, stopped, none)
-                          : walkLine<false, false>(s, n, threshold, edges, contrast, end, stopped, none);
+    const int count = walkLine<false>(s, n, threshold, edges, contrast, end, stopped,
+                                      [](int, int, const EdgeWalkState&, int) { return false; });
     return closeLine(end, s[n - 1], n, threshold, edges, count);
 }
 
@@ -293,15 +182,12 @@ int SharedEdgeWalk::walk(const uint8_t* s, int n, int walkThreshold, int16_t* ou
     // The count stays in a register while the walk stores the states.
     int recorded = 0;
     bool stopped = false;
-    const auto record = [this, &recorded](int, int i, const EdgeWalkState& w, int range) {
-        states[recorded++] = {i, w.low, w.high, w.riseKey, w.fallKey, range};
-        return false;
-    };
-    const bool chunked = sparse && chunkable(walkThreshold);
-    const int count = chunked
-                          ? walkLine<false, true>(s, n, walkThreshold, out, contrast, end, stopped, record)
-                          : walkLine<false, false>(s, n, walkThreshold, out, contrast, end, stopped, record);
-    sparse = count * sparseEdgeSpacing < n;
+    const int count =
+        walkLine<false>(s, n, walkThreshold, out, contrast, end, stopped,
+                        [this, &recorded](int, int i, const EdgeWalkState& w, int range) {
+                            states[recorded++] = {i, w.low, w.high, w.riseKey, w.fallKey, range};
+                            return false;
+                        });
     stateCount = recorded;
     threshold = walkThreshold;
     length = n;
@@ -318,24 +204,23 @@ int SharedEdgeWalk::walkInverted(const uint8_t* s, int n, int walkThreshold, int
     int next = 0;
     EdgeWalkState stop{};
     bool stopped = false;
-    const auto join = [&](int edgeCount, int i, const EdgeWalkState& w, int) {
-        if (!shared) return false;
-        while (next < stateCount && states[next].index < i)
-            ++next;
-        if (next == stateCount || states[next].index != i) return false;
-        // The base walk then looks for the other kind of edge than this one
-        // in its own terms, which is the same kind in grey levels.
-        if (((edgeCount - 1) & 1) == (next & 1)) return false;
-        const State& b = states[next];
-        const EdgeWalkState m = mirrored({w.q, b.low, b.high, b.riseKey, b.fallKey});
-        if (m.low != w.low || m.high != w.high || m.riseKey != w.riseKey || m.fallKey != w.fallKey)
-            return false;
-        joined = next;
-        return true;
-    };
-    int count = sparse && chunkable(walkThreshold)
-                    ? walkLine<true, true>(s, n, walkThreshold, out, contrast, stop, stopped, join)
-                    : walkLine<true, false>(s, n, walkThreshold, out, contrast, stop, stopped, join);
+    int count = walkLine<true>(
+        s, n, walkThreshold, out, contrast, stop, stopped,
+        [&](int edgeCount, int i, const EdgeWalkState& w, int) {
+            if (!shared) return false;
+            while (next < stateCount && states[next].index < i)
+                ++next;
+            if (next == stateCount || states[next].index != i) return false;
+            // The base walk then looks for the other kind of edge than this one
+            // in its own terms, which is the same kind in grey levels.
+            if (((edgeCount - 1) & 1) == (next & 1)) return false;
+            const State& b = states[next];
+            const EdgeWalkState m = mirrored({w.q, b.low, b.high, b.riseKey, b.fallKey});
+            if (m.low != w.low || m.high != w.high || m.riseKey != w.riseKey || m.fallKey != w.fallKey)
+                return false;
+            joined = next;
+            return true;
+        });
     if (!stopped) return closeLine(stop, 255 - s[n - 1], n, walkThreshold, out, count);
     for (int k = joined + 1; k < stateCount; ++k)
         contrast = std::max(contrast, states[k].range);

@@ -176,10 +176,8 @@ struct ScanLine {
 
 // The edge walk of one scan line of n samples (n < 8192): alternating falling and rising edges, the first
 // one falling, written to edges as sample indices. Returns the edge count (a trailing rise included) and
-// sets contrast to the largest grey range met at an edge. chunked: eight samples are tested at once
-// where eight remain, which pays on lines whose edges lie far apart; the edges are the same.
-int walkEdges(const uint8_t* samples, int n, int threshold, int16_t* edges, int& contrast,
-              bool chunked = false);
+// sets contrast to the largest grey range met at an edge.
+int walkEdges(const uint8_t* samples, int n, int threshold, int16_t* edges, int& contrast);
 
 // Sequences of six edges whose centre run centredSequences tests at once.
 constexpr int centreLanes = 8;
@@ -242,9 +240,4 @@ class SharedEdgeWalk {
     int length = 0;
     const int16_t* edges = nullptr; // the base walk's edges
     int baseCount = 0;              // of which the line's end added none
-    // Whether the last walk met fewer edges than one in sparseEdgeSpacing samples: the next line, a
-    // neighbour, then most likely does too and is walked eight samples at a time. Lines of noise or
-    // print, whose edges come every few samples, are walked one sample at a time, which costs less there.
-    static constexpr int sparseEdgeSpacing = 7;
-    bool sparse = false;
 };

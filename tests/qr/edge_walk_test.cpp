@@ -1,7 +1,6 @@
-// The finder's edge walk, one sample at a time and eight at a time, against a plain transcription of its
-// rules, on lines built to reach the corners of the fast walks: slopes of equal steepness, noise (which
-// keeps slope indices across edges), the longest line, lines around eight samples, edges at every place
-// of eight samples tested at once, ranges at the threshold and levels at both ends of the grey scale.
+// The finder's edge walk against a plain transcription of its rules, on lines built to reach the corners
+// of the fast walk: slopes of equal steepness, noise (which keeps slope indices across edges), the longest
+// line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -116,14 +115,12 @@ TEST_P(EdgeWalk, SameEdgesAsThePlainRules) {
         for (int i = 0; i < c.length; ++i)
             line[i] = c.sample(i, random);
         const Walk expected = plainWalk(line, c.threshold);
-        for (const bool chunked : {false, true}) {
-            std::vector<int16_t> edges(maxDim);
-            int contrast = -1;
-            const int count = walkEdges(line.data(), c.length, c.threshold, edges.data(), contrast, chunked);
-            edges.resize(count);
-            ASSERT_EQ(edges, expected.edges) << "seed " << seed << (chunked ? " chunked" : "");
-            ASSERT_EQ(contrast, expected.contrast) << "seed " << seed << (chunked ? " chunked" : "");
-        }
+        std::vector<int16_t> edges(maxDim);
+        int contrast = -1;
+        const int count = walkEdges(line.data(), c.length, c.threshold, edges.data(), contrast);
+        edges.resize(count);
+        ASSERT_EQ(edges, expected.edges) << "seed " << seed;
+        ASSERT_EQ(contrast, expected.contrast) << "seed " << seed;
     }
 }
 
@@ -151,8 +148,7 @@ TEST_P(EdgeWalk, SharedInvertedWalkIsTheWalkOfTheInvertedLine) {
             got.resize(count);
             ASSERT_EQ(got, expected) << "seed " << seed << " threshold " << invertedThreshold;
             ASSERT_EQ(gotContrast, expectedContrast) << "seed " << seed;
-            // The base walk's own answer is walkEdges', edge for edge: after a sparse line the next one is
-            // walked eight samples at a time.
+            // The base walk's own answer is walkEdges', edge for edge.
             std::vector<int16_t> plain(maxDim);
             int plainContrast = -1;
             ASSERT_EQ(baseCount, walkEdges(line.data(), c.length, c.threshold, plain.data(), plainContrast));
@@ -181,34 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                      return clampGrey((i < 300 || (i >= 340 && i < 380) ? 20 : 200) + r() % 9);
                  }},
         // The longest line a scan may hand over: indices up to the top of the slope keys.
-        LineCase{"LongestLine", maxDim - 1, 12, modules}, LineCase{"Modules", 3000, 30, modules},
-        // Lines around the eight samples tested at once, and their tails.
-        LineCase{"SevenSamples", 7, 12, modules}, LineCase{"EightSamples", 8, 12, modules},
-        LineCase{"NineSamples", 9, 12, modules}, LineCase{"SixteenSamples", 16, 12, modules},
-        LineCase{"SeventeenSamples", 17, 12, modules},
-        // Plateaus 5 to 12 samples wide: edges confirmed at every place of eight samples tested at once.
-        LineCase{"EdgesAtEveryPlace", 1500, 16,
-                 [](int i, std::mt19937& r) {
-                     static thread_local std::vector<uint8_t> pattern;
-                     if (i == 0) {
-                         pattern.clear();
-                         for (int width = 5; pattern.size() < 1600; width = width == 12 ? 5 : width + 1)
-                             pattern.insert(pattern.end(), width, (pattern.size() / 3) % 2 != 0 ? 60 : 190);
-                     }
-                     return clampGrey(pattern[i] + r() % 5);
-                 }},
-        // A range that reaches the threshold and, now and then, one more.
-        LineCase{
-            "RangeAtTheThreshold", 1200, 12,
-            [](int, std::mt19937& r) { return static_cast<uint8_t>(r() % 40 == 0 ? 113 : 100 + r() % 13); }},
-        // Levels at both ends of the grey scale, where a level plus a quarter slope passes 255.
-        LineCase{"FullScale", 1200, 20,
-                 [](int i, std::mt19937& r) {
-                     return static_cast<uint8_t>((i / 9) % 2 != 0 ? r() % 3
-                                                                  : 255 - static_cast<int>(r() % 3));
-                 }},
-        LineCase{"NoThreshold", 800, 0, modules}, LineCase{"HighestThreshold", 800, 254, modules},
-        LineCase{"ThresholdOverTheScale", 800, 255, modules}),
+        LineCase{"LongestLine", maxDim - 1, 12, modules}, LineCase{"Modules", 3000, 30, modules}),
     [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
 } // namespace
