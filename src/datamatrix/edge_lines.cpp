@@ -205,6 +205,8 @@ int Walk(uint8_t** img, float r0, float c0, float r1, float c1, int len, Tally& 
 // (clamped end points are at least 1 pixel, so it never is).
 struct Interpolated {
     int at;
+    // The remainder is kept divisor below its true value, so that its sign alone says when the
+    // coordinate moves on by one more.
     int64_t whole, carry, remainder, divisor;
 
     Interpolated(float x0, float x1, int len, int first) {
@@ -215,13 +217,13 @@ struct Interpolated {
         const int64_t numerator = a * len + (a1 - a) * first;
         const int64_t q = floorDiv(numerator, divisor);
         at = static_cast<int>(q);
-        remainder = numerator - q * divisor;
+        remainder = numerator - q * divisor - divisor;
     }
 
     void next() {
         at += static_cast<int>(whole);
         remainder += carry;
-        if (remainder >= divisor) {
+        if (remainder >= 0) {
             remainder -= divisor;
             at++;
         }
