@@ -1,10 +1,13 @@
 // Edge lines: straight segments measured by counting the pixels along them that fall in a grey
 // band, and the two edge-following searches built on those counts.
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <type_traits>
 
 #include "datamatrix/TDMDecoder.h"
@@ -105,7 +108,8 @@ struct PassList {
     // An answer for every pixel of the walks listed: 1 KB of stack; outline probes on a 4000-pixel
     // frame walk half a side, seldom more than a few hundred pixels.
     static constexpr int capacity = 1024;
-    uint8_t at[capacity];
+    static constexpr int padding = 8; // past the walk's end, where changes() repeats its last answer
+    uint8_t at[capacity + padding];
     bool stopped = false;
 
     void first(int pass) { at[0] = static_cast<uint8_t>(pass); }
@@ -113,21 +117,38 @@ struct PassList {
     void end() { stopped = true; }
     bool ended() const { return stopped; }
 
-    Changes changes(int len) const {
-        // 32-bit sums, which the compiler can keep several of in one register: below the capacity
-        // even the sum of all squared positions stays under 2^31.
+    // Out of line: called for about half of the probes, it would otherwise crowd the walk they share.
+    __attribute__((noinline)) Changes changes(int len) {
+        // 32-bit sums: below the capacity even the sum of all squared positions stays under 2^31.
         static_assert(static_cast<int64_t>(capacity) * capacity * (2 * capacity + 1) / 6 < INT32_MAX);
-        int32_t s = 0, q = 0, n = 0;
-        for (int k = 1; k <= len; k++) {
-            const int change = at[k] ^ at[k - 1];
-            s += change * k;
-            q += change * k * k;
-            n += change;
+        // Eight positions a step in 16-bit lanes: a change is 0 or 1 and a position below the
+        // capacity, so a change times its position still fits 16 bits; the products with the position
+        // again are summed in pairs into 32 bits, and a lane counts at most one change a step.
+        static_assert(capacity + padding < 1 << 15, "a position fits a 16-bit lane");
+        // The walk's last answer repeated past its end changes nothing there, so the last step of eight
+        // may reach past the end.
+        std::memset(at + len + 1, at[len], padding);
+        const __m128i zero = _mm_setzero_si128();
+        __m128i positions = _mm_setr_epi16(1, 2, 3, 4, 5, 6, 7, 8);
+        __m128i sums = zero, squares = zero, counts = zero;
+        for (int k = 1; k <= len; k += 8) {
+            const __m128i now = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + k));
+            const __m128i before = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + k - 1));
+            const __m128i change = _mm_unpacklo_epi8(_mm_xor_si128(now, before), zero);
+            counts = _mm_add_epi16(counts, change);
+            sums = _mm_add_epi32(sums, _mm_madd_epi16(change, positions));
+            squares = _mm_add_epi32(squares, _mm_madd_epi16(_mm_mullo_epi16(change, positions), positions));
+            positions = _mm_add_epi16(positions, _mm_set1_epi16(8));
         }
+        auto total = [](__m128i v) {
+            int32_t lanes[4];
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), v);
+            return lanes[0] + lanes[1] + lanes[2] + lanes[3];
+        };
         Changes c;
-        c.s = s;
-        c.q = q;
-        c.n = n;
+        c.s = total(sums);
+        c.q = total(squares);
+        c.n = total(_mm_madd_epi16(counts, _mm_set1_epi16(1)));
         return c;
     }
 };

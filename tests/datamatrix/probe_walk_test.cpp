@@ -55,10 +55,11 @@ TEST_P(DmProbeWalk, StopsAsTheFullWalkSays) {
 }
 
 // Around the lengths where the walk changes form: the least probe, the first walk asked whether it
-// has settled, the longest listed walk and the first summed one.
+// has settled, the longest listed walk and the first summed one; and listed walks round the steps of
+// eight answers in which their changes are summed (the last step reaching past the walk's end).
 INSTANTIATE_TEST_SUITE_P(Lengths, DmProbeWalk,
-                         ::testing::Values(5, 6, 24, 60, 127, 128, 129, 160, 300, 700, 1023, 1024, 1025,
-                                           1500));
+                         ::testing::Values(5, 6, 7, 8, 9, 15, 16, 17, 24, 60, 127, 128, 129, 160, 300, 700,
+                                           1016, 1017, 1023, 1024, 1025, 1500));
 
 // CorrectLine walks each end's probes through one search object set up for all of them: every probe
 // must answer as it does walked alone (ProbeStops), whether the probe before it ended early, needed
