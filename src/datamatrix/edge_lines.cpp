@@ -1,10 +1,13 @@
 // Edge lines: straight segments measured by counting the pixels along them that fall in a grey
 // band, and the two edge-following searches built on those counts.
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <type_traits>
 
 #include "datamatrix/TDMDecoder.h"
@@ -105,7 +108,8 @@ struct PassList {
     // An answer for every pixel of the walks listed: 1 KB of stack; outline probes on a 4000-pixel
     // frame walk half a side, seldom more than a few hundred pixels.
     static constexpr int capacity = 1024;
-    uint8_t at[capacity];
+    static constexpr int padding = 8; // past the walk's end, where changes() repeats its last answer
+    uint8_t at[capacity + padding];
     bool stopped = false;
 
     void first(int pass) { at[0] = static_cast<uint8_t>(pass); }
@@ -113,21 +117,38 @@ struct PassList {
     void end() { stopped = true; }
     bool ended() const { return stopped; }
 
-    Changes changes(int len) const {
-        // 32-bit sums, which the compiler can keep several of in one register: below the capacity
-        // even the sum of all squared positions stays under 2^31.
+    // Out of line: called for about half of the probes, it would otherwise crowd the walk they share.
+    __attribute__((noinline)) Changes changes(int len) {
+        // 32-bit sums: below the capacity even the sum of all squared positions stays under 2^31.
         static_assert(static_cast<int64_t>(capacity) * capacity * (2 * capacity + 1) / 6 < INT32_MAX);
-        int32_t s = 0, q = 0, n = 0;
-        for (int k = 1; k <= len; k++) {
-            const int change = at[k] ^ at[k - 1];
-            s += change * k;
-            q += change * k * k;
-            n += change;
+        // Eight positions a step in 16-bit lanes: a change is 0 or 1 and a position below the
+        // capacity, so a change times its position still fits 16 bits; the products with the position
+        // again are summed in pairs into 32 bits, and a lane counts at most one change a step.
+        static_assert(capacity + padding < 1 << 15, "a position fits a 16-bit lane");
+        // The walk's last answer repeated past its end changes nothing there, so the last step of eight
+        // may reach past the end.
+        std::memset(at + len + 1, at[len], padding);
+        const __m128i zero = _mm_setzero_si128();
+        __m128i positions = _mm_setr_epi16(1, 2, 3, 4, 5, 6, 7, 8);
+        __m128i sums = zero, squares = zero, counts = zero;
+        for (int k = 1; k <= len; k += 8) {
+            const __m128i now = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + k));
+            const __m128i before = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at + k - 1));
+            const __m128i change = _mm_unpacklo_epi8(_mm_xor_si128(now, before), zero);
+            counts = _mm_add_epi16(counts, change);
+            sums = _mm_add_epi32(sums, _mm_madd_epi16(change, positions));
+            squares = _mm_add_epi32(squares, _mm_madd_epi16(_mm_mullo_epi16(change, positions), positions));
+            positions = _mm_add_epi16(positions, _mm_set1_epi16(8));
         }
+        auto total = [](__m128i v) {
+            int32_t lanes[4];
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), v);
+            return lanes[0] + lanes[1] + lanes[2] + lanes[3];
+        };
         Changes c;
-        c.s = s;
-        c.q = q;
-        c.n = n;
+        c.s = total(sums);
+        c.q = total(squares);
+        c.n = total(_mm_madd_epi16(counts, _mm_set1_epi16(1)));
         return c;
     }
 };
@@ -150,6 +171,10 @@ int Walk(uint8_t** img, float r0, float c0, float r1, float c1, int len, Tally& 
     if (dc < 0) fc = L - fc - 1;
     const int adr = std::abs(dr);
     const int adc = std::abs(dc);
+    // Each fraction kept L below its true value: a step is due when the sum turns non-negative, which
+    // the addition's own sign tells without a comparison with L.
+    fr -= L;
+    fc -= L;
     const int stepRow = dr < 0 ? -1 : 1;
     const ptrdiff_t stepCol = dc < 0 ? -1 : 1;
     uint8_t* const* rowAt = img + pr;
@@ -166,12 +191,12 @@ int Walk(uint8_t** img, float r0, float c0, float r1, float c1, int len, Tally& 
     auto step = [&](int k) {
         fr += adr;
         fc += adc;
-        if (fr >= L) {
+        if (fr >= 0) {
             fr -= L;
             rowAt += stepRow;
             row = *rowAt;
         }
-        if (fc >= L) {
+        if (fc >= 0) {
             fc -= L;
             pc += stepCol;
         }
@@ -201,6 +226,8 @@ int Walk(uint8_t** img, float r0, float c0, float r1, float c1, int len, Tally& 
 // (clamped end points are at least 1 pixel, so it never is).
 struct Interpolated {
     int at;
+    // The remainder is kept divisor below its true value, so that its sign alone says when the
+    // coordinate moves on by one more.
     int64_t whole, carry, remainder, divisor;
 
     Interpolated(float x0, float x1, int len, int first) {
@@ -211,13 +238,13 @@ struct Interpolated {
         const int64_t numerator = a * len + (a1 - a) * first;
         const int64_t q = floorDiv(numerator, divisor);
         at = static_cast<int>(q);
-        remainder = numerator - q * divisor;
+        remainder = numerator - q * divisor - divisor;
     }
 
     void next() {
         at += static_cast<int>(whole);
         remainder += carry;
-        if (remainder >= divisor) {
+        if (remainder >= 0) {
             remainder -= divisor;
             at++;
         }
@@ -402,42 +429,75 @@ bool TDMDecoder::StopLineIn(int count, int spread, int minCount, int len) const 
     return count > minCount && (spread > 3 || count > InBound(len));
 }
 
-bool TDMDecoder::ProbeStops(TVector probe, int lo, int hi, int len, int minCount, bool outward) const {
-    // An empty band (lo > hi) passes no pixel: no count, no change.
-    if (len < 5 || lo > hi)
-        return outward ? StopLineOut(0, 0, minCount, len) : StopLineIn(0, 0, minCount, len);
-    float r0, c0, r1, c1;
-    AdjustVectorToArea(probe, r0, c0, r1, c1);
-    // The count only grows along the walk: once it alone passes both bounds (outward: the probe is
-    // kept; inward: it stops), or can no longer pass the least count (outward: it stops; inward: it
-    // is kept), the spread of the colour changes cannot change the answer.
-    const CountBounds bounds = outward ? CountBounds{std::max(minCount, OutBound(len)), minCount}
-                                       : CountBounds{std::max(minCount, InBound(len)) + 1, minCount + 1};
-    // One unsigned comparison for the band, so the walk keeps its values in registers.
-    const InBand inBand(lo, hi);
-    // Short walks are not worth the questions: they seldom end early enough to repay them. Walks the
-    // list holds keep the test's answers; longer ones keep the sums.
-    int count;
-    PassList listed;
-    Changes summed;
-    const bool list = len < PassList::capacity;
-    if (len < settleFrom)
-        count = Walk(WorkRows, r0, c0, r1, c1, len, listed, inBand);
-    else if (list)
-        count = Walk(WorkRows, r0, c0, r1, c1, len, listed, inBand, bounds);
-    else
-        count = Walk(WorkRows, r0, c0, r1, c1, len, summed, inBand, bounds);
-    if (list ? listed.ended() : summed.ended()) return count >= bounds.high ? !outward : outward;
-    // The spread (the sums and two 64-bit divisions) only where the count leaves the answer open.
-    auto spread = [&] { return SpreadOf(list ? listed.changes(len) : summed, len); };
-    if (outward) {
-        if (count < minCount) return true;
-        if (count >= OutBound(len)) return false;
-        return StopLineOut(count, spread(), minCount, len);
+namespace {
+
+// The outline probes of one search: walks of the same length over the same grey band, judged against
+// the same least count, that differ only in where they lie. Everything that depends on those alone
+// (the clamping limits, the count bounds, the band test, the form of the walk) is worked out once for
+// the search instead of once a probe; each probe answers what ProbeStops answers for it.
+class ProbeSearch {
+  public:
+    ProbeSearch(const TDMDecoder& d, int lo, int hi, int len, int minCount, bool outward)
+        : rows_(d.WorkRows), maxRow_(static_cast<float>(d.WorkHeight - 2)),
+          maxCol_(static_cast<float>(d.WorkWidth - 2)), len_(len), minCount_(minCount), outward_(outward),
+          // An empty band (lo > hi) passes no pixel: no count, no change.
+          walks_(len >= 5 && lo <= hi), band_(lo, walks_ ? hi : lo),
+          countBound_(outward ? d.OutBound(len) : d.InBound(len)),
+          // The count only grows along the walk: once it alone passes both bounds (outward: the probe is
+          // kept; inward: it stops), or can no longer pass the least count (outward: it stops; inward: it
+          // is kept), the spread of the colour changes cannot change the answer.
+          bounds_(outward ? CountBounds{std::max(minCount, countBound_), minCount}
+                          : CountBounds{std::max(minCount, countBound_) + 1, minCount + 1}),
+          unwalked_(outward ? d.StopLineOut(0, 0, minCount, len) : d.StopLineIn(0, 0, minCount, len)) {}
+
+    bool Stops(TVector probe) {
+        if (!walks_) return unwalked_;
+        // The probe clamped into the image as AdjustVectorToArea clamps it.
+        const float r0 = ClampTo(probe.row, 1.0f, maxRow_), c0 = ClampTo(probe.col, 1.0f, maxCol_);
+        const float r1 = ClampTo(probe.row + probe.dRow, 1.0f, maxRow_);
+        const float c1 = ClampTo(probe.col + probe.dCol, 1.0f, maxCol_);
+        // Short walks are not worth the questions: they seldom end early enough to repay them. Walks the
+        // list holds keep the test's answers; longer ones keep the sums.
+        int count;
+        Changes summed;
+        const bool list = len_ < PassList::capacity;
+        listed_.stopped = false;
+        if (len_ < settleFrom)
+            count = Walk(rows_, r0, c0, r1, c1, len_, listed_, band_);
+        else if (list)
+            count = Walk(rows_, r0, c0, r1, c1, len_, listed_, band_, bounds_);
+        else
+            count = Walk(rows_, r0, c0, r1, c1, len_, summed, band_, bounds_);
+        if (list ? listed_.ended() : summed.ended()) return count >= bounds_.high ? !outward_ : outward_;
+        // The spread (the sums and two 64-bit divisions) only where the count leaves the answer open.
+        if (outward_) {
+            if (count < minCount_) return true;
+            if (count >= countBound_) return false;
+            // StopLineOut with the count between its two bounds.
+            return SpreadOf(list ? listed_.changes(len_) : summed, len_) <= 2;
+        }
+        if (count <= minCount_) return false;
+        if (count > countBound_) return true;
+        // StopLineIn with the count between its two bounds.
+        return SpreadOf(list ? listed_.changes(len_) : summed, len_) > 3;
     }
-    if (count <= minCount) return false;
-    if (count > InBound(len)) return true;
-    return StopLineIn(count, spread(), minCount, len);
+
+  private:
+    uint8_t** rows_;
+    float maxRow_, maxCol_;
+    int len_, minCount_;
+    bool outward_, walks_;
+    InBand band_;
+    int countBound_; // OutBound (outward) or InBound of the length
+    CountBounds bounds_;
+    bool unwalked_; // the answer without a walk
+    PassList listed_;
+};
+
+} // namespace
+
+bool TDMDecoder::ProbeStops(TVector probe, int lo, int hi, int len, int minCount, bool outward) const {
+    return ProbeSearch(*this, lo, hi, len, minCount, outward).Stops(probe);
 }
 
 namespace {
@@ -474,6 +534,7 @@ float TDMDecoder::CorrectLine(TVector& line, TVector dir, float frac, float step
     int lo, hi;
     InkBand(InkLevel, RecognitionPass, lo, hi);
 
+    ProbeSearch probes(*this, lo, hi, halfLen, outward ? minOut : minIn, outward);
     // Walks probes of half the line from one end, moving sideways by k steps.
     auto search = [&](float br, float bc, float dr, float dc, float& er, float& ec) {
         int k = 1;
@@ -483,7 +544,7 @@ float TDMDecoder::CorrectLine(TVector& line, TVector dir, float frac, float step
             const TVector probe{br + static_cast<float>(k) * sr, bc + static_cast<float>(k) * sc, dr, dc};
             er = probe.row;
             ec = probe.col;
-            if (ProbeStops(probe, lo, hi, halfLen, outward ? minOut : minIn, outward)) break;
+            if (probes.Stops(probe)) break;
             k += k / 8 + 1;
         }
         return k;

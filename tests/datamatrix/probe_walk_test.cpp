@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -54,9 +55,89 @@ TEST_P(DmProbeWalk, StopsAsTheFullWalkSays) {
 }
 
 // Around the lengths where the walk changes form: the least probe, the first walk asked whether it
-// has settled, the longest listed walk and the first summed one.
+// has settled, the longest listed walk and the first summed one; and listed walks round the steps of
+// eight answers in which their changes are summed (the last step reaching past the walk's end).
 INSTANTIATE_TEST_SUITE_P(Lengths, DmProbeWalk,
-                         ::testing::Values(5, 6, 24, 60, 127, 128, 129, 160, 300, 700, 1023, 1024, 1025,
-                                           1500));
+                         ::testing::Values(5, 6, 7, 8, 9, 15, 16, 17, 24, 60, 127, 128, 129, 160, 300, 700,
+                                           1016, 1017, 1023, 1024, 1025, 1500));
+
+// CorrectLine walks each end's probes through one search object set up for all of them: every probe
+// must answer as it does walked alone (ProbeStops), whether the probe before it ended early, needed
+// the spread or was cut by the page's edge. The searches are repeated here probe by probe.
+TEST(DmProbeWalk, SearchesMatchProbesWalkedAlone) {
+    // Wide enough for half lines past the listed walk's capacity (summed walks).
+    static RunPage page(300, 2400, 21, 11);
+    TDMDecoder& d = *page.d;
+    struct Line {
+        float row, col, dRow, dCol;
+    };
+    const Line lines[] = {
+        {40, 30, 2, 70},       // short: no early end
+        {100, 200, -6, 600},   // listed, asked whether settled
+        {150, -40, 5, 2380},   // summed, its start off the page
+        {250, 900, 40, -1700}, // leaning, its end off the page
+    };
+    int searches = 0, stoppedEarly = 0;
+    for (uint8_t ink : {uint8_t{0}, uint8_t{255}})
+        for (int pass : {1, 2})
+            for (const Line& l : lines)
+                for (float step : {1.5f, -1.0f, 8.0f})
+                    for (float range : {12.0f, 90.0f}) {
+                        d.InkLevel = ink;
+                        d.RecognitionPass = pass;
+                        const TVector dir{l.row + 30, l.col + l.dCol / 2, -30, 1};
+                        const float frac = 0.3f;
+                        TVector line{l.row, l.col, l.dRow, l.dCol};
+                        const float answer = d.CorrectLine(line, dir, frac, step, range);
+
+                        // The same search, each probe walked alone.
+                        float r0, c0, r1, c1;
+                        d.AdjustVectorToArea(TVector{l.row, l.col, l.dRow, l.dCol}, r0, c0, r1, c1);
+                        const float hr = (r1 - r0) / 2, hc = (c1 - c0) / 2;
+                        const int halfLen = static_cast<int>(TDMDecoder::Eu_norm(hr, hc));
+                        const int span = static_cast<int>(std::fabs(dir.dRow) + std::fabs(dir.dCol));
+                        const float sr = dir.dRow * step / static_cast<float>(span);
+                        const float sc = dir.dCol * step / static_cast<float>(span);
+                        const bool outward = step > 0;
+                        const int kMax = static_cast<int>(range / std::fabs(step));
+                        const int minIn = static_cast<int>(static_cast<float>(halfLen) * frac);
+                        const int least = outward ? std::max(minIn, 3) : minIn;
+                        const int lo = ink == 0    ? 0
+                                       : pass == 2 ? 241
+                                                   : 255,
+                                  hi = ink == 0 ? (pass == 2 ? 14 : 0) : 255;
+                        auto search = [&](float br, float bc, float dr, float dc, float& er, float& ec) {
+                            int k = 1;
+                            er = br;
+                            ec = bc;
+                            while (k <= kMax) {
+                                const TVector probe{br + static_cast<float>(k) * sr,
+                                                    bc + static_cast<float>(k) * sc, dr, dc};
+                                er = probe.row;
+                                ec = probe.col;
+                                if (d.ProbeStops(probe, lo, hi, halfLen, least, outward)) break;
+                                k += k / 8 + 1;
+                            }
+                            return k;
+                        };
+                        float pr, pc, qr, qc;
+                        const int k1 = search(r0, c0, hr, hc, pr, pc);
+                        const int k2 = search(r1, c1, -hr, -hc, qr, qc);
+                        const float expected = outward ? static_cast<float>(std::max(k1, k2)) * step : 1.0f;
+                        SCOPED_TRACE(testing::Message()
+                                     << "line at " << l.row << ", " << l.col << " ink " << int(ink)
+                                     << " pass " << pass << " step " << step << " range " << range);
+                        EXPECT_EQ(answer, expected);
+                        EXPECT_EQ(line.row, pr);
+                        EXPECT_EQ(line.col, pc);
+                        EXPECT_EQ(line.dRow, qr - pr);
+                        EXPECT_EQ(line.dCol, qc - pc);
+                        searches++;
+                        stoppedEarly += (k1 <= kMax && k1 > 1) || (k2 <= kMax && k2 > 1);
+                    }
+    // Searches that walked several probes before one stopped, so that the later probes' answers count.
+    EXPECT_EQ(searches, 96);
+    EXPECT_GT(stoppedEarly, 10);
+}
 
 } // namespace
