@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <type_traits>
 
 #include "linear/decoder.h"
 #include "linear/numeric.h"
@@ -209,29 +210,36 @@ int T_L_Decoder::plainSample(AbsPos beg, AbsPos end, bool segment) {
     const int aheadRow = kPrefetchAhead * b / std::max(L, 1) * sr;
     const int aheadCol = kPrefetchAhead * a / std::max(L, 1) * sc;
     // With rows evenly spaced the pixel fetched ahead is a fixed distance away, reckoned as a number: past
-    // the image's end a prefetch never faults.
+    // the image's end a prefetch never faults. The layout is one loop each: a byte member read at every
+    // sample is read again after each store into the tables, which could alias it for the compiler.
     const auto ahead = static_cast<std::uintptr_t>(aheadRow * RowStride + aheadCol);
-    for (; i < endLowest; ++i) {
-        ct += a;
-        if (ct > L) {
-            ct -= L;
-            if (col != lastCol) col += sc;
+    auto walk = [&](auto uniform) __attribute__((always_inline)) {
+        for (; i < endLowest; ++i) {
+            ct += a;
+            if (ct > L) {
+                ct -= L;
+                if (col != lastCol) col += sc;
+            }
+            rt += b;
+            if (rt > L) {
+                rt -= L;
+                if (row != lastRow) row += sr;
+            }
+            const uint8_t* pixel = image[row] + col;
+            if (decltype(uniform)::value)
+                __builtin_prefetch(
+                    reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(pixel) + ahead));
+            else
+                prefetchPixel(row + aheadRow, col + aheadCol);
+            ScanVal[i] = *pixel * scale;
+            ScanRow[i] = row;
+            ScanCol[i] = col;
         }
-        rt += b;
-        if (rt > L) {
-            rt -= L;
-            if (row != lastRow) row += sr;
-        }
-        const uint8_t* pixel = image[row] + col;
-        if (UniformRows)
-            __builtin_prefetch(
-                reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(pixel) + ahead));
-        else
-            prefetchPixel(row + aheadRow, col + aheadCol);
-        ScanVal[i] = *pixel * scale;
-        ScanRow[i] = row;
-        ScanCol[i] = col;
-    }
+    };
+    if (UniformRows)
+        walk(std::true_type{});
+    else
+        walk(std::false_type{});
     return L + 1;
 }
 
