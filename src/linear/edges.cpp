@@ -464,6 +464,28 @@ void slidingRange(const int* v, int n, int reach, int* low, int* high, int* head
         partial(i);
 }
 
+// Where the envelope low..high spans less than span, the envelope becomes span wide round its middle, eight
+// samples a step while eight are left; answers the first sample not yet taken. The middle is halved as
+// whole numbers divide, toward zero (a negative sum is raised by one before the shift); span is never
+// negative.
+__attribute__((target("avx2"))) int widenWide(int* low, int* high, const int* span, int n) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(low + i));
+        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(high + i));
+        const __m256i floor = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(span + i));
+        const __m256i narrow = _mm256_cmpgt_epi32(floor, _mm256_sub_epi32(hi, lo));
+        const __m256i sum = _mm256_add_epi32(hi, lo);
+        const __m256i mid = _mm256_srai_epi32(_mm256_add_epi32(sum, _mm256_srli_epi32(sum, 31)), 1);
+        const __m256i half = _mm256_srai_epi32(floor, 1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(low + i),
+                            _mm256_blendv_epi8(lo, _mm256_sub_epi32(mid, half), narrow));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(high + i),
+                            _mm256_blendv_epi8(hi, _mm256_add_epi32(mid, half), narrow));
+    }
+    return i;
+}
+
 } // namespace
 
 void T_L_Decoder::prepareSecondReading() {
@@ -484,7 +506,9 @@ void T_L_Decoder::prepareSecondReading() {
     slidingRange(ScanVal, n, reach, EnvLow, EnvHigh, EnvScratch, WideHigh);
     // Paper or a wide bar alone holds only noise: there the envelope is that of the bars and spaces
     // farther around, kept at the local middle level.
-    for (int i = 0; i < n; ++i) {
+    int i = 0;
+    if (HasWideVectors()) i = widenWide(EnvLow, EnvHigh, WideSpan, n);
+    for (; i < n; ++i) {
         const int floor = WideSpan[i];
         if (EnvHigh[i] - EnvLow[i] < floor) {
             const int mid = (EnvHigh[i] + EnvLow[i]) / 2;

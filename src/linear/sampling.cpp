@@ -1,8 +1,10 @@
 // Scan-line geometry and grey-profile sampling: a line becomes integer samples of grey x 5L, each with
 // the image row and column it was taken at.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <type_traits>
 
 #include "linear/decoder.h"
 #include "linear/numeric.h"
@@ -11,6 +13,44 @@ namespace {
 
 int sign(int v) {
     return (v > 0) - (v < 0);
+}
+
+// A band sample's taps after its centre, in pairs mirrored through the centre: each pair's pixels are
+// added before they are weighed. On a diagonal the centre and both pairs weigh the same (`centre`), and
+// the second two pairs weigh nothing.
+struct BandTaps {
+    std::ptrdiff_t pair[4]; // one tap of each pair, from the centre; the other is the opposite offset
+    int weight[4];
+    int centre;
+    std::ptrdiff_t aheadLow, aheadHigh; // the pixels fetched ahead, from the centre
+};
+
+// The samples at places first..last - 1 while their centres lie inside the image (rows 3..rows - 4 and
+// columns 3..cols - 4, every tap then in it) with rows evenly spaced; answers the first place not sampled.
+// Alone in its loop the sum keeps its offsets and weights close.
+template <bool Diagonal>
+int weighInside(const int* rowAt, const int* colAt, int* value, int first, int last, uint8_t* const* image,
+                unsigned insideRows, unsigned insideCols, const BandTaps& t) {
+    const std::ptrdiff_t o1 = t.pair[0], o3 = t.pair[1], o5 = t.pair[2], o7 = t.pair[3];
+    const int w1 = t.weight[0], w3 = t.weight[1], w5 = t.weight[2], w7 = t.weight[3], w0 = t.centre;
+    const std::ptrdiff_t aheadLow = t.aheadLow, aheadHigh = t.aheadHigh;
+    int idx = first;
+    for (; idx < last; ++idx) {
+        const int r = rowAt[idx], c = colAt[idx];
+        if (static_cast<unsigned>(r - 3) >= insideRows || static_cast<unsigned>(c - 3) >= insideCols) break;
+        const uint8_t* centre = image[r] + c;
+        // Reckoned as numbers: near the image's end the pixels fetched ahead may fall outside it, which a
+        // prefetch never faults on.
+        const auto at = reinterpret_cast<std::uintptr_t>(centre);
+        __builtin_prefetch(reinterpret_cast<const void*>(at + static_cast<std::uintptr_t>(aheadLow)));
+        __builtin_prefetch(reinterpret_cast<const void*>(at + static_cast<std::uintptr_t>(aheadHigh)));
+        if (Diagonal)
+            value[idx] = w0 * (centre[0] + centre[o1] + centre[-o1] + centre[o3] + centre[-o3]);
+        else
+            value[idx] = w0 * centre[0] + w1 * (centre[o1] + centre[-o1]) + w3 * (centre[o3] + centre[-o3]) +
+                         w5 * (centre[o5] + centre[-o5]) + w7 * (centre[o7] + centre[-o7]);
+    }
+    return idx;
 }
 
 } // namespace
@@ -170,29 +210,36 @@ int T_L_Decoder::plainSample(AbsPos beg, AbsPos end, bool segment) {
     const int aheadRow = kPrefetchAhead * b / std::max(L, 1) * sr;
     const int aheadCol = kPrefetchAhead * a / std::max(L, 1) * sc;
     // With rows evenly spaced the pixel fetched ahead is a fixed distance away, reckoned as a number: past
-    // the image's end a prefetch never faults.
+    // the image's end a prefetch never faults. The layout is one loop each: a byte member read at every
+    // sample is read again after each store into the tables, which could alias it for the compiler.
     const auto ahead = static_cast<std::uintptr_t>(aheadRow * RowStride + aheadCol);
-    for (; i < endLowest; ++i) {
-        ct += a;
-        if (ct > L) {
-            ct -= L;
-            if (col != lastCol) col += sc;
+    auto walk = [&](auto uniform) __attribute__((always_inline)) {
+        for (; i < endLowest; ++i) {
+            ct += a;
+            if (ct > L) {
+                ct -= L;
+                if (col != lastCol) col += sc;
+            }
+            rt += b;
+            if (rt > L) {
+                rt -= L;
+                if (row != lastRow) row += sr;
+            }
+            const uint8_t* pixel = image[row] + col;
+            if (decltype(uniform)::value)
+                __builtin_prefetch(
+                    reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(pixel) + ahead));
+            else
+                prefetchPixel(row + aheadRow, col + aheadCol);
+            ScanVal[i] = *pixel * scale;
+            ScanRow[i] = row;
+            ScanCol[i] = col;
         }
-        rt += b;
-        if (rt > L) {
-            rt -= L;
-            if (row != lastRow) row += sr;
-        }
-        const uint8_t* pixel = image[row] + col;
-        if (UniformRows)
-            __builtin_prefetch(
-                reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(pixel) + ahead));
-        else
-            prefetchPixel(row + aheadRow, col + aheadCol);
-        ScanVal[i] = *pixel * scale;
-        ScanRow[i] = row;
-        ScanCol[i] = col;
-    }
+    };
+    if (UniformRows)
+        walk(std::true_type{});
+    else
+        walk(std::false_type{});
     return L + 1;
 }
 
@@ -316,76 +363,80 @@ int T_L_Decoder::bandSample(AbsPos beg, AbsPos end) {
     }
     const int aheadRow = kPrefetchAhead * B / std::max(A + B, 1) * sr;
     const int aheadCol = kPrefetchAhead * A / std::max(A + B, 1) * sc;
-    // The taps after the centre come in pairs of one weight (all five weigh L on a diagonal): each pair's
-    // pixels are added before they are weighed, the same sum in whole numbers.
-    const bool diagonal = A == B;
-    const std::ptrdiff_t o0 = offsets[0], o1 = offsets[1], o2 = offsets[2], o3 = offsets[3], o4 = offsets[4];
-    const std::ptrdiff_t o5 = diagonal ? 0 : offsets[5], o6 = diagonal ? 0 : offsets[6],
-                         o7 = diagonal ? 0 : offsets[7], o8 = diagonal ? 0 : offsets[8];
-    const int w1 = taps[1].w, w3 = taps[3].w, w5 = diagonal ? 0 : taps[5].w, w7 = diagonal ? 0 : taps[7].w;
-    auto weighed = [&](const uint8_t* centre) {
-        if (diagonal) return L * (centre[o0] + centre[o1] + centre[o2] + centre[o3] + centre[o4]);
-        return L * centre[o0] + w1 * (centre[o1] + centre[o2]) + w3 * (centre[o3] + centre[o4]) +
-               w5 * (centre[o5] + centre[o6]) + w7 * (centre[o7] + centre[o8]);
-    };
-    // Inside the image the pixels fetched ahead lie a fixed distance from the centre. The addresses are
-    // reckoned as numbers: near the image's end they may fall outside it, which a prefetch never faults on.
-    const std::ptrdiff_t aheadLow = (aheadRow + lowTap) * RowStride + aheadCol,
-                         aheadHigh = (aheadRow + highTap) * RowStride + aheadCol;
-    auto store = [&](int idx) __attribute__((always_inline)) {
-        const bool inside = R >= 3 && R < rows - 3 && C >= 3 && C < cols - 3;
-        if (inside && UniformRows) {
-            const uint8_t* centre = image[R] + C;
-            const auto at = reinterpret_cast<std::uintptr_t>(centre);
-            __builtin_prefetch(reinterpret_cast<const void*>(at + static_cast<std::uintptr_t>(aheadLow)));
-            __builtin_prefetch(reinterpret_cast<const void*>(at + static_cast<std::uintptr_t>(aheadHigh)));
-            ScanVal[idx] = weighed(centre);
-            ScanRow[idx] = R;
-            ScanCol[idx] = C;
-            return;
-        }
-        prefetchPixel(R + aheadRow + lowTap, C + aheadCol);
-        prefetchPixel(R + aheadRow + highTap, C + aheadCol);
-        int v = 0;
-        if (inside) {
-            for (int k = 0; k < nTaps; ++k)
-                v += taps[k].w * image[R + taps[k].dr][C + taps[k].dc];
-        } else {
-            for (int k = 0; k < nTaps; ++k)
-                v += taps[k].w * pixel(R + taps[k].dr, C + taps[k].dc);
-        }
-        ScanVal[idx] = v;
-        ScanRow[idx] = std::min(std::max(R, 0), rows - 1);
-        ScanCol[idx] = std::min(std::max(C, 0), cols - 1);
+    // The walk's places first, every one kept as it is (a place outside the image is clamped once its
+    // sample is taken), then the samples at them. Apart, neither loop holds the other's state: in one loop
+    // the walk's counters and the taps' offsets and weights did not fit the registers and went through
+    // memory at every sample.
+    const int first = i;
+    auto place = [&](int idx) __attribute__((always_inline)) {
+        ScanRow[idx] = R;
+        ScanCol[idx] = C;
     };
     while (i <= endFree) {
         if (A == B) {
             C += sc;
-            store(i++);
+            place(i++);
             if (i > endFree) break;
             R += sr;
-            store(i++);
+            place(i++);
         } else if (A > B) {
             C += sc;
-            store(i++);
+            place(i++);
             rt += B;
             if (rt > L) {
                 rt -= L;
                 if (i > endFree) break;
                 R += sr;
-                store(i++);
+                place(i++);
             }
         } else {
             ct += A;
             if (ct > L) {
                 ct -= L;
                 C += sc;
-                store(i++);
+                place(i++);
                 if (i > endFree) break;
             }
             R += sr;
-            store(i++);
+            place(i++);
         }
+    }
+    // The taps come as the centre and pairs of one weight mirrored through it (p and m of each pair).
+    const bool diagonal = A == B;
+    BandTaps band{};
+    band.centre = L;
+    for (int k = 0; k < (diagonal ? 2 : 4); ++k) {
+        band.pair[k] = offsets[1 + 2 * k];
+        band.weight[k] = taps[1 + 2 * k].w;
+    }
+    // Inside the image the pixels fetched ahead lie a fixed distance from the centre.
+    band.aheadLow = (aheadRow + lowTap) * RowStride + aheadCol;
+    band.aheadHigh = (aheadRow + highTap) * RowStride + aheadCol;
+    const unsigned insideRows = static_cast<unsigned>(std::max(rows - 6, 0));
+    const unsigned insideCols = static_cast<unsigned>(std::max(cols - 6, 0));
+    for (int idx = first; idx < i; ++idx) {
+        if (UniformRows) {
+            idx = diagonal ? weighInside<true>(ScanRow, ScanCol, ScanVal, idx, i, image, insideRows,
+                                               insideCols, band)
+                           : weighInside<false>(ScanRow, ScanCol, ScanVal, idx, i, image, insideRows,
+                                                insideCols, band);
+            if (idx == i) break;
+        }
+        const int r = ScanRow[idx], c = ScanCol[idx];
+        const bool inside = r >= 3 && r < rows - 3 && c >= 3 && c < cols - 3;
+        prefetchPixel(r + aheadRow + lowTap, c + aheadCol);
+        prefetchPixel(r + aheadRow + highTap, c + aheadCol);
+        int v = 0;
+        if (inside) {
+            for (int k = 0; k < nTaps; ++k)
+                v += taps[k].w * image[r + taps[k].dr][c + taps[k].dc];
+        } else {
+            for (int k = 0; k < nTaps; ++k)
+                v += taps[k].w * pixel(r + taps[k].dr, c + taps[k].dc);
+        }
+        ScanVal[idx] = v;
+        ScanRow[idx] = std::min(std::max(r, 0), rows - 1);
+        ScanCol[idx] = std::min(std::max(c, 0), cols - 1);
     }
     return n;
 }

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <memory>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,71 @@ TEST(LinearSampling, BandSamplerStaysInsideTheImage) {
         for (int k = 0; k < b.d->ScanLen; ++k)
             EXPECT_LE(b.d->ScanVal[k], 255 * 5 * len);
     }
+}
+
+// Rows stored evenly (down, or up with a negative stride) take the band sampler's fast sums over centres
+// inside the image; rows scattered in the buffer take the sums tap by tap. Every line between points on
+// and near the border (the band sampler's slopes up to 50/9 with the gradient's direction, the plain
+// sampler's beyond) and every segment extended past its ends must give the same samples either way,
+// on an image of noise where a tap read from the wrong place shows.
+TEST(LinearSampling, BandSamplesAlikeWhateverTheRowLayout) {
+    constexpr int kRows = 37, kCols = 53;
+    std::mt19937 rng(11);
+    std::vector<uint8_t> down(kRows * kCols), up(down.size()), scattered(down.size());
+    for (uint8_t& p : down)
+        p = static_cast<uint8_t>(rng());
+    std::vector<uint8_t*> layouts[3];
+    for (int r = 0; r < kRows; ++r) {
+        const int back = kRows - 1 - r, shuffled = r % 2 == 0 ? r / 2 : kRows - 1 - r / 2;
+        std::copy_n(down.data() + r * kCols, kCols, up.data() + back * kCols);
+        std::copy_n(down.data() + r * kCols, kCols, scattered.data() + shuffled * kCols);
+        layouts[0].push_back(down.data() + r * kCols);
+        layouts[1].push_back(up.data() + back * kCols);
+        layouts[2].push_back(scattered.data() + shuffled * kCols);
+    }
+    std::unique_ptr<T_L_Decoder> d[3];
+    for (int k = 0; k < 3; ++k) {
+        d[k] = std::make_unique<T_L_Decoder>();
+        d[k]->setTypeCode(0);
+        d[k]->InitBits(kRows, kCols, layouts[k].data());
+        EXPECT_EQ(d[k]->UniformRows, k < 2 ? 1 : 0) << "layout " << k;
+    }
+    std::vector<AbsPos> points;
+    for (int r : {0, 1, 2, 3, 4, 9, 18, 27, kRows - 5, kRows - 4, kRows - 3, kRows - 2, kRows - 1})
+        for (int c : {0, 1, 2, 3, 4, 13, 26, 39, kCols - 5, kCols - 4, kCols - 3, kCols - 2, kCols - 1})
+            points.push_back({r, c});
+    auto same = [&](const char* what, const AbsPos& p, const AbsPos& q) {
+        for (int k = 1; k < 3; ++k) {
+            const T_L_Decoder &a = *d[0], &b = *d[k];
+            ASSERT_EQ(a.ScanLen, b.ScanLen) << what << " layout " << k;
+            const int n = a.ScanLen;
+            for (int i = 0; i < n; ++i)
+                ASSERT_TRUE(a.ScanVal[i] == b.ScanVal[i] && a.ScanRow[i] == b.ScanRow[i] &&
+                            a.ScanCol[i] == b.ScanCol[i])
+                    << what << " layout " << k << " from " << p.row << "," << p.col << " to " << q.row << ","
+                    << q.col << " sample " << i << " of " << n;
+        }
+    };
+    int banded = 0;
+    for (const AbsPos& p : points)
+        for (const AbsPos& q : points) {
+            const int a = std::abs(q.col - p.col), b = std::abs(q.row - p.row);
+            for (int gradient : {0, 1}) {
+                for (auto& dk : d) {
+                    dk->GradientLine = static_cast<uint8_t>(gradient);
+                    dk->LineBeg = p;
+                    dk->LineEnd = q;
+                    dk->ScanLen = dk->getScanLine();
+                }
+                banded += d[0]->useBandSampler(a, b) ? 1 : 0;
+                same("line", p, q);
+            }
+            int len[3] = {};
+            for (int k = 0; k < 3; ++k)
+                d[k]->ScanLen = d[k]->getScanLine(p.col, p.row, q.col, q.row, 3, 2, len[k]);
+            same("segment", p, q);
+        }
+    EXPECT_GT(banded, 1000) << "lines the band sampler took";
 }
 
 // A profile of bars and spaces, `unit` samples per module, grey levels scaled as a sampler does (L = 1).
