@@ -389,6 +389,41 @@ PDF_WIDE int LineIntegralWide(const unsigned char* origin, ptrdiff_t stride, int
     return static_cast<int>(len * sum / N);
 }
 
+// LineIntegralWide of two lines of N samples each, read together without an early end: their gathers
+// do not wait on each other. ends holds R1, C1, R2, C2 of the first line and then of the second.
+PDF_WIDE void LineIntegralPairWide(const unsigned char* origin, ptrdiff_t stride, const int* ends, int N,
+                                   long long len, int* out) {
+    const int D = 32 * N;
+    const __m256 inverse = _mm256_set1_ps(1.0f / static_cast<float>(D));
+    const __m256i divisor = _mm256_set1_epi32(D), below = _mm256_set1_epi32(D - 1);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i rowStride = _mm256_set1_epi32(static_cast<int>(stride)), byte = _mm256_set1_epi32(0xff);
+    __m256i rows[2], cols[2], rowStep[2], colStep[2], sums[2];
+    for (int k = 0; k < 2; ++k) {
+        const int* e = ends + 4 * k;
+        const int dR = e[2] - e[0], dC = e[3] - e[1];
+        rows[k] = _mm256_add_epi32(_mm256_set1_epi32(e[0] * N), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(dR)));
+        cols[k] = _mm256_add_epi32(_mm256_set1_epi32(e[1] * N), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(dC)));
+        rowStep[k] = _mm256_set1_epi32(8 * dR), colStep[k] = _mm256_set1_epi32(8 * dC);
+        sums[k] = _mm256_setzero_si256();
+    }
+    for (int n = 0; n < N; n += 8) {
+        const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(N - n), lanes);
+        for (int k = 0; k < 2; ++k) {
+            const __m256i index =
+                _mm256_add_epi32(_mm256_mullo_epi32(QuotientWide(rows[k], inverse, divisor, below), rowStride),
+                                 QuotientWide(cols[k], inverse, divisor, below));
+            const __m256i pixels = _mm256_mask_i32gather_epi32(
+                _mm256_setzero_si256(), reinterpret_cast<const int*>(origin), index, live, 1);
+            sums[k] = _mm256_add_epi32(sums[k], _mm256_and_si256(pixels, byte));
+            rows[k] = _mm256_add_epi32(rows[k], rowStep[k]);
+            cols[k] = _mm256_add_epi32(cols[k], colStep[k]);
+        }
+    }
+    for (int k = 0; k < 2; ++k)
+        out[k] = static_cast<int>(len * SumWide(sums[k]) / N);
+}
+
 // Round (floor of v + 0.5) of 32 r1, 32 c1, 32 r2 and 32 c2 at once: four one-value roundings cost more
 // than the rest of a short integral's set-up. A value past the int range gives INT_MIN, as the
 // one-value conversion does on this processor.
@@ -403,6 +438,24 @@ __m128i RoundFour(float r1, float c1, float r2, float c2) {
     return _mm_add_epi32(t, _mm_andnot_si128(outside, up));
 }
 
+// Whether a line of N samples between the rounded ends (32 r1, 32 c1, 32 r2, 32 c2) takes the
+// eight-lane integral inside the frame bounds (low column, high column, low row, high row).
+bool WideLine(__m128i rounded, const int* bounds, int N, long long length) {
+    // Both ends inside the frame, tested on the four values at once: at or above zero, each pixel
+    // (value / 32) at or above the frame's low bound and below its high one.
+    const __m128i pixels = _mm_srai_epi32(rounded, 5);
+    const __m128i below = _mm_cmpgt_epi32(_mm_setr_epi32(bounds[2], bounds[0], bounds[2], bounds[0]), pixels);
+    const __m128i within =
+        _mm_cmpgt_epi32(_mm_setr_epi32(bounds[3], bounds[1], bounds[3], bounds[1]), pixels);
+    const bool inFrame = _mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(rounded, below))) == 0 &&
+                         _mm_movemask_ps(_mm_castsi128_ps(within)) == 0xf;
+    if (!inFrame) return false;
+    alignas(16) int ends[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(ends), rounded);
+    const long long highest = std::max(std::max(ends[0], ends[1]), std::max(ends[2], ends[3]));
+    return highest * N < MaxWideNumerator && length < MaxWideLength && HasWideVectors();
+}
+
 } // namespace
 
 int T_Embeded_Decoder_PDF417::Weight(float r1, float c1, float r2, float c2, float len, int stopAt) {
@@ -414,16 +467,7 @@ int T_Embeded_Decoder_PDF417::Weight(float r1, float c1, float r2, float c2, flo
     _mm_store_si128(reinterpret_cast<__m128i*>(ends), rounded);
     const long long R1 = ends[0], C1 = ends[1], R2 = ends[2], C2 = ends[3];
     const long long length = static_cast<long long>(len);
-    // Both ends inside the frame, tested on the four values at once: at or above zero, each pixel
-    // (value / 32) at or above the frame's low bound and below its high one.
-    const __m128i pixels = _mm_srai_epi32(rounded, 5);
-    const __m128i below = _mm_cmpgt_epi32(_mm_setr_epi32(Bounds[2], Bounds[0], Bounds[2], Bounds[0]), pixels);
-    const __m128i within =
-        _mm_cmpgt_epi32(_mm_setr_epi32(Bounds[3], Bounds[1], Bounds[3], Bounds[1]), pixels);
-    const bool inFrame = _mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(rounded, below))) == 0 &&
-                         _mm_movemask_ps(_mm_castsi128_ps(within)) == 0xf;
-    if (inFrame && std::max(std::max(R1, C1), std::max(R2, C2)) * N < MaxWideNumerator &&
-        length < MaxWideLength && HasWideVectors())
+    if (WideLine(rounded, Bounds, N, length))
         return LineIntegralWide(RowBase[0], RowTable[1] - RowTable[0], ends[0], ends[1], ends[2] - ends[0],
                                 ends[3] - ends[1], N, length, stopAt);
     long long sum = 0;
@@ -464,8 +508,27 @@ int T_Embeded_Decoder_PDF417::AverageGrad(const TVECTOR& seg, float width, int b
     const float orow = uc * width / 2, ocol = -ur * width / 2;
     auto clampR = [&](float r) { return std::clamp(r, 0.0f, static_cast<float>(ImageRows - 1)); };
     auto clampC = [&](float c) { return std::clamp(c, 0.0f, static_cast<float>(ImageCols - 1)); };
-    const int plus = Weight(clampR(seg.Row + orow), clampC(seg.Col + ocol), clampR(seg.Row2 + orow),
-                            clampC(seg.Col2 + ocol), L);
+    const float plusEnds[4] = {clampR(seg.Row + orow), clampC(seg.Col + ocol), clampR(seg.Row2 + orow),
+                               clampC(seg.Col2 + ocol)};
+    const float minusEnds[4] = {clampR(seg.Row - orow), clampC(seg.Col - ocol), clampR(seg.Row2 - orow),
+                                clampC(seg.Col2 - ocol)};
+    // Both sides read together where both take the eight-lane form, the minus side to its end: its
+    // early end only spares reads, and the line's own score is at or below the mark whenever the
+    // early end would have answered one there.
+    const int N = L < MaxWeightSamples ? static_cast<int>(L) : MaxWeightSamples;
+    const long long length = static_cast<long long>(L);
+    const __m128i plusRounded = RoundFour(plusEnds[0], plusEnds[1], plusEnds[2], plusEnds[3]);
+    const __m128i minusRounded = RoundFour(minusEnds[0], minusEnds[1], minusEnds[2], minusEnds[3]);
+    if (WideLine(plusRounded, Bounds, N, length) && WideLine(minusRounded, Bounds, N, length)) {
+        SampleBudget -= 2 * N;
+        alignas(16) int ends[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(ends), plusRounded);
+        _mm_store_si128(reinterpret_cast<__m128i*>(ends + 4), minusRounded);
+        int sides[2];
+        LineIntegralPairWide(RowBase[0], RowTable[1] - RowTable[0], ends, N, length, sides);
+        return static_cast<int>((sides[0] - sides[1]) / L);
+    }
+    const int plus = Weight(plusEnds[0], plusEnds[1], plusEnds[2], plusEnds[3], L);
     auto score = [&](int minus) { return static_cast<int>((plus - minus) / L); };
     // The score falls as the minus side's integral grows: the least integral at which it can no longer
     // beat the caller's mark ends that integral early, and the score then answered is at or below the
@@ -479,8 +542,7 @@ int T_Embeded_Decoder_PDF417::AverageGrad(const TVECTOR& seg, float width, int b
                 if (score(m) <= beat) stopAt = m;
         }
     }
-    const int minus = Weight(clampR(seg.Row - orow), clampC(seg.Col - ocol), clampR(seg.Row2 - orow),
-                             clampC(seg.Col2 - ocol), L, stopAt);
+    const int minus = Weight(minusEnds[0], minusEnds[1], minusEnds[2], minusEnds[3], L, stopAt);
     return score(minus);
 }
 

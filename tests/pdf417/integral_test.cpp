@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <vector>
@@ -251,6 +252,52 @@ TEST_F(Pdf417Integral, LongLinesEndWhereTheRuleEnds) {
             EXPECT_EQ(engine_->Weight(10, 10, 900, 1300, len, stopAt),
                       OneSampleAtATime(10, 10, 900, 1300, len, stopAt))
                 << len << " bound " << stopAt;
+    }
+}
+
+// A terminator line's gradient score against its definition: the integrals of the two lines width / 2
+// to either side of it (ends clamped to the image), one sample at a time, their difference over the
+// length. With a mark to beat, a line that scores above it answers its own score and one that does not
+// answers any score at or below it; either way both integrals' samples are charged. Lines inside the
+// image (both sides read eight lanes at a time together), lengths around the eight-sample groups and
+// the 32-sample cap, and lines whose sides reach past the border (clamped, read one sample at a time).
+TEST_F(Pdf417Integral, GradientScoreEqualsTheTwoSides) {
+    std::mt19937 random(41);
+    std::uniform_real_distribution<float> row(-20.0f, Rows + 20.0f), col(-20.0f, Cols + 20.0f);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f), width(0.5f, 12.0f);
+    const float lengths[] = {2.9f, 3.0f, 7.5f, 8.0f, 9.0f, 15.9f, 16.0f, 24.5f, 31.0f, 32.0f, 33.0f, 120.0f};
+    auto clampR = [](float r) { return std::clamp(r, 0.0f, Rows - 1.0f); };
+    auto clampC = [](float c) { return std::clamp(c, 0.0f, Cols - 1.0f); };
+    for (int k = 0; k < 6000; ++k) {
+        TVECTOR line;
+        line.Row = row(random), line.Col = col(random);
+        const float len = lengths[k % std::size(lengths)], dr = unit(random), dc = unit(random);
+        const float d = std::max(std::hypot(dr, dc), 0.01f);
+        line.Row2 = line.Row + len * dr / d, line.Col2 = line.Col + len * dc / d;
+        const float w = width(random);
+        const float L = norma(line.Row2 - line.Row, line.Col2 - line.Col);
+        int score = 0, samples = 0;
+        if (L >= 3) {
+            const float ur = (line.Row2 - line.Row) / L, uc = (line.Col2 - line.Col) / L;
+            const float orow = uc * w / 2, ocol = -ur * w / 2;
+            const int plus = OneSampleAtATime(clampR(line.Row + orow), clampC(line.Col + ocol),
+                                              clampR(line.Row2 + orow), clampC(line.Col2 + ocol), L, INT_MAX);
+            const int minus = OneSampleAtATime(clampR(line.Row - orow), clampC(line.Col - ocol),
+                                               clampR(line.Row2 - orow), clampC(line.Col2 - ocol), L, INT_MAX);
+            score = static_cast<int>((plus - minus) / L);
+            samples = 2 * std::min(static_cast<int>(L), 32);
+        }
+        engine_->SampleBudget = 0;
+        ASSERT_EQ(engine_->AverageGrad(line, w), score) << "line " << k;
+        ASSERT_EQ(engine_->SampleBudget, -samples) << "line " << k;
+        for (int beat : {score - 3, score - 1, score, score + 1, score + 4}) {
+            const int answered = engine_->AverageGrad(line, w, beat);
+            if (score > beat) {
+                ASSERT_EQ(answered, score) << "line " << k << " beat " << beat;
+            } else {
+                ASSERT_LE(answered, beat) << "line " << k << " beat " << beat;
+            }
+        }
     }
 }
 
