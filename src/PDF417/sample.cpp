@@ -438,22 +438,29 @@ __m128i RoundFour(float r1, float c1, float r2, float c2) {
     return _mm_add_epi32(t, _mm_andnot_si128(outside, up));
 }
 
-// Whether a line of N samples between the rounded ends (32 r1, 32 c1, 32 r2, 32 c2) takes the
-// eight-lane integral inside the frame bounds (low column, high column, low row, high row).
-bool WideLine(__m128i rounded, const int* bounds, int N, long long length) {
-    // Both ends inside the frame, tested on the four values at once: at or above zero, each pixel
-    // (value / 32) at or above the frame's low bound and below its high one.
-    const __m128i pixels = _mm_srai_epi32(rounded, 5);
-    const __m128i below = _mm_cmpgt_epi32(_mm_setr_epi32(bounds[2], bounds[0], bounds[2], bounds[0]), pixels);
-    const __m128i within =
-        _mm_cmpgt_epi32(_mm_setr_epi32(bounds[3], bounds[1], bounds[3], bounds[1]), pixels);
-    const bool inFrame = _mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(rounded, below))) == 0 &&
-                         _mm_movemask_ps(_mm_castsi128_ps(within)) == 0xf;
-    if (!inFrame) return false;
-    alignas(16) int ends[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(ends), rounded);
-    const long long highest = std::max(std::max(ends[0], ends[1]), std::max(ends[2], ends[3]));
-    return highest * N < MaxWideNumerator && length < MaxWideLength && HasWideVectors();
+// The rounded ends (RoundFour) of two lines at once, ends holding r1, c1, r2, c2 of the first and then of
+// the second, into rounded; true when both lines' ends pass Weight's test for the eight-lane integral.
+PDF_WIDE bool RoundPairWide(const float* ends, const int* bounds, int N, int* rounded) {
+    const __m256 x = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(ends), _mm256_set1_ps(32.0f)),
+                                   _mm256_set1_ps(0.5f));
+    const __m256i t = _mm256_cvttps_epi32(x);
+    const __m256i up = _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(t), x, _CMP_GT_OQ));
+    const __m256i outside = _mm256_cmpeq_epi32(t, _mm256_set1_epi32(INT_MIN));
+    const __m256i r = _mm256_add_epi32(t, _mm256_andnot_si256(outside, up));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(rounded), r);
+    // Not negative, each pixel inside the frame (rows in the even lanes, columns in the odd ones), and
+    // each value times N below MaxWideNumerator.
+    const __m256i pixels = _mm256_srai_epi32(r, 5);
+    const __m256i low = _mm256_setr_epi32(bounds[2], bounds[0], bounds[2], bounds[0], bounds[2], bounds[0],
+                                          bounds[2], bounds[0]);
+    const __m256i high = _mm256_setr_epi32(bounds[3], bounds[1], bounds[3], bounds[1], bounds[3], bounds[1],
+                                           bounds[3], bounds[1]);
+    const __m256i largest = _mm256_set1_epi32(static_cast<int>((MaxWideNumerator - 1) / N));
+    const __m256i below = _mm256_or_si256(_mm256_or_si256(r, _mm256_cmpgt_epi32(low, pixels)),
+                                          _mm256_cmpgt_epi32(r, largest));
+    const __m256i within = _mm256_cmpgt_epi32(high, pixels);
+    return _mm256_movemask_ps(_mm256_castsi256_ps(below)) == 0 &&
+           _mm256_movemask_ps(_mm256_castsi256_ps(within)) == 0xff;
 }
 
 } // namespace
@@ -467,7 +474,16 @@ int T_Embeded_Decoder_PDF417::Weight(float r1, float c1, float r2, float c2, flo
     _mm_store_si128(reinterpret_cast<__m128i*>(ends), rounded);
     const long long R1 = ends[0], C1 = ends[1], R2 = ends[2], C2 = ends[3];
     const long long length = static_cast<long long>(len);
-    if (WideLine(rounded, Bounds, N, length))
+    // Both ends inside the frame, tested on the four values at once: at or above zero, each pixel
+    // (value / 32) at or above the frame's low bound and below its high one.
+    const __m128i pixels = _mm_srai_epi32(rounded, 5);
+    const __m128i below = _mm_cmpgt_epi32(_mm_setr_epi32(Bounds[2], Bounds[0], Bounds[2], Bounds[0]), pixels);
+    const __m128i within =
+        _mm_cmpgt_epi32(_mm_setr_epi32(Bounds[3], Bounds[1], Bounds[3], Bounds[1]), pixels);
+    const bool inFrame = _mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(rounded, below))) == 0 &&
+                         _mm_movemask_ps(_mm_castsi128_ps(within)) == 0xf;
+    if (inFrame && std::max(std::max(R1, C1), std::max(R2, C2)) * N < MaxWideNumerator &&
+        length < MaxWideLength && HasWideVectors())
         return LineIntegralWide(RowBase[0], RowTable[1] - RowTable[0], ends[0], ends[1], ends[2] - ends[0],
                                 ends[3] - ends[1], N, length, stopAt);
     long long sum = 0;
@@ -508,22 +524,20 @@ int T_Embeded_Decoder_PDF417::AverageGrad(const TVECTOR& seg, float width, int b
     const float orow = uc * width / 2, ocol = -ur * width / 2;
     auto clampR = [&](float r) { return std::clamp(r, 0.0f, static_cast<float>(ImageRows - 1)); };
     auto clampC = [&](float c) { return std::clamp(c, 0.0f, static_cast<float>(ImageCols - 1)); };
-    const float plusEnds[4] = {clampR(seg.Row + orow), clampC(seg.Col + ocol), clampR(seg.Row2 + orow),
-                               clampC(seg.Col2 + ocol)};
-    const float minusEnds[4] = {clampR(seg.Row - orow), clampC(seg.Col - ocol), clampR(seg.Row2 - orow),
-                                clampC(seg.Col2 - ocol)};
+    // The plus side's ends, then the minus side's.
+    const float sideEnds[8] = {clampR(seg.Row + orow), clampC(seg.Col + ocol), clampR(seg.Row2 + orow),
+                               clampC(seg.Col2 + ocol),  clampR(seg.Row - orow), clampC(seg.Col - ocol),
+                               clampR(seg.Row2 - orow),  clampC(seg.Col2 - ocol)};
+    const float* plusEnds = sideEnds;
+    const float* minusEnds = sideEnds + 4;
     // Both sides read together where both take the eight-lane form, the minus side to its end: its
     // early end only spares reads, and the line's own score is at or below the mark whenever the
     // early end would have answered one there.
     const int N = L < MaxWeightSamples ? static_cast<int>(L) : MaxWeightSamples;
     const long long length = static_cast<long long>(L);
-    const __m128i plusRounded = RoundFour(plusEnds[0], plusEnds[1], plusEnds[2], plusEnds[3]);
-    const __m128i minusRounded = RoundFour(minusEnds[0], minusEnds[1], minusEnds[2], minusEnds[3]);
-    if (WideLine(plusRounded, Bounds, N, length) && WideLine(minusRounded, Bounds, N, length)) {
+    alignas(32) int ends[8];
+    if (length < MaxWideLength && HasWideVectors() && RoundPairWide(sideEnds, Bounds, N, ends)) {
         SampleBudget -= 2 * N;
-        alignas(16) int ends[8];
-        _mm_store_si128(reinterpret_cast<__m128i*>(ends), plusRounded);
-        _mm_store_si128(reinterpret_cast<__m128i*>(ends + 4), minusRounded);
         int sides[2];
         LineIntegralPairWide(RowBase[0], RowTable[1] - RowTable[0], ends, N, length, sides);
         return static_cast<int>((sides[0] - sides[1]) / L);
