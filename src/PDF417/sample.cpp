@@ -438,6 +438,18 @@ __m128i RoundFour(float r1, float c1, float r2, float c2) {
     return _mm_add_epi32(t, _mm_andnot_si128(outside, up));
 }
 
+// The largest rounded end of a line of N samples that takes the eight-lane integral: (MaxWideNumerator - 1)
+// / N, looked up rather than divided.
+struct WideEndTable {
+    int value[MaxWeightSamples + 1];
+    constexpr WideEndTable() : value() {
+        for (int n = 1; n <= MaxWeightSamples; ++n)
+            value[n] = static_cast<int>((MaxWideNumerator - 1) / n);
+    }
+    constexpr int operator[](int n) const { return value[n]; }
+};
+constexpr WideEndTable LargestWideEnd;
+
 // The rounded ends (RoundFour) of two lines at once, ends holding r1, c1, r2, c2 of the first and then of
 // the second, into rounded; true when both lines' ends pass Weight's test for the eight-lane integral.
 PDF_WIDE bool RoundPairWide(const float* ends, const int* bounds, int N, int* rounded) {
@@ -451,11 +463,10 @@ PDF_WIDE bool RoundPairWide(const float* ends, const int* bounds, int N, int* ro
     // Not negative, each pixel inside the frame (rows in the even lanes, columns in the odd ones), and
     // each value times N below MaxWideNumerator.
     const __m256i pixels = _mm256_srai_epi32(r, 5);
-    const __m256i low = _mm256_setr_epi32(bounds[2], bounds[0], bounds[2], bounds[0], bounds[2], bounds[0],
-                                          bounds[2], bounds[0]);
-    const __m256i high = _mm256_setr_epi32(bounds[3], bounds[1], bounds[3], bounds[1], bounds[3], bounds[1],
-                                           bounds[3], bounds[1]);
-    const __m256i largest = _mm256_set1_epi32(static_cast<int>((MaxWideNumerator - 1) / N));
+    const __m256i frame = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bounds)));
+    const __m256i low = _mm256_shuffle_epi32(frame, _MM_SHUFFLE(0, 2, 0, 2));
+    const __m256i high = _mm256_shuffle_epi32(frame, _MM_SHUFFLE(1, 3, 1, 3));
+    const __m256i largest = _mm256_set1_epi32(LargestWideEnd[N]);
     const __m256i below = _mm256_or_si256(_mm256_or_si256(r, _mm256_cmpgt_epi32(low, pixels)),
                                           _mm256_cmpgt_epi32(r, largest));
     const __m256i within = _mm256_cmpgt_epi32(high, pixels);
