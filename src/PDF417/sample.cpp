@@ -450,16 +450,29 @@ struct WideEndTable {
 };
 constexpr WideEndTable LargestWideEnd;
 
-// The rounded ends (RoundFour) of two lines at once, ends holding r1, c1, r2, c2 of the first and then of
-// the second, into rounded; true when both lines' ends pass Weight's test for the eight-lane integral.
-PDF_WIDE bool RoundPairWide(const float* ends, const int* bounds, int N, int* rounded) {
-    const __m256 x = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(ends), _mm256_set1_ps(32.0f)),
-                                   _mm256_set1_ps(0.5f));
+// The two sides of a terminator score: the ends of the line (r1, c1, r2, c2 at `line`) moved by
+// (orow, ocol) and by its opposite, each clamped to the image's last row and column, into sideEnds (the
+// plus side's four, then the minus side's). When both sides' rounded ends (RoundFour) pass Weight's
+// test for the eight-lane integral, their integrals of N samples (LineIntegralPairWide) go to sides and
+// the answer is true; otherwise false, sides untouched.
+PDF_WIDE bool SideIntegralsWide(const float* line, float orow, float ocol, float lastRow, float lastCol,
+                                const int* bounds, const unsigned char* origin, ptrdiff_t stride, int N,
+                                long long len, float* sideEnds, int* sides) {
+    const __m128 ends = _mm_loadu_ps(line);
+    const __m256 centre = _mm256_set_m128(ends, ends);
+    const __m256 offset = _mm256_setr_ps(orow, ocol, orow, ocol, -orow, -ocol, -orow, -ocol);
+    const __m256 v = _mm256_add_ps(centre, offset);
+    // As std::clamp: below zero gives zero, above the last gives the last, anything else (NaN too) stays.
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 last = _mm256_setr_ps(lastRow, lastCol, lastRow, lastCol, lastRow, lastCol, lastRow, lastCol);
+    __m256 clamped = _mm256_blendv_ps(v, zero, _mm256_cmp_ps(v, zero, _CMP_LT_OQ));
+    clamped = _mm256_blendv_ps(clamped, last, _mm256_cmp_ps(last, v, _CMP_LT_OQ));
+    _mm256_storeu_ps(sideEnds, clamped);
+    const __m256 x = _mm256_add_ps(_mm256_mul_ps(clamped, _mm256_set1_ps(32.0f)), _mm256_set1_ps(0.5f));
     const __m256i t = _mm256_cvttps_epi32(x);
     const __m256i up = _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(t), x, _CMP_GT_OQ));
     const __m256i outside = _mm256_cmpeq_epi32(t, _mm256_set1_epi32(INT_MIN));
     const __m256i r = _mm256_add_epi32(t, _mm256_andnot_si256(outside, up));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(rounded), r);
     // Not negative, each pixel inside the frame (rows in the even lanes, columns in the odd ones), and
     // each value times N below MaxWideNumerator.
     const __m256i pixels = _mm256_srai_epi32(r, 5);
@@ -470,8 +483,13 @@ PDF_WIDE bool RoundPairWide(const float* ends, const int* bounds, int N, int* ro
     const __m256i below = _mm256_or_si256(_mm256_or_si256(r, _mm256_cmpgt_epi32(low, pixels)),
                                           _mm256_cmpgt_epi32(r, largest));
     const __m256i within = _mm256_cmpgt_epi32(high, pixels);
-    return _mm256_movemask_ps(_mm256_castsi256_ps(below)) == 0 &&
-           _mm256_movemask_ps(_mm256_castsi256_ps(within)) == 0xff;
+    if (_mm256_movemask_ps(_mm256_castsi256_ps(below)) != 0 ||
+        _mm256_movemask_ps(_mm256_castsi256_ps(within)) != 0xff)
+        return false;
+    alignas(32) int rounded[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(rounded), r);
+    LineIntegralPairWide(origin, stride, rounded, N, len, sides);
+    return true;
 }
 
 } // namespace
@@ -533,26 +551,32 @@ int T_Embeded_Decoder_PDF417::AverageGrad(const TVECTOR& seg, float width, int b
     if (L < 3) return 0;
     const float ur = (seg.Row2 - seg.Row) / L, uc = (seg.Col2 - seg.Col) / L;
     const float orow = uc * width / 2, ocol = -ur * width / 2;
-    auto clampR = [&](float r) { return std::clamp(r, 0.0f, static_cast<float>(ImageRows - 1)); };
-    auto clampC = [&](float c) { return std::clamp(c, 0.0f, static_cast<float>(ImageCols - 1)); };
-    // The plus side's ends, then the minus side's.
-    const float sideEnds[8] = {clampR(seg.Row + orow), clampC(seg.Col + ocol), clampR(seg.Row2 + orow),
-                               clampC(seg.Col2 + ocol),  clampR(seg.Row - orow), clampC(seg.Col - ocol),
-                               clampR(seg.Row2 - orow),  clampC(seg.Col2 - ocol)};
-    const float* plusEnds = sideEnds;
-    const float* minusEnds = sideEnds + 4;
+    const float lastRow = static_cast<float>(ImageRows - 1), lastCol = static_cast<float>(ImageCols - 1);
+    // The plus side's ends, then the minus side's, clamped to the image.
+    float sideEnds[8];
     // Both sides read together where both take the eight-lane form, the minus side to its end: its
     // early end only spares reads, and the line's own score is at or below the mark whenever the
     // early end would have answered one there.
     const int N = L < MaxWeightSamples ? static_cast<int>(L) : MaxWeightSamples;
     const long long length = static_cast<long long>(L);
-    alignas(32) int ends[8];
-    if (length < MaxWideLength && HasWideVectors() && RoundPairWide(sideEnds, Bounds, N, ends)) {
-        SampleBudget -= 2 * N;
+    if (length < MaxWideLength && HasWideVectors()) {
+        const float line[4] = {seg.Row, seg.Col, seg.Row2, seg.Col2};
         int sides[2];
-        LineIntegralPairWide(RowBase[0], RowTable[1] - RowTable[0], ends, N, length, sides);
-        return static_cast<int>((sides[0] - sides[1]) / L);
+        if (SideIntegralsWide(line, orow, ocol, lastRow, lastCol, Bounds, RowBase[0], RowTable[1] - RowTable[0],
+                              N, length, sideEnds, sides)) {
+            SampleBudget -= 2 * N;
+            return static_cast<int>((sides[0] - sides[1]) / L);
+        }
+    } else {
+        auto clampR = [&](float r) { return std::clamp(r, 0.0f, lastRow); };
+        auto clampC = [&](float c) { return std::clamp(c, 0.0f, lastCol); };
+        const float ends[8] = {clampR(seg.Row + orow), clampC(seg.Col + ocol), clampR(seg.Row2 + orow),
+                               clampC(seg.Col2 + ocol),  clampR(seg.Row - orow), clampC(seg.Col - ocol),
+                               clampR(seg.Row2 - orow),  clampC(seg.Col2 - ocol)};
+        std::copy(ends, ends + 8, sideEnds);
     }
+    const float* plusEnds = sideEnds;
+    const float* minusEnds = sideEnds + 4;
     const int plus = Weight(plusEnds[0], plusEnds[1], plusEnds[2], plusEnds[3], L);
     auto score = [&](int minus) { return static_cast<int>((plus - minus) / L); };
     // The score falls as the minus side's integral grows: the least integral at which it can no longer
