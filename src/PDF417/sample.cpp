@@ -450,25 +450,12 @@ struct WideEndTable {
 };
 constexpr WideEndTable LargestWideEnd;
 
-// The two sides of a terminator score: the ends of the line (r1, c1, r2, c2 at `line`) moved by
-// (orow, ocol) and by its opposite, each clamped to the image's last row and column, into sideEnds (the
-// plus side's four, then the minus side's). When both sides' rounded ends (RoundFour) pass Weight's
-// test for the eight-lane integral, their integrals of N samples (LineIntegralPairWide) go to sides and
-// the answer is true; otherwise false, sides untouched.
-PDF_WIDE bool SideIntegralsWide(const float* line, float orow, float ocol, float lastRow, float lastCol,
-                                const int* bounds, const unsigned char* origin, ptrdiff_t stride, int N,
-                                long long len, float* sideEnds, int* sides) {
-    const __m128 ends = _mm_loadu_ps(line);
-    const __m256 centre = _mm256_set_m128(ends, ends);
-    const __m256 offset = _mm256_setr_ps(orow, ocol, orow, ocol, -orow, -ocol, -orow, -ocol);
-    const __m256 v = _mm256_add_ps(centre, offset);
-    // As std::clamp: below zero gives zero, above the last gives the last, anything else (NaN too) stays.
-    const __m256 zero = _mm256_setzero_ps();
-    const __m256 last = _mm256_setr_ps(lastRow, lastCol, lastRow, lastCol, lastRow, lastCol, lastRow, lastCol);
-    __m256 clamped = _mm256_blendv_ps(v, zero, _mm256_cmp_ps(v, zero, _CMP_LT_OQ));
-    clamped = _mm256_blendv_ps(clamped, last, _mm256_cmp_ps(last, v, _CMP_LT_OQ));
-    _mm256_storeu_ps(sideEnds, clamped);
-    const __m256 x = _mm256_add_ps(_mm256_mul_ps(clamped, _mm256_set1_ps(32.0f)), _mm256_set1_ps(0.5f));
+// The integrals of N samples of two lines whose ends (r1, c1, r2, c2 of the first, then of the second)
+// are `ends`, into sides, when both lines' rounded ends (RoundFour) pass Weight's test for the eight-lane
+// integral (LineIntegralPairWide); false otherwise, sides untouched.
+PDF_WIDE inline bool PairIntegralsWide(__m256 ends, const int* bounds, const unsigned char* origin,
+                                       ptrdiff_t stride, int N, long long len, int* sides) {
+    const __m256 x = _mm256_add_ps(_mm256_mul_ps(ends, _mm256_set1_ps(32.0f)), _mm256_set1_ps(0.5f));
     const __m256i t = _mm256_cvttps_epi32(x);
     const __m256i up = _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(t), x, _CMP_GT_OQ));
     const __m256i outside = _mm256_cmpeq_epi32(t, _mm256_set1_epi32(INT_MIN));
@@ -490,6 +477,31 @@ PDF_WIDE bool SideIntegralsWide(const float* line, float orow, float ocol, float
     _mm256_store_si256(reinterpret_cast<__m256i*>(rounded), r);
     LineIntegralPairWide(origin, stride, rounded, N, len, sides);
     return true;
+}
+
+// PairIntegralsWide of the two lines whose eight ends are at `ends`.
+PDF_WIDE bool LinePairIntegralsWide(const float* ends, const int* bounds, const unsigned char* origin,
+                                    ptrdiff_t stride, int N, long long len, int* sides) {
+    return PairIntegralsWide(_mm256_loadu_ps(ends), bounds, origin, stride, N, len, sides);
+}
+
+// The two sides of a terminator score: the ends of the line (r1, c1, r2, c2 at `line`) moved by
+// (orow, ocol) and by its opposite, each clamped to the image's last row and column, into sideEnds (the
+// plus side's four, then the minus side's); then PairIntegralsWide of the two sides.
+PDF_WIDE bool SideIntegralsWide(const float* line, float orow, float ocol, float lastRow, float lastCol,
+                                const int* bounds, const unsigned char* origin, ptrdiff_t stride, int N,
+                                long long len, float* sideEnds, int* sides) {
+    const __m128 ends = _mm_loadu_ps(line);
+    const __m256 centre = _mm256_set_m128(ends, ends);
+    const __m256 offset = _mm256_setr_ps(orow, ocol, orow, ocol, -orow, -ocol, -orow, -ocol);
+    const __m256 v = _mm256_add_ps(centre, offset);
+    // As std::clamp: below zero gives zero, above the last gives the last, anything else (NaN too) stays.
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 last = _mm256_setr_ps(lastRow, lastCol, lastRow, lastCol, lastRow, lastCol, lastRow, lastCol);
+    __m256 clamped = _mm256_blendv_ps(v, zero, _mm256_cmp_ps(v, zero, _CMP_LT_OQ));
+    clamped = _mm256_blendv_ps(clamped, last, _mm256_cmp_ps(last, v, _CMP_LT_OQ));
+    _mm256_storeu_ps(sideEnds, clamped);
+    return PairIntegralsWide(clamped, bounds, origin, stride, N, len, sides);
 }
 
 } // namespace
@@ -599,4 +611,31 @@ void T_Embeded_Decoder_PDF417::ChargeAverageGrad(const TVECTOR& seg) {
     const float L = norma(seg.Row2 - seg.Row, seg.Col2 - seg.Col);
     if (L < 3) return;
     SampleBudget -= 2 * (L < MaxWeightSamples ? static_cast<int>(L) : MaxWeightSamples);
+}
+
+void T_Embeded_Decoder_PDF417::AverageBrPair(const float* first, const float* second, int* out) {
+    // Each line as AverageBrF takes it: converted to the image's orientation, its length between the ends.
+    float ends[8], len[2];
+    bool plain = false;
+    for (int k = 0; k < 2; ++k) {
+        const float* l = k == 0 ? first : second;
+        float* e = ends + 4 * k;
+        plain = plain || !ConvertRowCol(l[1], l[0], e[0], e[1]) || !ConvertRowCol(l[3], l[2], e[2], e[3]);
+        if (!plain) len[k] = norma(e[0] - e[2], e[1] - e[3]);
+    }
+    // Both integrals read together where the two lines are as long and take the eight-lane form.
+    if (!plain && len[0] >= 2 && len[1] >= 2 && len[0] < MaxWideLength && len[1] < MaxWideLength &&
+        static_cast<int>(len[0]) == static_cast<int>(len[1]) && HasWideVectors()) {
+        const int N = len[0] < MaxWeightSamples ? static_cast<int>(len[0]) : MaxWeightSamples;
+        const long long length = static_cast<long long>(len[0]);
+        int sides[2];
+        if (LinePairIntegralsWide(ends, Bounds, RowBase[0], RowTable[1] - RowTable[0], N, length, sides)) {
+            SampleBudget -= 2 * N;
+            out[0] = sides[0] / static_cast<int>(length);
+            out[1] = sides[1] / static_cast<int>(length);
+            return;
+        }
+    }
+    out[0] = AverageBrF(first[0], first[1], first[2], first[3]);
+    out[1] = AverageBrF(second[0], second[1], second[2], second[3]);
 }

@@ -301,6 +301,43 @@ TEST_F(Pdf417Integral, GradientScoreEqualsTheTwoSides) {
     }
 }
 
+// The mean brightness of two lines at once (as a pattern edge's contrast takes its two sides) against
+// each line alone, in all four orientations: both inside the image, lengths on either side of a whole
+// number (read together only when both have as many whole pixels), under two pixels, and lines with an
+// end past the border (white); the samples charged as for the two lines alone.
+TEST_F(Pdf417Integral, BrightnessPairEqualsEachLineAlone) {
+    std::mt19937 random(43);
+    std::uniform_real_distribution<float> along(-15.0f, std::max(Rows, Cols) + 15.0f), unit(-1.0f, 1.0f);
+    std::uniform_real_distribution<float> apart(-3.0f, 3.0f), stretch(-0.6f, 0.6f);
+    const float lengths[] = {1.5f, 2.0f, 7.99f, 8.0f, 8.01f, 16.5f, 31.7f, 32.0f, 32.3f, 90.0f};
+    int together = 0;
+    for (int orientation = 0; orientation < 4; ++orientation) {
+        engine_->SetTransp(orientation);
+        for (int k = 0; k < 3000; ++k) {
+            const float len = lengths[k % std::size(lengths)], dr = unit(random), dc = unit(random);
+            const float d = std::max(std::hypot(dr, dc), 0.01f);
+            const float c1 = along(random), r1 = along(random);
+            const float first[4] = {c1, r1, c1 + len * dc / d, r1 + len * dr / d};
+            // The second line beside the first, as long or a little longer or shorter.
+            const float shift = apart(random), grow = k % 3 == 0 ? stretch(random) : 0.0f;
+            const float second[4] = {first[0] + shift, first[1] - shift, first[2] + shift + grow * dc / d,
+                                     first[3] - shift + grow * dr / d};
+            engine_->SampleBudget = 0;
+            const int alone[2] = {engine_->AverageBrF(first[0], first[1], first[2], first[3]),
+                                  engine_->AverageBrF(second[0], second[1], second[2], second[3])};
+            const long long charged = engine_->SampleBudget;
+            engine_->SampleBudget = 0;
+            int pair[2];
+            engine_->AverageBrPair(first, second, pair);
+            ASSERT_EQ(pair[0], alone[0]) << "orientation " << orientation << " line " << k;
+            ASSERT_EQ(pair[1], alone[1]) << "orientation " << orientation << " line " << k;
+            ASSERT_EQ(engine_->SampleBudget, charged) << "orientation " << orientation << " line " << k;
+            together += alone[0] != 255 && alone[1] != 255;
+        }
+    }
+    EXPECT_GT(together, 1000);
+}
+
 // The indicator walks' offsets against truncating division: rising and falling, exact and inexact
 // steps, steps of more than the divisor, and random ones.
 TEST(Pdf417WalkSteps, TruncatesLikeDivision) {
