@@ -402,17 +402,19 @@ PDF_WIDE void LineIntegralPairWide(const unsigned char* origin, ptrdiff_t stride
     for (int k = 0; k < 2; ++k) {
         const int* e = ends + 4 * k;
         const int dR = e[2] - e[0], dC = e[3] - e[1];
-        rows[k] = _mm256_add_epi32(_mm256_set1_epi32(e[0] * N), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(dR)));
-        cols[k] = _mm256_add_epi32(_mm256_set1_epi32(e[1] * N), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(dC)));
+        rows[k] =
+            _mm256_add_epi32(_mm256_set1_epi32(e[0] * N), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(dR)));
+        cols[k] =
+            _mm256_add_epi32(_mm256_set1_epi32(e[1] * N), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(dC)));
         rowStep[k] = _mm256_set1_epi32(8 * dR), colStep[k] = _mm256_set1_epi32(8 * dC);
         sums[k] = _mm256_setzero_si256();
     }
     for (int n = 0; n < N; n += 8) {
         const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(N - n), lanes);
         for (int k = 0; k < 2; ++k) {
-            const __m256i index =
-                _mm256_add_epi32(_mm256_mullo_epi32(QuotientWide(rows[k], inverse, divisor, below), rowStride),
-                                 QuotientWide(cols[k], inverse, divisor, below));
+            const __m256i index = _mm256_add_epi32(
+                _mm256_mullo_epi32(QuotientWide(rows[k], inverse, divisor, below), rowStride),
+                QuotientWide(cols[k], inverse, divisor, below));
             const __m256i pixels = _mm256_mask_i32gather_epi32(
                 _mm256_setzero_si256(), reinterpret_cast<const int*>(origin), index, live, 1);
             sums[k] = _mm256_add_epi32(sums[k], _mm256_and_si256(pixels, byte));
@@ -463,12 +465,13 @@ PDF_WIDE inline bool PairIntegralsWide(__m256 ends, const int* bounds, const uns
     // Not negative, each pixel inside the frame (rows in the even lanes, columns in the odd ones), and
     // each value times N below MaxWideNumerator.
     const __m256i pixels = _mm256_srai_epi32(r, 5);
-    const __m256i frame = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bounds)));
+    const __m256i frame =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bounds)));
     const __m256i low = _mm256_shuffle_epi32(frame, _MM_SHUFFLE(0, 2, 0, 2));
     const __m256i high = _mm256_shuffle_epi32(frame, _MM_SHUFFLE(1, 3, 1, 3));
     const __m256i largest = _mm256_set1_epi32(LargestWideEnd[N]);
-    const __m256i below = _mm256_or_si256(_mm256_or_si256(r, _mm256_cmpgt_epi32(low, pixels)),
-                                          _mm256_cmpgt_epi32(r, largest));
+    const __m256i below =
+        _mm256_or_si256(_mm256_or_si256(r, _mm256_cmpgt_epi32(low, pixels)), _mm256_cmpgt_epi32(r, largest));
     const __m256i within = _mm256_cmpgt_epi32(high, pixels);
     if (_mm256_movemask_ps(_mm256_castsi256_ps(below)) != 0 ||
         _mm256_movemask_ps(_mm256_castsi256_ps(within)) != 0xff)
@@ -497,7 +500,8 @@ PDF_WIDE bool SideIntegralsWide(const float* line, float orow, float ocol, float
     const __m256 v = _mm256_add_ps(centre, offset);
     // As std::clamp: below zero gives zero, above the last gives the last, anything else (NaN too) stays.
     const __m256 zero = _mm256_setzero_ps();
-    const __m256 last = _mm256_setr_ps(lastRow, lastCol, lastRow, lastCol, lastRow, lastCol, lastRow, lastCol);
+    const __m256 last =
+        _mm256_setr_ps(lastRow, lastCol, lastRow, lastCol, lastRow, lastCol, lastRow, lastCol);
     __m256 clamped = _mm256_blendv_ps(v, zero, _mm256_cmp_ps(v, zero, _CMP_LT_OQ));
     clamped = _mm256_blendv_ps(clamped, last, _mm256_cmp_ps(last, v, _CMP_LT_OQ));
     _mm256_storeu_ps(sideEnds, clamped);
@@ -574,17 +578,17 @@ int T_Embeded_Decoder_PDF417::AverageGrad(const TVECTOR& seg, float width, int b
     if (length < MaxWideLength && HasWideVectors()) {
         const float line[4] = {seg.Row, seg.Col, seg.Row2, seg.Col2};
         int sides[2];
-        if (SideIntegralsWide(line, orow, ocol, lastRow, lastCol, Bounds, RowBase[0], RowTable[1] - RowTable[0],
-                              N, length, sideEnds, sides)) {
+        if (SideIntegralsWide(line, orow, ocol, lastRow, lastCol, Bounds, RowBase[0],
+                              RowTable[1] - RowTable[0], N, length, sideEnds, sides)) {
             SampleBudget -= 2 * N;
             return static_cast<int>((sides[0] - sides[1]) / L);
         }
     } else {
         auto clampR = [&](float r) { return std::clamp(r, 0.0f, lastRow); };
         auto clampC = [&](float c) { return std::clamp(c, 0.0f, lastCol); };
-        const float ends[8] = {clampR(seg.Row + orow), clampC(seg.Col + ocol), clampR(seg.Row2 + orow),
-                               clampC(seg.Col2 + ocol),  clampR(seg.Row - orow), clampC(seg.Col - ocol),
-                               clampR(seg.Row2 - orow),  clampC(seg.Col2 - ocol)};
+        const float ends[8] = {clampR(seg.Row + orow),  clampC(seg.Col + ocol), clampR(seg.Row2 + orow),
+                               clampC(seg.Col2 + ocol), clampR(seg.Row - orow), clampC(seg.Col - ocol),
+                               clampR(seg.Row2 - orow), clampC(seg.Col2 - ocol)};
         std::copy(ends, ends + 8, sideEnds);
     }
     const float* plusEnds = sideEnds;

@@ -282,8 +282,9 @@ TEST_F(Pdf417Integral, GradientScoreEqualsTheTwoSides) {
             const float orow = uc * w / 2, ocol = -ur * w / 2;
             const int plus = OneSampleAtATime(clampR(line.Row + orow), clampC(line.Col + ocol),
                                               clampR(line.Row2 + orow), clampC(line.Col2 + ocol), L, INT_MAX);
-            const int minus = OneSampleAtATime(clampR(line.Row - orow), clampC(line.Col - ocol),
-                                               clampR(line.Row2 - orow), clampC(line.Col2 - ocol), L, INT_MAX);
+            const int minus =
+                OneSampleAtATime(clampR(line.Row - orow), clampC(line.Col - ocol), clampR(line.Row2 - orow),
+                                 clampC(line.Col2 - ocol), L, INT_MAX);
             score = static_cast<int>((plus - minus) / L);
             samples = 2 * std::min(static_cast<int>(L), 32);
         }

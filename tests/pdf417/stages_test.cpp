@@ -237,7 +237,8 @@ TEST(Pdf417Levels, ModuleLevelsGiveTheBarPattern) {
                 for (int k = 0, e = 0, left = widths[0]; k < 17; ++k) {
                     int level = dark[k] ? 40 + 6 * e : 215 - 5 * e;
                     // One module in the middle of each element of three or more a little off its colour.
-                    if (variant == 2 && widths[e] >= 3 && left == (widths[e] + 1) / 2) level += dark[k] ? 12 : -12;
+                    if (variant == 2 && widths[e] >= 3 && left == (widths[e] + 1) / 2)
+                        level += dark[k] ? 12 : -12;
                     engine.Levels17[k] = variant == 0 ? (dark[k] ? 40 : 215) : level;
                     if (--left == 0 && e < 7) left = widths[++e];
                 }
