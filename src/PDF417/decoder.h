@@ -197,6 +197,8 @@ class T_Embeded_Decoder_PDF417 : public T_Rows {
     // Samples `window` of the line into out; the number of samples (none: 0).
     int SampleFinderLine(int line, SampleSpan window, int* out);
     int AverageBrF(float c1, float r1, float c2, float r2);
+    // AverageBrF of two lines, each given as its c1, r1, c2, r2, into out.
+    void AverageBrPair(const float* first, const float* second, int* out);
 
     // outline.cpp
     int PDFFindCorners();

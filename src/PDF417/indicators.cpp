@@ -175,10 +175,13 @@ int T_Embeded_Decoder_PDF417::DecodeLevels17(float* minContrast) {
     Extreme ext[17];
     int count = 0;
     int s = -256;
+    // Without a branch per level: whether a level turns the profile follows the levels, and a test on it
+    // mispredicted often. A slot past the extremes is written and left.
     for (int k = 0; k <= 16; ++k) {
         const int d = k < 16 ? Levels17[k + 1] - Levels17[k] : -256;
-        if (s * d < 0) ext[count++] = {Levels17[k], k};
-        if (d != 0) s = d;
+        ext[count] = {Levels17[k], k};
+        count += s * d < 0;
+        s = d != 0 ? d : s;
     }
     // A flat or monotone profile has no threshold: no symbol character.
     if (count < 2) return 0;
@@ -192,15 +195,14 @@ int T_Embeded_Decoder_PDF417::DecodeLevels17(float* minContrast) {
             ext[i] = ext[i + 2];
         count -= 2;
     }
-    int threshold = (ext[0].value + ext[1].value) / 2;
+    // Each module against the midpoint of the two extremes around it, without a branch: both tests
+    // follow the levels and mispredicted often.
     int j = 1;
     int pattern = 0;
     for (int m = 2; m <= 16; ++m) {
-        if (m - 1 > ext[j].pos && j < count - 1) {
-            ++j;
-            threshold = (ext[j].value + ext[j - 1].value) / 2;
-        }
-        if (Levels17[m - 1] <= threshold) pattern |= 1 << (16 - m);
+        j += (m - 1 > ext[j].pos) & (j < count - 1);
+        const int threshold = (ext[j].value + ext[j - 1].value) / 2;
+        pattern |= static_cast<int>(Levels17[m - 1] <= threshold) << (16 - m);
     }
     if (minContrast != nullptr) {
         static constexpr int pairs[7][2] = {{1, 0}, {1, 2}, {3, 2}, {3, 4}, {5, 4}, {5, 6}, {7, 6}};

@@ -79,8 +79,12 @@ struct WaysXY {
     }
     int Contrast(const TVECTOR& L) {
         const float o = depth / 15;
-        return AverageBr(L.Row - o * nr, L.Col - o * nc, L.Row2 - o * nr, L.Col2 - o * nc) -
-               AverageBr(L.Row + o * nr, L.Col + o * nc, L.Row2 + o * nr, L.Col2 + o * nc);
+        // Each side as AverageBr takes it: c1, r1, c2, r2.
+        const float outer[4] = {L.Col - o * nc, L.Row - o * nr, L.Col2 - o * nc, L.Row2 - o * nr};
+        const float inner[4] = {L.Col + o * nc, L.Row + o * nr, L.Col2 + o * nc, L.Row2 + o * nr};
+        int sides[2];
+        engine->AverageBrPair(outer, inner, sides);
+        return sides[0] - sides[1];
     }
     void toWidth(TVECTOR& L, bool first, int positions) {
         TVECTOR best = L;

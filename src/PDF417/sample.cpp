@@ -389,6 +389,43 @@ PDF_WIDE int LineIntegralWide(const unsigned char* origin, ptrdiff_t stride, int
     return static_cast<int>(len * sum / N);
 }
 
+// LineIntegralWide of two lines of N samples each, read together without an early end: their gathers
+// do not wait on each other. ends holds R1, C1, R2, C2 of the first line and then of the second.
+PDF_WIDE void LineIntegralPairWide(const unsigned char* origin, ptrdiff_t stride, const int* ends, int N,
+                                   long long len, int* out) {
+    const int D = 32 * N;
+    const __m256 inverse = _mm256_set1_ps(1.0f / static_cast<float>(D));
+    const __m256i divisor = _mm256_set1_epi32(D), below = _mm256_set1_epi32(D - 1);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i rowStride = _mm256_set1_epi32(static_cast<int>(stride)), byte = _mm256_set1_epi32(0xff);
+    __m256i rows[2], cols[2], rowStep[2], colStep[2], sums[2];
+    for (int k = 0; k < 2; ++k) {
+        const int* e = ends + 4 * k;
+        const int dR = e[2] - e[0], dC = e[3] - e[1];
+        rows[k] =
+            _mm256_add_epi32(_mm256_set1_epi32(e[0] * N), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(dR)));
+        cols[k] =
+            _mm256_add_epi32(_mm256_set1_epi32(e[1] * N), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(dC)));
+        rowStep[k] = _mm256_set1_epi32(8 * dR), colStep[k] = _mm256_set1_epi32(8 * dC);
+        sums[k] = _mm256_setzero_si256();
+    }
+    for (int n = 0; n < N; n += 8) {
+        const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(N - n), lanes);
+        for (int k = 0; k < 2; ++k) {
+            const __m256i index = _mm256_add_epi32(
+                _mm256_mullo_epi32(QuotientWide(rows[k], inverse, divisor, below), rowStride),
+                QuotientWide(cols[k], inverse, divisor, below));
+            const __m256i pixels = _mm256_mask_i32gather_epi32(
+                _mm256_setzero_si256(), reinterpret_cast<const int*>(origin), index, live, 1);
+            sums[k] = _mm256_add_epi32(sums[k], _mm256_and_si256(pixels, byte));
+            rows[k] = _mm256_add_epi32(rows[k], rowStep[k]);
+            cols[k] = _mm256_add_epi32(cols[k], colStep[k]);
+        }
+    }
+    for (int k = 0; k < 2; ++k)
+        out[k] = static_cast<int>(len * SumWide(sums[k]) / N);
+}
+
 // Round (floor of v + 0.5) of 32 r1, 32 c1, 32 r2 and 32 c2 at once: four one-value roundings cost more
 // than the rest of a short integral's set-up. A value past the int range gives INT_MIN, as the
 // one-value conversion does on this processor.
@@ -401,6 +438,74 @@ __m128i RoundFour(float r1, float c1, float r2, float c2) {
     const __m128i up = _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), x));
     const __m128i outside = _mm_cmpeq_epi32(t, _mm_set1_epi32(INT_MIN));
     return _mm_add_epi32(t, _mm_andnot_si128(outside, up));
+}
+
+// The largest rounded end of a line of N samples that takes the eight-lane integral: (MaxWideNumerator - 1)
+// / N, looked up rather than divided.
+struct WideEndTable {
+    int value[MaxWeightSamples + 1];
+    constexpr WideEndTable() : value() {
+        for (int n = 1; n <= MaxWeightSamples; ++n)
+            value[n] = static_cast<int>((MaxWideNumerator - 1) / n);
+    }
+    constexpr int operator[](int n) const { return value[n]; }
+};
+constexpr WideEndTable LargestWideEnd;
+
+// The integrals of N samples of two lines whose ends (r1, c1, r2, c2 of the first, then of the second)
+// are `ends`, into sides, when both lines' rounded ends (RoundFour) pass Weight's test for the eight-lane
+// integral (LineIntegralPairWide); false otherwise, sides untouched.
+PDF_WIDE inline bool PairIntegralsWide(__m256 ends, const int* bounds, const unsigned char* origin,
+                                       ptrdiff_t stride, int N, long long len, int* sides) {
+    const __m256 x = _mm256_add_ps(_mm256_mul_ps(ends, _mm256_set1_ps(32.0f)), _mm256_set1_ps(0.5f));
+    const __m256i t = _mm256_cvttps_epi32(x);
+    const __m256i up = _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(t), x, _CMP_GT_OQ));
+    const __m256i outside = _mm256_cmpeq_epi32(t, _mm256_set1_epi32(INT_MIN));
+    const __m256i r = _mm256_add_epi32(t, _mm256_andnot_si256(outside, up));
+    // Not negative, each pixel inside the frame (rows in the even lanes, columns in the odd ones), and
+    // each value times N below MaxWideNumerator.
+    const __m256i pixels = _mm256_srai_epi32(r, 5);
+    const __m256i frame =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bounds)));
+    const __m256i low = _mm256_shuffle_epi32(frame, _MM_SHUFFLE(0, 2, 0, 2));
+    const __m256i high = _mm256_shuffle_epi32(frame, _MM_SHUFFLE(1, 3, 1, 3));
+    const __m256i largest = _mm256_set1_epi32(LargestWideEnd[N]);
+    const __m256i below =
+        _mm256_or_si256(_mm256_or_si256(r, _mm256_cmpgt_epi32(low, pixels)), _mm256_cmpgt_epi32(r, largest));
+    const __m256i within = _mm256_cmpgt_epi32(high, pixels);
+    if (_mm256_movemask_ps(_mm256_castsi256_ps(below)) != 0 ||
+        _mm256_movemask_ps(_mm256_castsi256_ps(within)) != 0xff)
+        return false;
+    alignas(32) int rounded[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(rounded), r);
+    LineIntegralPairWide(origin, stride, rounded, N, len, sides);
+    return true;
+}
+
+// PairIntegralsWide of the two lines whose eight ends are at `ends`.
+PDF_WIDE bool LinePairIntegralsWide(const float* ends, const int* bounds, const unsigned char* origin,
+                                    ptrdiff_t stride, int N, long long len, int* sides) {
+    return PairIntegralsWide(_mm256_loadu_ps(ends), bounds, origin, stride, N, len, sides);
+}
+
+// The two sides of a terminator score: the ends of the line (r1, c1, r2, c2 at `line`) moved by
+// (orow, ocol) and by its opposite, each clamped to the image's last row and column, into sideEnds (the
+// plus side's four, then the minus side's); then PairIntegralsWide of the two sides.
+PDF_WIDE bool SideIntegralsWide(const float* line, float orow, float ocol, float lastRow, float lastCol,
+                                const int* bounds, const unsigned char* origin, ptrdiff_t stride, int N,
+                                long long len, float* sideEnds, int* sides) {
+    const __m128 ends = _mm_loadu_ps(line);
+    const __m256 centre = _mm256_set_m128(ends, ends);
+    const __m256 offset = _mm256_setr_ps(orow, ocol, orow, ocol, -orow, -ocol, -orow, -ocol);
+    const __m256 v = _mm256_add_ps(centre, offset);
+    // As std::clamp: below zero gives zero, above the last gives the last, anything else (NaN too) stays.
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 last =
+        _mm256_setr_ps(lastRow, lastCol, lastRow, lastCol, lastRow, lastCol, lastRow, lastCol);
+    __m256 clamped = _mm256_blendv_ps(v, zero, _mm256_cmp_ps(v, zero, _CMP_LT_OQ));
+    clamped = _mm256_blendv_ps(clamped, last, _mm256_cmp_ps(last, v, _CMP_LT_OQ));
+    _mm256_storeu_ps(sideEnds, clamped);
+    return PairIntegralsWide(clamped, bounds, origin, stride, N, len, sides);
 }
 
 } // namespace
@@ -462,10 +567,33 @@ int T_Embeded_Decoder_PDF417::AverageGrad(const TVECTOR& seg, float width, int b
     if (L < 3) return 0;
     const float ur = (seg.Row2 - seg.Row) / L, uc = (seg.Col2 - seg.Col) / L;
     const float orow = uc * width / 2, ocol = -ur * width / 2;
-    auto clampR = [&](float r) { return std::clamp(r, 0.0f, static_cast<float>(ImageRows - 1)); };
-    auto clampC = [&](float c) { return std::clamp(c, 0.0f, static_cast<float>(ImageCols - 1)); };
-    const int plus = Weight(clampR(seg.Row + orow), clampC(seg.Col + ocol), clampR(seg.Row2 + orow),
-                            clampC(seg.Col2 + ocol), L);
+    const float lastRow = static_cast<float>(ImageRows - 1), lastCol = static_cast<float>(ImageCols - 1);
+    // The plus side's ends, then the minus side's, clamped to the image.
+    float sideEnds[8];
+    // Both sides read together where both take the eight-lane form, the minus side to its end: its
+    // early end only spares reads, and the line's own score is at or below the mark whenever the
+    // early end would have answered one there.
+    const int N = L < MaxWeightSamples ? static_cast<int>(L) : MaxWeightSamples;
+    const long long length = static_cast<long long>(L);
+    if (length < MaxWideLength && HasWideVectors()) {
+        const float line[4] = {seg.Row, seg.Col, seg.Row2, seg.Col2};
+        int sides[2];
+        if (SideIntegralsWide(line, orow, ocol, lastRow, lastCol, Bounds, RowBase[0],
+                              RowTable[1] - RowTable[0], N, length, sideEnds, sides)) {
+            SampleBudget -= 2 * N;
+            return static_cast<int>((sides[0] - sides[1]) / L);
+        }
+    } else {
+        auto clampR = [&](float r) { return std::clamp(r, 0.0f, lastRow); };
+        auto clampC = [&](float c) { return std::clamp(c, 0.0f, lastCol); };
+        const float ends[8] = {clampR(seg.Row + orow),  clampC(seg.Col + ocol), clampR(seg.Row2 + orow),
+                               clampC(seg.Col2 + ocol), clampR(seg.Row - orow), clampC(seg.Col - ocol),
+                               clampR(seg.Row2 - orow), clampC(seg.Col2 - ocol)};
+        std::copy(ends, ends + 8, sideEnds);
+    }
+    const float* plusEnds = sideEnds;
+    const float* minusEnds = sideEnds + 4;
+    const int plus = Weight(plusEnds[0], plusEnds[1], plusEnds[2], plusEnds[3], L);
     auto score = [&](int minus) { return static_cast<int>((plus - minus) / L); };
     // The score falls as the minus side's integral grows: the least integral at which it can no longer
     // beat the caller's mark ends that integral early, and the score then answered is at or below the
@@ -479,8 +607,7 @@ int T_Embeded_Decoder_PDF417::AverageGrad(const TVECTOR& seg, float width, int b
                 if (score(m) <= beat) stopAt = m;
         }
     }
-    const int minus = Weight(clampR(seg.Row - orow), clampC(seg.Col - ocol), clampR(seg.Row2 - orow),
-                             clampC(seg.Col2 - ocol), L, stopAt);
+    const int minus = Weight(minusEnds[0], minusEnds[1], minusEnds[2], minusEnds[3], L, stopAt);
     return score(minus);
 }
 
@@ -488,4 +615,31 @@ void T_Embeded_Decoder_PDF417::ChargeAverageGrad(const TVECTOR& seg) {
     const float L = norma(seg.Row2 - seg.Row, seg.Col2 - seg.Col);
     if (L < 3) return;
     SampleBudget -= 2 * (L < MaxWeightSamples ? static_cast<int>(L) : MaxWeightSamples);
+}
+
+void T_Embeded_Decoder_PDF417::AverageBrPair(const float* first, const float* second, int* out) {
+    // Each line as AverageBrF takes it: converted to the image's orientation, its length between the ends.
+    float ends[8], len[2];
+    bool plain = false;
+    for (int k = 0; k < 2; ++k) {
+        const float* l = k == 0 ? first : second;
+        float* e = ends + 4 * k;
+        plain = plain || !ConvertRowCol(l[1], l[0], e[0], e[1]) || !ConvertRowCol(l[3], l[2], e[2], e[3]);
+        if (!plain) len[k] = norma(e[0] - e[2], e[1] - e[3]);
+    }
+    // Both integrals read together where the two lines are as long and take the eight-lane form.
+    if (!plain && len[0] >= 2 && len[1] >= 2 && len[0] < MaxWideLength && len[1] < MaxWideLength &&
+        static_cast<int>(len[0]) == static_cast<int>(len[1]) && HasWideVectors()) {
+        const int N = len[0] < MaxWeightSamples ? static_cast<int>(len[0]) : MaxWeightSamples;
+        const long long length = static_cast<long long>(len[0]);
+        int sides[2];
+        if (LinePairIntegralsWide(ends, Bounds, RowBase[0], RowTable[1] - RowTable[0], N, length, sides)) {
+            SampleBudget -= 2 * N;
+            out[0] = sides[0] / static_cast<int>(length);
+            out[1] = sides[1] / static_cast<int>(length);
+            return;
+        }
+    }
+    out[0] = AverageBrF(first[0], first[1], first[2], first[3]);
+    out[1] = AverageBrF(second[0], second[1], second[2], second[3]);
 }

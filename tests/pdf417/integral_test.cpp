@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <vector>
@@ -252,6 +253,90 @@ TEST_F(Pdf417Integral, LongLinesEndWhereTheRuleEnds) {
                       OneSampleAtATime(10, 10, 900, 1300, len, stopAt))
                 << len << " bound " << stopAt;
     }
+}
+
+// A terminator line's gradient score against its definition: the integrals of the two lines width / 2
+// to either side of it (ends clamped to the image), one sample at a time, their difference over the
+// length. With a mark to beat, a line that scores above it answers its own score and one that does not
+// answers any score at or below it; either way both integrals' samples are charged. Lines inside the
+// image (both sides read eight lanes at a time together), lengths around the eight-sample groups and
+// the 32-sample cap, and lines whose sides reach past the border (clamped, read one sample at a time).
+TEST_F(Pdf417Integral, GradientScoreEqualsTheTwoSides) {
+    std::mt19937 random(41);
+    std::uniform_real_distribution<float> row(-20.0f, Rows + 20.0f), col(-20.0f, Cols + 20.0f);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f), width(0.5f, 12.0f);
+    const float lengths[] = {2.9f, 3.0f, 7.5f, 8.0f, 9.0f, 15.9f, 16.0f, 24.5f, 31.0f, 32.0f, 33.0f, 120.0f};
+    auto clampR = [](float r) { return std::clamp(r, 0.0f, Rows - 1.0f); };
+    auto clampC = [](float c) { return std::clamp(c, 0.0f, Cols - 1.0f); };
+    for (int k = 0; k < 6000; ++k) {
+        TVECTOR line;
+        line.Row = row(random), line.Col = col(random);
+        const float len = lengths[k % std::size(lengths)], dr = unit(random), dc = unit(random);
+        const float d = std::max(std::hypot(dr, dc), 0.01f);
+        line.Row2 = line.Row + len * dr / d, line.Col2 = line.Col + len * dc / d;
+        const float w = width(random);
+        const float L = norma(line.Row2 - line.Row, line.Col2 - line.Col);
+        int score = 0, samples = 0;
+        if (L >= 3) {
+            const float ur = (line.Row2 - line.Row) / L, uc = (line.Col2 - line.Col) / L;
+            const float orow = uc * w / 2, ocol = -ur * w / 2;
+            const int plus = OneSampleAtATime(clampR(line.Row + orow), clampC(line.Col + ocol),
+                                              clampR(line.Row2 + orow), clampC(line.Col2 + ocol), L, INT_MAX);
+            const int minus =
+                OneSampleAtATime(clampR(line.Row - orow), clampC(line.Col - ocol), clampR(line.Row2 - orow),
+                                 clampC(line.Col2 - ocol), L, INT_MAX);
+            score = static_cast<int>((plus - minus) / L);
+            samples = 2 * std::min(static_cast<int>(L), 32);
+        }
+        engine_->SampleBudget = 0;
+        ASSERT_EQ(engine_->AverageGrad(line, w), score) << "line " << k;
+        ASSERT_EQ(engine_->SampleBudget, -samples) << "line " << k;
+        for (int beat : {score - 3, score - 1, score, score + 1, score + 4}) {
+            const int answered = engine_->AverageGrad(line, w, beat);
+            if (score > beat) {
+                ASSERT_EQ(answered, score) << "line " << k << " beat " << beat;
+            } else {
+                ASSERT_LE(answered, beat) << "line " << k << " beat " << beat;
+            }
+        }
+    }
+}
+
+// The mean brightness of two lines at once (as a pattern edge's contrast takes its two sides) against
+// each line alone, in all four orientations: both inside the image, lengths on either side of a whole
+// number (read together only when both have as many whole pixels), under two pixels, and lines with an
+// end past the border (white); the samples charged as for the two lines alone.
+TEST_F(Pdf417Integral, BrightnessPairEqualsEachLineAlone) {
+    std::mt19937 random(43);
+    std::uniform_real_distribution<float> along(-15.0f, std::max(Rows, Cols) + 15.0f), unit(-1.0f, 1.0f);
+    std::uniform_real_distribution<float> apart(-3.0f, 3.0f), stretch(-0.6f, 0.6f);
+    const float lengths[] = {1.5f, 2.0f, 7.99f, 8.0f, 8.01f, 16.5f, 31.7f, 32.0f, 32.3f, 90.0f};
+    int together = 0;
+    for (int orientation = 0; orientation < 4; ++orientation) {
+        engine_->SetTransp(orientation);
+        for (int k = 0; k < 3000; ++k) {
+            const float len = lengths[k % std::size(lengths)], dr = unit(random), dc = unit(random);
+            const float d = std::max(std::hypot(dr, dc), 0.01f);
+            const float c1 = along(random), r1 = along(random);
+            const float first[4] = {c1, r1, c1 + len * dc / d, r1 + len * dr / d};
+            // The second line beside the first, as long or a little longer or shorter.
+            const float shift = apart(random), grow = k % 3 == 0 ? stretch(random) : 0.0f;
+            const float second[4] = {first[0] + shift, first[1] - shift, first[2] + shift + grow * dc / d,
+                                     first[3] - shift + grow * dr / d};
+            engine_->SampleBudget = 0;
+            const int alone[2] = {engine_->AverageBrF(first[0], first[1], first[2], first[3]),
+                                  engine_->AverageBrF(second[0], second[1], second[2], second[3])};
+            const long long charged = engine_->SampleBudget;
+            engine_->SampleBudget = 0;
+            int pair[2];
+            engine_->AverageBrPair(first, second, pair);
+            ASSERT_EQ(pair[0], alone[0]) << "orientation " << orientation << " line " << k;
+            ASSERT_EQ(pair[1], alone[1]) << "orientation " << orientation << " line " << k;
+            ASSERT_EQ(engine_->SampleBudget, charged) << "orientation " << orientation << " line " << k;
+            together += alone[0] != 255 && alone[1] != 255;
+        }
+    }
+    EXPECT_GT(together, 1000);
 }
 
 // The indicator walks' offsets against truncating division: rising and falling, exact and inexact

@@ -217,6 +217,47 @@ TEST(Pdf417Types, ListsAndGradeHelpers) {
     EXPECT_FALSE(MGSN(A, x, 3, 3)); // two equal coefficient columns
 }
 
+// A codeword's 17 module levels to its bar pattern (bit 16 - m for a dark module m = 1..15): every
+// arrangement of four bars and four spaces of one to six modules, clean (one level per colour), with
+// uneven bars and spaces, and with a shallow dip inside each space and a bump inside each bar, whose
+// extra turns are the weakest and are dropped before the thresholds are placed.
+TEST(Pdf417Levels, ModuleLevelsGiveTheBarPattern) {
+    T_Embeded_Decoder_PDF417 engine(64, 64);
+    int widths[8], checked = 0;
+    auto place = [&](auto&& self, int element, int used) -> void {
+        if (element == 8) {
+            if (used != 17) return;
+            int dark[17], expected = 0, m = 0;
+            for (int e = 0; e < 8; ++e)
+                for (int k = 0; k < widths[e]; ++k, ++m)
+                    dark[m] = e % 2 == 0;
+            for (int k = 1; k <= 15; ++k)
+                expected |= dark[k] << (15 - k);
+            for (int variant = 0; variant < 3; ++variant) {
+                for (int k = 0, e = 0, left = widths[0]; k < 17; ++k) {
+                    int level = dark[k] ? 40 + 6 * e : 215 - 5 * e;
+                    // One module in the middle of each element of three or more a little off its colour.
+                    if (variant == 2 && widths[e] >= 3 && left == (widths[e] + 1) / 2)
+                        level += dark[k] ? 12 : -12;
+                    engine.Levels17[k] = variant == 0 ? (dark[k] ? 40 : 215) : level;
+                    if (--left == 0 && e < 7) left = widths[++e];
+                }
+                ASSERT_EQ(engine.DecodeLevels17(nullptr), expected)
+                    << "widths " << widths[0] << widths[1] << widths[2] << widths[3] << widths[4] << widths[5]
+                    << widths[6] << widths[7] << " variant " << variant;
+                ++checked;
+            }
+            return;
+        }
+        for (int w = 1; w <= 6 && used + w <= 17; ++w) {
+            widths[element] = w;
+            self(self, element + 1, used + w);
+        }
+    };
+    place(place, 0, 0);
+    EXPECT_GT(checked, 3000);
+}
+
 TEST(Pdf417Limits, HugeSymbolCountStaysBounded) {
     zt::SymbolSpec spec;
     spec.symbology = BARCODE_PDF417;
