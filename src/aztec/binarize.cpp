@@ -44,6 +44,12 @@ constexpr unsigned char grey = 128;
 
 constexpr int blockSize = 32;
 
+// Loop bodies written out per step in the 32-byte passes (each use says what the loop's own count and
+// test cost): more copies only lengthen the code once that cost is spread.
+constexpr int blocksPerStep = 2;       // 32-pixel blocks a step along a row
+constexpr int deepestBlocksPerStep = 4; // the same for the depth maximum, whose block is one instruction
+constexpr int rowsPerStep = 4;          // rows a step down a 32 x 32 block in the thin-place count
+
 // The threshold between a block's dark and light level (each past its outliers).
 int LevelsThreshold(int low, int high) {
     int t = (low + high) / 2 + 1;
@@ -106,7 +112,7 @@ AZ_WIDE void BlackWhiteRowsWide(const unsigned char* const* src, unsigned char* 
         unsigned char* out = dst[r];
         const unsigned char* threshold = thresholds;
         // Two blocks a step: the loop's count and test were a sixth of a block's work.
-#pragma GCC unroll 2
+#pragma GCC unroll blocksPerStep
         for (int c = 0; c < whole; c += lanes, ++threshold) {
             const __m256i t = _mm256_set1_epi8(static_cast<char>(*threshold));
             const __m256i lightBound = _mm256_adds_epu8(t, bandLanes);
@@ -180,7 +186,7 @@ AZ_WIDE int CleanUpRowWide(const unsigned char* row, const unsigned char* below,
     };
     int c = 1;
     // Two blocks a step: the loop's count and test were a sixth of a block's work.
-#pragma GCC unroll 2
+#pragma GCC unroll blocksPerStep
     for (; c + lanes < cols; c += lanes)
         cleanAt(c);
     // The last few as the 32 ending at the last inner pixel. A pixel taken twice comes out the same even
@@ -198,7 +204,7 @@ AZ_WIDE int ThinPlacesWide(const unsigned char* const* rows, int first, int end,
     // from the count): the thin places are the rest of two a pixel.
     __m256i count = _mm256_setzero_si256();
     // Four rows a step: the loop's count and test were a fifth of a row's work.
-#pragma GCC unroll 4
+#pragma GCC unroll rowsPerStep
     for (int r = first; r < end; ++r) {
         const unsigned char* bw = rows[r] + col;
         const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bw));
@@ -316,7 +322,7 @@ AZ_WIDE bool BlockLevelsWide(const unsigned char* const* lines, int row, int col
     __m256i dark0 = _mm256_set1_epi8(-1), dark1 = dark0, dark2 = dark0, dark3 = dark0;
     __m256i light0 = zero, light1 = zero, light2 = zero;
     // Written out row by row: the loop's own count and test would be a quarter of the pass.
-#pragma GCC unroll 32
+#pragma GCC unroll blockSize
     for (int r = row; r < row + 32; ++r) {
         const __m256i p = Load32(lines[r] + col);
         LowerTo(dark3, KeepLower(dark2, KeepLower(dark1, KeepLower(dark0, p))));
@@ -387,7 +393,7 @@ AZ_WIDE bool BlockLevelsWide(const unsigned char* const* lines, int row, int col
         const __m256i bound = _mm256_set1_epi8(static_cast<char>(level));
         __m256i count = zero;
         // Written out row by row, as the rank pass.
-#pragma GCC unroll 32
+#pragma GCC unroll blockSize
         for (int r = row; r < row + 32; ++r) {
             const __m256i p = Load32(lines[r] + col);
             count = _mm256_sub_epi8(
@@ -404,7 +410,7 @@ AZ_WIDE bool BlockLevelsWide(const unsigned char* const* lines, int row, int col
         __m256i atOrBelow = zero;
         __m256i atOrAbove = zero;
         // Written out row by row, as the rank pass.
-#pragma GCC unroll 32
+#pragma GCC unroll blockSize
         for (int r = row; r < row + 32; ++r) {
             const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lines[r] + col));
             atOrBelow = _mm256_sub_epi8(atOrBelow, _mm256_cmpeq_epi8(_mm256_subs_epu8(p, lowBound), zero));
@@ -469,7 +475,7 @@ AZ_WIDE int RelaxLeftwardWide(unsigned char* d, const unsigned char* bw, int col
     for (int pass = 0; pass < 2; ++pass) {
         // Two blocks a step: most blocks take the short way, of which the loop's count and test
         // were a sixth.
-#pragma GCC unroll 2
+#pragma GCC unroll blocksPerStep
         for (; c >= 0; c -= lanes) {
             if (settledBefore(c + lanes)) return 0;
             __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + c));
@@ -572,7 +578,7 @@ AZ_WIDE int DescendRowWide(unsigned char* d, const unsigned char* bw, const unsi
     for (int pass = 0; pass < 2; ++pass) {
         // Two blocks a step: most blocks take the short way, of which the loop's count and test
         // were a sixth.
-#pragma GCC unroll 2
+#pragma GCC unroll blocksPerStep
         for (; c + lanes <= cols; c += lanes) {
             const __m256i down = _mm256_adds_epu8(Load32(dUp + c), ChangesWide(bw + c, bwUp + c));
             const __m256i tooDeep = _mm256_cmpeq_epi8(_mm256_max_epu8(down, past), down);
@@ -603,7 +609,7 @@ AZ_WIDE int DeepestWide(const unsigned char* d, int count) noexcept {
     __m256i m = _mm256_setzero_si256();
     int c = 0;
     // Four blocks a step: the loop's count and test were more than the block's own work.
-#pragma GCC unroll 4
+#pragma GCC unroll deepestBlocksPerStep
     for (; c + lanes <= count; c += lanes)
         m = _mm256_max_epu8(m, Load32(d + c));
     // The last few as the last 32, read twice in part.
@@ -622,7 +628,7 @@ AZ_WIDE int UnloweredWide(const unsigned char* d, const unsigned char* bw, const
     constexpr int lanes = 32;
     int c = 0;
     // Two blocks a step: the loop's count and test were a quarter of a block's work.
-#pragma GCC unroll 2
+#pragma GCC unroll blocksPerStep
     for (; c + lanes <= cols; c += lanes) {
         const __m256i old = Load32(d + c);
         const __m256i stepped =
