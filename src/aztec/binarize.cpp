@@ -48,7 +48,7 @@ constexpr int blockSize = 32;
 // test cost): more copies only lengthen the code once that cost is spread.
 constexpr int blocksPerStep = 2;       // 32-pixel blocks a step along a row
 constexpr int deepestBlocksPerStep = 4; // the same for the depth maximum, whose block is one instruction
-constexpr int rowsPerStep = 4;          // rows a step down a 32 x 32 block in the thin-place count
+constexpr int bitWordsPerStep = 4;      // 32-pixel words of light bits a step along a row
 
 // The threshold between a block's dark and light level (each past its outliers).
 int LevelsThreshold(int low, int high) {
@@ -198,49 +198,94 @@ AZ_WIDE int CleanUpRowWide(const unsigned char* row, const unsigned char* below,
     return c;
 }
 
-AZ_WIDE int ThinPlacesWide(const unsigned char* const* rows, int first, int end, int col, int fromLane,
-                           int toLane) noexcept {
-    // Each lane counts the directions in which its pixel equals a neighbour (a mask of -1 taken away
-    // from the count): the thin places are the rest of two a pixel.
-    __m256i count = _mm256_setzero_si256();
-    // Four rows a step: the loop's count and test were a fifth of a row's work.
-#pragma GCC unroll rowsPerStep
-    for (int r = first; r < end; ++r) {
-        const unsigned char* bw = rows[r] + col;
-        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bw));
-        const __m256i left = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bw - 1));
-        const __m256i right = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bw + 1));
-        const __m256i up = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[r - 1] + col));
-        const __m256i down = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[r + 1] + col));
-        const __m256i across = _mm256_or_si256(_mm256_cmpeq_epi8(p, left), _mm256_cmpeq_epi8(p, right));
-        const __m256i along = _mm256_or_si256(_mm256_cmpeq_epi8(p, up), _mm256_cmpeq_epi8(p, down));
-        count = _mm256_sub_epi8(_mm256_sub_epi8(count, across), along);
-    }
-    // Lanes outside [fromLane, toLane) are left out: 32 bytes of a ramp from 0 to 255 start at the
-    // first lane counted, another at the first lane past them.
-    if (fromLane > 0 || toLane < 32) {
-        static const unsigned char ramp[64] = {
-            0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
-            0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
-            255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
-            255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
-        const __m256i counted =
-            _mm256_andnot_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(ramp + 32 - toLane)),
-                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ramp + 32 - fromLane)));
-        count = _mm256_and_si256(count, counted);
-    }
-    const __m256i sums = _mm256_sad_epu8(count, _mm256_setzero_si256());
-    alignas(32) long long lane[4];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(lane), sums);
-    return 2 * std::max(end - first, 0) * (toLane - fromLane) -
-           static_cast<int>(lane[0] + lane[1] + lane[2] + lane[3]);
-}
-
 namespace {
 
 AZ_WIDE inline __m256i Load32(const unsigned char* p) noexcept {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
+
+} // namespace
+
+AZ_WIDE void LightBitsWide(const unsigned char* const* rows, int first, int end, int cols, uint32_t* bits,
+                           ptrdiff_t stride) noexcept {
+    constexpr int lanes = 32;
+    const int whole = cols / lanes;
+    const int rest = cols - whole * lanes;
+    for (int r = first; r < end; ++r, bits += stride) {
+        const unsigned char* row = rows[r];
+        const unsigned char* p = row;
+        uint32_t* out = bits;
+        // Four words a step: the loop's count and test were more than a word's own work.
+#pragma GCC unroll bitWordsPerStep
+        for (uint32_t* const wholeEnd = bits + whole; out != wholeEnd; ++out, p += lanes)
+            *out = static_cast<uint32_t>(_mm256_movemask_epi8(Load32(p)));
+        // The last few as the 32 ending at the row's end, shifted down to their place.
+        if (rest > 0)
+            *out = static_cast<uint32_t>(_mm256_movemask_epi8(Load32(row + cols - lanes))) >> (lanes - rest);
+    }
+}
+
+AZ_WIDE void ThinPlacesBitsWide(const uint32_t* bits, ptrdiff_t stride, int rows, int cols,
+                                int* counts) noexcept {
+    // Eight blocks a step, a 32-bit lane each: the row's bits shifted by one with the neighbouring
+    // block's end bit carried in give the left and right neighbours, the rows above and below the
+    // upper and lower ones. The bits are counted a nibble at a time by table in byte lanes, which hold
+    // at most 16 a row: they are summed into each block's count every 15 rows, before they overflow.
+    constexpr int group = 8;
+    constexpr int rowsPerFlush = 15;
+    const int blocks = (cols + 31) / 32;
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i nibbleBits =
+        _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
+    const __m256i ones8 = _mm256_set1_epi8(1);
+    const __m256i ones16 = _mm256_set1_epi16(1);
+    auto bitsPerByte = [&](__m256i v) __attribute__((target("avx2"))) {
+        return _mm256_add_epi8(_mm256_shuffle_epi8(nibbleBits, _mm256_and_si256(v, nibble)),
+                               _mm256_shuffle_epi8(nibbleBits, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble)));
+    };
+    auto perBlock = [&](__m256i bytes) __attribute__((target("avx2"))) {
+        return _mm256_madd_epi16(_mm256_maddubs_epi16(bytes, ones8), ones16);
+    };
+    auto load = [&](const uint32_t* p) __attribute__((target("avx2"))) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    };
+    for (int b = 0; b < blocks; b += group) {
+        // The columns counted in each block: those with a column on either side.
+        alignas(32) uint32_t lane[group];
+        for (int j = 0; j < group; ++j) {
+            const int left = 32 * (b + j);
+            const int from = std::max(left, 1) - left;
+            const int to = std::min(left + 32, cols - 1) - left;
+            lane[j] = to <= from ? 0u : (~0u >> (32 - (to - from))) << from;
+        }
+        const __m256i counted = _mm256_load_si256(reinterpret_cast<const __m256i*>(lane));
+        __m256i total = _mm256_setzero_si256();
+        for (int k = 1; k + 1 < rows;) {
+            __m256i bytes = _mm256_setzero_si256();
+            for (const int flushAt = std::min(k + rowsPerFlush, rows - 1); k < flushAt; ++k) {
+                const uint32_t* w = bits + k * stride + b;
+                const __m256i mid = load(w);
+                const __m256i left =
+                    _mm256_or_si256(_mm256_slli_epi32(mid, 1), _mm256_srli_epi32(load(w - 1), 31));
+                const __m256i right =
+                    _mm256_or_si256(_mm256_srli_epi32(mid, 1), _mm256_slli_epi32(load(w + 1), 31));
+                const __m256i across = _mm256_and_si256(
+                    _mm256_and_si256(_mm256_xor_si256(mid, left), _mm256_xor_si256(mid, right)), counted);
+                const __m256i along = _mm256_and_si256(_mm256_and_si256(_mm256_xor_si256(mid, load(w - stride)),
+                                                                        _mm256_xor_si256(mid, load(w + stride))),
+                                                       counted);
+                bytes = _mm256_add_epi8(bytes, _mm256_add_epi8(bitsPerByte(across), bitsPerByte(along)));
+            }
+            total = _mm256_add_epi32(total, perBlock(bytes));
+        }
+        alignas(32) int sums[group];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(sums), total);
+        for (int j = 0; j < group && b + j < blocks; ++j)
+            counts[b + j] = sums[j];
+    }
+}
+
+namespace {
 
 // The least and the greatest of the 32 byte lanes.
 AZ_WIDE int LaneMin(__m256i v) noexcept {
@@ -364,7 +409,7 @@ AZ_WIDE bool BlockLevelsWide(const unsigned char* const* lines, int row, int col
     // level; `outliers` or fewer put it above only where the count is exact. Each side is settled
     // from the kept pixels as far as they tell, then a pass over the block takes one step on each
     // side still open.
-    auto settleLow = [&] {
+    auto settleLow = [&]() __attribute__((target("avx2"))) {
         while (lowFrom < lowTo) {
             const int mid = (lowFrom + lowTo) / 2;
             if (keptAtOrBelow(mid) > outliers)
@@ -375,7 +420,7 @@ AZ_WIDE bool BlockLevelsWide(const unsigned char* const* lines, int row, int col
                 return;
         }
     };
-    auto settleHigh = [&] {
+    auto settleHigh = [&]() __attribute__((target("avx2"))) {
         while (highFrom < highTo) {
             const int mid = (highFrom + highTo + 1) / 2;
             if (keptAtOrAbove(mid) > outliers)
@@ -1125,24 +1170,25 @@ void T_AZ_Options::MarkNoiseBlocks(int top) {
     const int end = std::min(bottom, rows - 1);
     unsigned char* noise = NoiseBlock[top / 32];
     NoiseInBlockRow[top / 32] = 0;
-    for (int b = 0; b < blockCols; ++b) {
-        int thin = 0;
-        // A whole block 32 pixels at a time where the processor can (the first and the last moved
-        // inside, in images of 34 columns or more); else sixteen at a time (at the image's edges moved
-        // inside, the lanes outside the group left out), pixel by pixel only in images narrower than
-        // 18 columns.
-        bool wholeBlock = wide && b > 0 && 32 * b + 32 < cols;
-        if (wholeBlock) {
-            thin = ThinPlacesWide(image, first, end, 32 * b, 0, 32);
-        } else if (wide && cols >= 34 && (b == 0 || b == blockCols - 1)) {
-            // The first and the last block moved inside by the column their pixels leave out, the
-            // lanes not theirs left out: from column 1 (the first) or ending at the last inner column.
-            const int at = b == 0 ? 1 : cols - 33;
-            const int blockEnd = std::min(32 * b + 32, cols - 1);
-            thin = ThinPlacesWide(image, first, end, at, std::max(32 * b, 1) - at, blockEnd - at);
-            wholeBlock = true;
+    // Where the processor can, each row is read once, as bits (the clean-up pass left only 0 and 255, so
+    // a bit tells a pixel's colour whole), and eight blocks are counted at a time;
+    // else sixteen pixels at a time (at the image's edges moved inside, the lanes outside the group left
+    // out), pixel by pixel only in images narrower than 18 columns.
+    const bool bitRows = wide && cols >= 32;
+    if (bitRows) {
+        int* counts = ThinCounts.data();
+        if (end > first) {
+            const ptrdiff_t stride = ThinBitsStride;
+            uint32_t* bits = ThinBits.data() + 1; // a word before each row: the first block's left neighbour
+            LightBitsWide(image, first - 1, end + 1, cols, bits, stride);
+            ThinPlacesBitsWide(bits, stride, end - first + 2, cols, counts);
+        } else {
+            std::fill_n(counts, blockCols, 0);
         }
-        for (int g = 32 * b; !wholeBlock && g < std::min(32 * b + 32, cols); g += groupLanes) {
+    }
+    for (int b = 0; b < blockCols; ++b) {
+        int thin = bitRows ? ThinCounts[static_cast<size_t>(b)] : 0;
+        for (int g = 32 * b; !bitRows && g < std::min(32 * b + 32, cols); g += groupLanes) {
             // Sixteen pixels from `at`, of which the lanes [from, to) are counted: at the image's edges
             // the sixteen are moved inside (from column 1, or ending at the last inner column) and the
             // lanes that are not the group's left out.
