@@ -46,7 +46,7 @@ constexpr int blockSize = 32;
 
 // Loop bodies written out per step in the 32-byte passes (each use says what the loop's own count and
 // test cost): more copies only lengthen the code once that cost is spread.
-constexpr int blocksPerStep = 2;       // 32-pixel blocks a step along a row
+constexpr int blocksPerStep = 2;        // 32-pixel blocks a step along a row
 constexpr int deepestBlocksPerStep = 4; // the same for the depth maximum, whose block is one instruction
 constexpr int bitWordsPerStep = 4;      // 32-pixel words of light bits a step along a row
 
@@ -235,13 +235,14 @@ AZ_WIDE void ThinPlacesBitsWide(const uint32_t* bits, ptrdiff_t stride, int rows
     constexpr int rowsPerFlush = 15;
     const int blocks = (cols + 31) / 32;
     const __m256i nibble = _mm256_set1_epi8(0x0F);
-    const __m256i nibbleBits =
-        _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
+    const __m256i nibbleBits = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1, 1, 2, 1,
+                                                2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
     const __m256i ones8 = _mm256_set1_epi8(1);
     const __m256i ones16 = _mm256_set1_epi16(1);
     auto bitsPerByte = [&](__m256i v) __attribute__((target("avx2"))) {
-        return _mm256_add_epi8(_mm256_shuffle_epi8(nibbleBits, _mm256_and_si256(v, nibble)),
-                               _mm256_shuffle_epi8(nibbleBits, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble)));
+        return _mm256_add_epi8(
+            _mm256_shuffle_epi8(nibbleBits, _mm256_and_si256(v, nibble)),
+            _mm256_shuffle_epi8(nibbleBits, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble)));
     };
     auto perBlock = [&](__m256i bytes) __attribute__((target("avx2"))) {
         return _mm256_madd_epi16(_mm256_maddubs_epi16(bytes, ones8), ones16);
@@ -271,9 +272,10 @@ AZ_WIDE void ThinPlacesBitsWide(const uint32_t* bits, ptrdiff_t stride, int rows
                     _mm256_or_si256(_mm256_srli_epi32(mid, 1), _mm256_slli_epi32(load(w + 1), 31));
                 const __m256i across = _mm256_and_si256(
                     _mm256_and_si256(_mm256_xor_si256(mid, left), _mm256_xor_si256(mid, right)), counted);
-                const __m256i along = _mm256_and_si256(_mm256_and_si256(_mm256_xor_si256(mid, load(w - stride)),
-                                                                        _mm256_xor_si256(mid, load(w + stride))),
-                                                       counted);
+                const __m256i along =
+                    _mm256_and_si256(_mm256_and_si256(_mm256_xor_si256(mid, load(w - stride)),
+                                                      _mm256_xor_si256(mid, load(w + stride))),
+                                     counted);
                 bytes = _mm256_add_epi8(bytes, _mm256_add_epi8(bitsPerByte(across), bitsPerByte(along)));
             }
             total = _mm256_add_epi32(total, perBlock(bytes));
