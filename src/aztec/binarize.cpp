@@ -41,6 +41,10 @@ constexpr int noiseThinPer64 = 10;
 constexpr int minNoisePixels = 256;
 
 constexpr unsigned char grey = 128;
+// The clean-up pass tells dark pixels from the rest alone (grey ones end light whatever their
+// neighbours): where it runs 32 pixels at a time, the binarisation writes grey pixels light at once,
+// which spares it the light bound.
+constexpr unsigned char wideGrey = 255;
 
 constexpr int blockSize = 32;
 
@@ -111,9 +115,20 @@ AZ_WIDE void BlackWhiteRowsWide(const unsigned char* const* src, unsigned char* 
         const unsigned char* in = src[r];
         unsigned char* out = dst[r];
         const unsigned char* threshold = thresholds;
+        if (greyLevel == 255) {
+            // Grey as light: all bits set where not dark, the light bound not needed.
+#pragma GCC unroll blocksPerStep
+            for (int c = 0; c < whole; c += lanes, ++threshold) {
+                const __m256i darkBound =
+                    _mm256_subs_epu8(_mm256_set1_epi8(static_cast<char>(*threshold)), bandLanes);
+                const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + c));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c),
+                                    _mm256_cmpeq_epi8(_mm256_subs_epu8(darkBound, p), zero));
+            }
+        }
         // Two blocks a step: the loop's count and test were a sixth of a block's work.
 #pragma GCC unroll blocksPerStep
-        for (int c = 0; c < whole; c += lanes, ++threshold) {
+        for (int c = greyLevel == 255 ? whole : 0; c < whole; c += lanes, ++threshold) {
             const __m256i t = _mm256_set1_epi8(static_cast<char>(*threshold));
             const __m256i lightBound = _mm256_adds_epu8(t, bandLanes);
             const __m256i darkBound = _mm256_subs_epu8(t, bandLanes);
@@ -855,7 +870,8 @@ bool T_AZ_Options::Binarize() {
             const int t = FlatCalcThreshold(col, top, 32);
             if (t < 0) {
                 if (wide)
-                    BlackWhiteRowsWide(SourceLines, BW.Rows(), top, bottom, col, thresholds, greyBand, grey);
+                    BlackWhiteRowsWide(SourceLines, BW.Rows(), top, bottom, col, thresholds, greyBand,
+                                       wideGrey);
                 return false;
             }
             thresholds[col / 32] = static_cast<unsigned char>(t);
@@ -863,7 +879,8 @@ bool T_AZ_Options::Binarize() {
             // are all known.
             if (!wide) FlatBlackWhite(col, top, 32, t);
         }
-        if (wide) BlackWhiteRowsWide(SourceLines, BW.Rows(), top, bottom, cols, thresholds, greyBand, grey);
+        if (wide)
+            BlackWhiteRowsWide(SourceLines, BW.Rows(), top, bottom, cols, thresholds, greyBand, wideGrey);
         const int cleanEnd = bottom == rows ? rows : bottom - 1;
         ReGray(cleaned, cleanEnd);
         cleaned = cleanEnd;

@@ -104,23 +104,29 @@ TEST_P(WidePasses, BlackWhiteMatchesEveryPixel) {
     // Thresholds whose grey band is cut by either end of the byte range, and one in the middle, each
     // block by its own, every one of them in turn on the first block.
     const int levels[] = {0, 3, 128, 252, 255};
-    for (int shift = 0; shift < 5; ++shift) {
-        std::vector<unsigned char> thresholds;
-        for (int b = 0; b <= cols / 32; ++b)
-            thresholds.push_back(static_cast<unsigned char>(levels[(b + shift) % 5]));
-        std::vector<std::vector<unsigned char>> dst(3,
-                                                    std::vector<unsigned char>(static_cast<size_t>(cols), 7));
-        const std::vector<unsigned char*> in = Pointers(src), out = Pointers(dst);
-        az::BlackWhiteRowsWide(in.data(), out.data(), 1, 3, cols, thresholds.data(), kGreyBand, kGrey);
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < cols; ++c) {
-                const int p = src[static_cast<size_t>(r)][static_cast<size_t>(c)];
-                const int t = thresholds[static_cast<size_t>(c / 32)];
-                const int expected = r == 0 ? 7 : p > t + kGreyBand ? 255 : p < t - kGreyBand ? 0 : kGrey;
-                ASSERT_EQ(dst[static_cast<size_t>(r)][static_cast<size_t>(c)], expected)
-                    << "t " << t << " at " << r << "," << c;
-            }
-    }
+    // A grey level of its own, and grey written as light (its own loop).
+    for (const unsigned char greyLevel : {kGrey, static_cast<unsigned char>(255)})
+        for (int shift = 0; shift < 5; ++shift) {
+            std::vector<unsigned char> thresholds;
+            for (int b = 0; b <= cols / 32; ++b)
+                thresholds.push_back(static_cast<unsigned char>(levels[(b + shift) % 5]));
+            std::vector<std::vector<unsigned char>> dst(
+                3, std::vector<unsigned char>(static_cast<size_t>(cols), 7));
+            const std::vector<unsigned char*> in = Pointers(src), out = Pointers(dst);
+            az::BlackWhiteRowsWide(in.data(), out.data(), 1, 3, cols, thresholds.data(), kGreyBand,
+                                   greyLevel);
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < cols; ++c) {
+                    const int p = src[static_cast<size_t>(r)][static_cast<size_t>(c)];
+                    const int t = thresholds[static_cast<size_t>(c / 32)];
+                    const int expected = r == 0              ? 7
+                                         : p > t + kGreyBand ? 255
+                                         : p < t - kGreyBand ? 0
+                                                             : greyLevel;
+                    ASSERT_EQ(dst[static_cast<size_t>(r)][static_cast<size_t>(c)], expected)
+                        << "t " << t << " grey " << int{greyLevel} << " at " << r << "," << c;
+                }
+        }
 }
 
 TEST_P(WidePasses, CleanUpMatchesEveryPixel) {
