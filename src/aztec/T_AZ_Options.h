@@ -14,6 +14,7 @@
 //   result.cpp        the symbol's corners
 //   debug_props.cpp   read access to the intermediate tables
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -103,6 +104,12 @@ class T_AZ_Options {
     // to clean, that row, and the one below, from TriplesAbove on round the three.
     std::vector<unsigned char> DarkTriples;
     int TriplesAbove = 0;
+    // The noise test's rows of light bits (see LightBitsWide): a block row's 32 rows and the rows above
+    // and below it, ThinBitsStride words apart, each with a word before it; and the blocks' counts.
+    static constexpr int ThinBitsRows = 34;
+    ptrdiff_t ThinBitsStride = 0;
+    std::vector<uint32_t> ThinBits;
+    std::vector<int> ThinCounts;
     int FMaxx = 0;
     int Scale = 1;
     int64_t SumRow = 0;

@@ -41,8 +41,18 @@ constexpr int noiseThinPer64 = 10;
 constexpr int minNoisePixels = 256;
 
 constexpr unsigned char grey = 128;
+// The clean-up pass tells dark pixels from the rest alone (grey ones end light whatever their
+// neighbours): where it runs 32 pixels at a time, the binarisation writes grey pixels light at once,
+// which spares it the light bound.
+constexpr unsigned char wideGrey = 255;
 
 constexpr int blockSize = 32;
+
+// Loop bodies written out per step in the 32-byte passes (each use says what the loop's own count and
+// test cost): more copies only lengthen the code once that cost is spread.
+constexpr int blocksPerStep = 2;        // 32-pixel blocks a step along a row
+constexpr int deepestBlocksPerStep = 4; // the same for the depth maximum, whose block is one instruction
+constexpr int bitWordsPerStep = 4;      // 32-pixel words of light bits a step along a row
 
 // The threshold between a block's dark and light level (each past its outliers).
 int LevelsThreshold(int low, int high) {
@@ -105,9 +115,20 @@ AZ_WIDE void BlackWhiteRowsWide(const unsigned char* const* src, unsigned char* 
         const unsigned char* in = src[r];
         unsigned char* out = dst[r];
         const unsigned char* threshold = thresholds;
+        if (greyLevel == 255) {
+            // Grey as light: all bits set where not dark, the light bound not needed.
+#pragma GCC unroll blocksPerStep
+            for (int c = 0; c < whole; c += lanes, ++threshold) {
+                const __m256i darkBound =
+                    _mm256_subs_epu8(_mm256_set1_epi8(static_cast<char>(*threshold)), bandLanes);
+                const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + c));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + c),
+                                    _mm256_cmpeq_epi8(_mm256_subs_epu8(darkBound, p), zero));
+            }
+        }
         // Two blocks a step: the loop's count and test were a sixth of a block's work.
-#pragma GCC unroll 2
-        for (int c = 0; c < whole; c += lanes, ++threshold) {
+#pragma GCC unroll blocksPerStep
+        for (int c = greyLevel == 255 ? whole : 0; c < whole; c += lanes, ++threshold) {
             const __m256i t = _mm256_set1_epi8(static_cast<char>(*threshold));
             const __m256i lightBound = _mm256_adds_epu8(t, bandLanes);
             const __m256i darkBound = _mm256_subs_epu8(t, bandLanes);
@@ -180,7 +201,7 @@ AZ_WIDE int CleanUpRowWide(const unsigned char* row, const unsigned char* below,
     };
     int c = 1;
     // Two blocks a step: the loop's count and test were a sixth of a block's work.
-#pragma GCC unroll 2
+#pragma GCC unroll blocksPerStep
     for (; c + lanes < cols; c += lanes)
         cleanAt(c);
     // The last few as the 32 ending at the last inner pixel. A pixel taken twice comes out the same even
@@ -192,49 +213,96 @@ AZ_WIDE int CleanUpRowWide(const unsigned char* row, const unsigned char* below,
     return c;
 }
 
-AZ_WIDE int ThinPlacesWide(const unsigned char* const* rows, int first, int end, int col, int fromLane,
-                           int toLane) noexcept {
-    // Each lane counts the directions in which its pixel equals a neighbour (a mask of -1 taken away
-    // from the count): the thin places are the rest of two a pixel.
-    __m256i count = _mm256_setzero_si256();
-    // Four rows a step: the loop's count and test were a fifth of a row's work.
-#pragma GCC unroll 4
-    for (int r = first; r < end; ++r) {
-        const unsigned char* bw = rows[r] + col;
-        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bw));
-        const __m256i left = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bw - 1));
-        const __m256i right = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bw + 1));
-        const __m256i up = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[r - 1] + col));
-        const __m256i down = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[r + 1] + col));
-        const __m256i across = _mm256_or_si256(_mm256_cmpeq_epi8(p, left), _mm256_cmpeq_epi8(p, right));
-        const __m256i along = _mm256_or_si256(_mm256_cmpeq_epi8(p, up), _mm256_cmpeq_epi8(p, down));
-        count = _mm256_sub_epi8(_mm256_sub_epi8(count, across), along);
-    }
-    // Lanes outside [fromLane, toLane) are left out: 32 bytes of a ramp from 0 to 255 start at the
-    // first lane counted, another at the first lane past them.
-    if (fromLane > 0 || toLane < 32) {
-        static const unsigned char ramp[64] = {
-            0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
-            0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
-            255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
-            255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
-        const __m256i counted =
-            _mm256_andnot_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(ramp + 32 - toLane)),
-                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ramp + 32 - fromLane)));
-        count = _mm256_and_si256(count, counted);
-    }
-    const __m256i sums = _mm256_sad_epu8(count, _mm256_setzero_si256());
-    alignas(32) long long lane[4];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(lane), sums);
-    return 2 * std::max(end - first, 0) * (toLane - fromLane) -
-           static_cast<int>(lane[0] + lane[1] + lane[2] + lane[3]);
-}
-
 namespace {
 
 AZ_WIDE inline __m256i Load32(const unsigned char* p) noexcept {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
+
+} // namespace
+
+AZ_WIDE void LightBitsWide(const unsigned char* const* rows, int first, int end, int cols, uint32_t* bits,
+                           ptrdiff_t stride) noexcept {
+    constexpr int lanes = 32;
+    const int whole = cols / lanes;
+    const int rest = cols - whole * lanes;
+    for (int r = first; r < end; ++r, bits += stride) {
+        const unsigned char* row = rows[r];
+        const unsigned char* p = row;
+        uint32_t* out = bits;
+        // Four words a step: the loop's count and test were more than a word's own work.
+#pragma GCC unroll bitWordsPerStep
+        for (uint32_t* const wholeEnd = bits + whole; out != wholeEnd; ++out, p += lanes)
+            *out = static_cast<uint32_t>(_mm256_movemask_epi8(Load32(p)));
+        // The last few as the 32 ending at the row's end, shifted down to their place.
+        if (rest > 0)
+            *out = static_cast<uint32_t>(_mm256_movemask_epi8(Load32(row + cols - lanes))) >> (lanes - rest);
+    }
+}
+
+AZ_WIDE void ThinPlacesBitsWide(const uint32_t* bits, ptrdiff_t stride, int rows, int cols,
+                                int* counts) noexcept {
+    // Eight blocks a step, a 32-bit lane each: the row's bits shifted by one with the neighbouring
+    // block's end bit carried in give the left and right neighbours, the rows above and below the
+    // upper and lower ones. The bits are counted a nibble at a time by table in byte lanes, which hold
+    // at most 16 a row: they are summed into each block's count every 15 rows, before they overflow.
+    constexpr int group = 8;
+    constexpr int rowsPerFlush = 15;
+    const int blocks = (cols + 31) / 32;
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i nibbleBits = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1, 1, 2, 1,
+                                                2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
+    const __m256i ones8 = _mm256_set1_epi8(1);
+    const __m256i ones16 = _mm256_set1_epi16(1);
+    auto bitsPerByte = [&](__m256i v) __attribute__((target("avx2"))) {
+        return _mm256_add_epi8(
+            _mm256_shuffle_epi8(nibbleBits, _mm256_and_si256(v, nibble)),
+            _mm256_shuffle_epi8(nibbleBits, _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble)));
+    };
+    auto perBlock = [&](__m256i bytes) __attribute__((target("avx2"))) {
+        return _mm256_madd_epi16(_mm256_maddubs_epi16(bytes, ones8), ones16);
+    };
+    auto load = [&](const uint32_t* p) __attribute__((target("avx2"))) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    };
+    for (int b = 0; b < blocks; b += group) {
+        // The columns counted in each block: those with a column on either side.
+        alignas(32) uint32_t lane[group];
+        for (int j = 0; j < group; ++j) {
+            const int left = 32 * (b + j);
+            const int from = std::max(left, 1) - left;
+            const int to = std::min(left + 32, cols - 1) - left;
+            lane[j] = to <= from ? 0u : (~0u >> (32 - (to - from))) << from;
+        }
+        const __m256i counted = _mm256_load_si256(reinterpret_cast<const __m256i*>(lane));
+        __m256i total = _mm256_setzero_si256();
+        for (int k = 1; k + 1 < rows;) {
+            __m256i bytes = _mm256_setzero_si256();
+            for (const int flushAt = std::min(k + rowsPerFlush, rows - 1); k < flushAt; ++k) {
+                const uint32_t* w = bits + k * stride + b;
+                const __m256i mid = load(w);
+                const __m256i left =
+                    _mm256_or_si256(_mm256_slli_epi32(mid, 1), _mm256_srli_epi32(load(w - 1), 31));
+                const __m256i right =
+                    _mm256_or_si256(_mm256_srli_epi32(mid, 1), _mm256_slli_epi32(load(w + 1), 31));
+                const __m256i across = _mm256_and_si256(
+                    _mm256_and_si256(_mm256_xor_si256(mid, left), _mm256_xor_si256(mid, right)), counted);
+                const __m256i along =
+                    _mm256_and_si256(_mm256_and_si256(_mm256_xor_si256(mid, load(w - stride)),
+                                                      _mm256_xor_si256(mid, load(w + stride))),
+                                     counted);
+                bytes = _mm256_add_epi8(bytes, _mm256_add_epi8(bitsPerByte(across), bitsPerByte(along)));
+            }
+            total = _mm256_add_epi32(total, perBlock(bytes));
+        }
+        alignas(32) int sums[group];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(sums), total);
+        for (int j = 0; j < group && b + j < blocks; ++j)
+            counts[b + j] = sums[j];
+    }
+}
+
+namespace {
 
 // The least and the greatest of the 32 byte lanes.
 AZ_WIDE int LaneMin(__m256i v) noexcept {
@@ -316,7 +384,7 @@ AZ_WIDE bool BlockLevelsWide(const unsigned char* const* lines, int row, int col
     __m256i dark0 = _mm256_set1_epi8(-1), dark1 = dark0, dark2 = dark0, dark3 = dark0;
     __m256i light0 = zero, light1 = zero, light2 = zero;
     // Written out row by row: the loop's own count and test would be a quarter of the pass.
-#pragma GCC unroll 32
+#pragma GCC unroll blockSize
     for (int r = row; r < row + 32; ++r) {
         const __m256i p = Load32(lines[r] + col);
         LowerTo(dark3, KeepLower(dark2, KeepLower(dark1, KeepLower(dark0, p))));
@@ -358,7 +426,7 @@ AZ_WIDE bool BlockLevelsWide(const unsigned char* const* lines, int row, int col
     // level; `outliers` or fewer put it above only where the count is exact. Each side is settled
     // from the kept pixels as far as they tell, then a pass over the block takes one step on each
     // side still open.
-    auto settleLow = [&] {
+    auto settleLow = [&]() __attribute__((target("avx2"))) {
         while (lowFrom < lowTo) {
             const int mid = (lowFrom + lowTo) / 2;
             if (keptAtOrBelow(mid) > outliers)
@@ -369,7 +437,7 @@ AZ_WIDE bool BlockLevelsWide(const unsigned char* const* lines, int row, int col
                 return;
         }
     };
-    auto settleHigh = [&] {
+    auto settleHigh = [&]() __attribute__((target("avx2"))) {
         while (highFrom < highTo) {
             const int mid = (highFrom + highTo + 1) / 2;
             if (keptAtOrAbove(mid) > outliers)
@@ -387,7 +455,7 @@ AZ_WIDE bool BlockLevelsWide(const unsigned char* const* lines, int row, int col
         const __m256i bound = _mm256_set1_epi8(static_cast<char>(level));
         __m256i count = zero;
         // Written out row by row, as the rank pass.
-#pragma GCC unroll 32
+#pragma GCC unroll blockSize
         for (int r = row; r < row + 32; ++r) {
             const __m256i p = Load32(lines[r] + col);
             count = _mm256_sub_epi8(
@@ -404,7 +472,7 @@ AZ_WIDE bool BlockLevelsWide(const unsigned char* const* lines, int row, int col
         __m256i atOrBelow = zero;
         __m256i atOrAbove = zero;
         // Written out row by row, as the rank pass.
-#pragma GCC unroll 32
+#pragma GCC unroll blockSize
         for (int r = row; r < row + 32; ++r) {
             const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lines[r] + col));
             atOrBelow = _mm256_sub_epi8(atOrBelow, _mm256_cmpeq_epi8(_mm256_subs_epu8(p, lowBound), zero));
@@ -469,7 +537,7 @@ AZ_WIDE int RelaxLeftwardWide(unsigned char* d, const unsigned char* bw, int col
     for (int pass = 0; pass < 2; ++pass) {
         // Two blocks a step: most blocks take the short way, of which the loop's count and test
         // were a sixth.
-#pragma GCC unroll 2
+#pragma GCC unroll blocksPerStep
         for (; c >= 0; c -= lanes) {
             if (settledBefore(c + lanes)) return 0;
             __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + c));
@@ -572,7 +640,7 @@ AZ_WIDE int DescendRowWide(unsigned char* d, const unsigned char* bw, const unsi
     for (int pass = 0; pass < 2; ++pass) {
         // Two blocks a step: most blocks take the short way, of which the loop's count and test
         // were a sixth.
-#pragma GCC unroll 2
+#pragma GCC unroll blocksPerStep
         for (; c + lanes <= cols; c += lanes) {
             const __m256i down = _mm256_adds_epu8(Load32(dUp + c), ChangesWide(bw + c, bwUp + c));
             const __m256i tooDeep = _mm256_cmpeq_epi8(_mm256_max_epu8(down, past), down);
@@ -603,7 +671,7 @@ AZ_WIDE int DeepestWide(const unsigned char* d, int count) noexcept {
     __m256i m = _mm256_setzero_si256();
     int c = 0;
     // Four blocks a step: the loop's count and test were more than the block's own work.
-#pragma GCC unroll 4
+#pragma GCC unroll deepestBlocksPerStep
     for (; c + lanes <= count; c += lanes)
         m = _mm256_max_epu8(m, Load32(d + c));
     // The last few as the last 32, read twice in part.
@@ -622,7 +690,7 @@ AZ_WIDE int UnloweredWide(const unsigned char* d, const unsigned char* bw, const
     constexpr int lanes = 32;
     int c = 0;
     // Two blocks a step: the loop's count and test were a quarter of a block's work.
-#pragma GCC unroll 2
+#pragma GCC unroll blocksPerStep
     for (; c + lanes <= cols; c += lanes) {
         const __m256i old = Load32(d + c);
         const __m256i stepped =
@@ -802,7 +870,8 @@ bool T_AZ_Options::Binarize() {
             const int t = FlatCalcThreshold(col, top, 32);
             if (t < 0) {
                 if (wide)
-                    BlackWhiteRowsWide(SourceLines, BW.Rows(), top, bottom, col, thresholds, greyBand, grey);
+                    BlackWhiteRowsWide(SourceLines, BW.Rows(), top, bottom, col, thresholds, greyBand,
+                                       wideGrey);
                 return false;
             }
             thresholds[col / 32] = static_cast<unsigned char>(t);
@@ -810,7 +879,8 @@ bool T_AZ_Options::Binarize() {
             // are all known.
             if (!wide) FlatBlackWhite(col, top, 32, t);
         }
-        if (wide) BlackWhiteRowsWide(SourceLines, BW.Rows(), top, bottom, cols, thresholds, greyBand, grey);
+        if (wide)
+            BlackWhiteRowsWide(SourceLines, BW.Rows(), top, bottom, cols, thresholds, greyBand, wideGrey);
         const int cleanEnd = bottom == rows ? rows : bottom - 1;
         ReGray(cleaned, cleanEnd);
         cleaned = cleanEnd;
@@ -1119,24 +1189,25 @@ void T_AZ_Options::MarkNoiseBlocks(int top) {
     const int end = std::min(bottom, rows - 1);
     unsigned char* noise = NoiseBlock[top / 32];
     NoiseInBlockRow[top / 32] = 0;
-    for (int b = 0; b < blockCols; ++b) {
-        int thin = 0;
-        // A whole block 32 pixels at a time where the processor can (the first and the last moved
-        // inside, in images of 34 columns or more); else sixteen at a time (at the image's edges moved
-        // inside, the lanes outside the group left out), pixel by pixel only in images narrower than
-        // 18 columns.
-        bool wholeBlock = wide && b > 0 && 32 * b + 32 < cols;
-        if (wholeBlock) {
-            thin = ThinPlacesWide(image, first, end, 32 * b, 0, 32);
-        } else if (wide && cols >= 34 && (b == 0 || b == blockCols - 1)) {
-            // The first and the last block moved inside by the column their pixels leave out, the
-            // lanes not theirs left out: from column 1 (the first) or ending at the last inner column.
-            const int at = b == 0 ? 1 : cols - 33;
-            const int blockEnd = std::min(32 * b + 32, cols - 1);
-            thin = ThinPlacesWide(image, first, end, at, std::max(32 * b, 1) - at, blockEnd - at);
-            wholeBlock = true;
+    // Where the processor can, each row is read once, as bits (the clean-up pass left only 0 and 255, so
+    // a bit tells a pixel's colour whole), and eight blocks are counted at a time;
+    // else sixteen pixels at a time (at the image's edges moved inside, the lanes outside the group left
+    // out), pixel by pixel only in images narrower than 18 columns.
+    const bool bitRows = wide && cols >= 32;
+    if (bitRows) {
+        int* counts = ThinCounts.data();
+        if (end > first) {
+            const ptrdiff_t stride = ThinBitsStride;
+            uint32_t* bits = ThinBits.data() + 1; // a word before each row: the first block's left neighbour
+            LightBitsWide(image, first - 1, end + 1, cols, bits, stride);
+            ThinPlacesBitsWide(bits, stride, end - first + 2, cols, counts);
+        } else {
+            std::fill_n(counts, blockCols, 0);
         }
-        for (int g = 32 * b; !wholeBlock && g < std::min(32 * b + 32, cols); g += groupLanes) {
+    }
+    for (int b = 0; b < blockCols; ++b) {
+        int thin = bitRows ? ThinCounts[static_cast<size_t>(b)] : 0;
+        for (int g = 32 * b; !bitRows && g < std::min(32 * b + 32, cols); g += groupLanes) {
             // Sixteen pixels from `at`, of which the lanes [from, to) are counted: at the image's edges
             // the sixteen are moved inside (from column 1, or ending at the last inner column) and the
             // lanes that are not the group's left out.

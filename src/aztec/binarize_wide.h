@@ -2,6 +2,9 @@
 // exactly what the 16-byte and one-pixel forms give.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "wide_vectors.h"
 
 namespace az {
@@ -40,13 +43,18 @@ int CleanUpRowWide(const unsigned char* row, const unsigned char* below,
                    const unsigned char* const triples[2], unsigned char* triplesBelow, unsigned char* out,
                    int cols, int minLike) noexcept;
 
-// One-pixel-thin places of the 32 pixels from column `col` in rows [first, end): one for each direction
-// (along the row, down the column) in which a pixel differs from both its neighbours. The pixels and
-// their four neighbours must lie inside the rows: col >= 1, first >= 1, and a column right of the 32
-// and a row below `end` must exist. At most 127 rows (two counts a row in 8-bit lanes). Only the lanes
-// [fromLane, toLane) of the 32 are counted.
-int ThinPlacesWide(const unsigned char* const* rows, int first, int end, int col, int fromLane = 0,
-                   int toLane = 32) noexcept;
+// The light pixels of binarised rows [first, end) (each pixel 0 or 255) of 32 or more columns as bits,
+// row r at bits + (r - first) * stride: bit i of word w is column 32 w + i, for w < (cols + 31) / 32;
+// the bits past the row's last column are zero.
+void LightBitsWide(const unsigned char* const* rows, int first, int end, int cols, uint32_t* bits,
+                   ptrdiff_t stride) noexcept;
+
+// One-pixel-thin places of each 32-column block of a binarised image, from its rows of light bits
+// (LightBitsWide), row k at bits + k * stride: one for each direction (along the row, down the column)
+// in which a pixel differs from both its neighbours, over the pixels of rows 1 .. rows - 2 with a
+// column on either side (columns 1 .. cols - 2); counts[b] for block b < (cols + 31) / 32. Reads one
+// word before each row's first and words up to the next multiple of eight blocks and one more past it.
+void ThinPlacesBitsWide(const uint32_t* bits, ptrdiff_t stride, int rows, int cols, int* counts) noexcept;
 
 // d[c] = min(d[c], d[c+1] + (bw[c] != bw[c+1])) from column cols - 2 down, 32 columns at a time, a row
 // of 33 or more finished with one 32-column block from column 0; answers the lowest column done (the

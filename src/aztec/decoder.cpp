@@ -26,6 +26,11 @@ T_AZ_Options::T_AZ_Options(int maxRows, int maxCols)
       // A run between two noise blocks holds one block at least: at most half the blocks plus one.
       RunEnds(new int[2 * (static_cast<size_t>(maxCols > 0 ? (maxCols + 31) / 32 : 0) / 2 + 1)]),
       DarkTriples(3 * static_cast<size_t>(maxCols > 0 ? maxCols : 0)) {
+    // Room for the thin-place count's reads: eight blocks at a time and a word on either side of them.
+    const int blockCols = maxCols > 0 ? (maxCols + 31) / 32 : 0;
+    ThinBitsStride = (blockCols + 7) / 8 * 8 + 8;
+    ThinBits.resize(static_cast<size_t>(ThinBitsRows * ThinBitsStride));
+    ThinCounts.resize(static_cast<size_t>(blockCols));
     BitStream.fill = true;
     BitStream.useH = true;
     BitStream.Init(Polinom_Aztec.word, 4);

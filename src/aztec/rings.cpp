@@ -115,10 +115,12 @@ template <int signX, int signY, bool xMajor>
 int Walk(const unsigned char* centre, ptrdiff_t stride, int minor, int t, int end, unsigned char colour) {
     const ptrdiff_t majorStep = xMajor ? signX : signY * stride;
     const ptrdiff_t minorStep = xMajor ? signY * stride : signX;
-    const unsigned char* p = centre + t * majorStep;
-    for (; t < end; ++t, p += majorStep) {
+    // An address held as an integer, not a pointer: after the last step it lies one step past the
+    // image, where a pointer may not go.
+    auto at = reinterpret_cast<uintptr_t>(centre) + static_cast<uintptr_t>(t * majorStep);
+    for (; t < end; ++t, at += static_cast<uintptr_t>(majorStep)) {
         const auto m = static_cast<ptrdiff_t>(static_cast<unsigned>(t * minor) / raysPerOctant);
-        if (p[m * minorStep] != colour) break;
+        if (reinterpret_cast<const unsigned char*>(at)[m * minorStep] != colour) break;
     }
     return t;
 }

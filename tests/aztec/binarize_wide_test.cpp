@@ -104,23 +104,29 @@ TEST_P(WidePasses, BlackWhiteMatchesEveryPixel) {
     // Thresholds whose grey band is cut by either end of the byte range, and one in the middle, each
     // block by its own, every one of them in turn on the first block.
     const int levels[] = {0, 3, 128, 252, 255};
-    for (int shift = 0; shift < 5; ++shift) {
-        std::vector<unsigned char> thresholds;
-        for (int b = 0; b <= cols / 32; ++b)
-            thresholds.push_back(static_cast<unsigned char>(levels[(b + shift) % 5]));
-        std::vector<std::vector<unsigned char>> dst(3,
-                                                    std::vector<unsigned char>(static_cast<size_t>(cols), 7));
-        const std::vector<unsigned char*> in = Pointers(src), out = Pointers(dst);
-        az::BlackWhiteRowsWide(in.data(), out.data(), 1, 3, cols, thresholds.data(), kGreyBand, kGrey);
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < cols; ++c) {
-                const int p = src[static_cast<size_t>(r)][static_cast<size_t>(c)];
-                const int t = thresholds[static_cast<size_t>(c / 32)];
-                const int expected = r == 0 ? 7 : p > t + kGreyBand ? 255 : p < t - kGreyBand ? 0 : kGrey;
-                ASSERT_EQ(dst[static_cast<size_t>(r)][static_cast<size_t>(c)], expected)
-                    << "t " << t << " at " << r << "," << c;
-            }
-    }
+    // A grey level of its own, and grey written as light (its own loop).
+    for (const unsigned char greyLevel : {kGrey, static_cast<unsigned char>(255)})
+        for (int shift = 0; shift < 5; ++shift) {
+            std::vector<unsigned char> thresholds;
+            for (int b = 0; b <= cols / 32; ++b)
+                thresholds.push_back(static_cast<unsigned char>(levels[(b + shift) % 5]));
+            std::vector<std::vector<unsigned char>> dst(
+                3, std::vector<unsigned char>(static_cast<size_t>(cols), 7));
+            const std::vector<unsigned char*> in = Pointers(src), out = Pointers(dst);
+            az::BlackWhiteRowsWide(in.data(), out.data(), 1, 3, cols, thresholds.data(), kGreyBand,
+                                   greyLevel);
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < cols; ++c) {
+                    const int p = src[static_cast<size_t>(r)][static_cast<size_t>(c)];
+                    const int t = thresholds[static_cast<size_t>(c / 32)];
+                    const int expected = r == 0              ? 7
+                                         : p > t + kGreyBand ? 255
+                                         : p < t - kGreyBand ? 0
+                                                             : greyLevel;
+                    ASSERT_EQ(dst[static_cast<size_t>(r)][static_cast<size_t>(c)], expected)
+                        << "t " << t << " grey " << int{greyLevel} << " at " << r << "," << c;
+                }
+        }
 }
 
 TEST_P(WidePasses, CleanUpMatchesEveryPixel) {
@@ -171,26 +177,40 @@ TEST_P(WidePasses, CleanUpMatchesEveryPixel) {
 
 TEST_P(WidePasses, ThinPlacesMatchEveryPixel) {
     const int cols = GetParam();
+    if (cols < 32) GTEST_SKIP() << "rows of bits are made from 32 columns or more";
     // 34 rows: the 32 of a block and the one above and below it.
     auto rows = Rows(34, {0, 255});
-    const std::vector<unsigned char*> lines = Pointers(rows);
     auto at = [&](int r, int c) { return rows[static_cast<size_t>(r)][static_cast<size_t>(c)]; };
-    // Every 32 columns that have a column on each side, over all rows of the block, over a few and over
-    // none, every lane counted and (as for a block at the image's edge) all but the first or the last.
-    for (int col = 1; col + 32 < cols; ++col)
-        for (int end : {33, 5, 1})
-            for (const auto& [fromLane, toLane] :
-                 {std::pair{0, 32}, std::pair{0, 31}, std::pair{1, 32}, std::pair{17, 32}, std::pair{5, 9}}) {
-                int expected = 0;
-                for (int r = 1; r < end; ++r)
-                    for (int c = col + fromLane; c < col + toLane; ++c) {
-                        const unsigned char v = at(r, c);
-                        expected += (v != at(r, c - 1) && v != at(r, c + 1) ? 1 : 0) +
-                                    (v != at(r - 1, c) && v != at(r + 1, c) ? 1 : 0);
-                    }
-                ASSERT_EQ(az::ThinPlacesWide(lines.data(), 1, end, col, fromLane, toLane), expected)
-                    << "col " << col << " rows to " << end << " lanes " << fromLane << ".." << toLane;
-            }
+    const int blocks = (cols + 31) / 32;
+    // The rows of bits with a word before each and room for the reads past the last block, filled with
+    // stray bits first: no count may depend on a word outside the row or on a bit past its last column.
+    const ptrdiff_t stride = (blocks + 7) / 8 * 8 + 8;
+    std::vector<uint32_t> words(static_cast<size_t>(34 * stride), 0xA5C3F00Fu);
+    uint32_t* bits = words.data() + 1;
+    const std::vector<unsigned char*> lines = Pointers(rows);
+    az::LightBitsWide(lines.data(), 0, 34, cols, bits, stride);
+    for (int r = 0; r < 34; ++r) {
+        const uint32_t* row = bits + r * stride;
+        for (int c = 0; c < 32 * blocks; ++c)
+            ASSERT_EQ(row[c / 32] >> (c % 32) & 1u, c < cols && at(r, c) == 255 ? 1u : 0u)
+                << "row " << r << " column " << c;
+    }
+    // Over all rows of the block, a few and none; each block over the columns with a column on either
+    // side, as at the image's edges.
+    for (int counted : {34, 6, 2}) {
+        std::vector<int> counts(static_cast<size_t>(blocks), -1);
+        az::ThinPlacesBitsWide(bits, stride, counted, cols, counts.data());
+        for (int b = 0; b < blocks; ++b) {
+            int expected = 0;
+            for (int r = 1; r + 1 < counted; ++r)
+                for (int c = std::max(32 * b, 1); c < std::min(32 * b + 32, cols - 1); ++c) {
+                    const unsigned char v = at(r, c);
+                    expected += (v != at(r, c - 1) && v != at(r, c + 1) ? 1 : 0) +
+                                (v != at(r - 1, c) && v != at(r + 1, c) ? 1 : 0);
+                }
+            ASSERT_EQ(counts[static_cast<size_t>(b)], expected) << "block " << b << " rows " << counted;
+        }
+    }
 }
 
 // The block levels by bisection against the histogram rule: the least level with more than 16 of the
