@@ -551,7 +551,7 @@ template <typename Span> int TQRDecoder::scanPlaneLines(short direction, int lin
     laneFirst = 0;
     laneCount = 0;
     neighbourDemand[0] = neighbourDemand[1] = 0;
-    const bool wide = HasWideVectors();
+    const LineLanes::Path path = LineLanes::fastest();
     return scanCoarseThenFine(lineCount, step, [&](int j, bool normal, bool inverted) {
         ScanLine line{};
         if (!span(j, line)) return 0;
@@ -578,7 +578,7 @@ template <typename Span> int TQRDecoder::scanPlaneLines(short direction, int lin
                 neighbourLanesHeld = false;
                 int lengths[LineLanes::laneLines];
                 gatherLanes(lines, laneCount, lengths);
-                lanes.walk(laneSamples, lengths, laneCount, threshold, true, scanInverted, wide);
+                lanes.walk(laneSamples, lengths, laneCount, threshold, true, scanInverted, path);
             }
             lane = (j - laneFirst) / step;
         }
@@ -866,7 +866,7 @@ int TQRDecoder::neighbourLane(int lane, bool normal, bool inverted, int threshol
         int lengths[LineLanes::laneLines];
         gatherLanes(lines, laneCount, lengths);
         neighbourLanes.walk(laneSamples, lengths, laneCount, threshold, walkNormal, walkInverted,
-                            HasWideVectors());
+                            LineLanes::fastest());
         neighbourLanesHeld = true;
     }
     return neighbourLanesHeld ? lane : -1;

@@ -15,7 +15,6 @@
 
 #include "qr/TQRDecoder.h"
 #include "qr/line_lanes.h"
-#include "wide_vectors.h"
 
 namespace {
 
@@ -108,8 +107,9 @@ class LaneWalk : public testing::TestWithParam<LaneCase> {};
 TEST_P(LaneWalk, EachLaneIsTheWalkOfItsLineAcrossItsInterval) {
     const LaneCase& c = GetParam();
     auto lanes = std::make_unique<LineLanes>();
-    std::vector<bool> paths = {false};
-    if (HasWideVectors()) paths.push_back(true);
+    std::vector<LineLanes::Path> paths;
+    for (const LineLanes::Path path : {LineLanes::narrow, LineLanes::wide, LineLanes::logged})
+        if (LineLanes::runs(path)) paths.push_back(path);
     for (unsigned seed = 1; seed <= 6; ++seed) {
         std::mt19937 random(seed);
         std::uniform_int_distribution<int> length(c.shortest, c.longest);
@@ -131,14 +131,15 @@ TEST_P(LaneWalk, EachLaneIsTheWalkOfItsLineAcrossItsInterval) {
             }
             // Some batches walk one polarity only; the other then holds at no threshold.
             const bool walked[2] = {count % 4 != 2, count % 4 != 3};
-            for (const bool wide : paths) {
-                lanes->walk(samples.data(), lengths, count, c.threshold, walked[0], walked[1], wide);
+            for (const LineLanes::Path path : paths) {
+                lanes->walk(samples.data(), lengths, count, c.threshold, walked[0], walked[1], path);
                 for (int l = 0; l < count; ++l)
                     for (const bool inverted : {false, true}) {
                         const LineLanes::Lane& lane = lanes->lane(l, inverted);
-                        const std::string where =
-                            "seed " + std::to_string(seed) + " lanes " + std::to_string(count) + " lane " +
-                            std::to_string(l) + (inverted ? " inverted" : "") + (wide ? " wide" : " narrow");
+                        const std::string where = "seed " + std::to_string(seed) + " lanes " +
+                                                  std::to_string(count) + " lane " + std::to_string(l) +
+                                                  (inverted ? " inverted" : "") + " path " +
+                                                  std::to_string(path);
                         if (!walked[inverted ? 1 : 0]) {
                             for (const int t : {0, c.threshold, 255})
                                 ASSERT_FALSE(lanes->holds(l, inverted, t)) << where;
@@ -159,6 +160,9 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, LaneWalk,
     testing::Values(LaneCase{"Noise", 20, 300, 12, noiseRow},
                     LaneCase{"NoiseHighThreshold", 20, 300, 48, noiseRow},
+                    // Lines long enough that the logged path sets its edges aside many times, each time
+                    // at another place in a step.
+                    LaneCase{"LongNoise", 1500, 3000, 10, noiseRow},
                     LaneCase{"Textured", 20, 700, 14, texturedRow},
                     LaneCase{"TexturedHighThreshold", 100, 700, 30, texturedRow},
                     LaneCase{"Modules", 20, 500, 20, moduleRow},
@@ -417,7 +421,7 @@ TEST_P(NeighbourLanes, EachNeighbourScansAsWalkedAlone) {
         d->laneDirection = c.direction;
         int lengths[L];
         d->gatherLanes(lines.data(), c.count, lengths);
-        d->lanes.walk(d->laneSamples, lengths, c.count, start, true, true, HasWideVectors());
+        d->lanes.walk(d->laneSamples, lengths, c.count, start, true, true, LineLanes::fastest());
         d->previousNeighbourDemand[0] = d->previousNeighbourDemand[1] = L;
         d->neighbourLanesWalked = d->neighbourLanesHeld = false;
         std::vector<ScanResult> fast, alone;
