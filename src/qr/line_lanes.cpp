@@ -152,12 +152,16 @@ class LogEdges {
     // As StoreEachEdge::add, but always true: an edge's log entry is its place in the store above its
     // index, and the fired lanes' entries are packed to the end of the log by one compress.
     __attribute__((target("avx2,avx512f,avx512bw,avx512vl"))) bool add(Lanes edge, Lanes at) {
-        const Places entry = (place << slopeKeyIndexBits) | __builtin_convertvector(at, Places);
-        const unsigned bits = laneBits(edge);
-        _mm512_storeu_si512(log + logged, _mm512_maskz_compress_epi32(static_cast<__mmask16>(bits),
-                                                                      reinterpret_cast<__m512i>(entry)));
-        logged += __builtin_popcount(bits);
-        place -= __builtin_convertvector(edge, Places);
+        const __mmask16 fired = _mm256_movepi16_mask(reinterpret_cast<__m256i>(edge));
+        // The all-lanes mask widens in one instruction, as the unmasked form does.
+        const Places index =
+            reinterpret_cast<Places>(_mm512_maskz_cvtepi16_epi32(0xffff, reinterpret_cast<__m256i>(at)));
+        const Places entry = (place << slopeKeyIndexBits) | index;
+        _mm512_storeu_si512(log + logged,
+                            _mm512_maskz_compress_epi32(fired, reinterpret_cast<__m512i>(entry)));
+        logged += __builtin_popcount(fired);
+        const __m512i places = reinterpret_cast<__m512i>(place);
+        place = reinterpret_cast<Places>(_mm512_mask_add_epi32(places, fired, places, _mm512_set1_epi32(1)));
         if (logged >= LineLanes::logEdges) flush();
         return true;
     }
