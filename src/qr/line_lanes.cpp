@@ -153,7 +153,8 @@ class LogEdges {
     // index, and the fired lanes' entries are packed to the end of the log by one compress.
     __attribute__((target("avx2,avx512f,avx512bw,avx512vl"))) bool add(Lanes edge, Lanes at) {
         const __mmask16 fired = _mm256_movepi16_mask(reinterpret_cast<__m256i>(edge));
-        // The all-lanes mask widens in one instruction, as the unmasked form does.
+        // Widened whole in one instruction (the masked form with every lane set: the unmasked one trips
+        // the compiler's uninitialised-value warning inside its own header).
         const Places index =
             reinterpret_cast<Places>(_mm512_maskz_cvtepi16_epi32(0xffff, reinterpret_cast<__m256i>(at)));
         const Places entry = (place << slopeKeyIndexBits) | index;
