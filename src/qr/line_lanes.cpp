@@ -190,12 +190,14 @@ inline void finish(const Walk& w, int l, LineLanes::Lane& r) {
     r.highThreshold = w.minFired[l] - 1;
 }
 
-// One polarity's walk of every lane: the samples as they are, or inverted. The edges go to store through
-// edges; lane l's from store + l * stride.
-template <bool Inverted, typename Edges>
-inline __attribute__((always_inline)) void
-walkPolarity(const uint8_t* samples, const int* lengths, const int* order, int lanes, int threshold,
-             Edges edges, const int16_t* store, size_t stride, LineLanes::Lane* results) {
+// The walks of every lane in the polarities asked for (Normal: the samples as they are; Inverted: 255 - s),
+// side by side, each sample loaded once for both. The edges of polarity p go to stores[p] through
+// edges[p], lane l's from stores[p] + l * stride.
+template <bool Normal, bool Inverted, typename Edges>
+inline __attribute__((always_inline)) void walkPolarities(const uint8_t* samples, const int* lengths,
+                                                          const int* order, int lanes, int threshold,
+                                                          Edges* edges, int16_t* const* stores, size_t stride,
+                                                          LineLanes::Lane (*results)[LineLanes::laneLines]) {
     constexpr int L = LineLanes::laneLines;
     Lanes length{};
     for (int l = 0; l < lanes; ++l)
@@ -206,36 +208,50 @@ walkPolarity(const uint8_t* samples, const int* lengths, const int* order, int l
     const auto load = [samples](int i) {
         Bytes b;
         std::memcpy(&b, samples + i * L, sizeof b);
-        const Lanes p = __builtin_convertvector(b, Lanes);
-        return Inverted ? 255 - p : p;
+        return __builtin_convertvector(b, Lanes);
     };
-    Walk w;
-    start(w, load(0));
+    Walk w[2];
+    const Lanes first = load(0);
+    if (Normal) start(w[0], first);
+    if (Inverted) start(w[1], 255 - first);
     Lanes at{};
     // Until the shortest line ends every lane is active.
     int i = 1;
     for (; i < shortest; ++i) {
         at += 1;
-        step<false>(w, load(i), at, t, Lanes{}, edges);
+        const Lanes p = load(i);
+        if (Normal) step<false>(w[0], p, at, t, Lanes{}, edges[0]);
+        if (Inverted) step<false>(w[1], 255 - p, at, t, Lanes{}, edges[1]);
     }
+    const auto finishLane = [&](int l) {
+        if (Normal) finish(w[0], l, results[0][l]);
+        if (Inverted) finish(w[1], l, results[1][l]);
+    };
     int next = 0;
     for (; i < longest; ++i) {
         for (; lengths[order[next]] == i; ++next)
-            finish(w, order[next], results[order[next]]);
+            finishLane(order[next]);
         at += 1;
-        step<true>(w, load(i), at, t, at < length, edges);
+        const Lanes p = load(i);
+        const Lanes active = at < length;
+        if (Normal) step<true>(w[0], p, at, t, active, edges[0]);
+        if (Inverted) step<true>(w[1], 255 - p, at, t, active, edges[1]);
     }
     for (; next < lanes; ++next)
-        finish(w, order[next], results[order[next]]);
-    edges.flush();
-    for (int l = 0; l < lanes; ++l) {
-        results[l].count = edges.count(l);
-        results[l].edges = store + l * stride;
+        finishLane(order[next]);
+    for (int p = 0; p < 2; ++p) {
+        if (!(p == 0 ? Normal : Inverted)) continue;
+        edges[p].flush();
+        for (int l = 0; l < lanes; ++l) {
+            results[p][l].count = edges[p].count(l);
+            results[p][l].edges = stores[p] + l * stride;
+        }
     }
 }
 
-// Both polarities' walks, their edges written by an Edges made by edgesAt(store, stride).
-template <typename EdgesAt>
+// Both polarities' walks, their edges written by Edges made by edgesAt(store, stride, polarity); with
+// Together, both polarities in one pass (where the vector registers hold both walks).
+template <bool Together, typename EdgesAt>
 inline __attribute__((always_inline)) void
 walkAll(const uint8_t* samples, const int* lengths, int lanes, int threshold, bool normal, bool inverted,
         int16_t* store, LineLanes::Lane (*results)[LineLanes::laneLines], EdgesAt edgesAt) {
@@ -247,33 +263,42 @@ walkAll(const uint8_t* samples, const int* lengths, int lanes, int threshold, bo
     // the walk writes a few kilobytes in a few pages instead of spreading over the whole store, and
     // the lanes' write positions fall in different cache sets.
     const size_t stride = static_cast<size_t>(LineLanes::edgeStride(lengths[order[lanes - 1]]));
-    int16_t* const invertedStore = store + LineLanes::laneLines * stride;
+    int16_t* const stores[2] = {store, store + LineLanes::laneLines * stride};
+    decltype(edgesAt(store, stride, 0)) edges[2] = {edgesAt(stores[0], stride, 0),
+                                                    edgesAt(stores[1], stride, 1)};
+    if (Together && normal && inverted) {
+        walkPolarities<true, true>(samples, lengths, order, lanes, threshold, edges, stores, stride, results);
+        return;
+    }
     if (normal)
-        walkPolarity<false>(samples, lengths, order, lanes, threshold, edgesAt(store, stride), store, stride,
-                            results[0]);
+        walkPolarities<true, false>(samples, lengths, order, lanes, threshold, edges, stores, stride,
+                                    results);
     if (inverted)
-        walkPolarity<true>(samples, lengths, order, lanes, threshold, edgesAt(invertedStore, stride),
-                           invertedStore, stride, results[1]);
+        walkPolarities<false, true>(samples, lengths, order, lanes, threshold, edges, stores, stride,
+                                    results);
 }
 
-const auto storeEachEdge = [](int16_t* store, size_t stride) { return StoreEachEdge(store, stride); };
+const auto storeEachEdge = [](int16_t* store, size_t stride, int) { return StoreEachEdge(store, stride); };
 
 __attribute__((target("avx2"))) void walkWide(const uint8_t* samples, const int* lengths, int lanes,
                                               int threshold, bool normal, bool inverted, int16_t* store,
                                               uint32_t*, LineLanes::Lane (*results)[LineLanes::laneLines]) {
-    walkAll(samples, lengths, lanes, threshold, normal, inverted, store, results, storeEachEdge);
+    walkAll<false>(samples, lengths, lanes, threshold, normal, inverted, store, results, storeEachEdge);
 }
 
 __attribute__((target("avx2,avx512f,avx512bw,avx512vl"))) void
 walkLogged(const uint8_t* samples, const int* lengths, int lanes, int threshold, bool normal, bool inverted,
            int16_t* store, uint32_t* log, LineLanes::Lane (*results)[LineLanes::laneLines]) {
-    walkAll(samples, lengths, lanes, threshold, normal, inverted, store, results,
-            [log](int16_t* at, size_t stride) { return LogEdges(at, stride, log); });
+    walkAll<true>(samples, lengths, lanes, threshold, normal, inverted, store, results,
+                  [log](int16_t* at, size_t stride, int polarity) {
+                      return LogEdges(at, stride,
+                                      log + polarity * (LineLanes::logEdges + LineLanes::laneLines));
+                  });
 }
 
 void walkNarrow(const uint8_t* samples, const int* lengths, int lanes, int threshold, bool normal,
                 bool inverted, int16_t* store, uint32_t*, LineLanes::Lane (*results)[LineLanes::laneLines]) {
-    walkAll(samples, lengths, lanes, threshold, normal, inverted, store, results, storeEachEdge);
+    walkAll<false>(samples, lengths, lanes, threshold, normal, inverted, store, results, storeEachEdge);
 }
 
 } // namespace

@@ -65,6 +65,6 @@ class LineLanes {
     Lane results[2][laneLines];
     // The edges of line l in polarity p from edgeStore[(p * laneLines + l) * edgeStride(longest)].
     int16_t edgeStore[2 * laneLines * (maxLength + lineEdges)];
-    // The logged path's edges not yet written: a step adds up to laneLines past logEdges.
-    uint32_t edgeLog[logEdges + laneLines];
+    // The logged path's edges not yet written, of each polarity: a step adds up to laneLines past logEdges.
+    uint32_t edgeLog[2 * (logEdges + laneLines)];
 };
