@@ -250,7 +250,9 @@ inline __attribute__((always_inline)) void walkPolarities(const uint8_t* samples
 }
 
 // Both polarities' walks, their edges written by Edges made by edgesAt(store, stride, polarity); with
-// Together, both polarities in one pass (where the vector registers hold both walks).
+// Together, both in one pass. The 32-byte paths gain from two independent chains of steps (a 640 x 480
+// page: AVX2 16%, AVX-512 10% less time); the 16-byte path, whose lanes take two registers each and
+// spill, loses as much.
 template <bool Together, typename EdgesAt>
 inline __attribute__((always_inline)) void
 walkAll(const uint8_t* samples, const int* lengths, int lanes, int threshold, bool normal, bool inverted,
@@ -283,7 +285,7 @@ const auto storeEachEdge = [](int16_t* store, size_t stride, int) { return Store
 __attribute__((target("avx2"))) void walkWide(const uint8_t* samples, const int* lengths, int lanes,
                                               int threshold, bool normal, bool inverted, int16_t* store,
                                               uint32_t*, LineLanes::Lane (*results)[LineLanes::laneLines]) {
-    walkAll<false>(samples, lengths, lanes, threshold, normal, inverted, store, results, storeEachEdge);
+    walkAll<true>(samples, lengths, lanes, threshold, normal, inverted, store, results, storeEachEdge);
 }
 
 __attribute__((target("avx2,avx512f,avx512bw,avx512vl"))) void
