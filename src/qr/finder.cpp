@@ -31,9 +31,10 @@ constexpr int coarseMinSide = 720;
 // previous group's neighbours were needed in that polarity: neighbourLaneDemand when the plane scans
 // every line, neighbourLaneDemandCoarse when it scans coarse lines first. On noise and textured pages
 // most lines find run sequences, on a plain page few do. On a 640 x 480 textured page 6 took 3% off
-// (10: nothing); on 1920 x 1080 pages, where the lines between coarse ones move the threshold away
-// from the one the group was walked at, 6 cost 1.5% more.
-constexpr int neighbourLaneDemand = 6;
+// (10: nothing), and once a lane walk stepped both polarities in one pass, 4 took 6% more off (2 and 3:
+// no more); on 1920 x 1080 pages, where the lines between coarse ones move the threshold away from the
+// one the group was walked at, 6 and 8 cost more than 12.
+constexpr int neighbourLaneDemand = 4;
 constexpr int neighbourLaneDemandCoarse = 12;
 
 // The lines between coarse lines of a lane group are walked in lanes, at the first one needed, when at
