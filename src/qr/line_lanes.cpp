@@ -178,7 +178,7 @@ class LogEdges {
     uint32_t* log;
     int logged = 0;
     Places place; // where each lane's next edge goes
-    Places first;
+    Places first; // where each lane's first edge went
 };
 
 // Keeps lane l's walk as it stands when its line has run out.
