@@ -8,3 +8,12 @@ inline bool HasWideVectors() noexcept {
     static const bool has = __builtin_cpu_supports("avx2") != 0;
     return has;
 }
+
+// Whether this processor runs the AVX-512 foundation, byte-and-word and 256-bit-vector instructions, for
+// paths compiled with a target attribute as the AVX2 ones are.
+inline bool HasMaskedVectors() noexcept {
+    static const bool has = __builtin_cpu_supports("avx512f") != 0 &&
+                            __builtin_cpu_supports("avx512bw") != 0 &&
+                            __builtin_cpu_supports("avx512vl") != 0;
+    return has;
+}

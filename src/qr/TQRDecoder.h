@@ -155,6 +155,10 @@ class TQRDecoder {
     // neighbours at threshold first when the previous group needed enough of them; -1 when they are not
     // walked. normal and inverted: the searches that scan this neighbour.
     int neighbourLane(int lane, bool normal, bool inverted, int threshold);
+    // The lane of the line scanned before the lane group's line `lane` (between it and the coarse line
+    // before) in betweenLanes, walking those lines at threshold first when the previous group needed
+    // enough of them; -1 when they are not walked. normal and inverted: the searches that scan the line.
+    int betweenLane(int lane, bool normal, bool inverted, int threshold);
     // The samples of count lines (count >= 1) into laneSamples, line l in lane l; lengths[l] its samples
     // (0 for a lane without a line).
     void gatherLanes(const ScanLine* lines, int count, int* lengths);
@@ -291,6 +295,15 @@ class TQRDecoder {
     bool neighbourLanesHeld = false;
     int neighbourDemand[2] = {0, 0};
     int previousNeighbourDemand[2] = {0, 0};
+    // The lines before the lane group's lines (scanned after them on a coarse plane, beside a coarse line
+    // that found run sequences), when walked; betweenLinesInside when every one is scanned and inside.
+    LineLanes betweenLanes;
+    ScanLine betweenLines[LineLanes::laneLines];
+    bool betweenLinesInside = false;
+    bool betweenLanesWalked = false;
+    bool betweenLanesHeld = false;
+    int betweenDemand[2] = {0, 0};
+    int previousBetweenDemand[2] = {0, 0};
     int16_t invertedEdges[maxDim];
     Area candidates[candidateSlots];
     Area triple[3];

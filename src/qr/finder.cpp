@@ -31,10 +31,17 @@ constexpr int coarseMinSide = 720;
 // previous group's neighbours were needed in that polarity: neighbourLaneDemand when the plane scans
 // every line, neighbourLaneDemandCoarse when it scans coarse lines first. On noise and textured pages
 // most lines find run sequences, on a plain page few do. On a 640 x 480 textured page 6 took 3% off
-// (10: nothing); on 1920 x 1080 pages, where the lines between coarse ones move the threshold away
-// from the one the group was walked at, 6 cost 1.5% more.
-constexpr int neighbourLaneDemand = 6;
+// (10: nothing), and once a lane walk stepped both polarities in one pass, 4 took 6% more off (2 and 3:
+// no more); on 1920 x 1080 pages, where the lines between coarse ones move the threshold away from the
+// one the group was walked at, 6 and 8 cost more than 12.
+constexpr int neighbourLaneDemand = 4;
 constexpr int neighbourLaneDemandCoarse = 12;
+
+// The lines between coarse lines of a lane group are walked in lanes, at the first one needed, when at
+// least this many of the previous group's were needed in that polarity. On noise nearly every line is
+// needed and 12 took a quarter off a 1920 x 1080 frame; on textured pages the threshold drifts away from
+// the one the group was walked at before most of those lines are scanned, and 8 cost 3 to 5% more.
+constexpr int betweenLaneDemand = 12;
 
 // Sorts stop recursing this deep and leave a deeper part unsorted.
 constexpr int maxSortDepth = 29;
@@ -551,12 +558,21 @@ template <typename Span> int TQRDecoder::scanPlaneLines(short direction, int lin
     laneFirst = 0;
     laneCount = 0;
     neighbourDemand[0] = neighbourDemand[1] = 0;
-    const bool wide = HasWideVectors();
+    betweenDemand[0] = betweenDemand[1] = 0;
+    const LineLanes::Path path = LineLanes::fastest();
     return scanCoarseThenFine(lineCount, step, [&](int j, bool normal, bool inverted) {
         ScanLine line{};
         if (!span(j, line)) return 0;
         int lane = -1;
-        if (j % step == 0 && lineInside(line.x, line.y, line.dx, line.dy, line.n)) {
+        const LineLanes* walked = &lanes;
+        if (j % step != 0) {
+            // The line before a coarse line of the group, scanned right after it.
+            const int after = j + 1 - laneFirst; // the coarse line after this one, from the group's first
+            if (after % step == 0 && after >= 0 && after < laneCount * step) {
+                lane = betweenLane(after / step, normal, inverted && scanInverted, threshold);
+                walked = &betweenLanes;
+            }
+        } else if (lineInside(line.x, line.y, line.dx, line.dy, line.n)) {
             // The coarse lines ahead, walked together at the threshold the scan has now; each takes the
             // walk when its own threshold, known once the lines before it are scanned, gives the same.
             if (j < laneFirst || j >= laneFirst + laneCount * step) {
@@ -576,14 +592,26 @@ template <typename Span> int TQRDecoder::scanPlaneLines(short direction, int lin
                 }
                 neighbourLanesWalked = false;
                 neighbourLanesHeld = false;
+                for (int p = 0; p < 2; ++p) {
+                    previousBetweenDemand[p] = betweenDemand[p];
+                    betweenDemand[p] = 0;
+                }
+                betweenLanesWalked = false;
+                betweenLanesHeld = false;
+                betweenLinesInside = step > 1;
+                for (int k = 0; k < laneCount && betweenLinesInside; ++k) {
+                    ScanLine& b = betweenLines[k];
+                    betweenLinesInside = laneFirst + k * step - 1 >= 0 && span(laneFirst + k * step - 1, b) &&
+                                         lineInside(b.x, b.y, b.dx, b.dy, b.n);
+                }
                 int lengths[LineLanes::laneLines];
                 gatherLanes(lines, laneCount, lengths);
-                lanes.walk(laneSamples, lengths, laneCount, threshold, true, scanInverted, wide);
+                lanes.walk(laneSamples, lengths, laneCount, threshold, true, scanInverted, path);
             }
             lane = (j - laneFirst) / step;
         }
         return scanLines(1, direction, line.x, line.y, line.dx, line.dy, line.n, threshold, normal,
-                         inverted && scanInverted, lane, &lanes);
+                         inverted && scanInverted, lane, walked);
     });
 }
 
@@ -866,10 +894,27 @@ int TQRDecoder::neighbourLane(int lane, bool normal, bool inverted, int threshol
         int lengths[LineLanes::laneLines];
         gatherLanes(lines, laneCount, lengths);
         neighbourLanes.walk(laneSamples, lengths, laneCount, threshold, walkNormal, walkInverted,
-                            HasWideVectors());
+                            LineLanes::fastest());
         neighbourLanesHeld = true;
     }
     return neighbourLanesHeld ? lane : -1;
+}
+
+int TQRDecoder::betweenLane(int lane, bool normal, bool inverted, int threshold) {
+    betweenDemand[0] += normal ? 1 : 0;
+    betweenDemand[1] += inverted ? 1 : 0;
+    if (!betweenLanesWalked) {
+        betweenLanesWalked = true;
+        const bool walkNormal = previousBetweenDemand[0] >= betweenLaneDemand;
+        const bool walkInverted = previousBetweenDemand[1] >= betweenLaneDemand;
+        if (!betweenLinesInside || (!walkNormal && !walkInverted)) return -1;
+        int lengths[LineLanes::laneLines];
+        gatherLanes(betweenLines, laneCount, lengths);
+        betweenLanes.walk(laneSamples, lengths, laneCount, threshold, walkNormal, walkInverted,
+                          LineLanes::fastest());
+        betweenLanesHeld = true;
+    }
+    return betweenLanesHeld ? lane : -1;
 }
 
 void TQRDecoder::bubblesort(Area* first, short last) {

@@ -25,13 +25,21 @@ class LineLanes {
         const int16_t* edges;
     };
 
+    // The walk's code, every one with the same results: 16-byte vectors (any x86-64); 32-byte vectors
+    // (AVX2); 32-byte vectors whose edges are packed into a log without a branch per sample (AVX-512
+    // foundation, byte-and-word and 256-bit-vector instructions).
+    enum Path { narrow, wide, logged };
+    // Whether this processor runs path.
+    static bool runs(Path path);
+    // The fastest path this processor runs.
+    static Path fastest();
+
     // Walks lanes lines at threshold: sample i of line l is samples[i * laneLines + l], line l has
     // lengths[l] samples (1..maxLength - 1; the samples of its lane past them are read and ignored). Walks
     // the samples as they are when normal is set, inverted (255 - s) when inverted is set; a polarity not
-    // walked holds at no threshold. wide: the 32-byte path (needs HasWideVectors()); both paths give the
-    // same results.
+    // walked holds at no threshold. path must be one this processor runs.
     void walk(const uint8_t* samples, const int* lengths, int lanes, int threshold, bool normal,
-              bool inverted, bool wide);
+              bool inverted, Path path);
 
     // Line l's walk, inverted or not, of the last walk.
     const Lane& lane(int l, bool inverted) const { return results[inverted ? 1 : 0][l]; }
@@ -42,8 +50,21 @@ class LineLanes {
         return t >= r.lowThreshold && t <= r.highThreshold;
     }
 
+    // The distance of two lanes' edges in the store for a walk whose longest line has `longest` samples:
+    // whole cache lines, and one more, so that lanes of a power-of-two length do not all start in the
+    // same cache set.
+    static constexpr int lineEdges = 64 / sizeof(int16_t); // edges of a cache line
+    static constexpr int edgeStride(int longest) {
+        return ((longest + lineEdges - 1) / lineEdges + 1) * lineEdges;
+    }
+    // Edges the logged path sets aside before writing them to their lanes: few enough to stay in the
+    // first-level cache, enough that the loop writing them runs long.
+    static constexpr int logEdges = 2048;
+
   private:
     Lane results[2][laneLines];
-    // The edges of line l in polarity p from edgeStore[(p * laneLines + l) * maxLength].
-    int16_t edgeStore[2 * laneLines * maxLength];
+    // The edges of line l in polarity p from edgeStore[(p * laneLines + l) * edgeStride(longest)].
+    int16_t edgeStore[2 * laneLines * (maxLength + lineEdges)];
+    // The logged path's edges not yet written, of each polarity: a step adds up to laneLines past logEdges.
+    uint32_t edgeLog[2 * (logEdges + laneLines)];
 };

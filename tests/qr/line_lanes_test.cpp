@@ -15,7 +15,6 @@
 
 #include "qr/TQRDecoder.h"
 #include "qr/line_lanes.h"
-#include "wide_vectors.h"
 
 namespace {
 
@@ -108,8 +107,9 @@ class LaneWalk : public testing::TestWithParam<LaneCase> {};
 TEST_P(LaneWalk, EachLaneIsTheWalkOfItsLineAcrossItsInterval) {
     const LaneCase& c = GetParam();
     auto lanes = std::make_unique<LineLanes>();
-    std::vector<bool> paths = {false};
-    if (HasWideVectors()) paths.push_back(true);
+    std::vector<LineLanes::Path> paths;
+    for (const LineLanes::Path path : {LineLanes::narrow, LineLanes::wide, LineLanes::logged})
+        if (LineLanes::runs(path)) paths.push_back(path);
     for (unsigned seed = 1; seed <= 6; ++seed) {
         std::mt19937 random(seed);
         std::uniform_int_distribution<int> length(c.shortest, c.longest);
@@ -131,14 +131,15 @@ TEST_P(LaneWalk, EachLaneIsTheWalkOfItsLineAcrossItsInterval) {
             }
             // Some batches walk one polarity only; the other then holds at no threshold.
             const bool walked[2] = {count % 4 != 2, count % 4 != 3};
-            for (const bool wide : paths) {
-                lanes->walk(samples.data(), lengths, count, c.threshold, walked[0], walked[1], wide);
+            for (const LineLanes::Path path : paths) {
+                lanes->walk(samples.data(), lengths, count, c.threshold, walked[0], walked[1], path);
                 for (int l = 0; l < count; ++l)
                     for (const bool inverted : {false, true}) {
                         const LineLanes::Lane& lane = lanes->lane(l, inverted);
-                        const std::string where =
-                            "seed " + std::to_string(seed) + " lanes " + std::to_string(count) + " lane " +
-                            std::to_string(l) + (inverted ? " inverted" : "") + (wide ? " wide" : " narrow");
+                        const std::string where = "seed " + std::to_string(seed) + " lanes " +
+                                                  std::to_string(count) + " lane " + std::to_string(l) +
+                                                  (inverted ? " inverted" : "") + " path " +
+                                                  std::to_string(path);
                         if (!walked[inverted ? 1 : 0]) {
                             for (const int t : {0, c.threshold, 255})
                                 ASSERT_FALSE(lanes->holds(l, inverted, t)) << where;
@@ -159,6 +160,9 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, LaneWalk,
     testing::Values(LaneCase{"Noise", 20, 300, 12, noiseRow},
                     LaneCase{"NoiseHighThreshold", 20, 300, 48, noiseRow},
+                    // Lines long enough that the logged path sets its edges aside many times, each time
+                    // at another place in a step.
+                    LaneCase{"LongNoise", 1500, 3000, 10, noiseRow},
                     LaneCase{"Textured", 20, 700, 14, texturedRow},
                     LaneCase{"TexturedHighThreshold", 100, 700, 30, texturedRow},
                     LaneCase{"Modules", 20, 500, 20, moduleRow},
@@ -341,12 +345,9 @@ ScanResult scanResult(const TQRDecoder& d, int found, int threshold) {
     return r;
 }
 
-class NeighbourLanes : public testing::TestWithParam<NeighbourCase> {};
-
-TEST_P(NeighbourLanes, EachNeighbourScansAsWalkedAlone) {
-    const NeighbourCase& c = GetParam();
-    constexpr int width = 300, height = 260;
-    std::mt19937 random(11);
+// A page of finder patterns and stray modules, noisy and softly blurred, so that most lines find run
+// sequences and the lanes' intervals are narrow.
+std::vector<uint8_t> finderPage(int width, int height, std::mt19937& random) {
     std::vector<double> grey(static_cast<size_t>(width) * height);
     for (int r = 0; r < height; ++r)
         for (int x = 0; x < width; ++x)
@@ -393,6 +394,16 @@ TEST_P(NeighbourLanes, EachNeighbourScansAsWalkedAlone) {
                 (4 * at(r, x) + at(r - 1, x) + at(r + 1, x) + at(r, x - 1) + at(r, x + 1)) / 8;
             pixels[static_cast<size_t>(r) * width + x] = clampGrey(blurred + noise(random));
         }
+    return pixels;
+}
+
+class NeighbourLanes : public testing::TestWithParam<NeighbourCase> {};
+
+TEST_P(NeighbourLanes, EachNeighbourScansAsWalkedAlone) {
+    const NeighbourCase& c = GetParam();
+    constexpr int width = 300, height = 260;
+    std::mt19937 random(11);
+    std::vector<uint8_t> pixels = finderPage(width, height, random);
     std::vector<unsigned char*> rows(height);
     for (int r = 0; r < height; ++r)
         rows[r] = pixels.data() + static_cast<size_t>(r) * width;
@@ -417,7 +428,7 @@ TEST_P(NeighbourLanes, EachNeighbourScansAsWalkedAlone) {
         d->laneDirection = c.direction;
         int lengths[L];
         d->gatherLanes(lines.data(), c.count, lengths);
-        d->lanes.walk(d->laneSamples, lengths, c.count, start, true, true, HasWideVectors());
+        d->lanes.walk(d->laneSamples, lengths, c.count, start, true, true, LineLanes::fastest());
         d->previousNeighbourDemand[0] = d->previousNeighbourDemand[1] = L;
         d->neighbourLanesWalked = d->neighbourLanesHeld = false;
         std::vector<ScanResult> fast, alone;
@@ -497,5 +508,68 @@ INSTANTIATE_TEST_SUITE_P(
                     NeighbourCase{"AntiDiagonalsFromTheRightEdge", 3, 160, 1, L},
                     NeighbourCase{"FewAntiDiagonals", 3, 100, 2, 3}),
     [](const testing::TestParamInfo<NeighbourCase>& info) { return std::string(info.param.name); });
+
+// Whole planes of a frame large enough to be scanned coarse lines first, with their lane walks (the
+// coarse lines, their neighbours and the lines between coarse lines), against the same lines scanned in
+// the same order with every line walked alone: the same candidates and threshold. The frame's right half
+// is noise, where every line finds run sequences, so that the lines between coarse lines are walked in
+// lanes; its left half holds finders.
+TEST(PlaneLanes, EachPlaneScansAsEveryLineWalkedAlone) {
+    constexpr int width = 800, height = 760;
+    std::mt19937 random(5);
+    std::vector<uint8_t> pixels = finderPage(width, height, random);
+    std::normal_distribution<double> noise(128, 40);
+    for (int r = 0; r < height; ++r)
+        for (int x = width / 2; x < width; ++x)
+            pixels[static_cast<size_t>(r) * width + x] = clampGrey(noise(random));
+    std::vector<unsigned char*> rows(height);
+    for (int r = 0; r < height; ++r)
+        rows[r] = pixels.data() + static_cast<size_t>(r) * width;
+    auto d = std::make_unique<TQRDecoder>(0, 0);
+    d->options = {1, 3, 3, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(d->InitBits(height, width, rows.data()), 0);
+    d->scanInverted = true;
+    const int step = d->planeStep();
+    ASSERT_GT(step, 1);
+    for (const short direction : {0, 1, 2, 3}) {
+        const int lineCount = direction == 0   ? height / 2
+                              : direction == 2 ? width / 2
+                                               : (width + height - 40) / 2;
+        clearScan(*d);
+        ASSERT_EQ(direction == 0   ? d->scanPlane0()
+                  : direction == 1 ? d->scanPlane1()
+                  : direction == 2 ? d->scanPlane2()
+                                   : d->scanPlane3(),
+                  0);
+        const ScanResult withLanes = scanResult(*d, 0, 0);
+        // The last group of rows and of columns crosses the noise: its lines between coarse ones were
+        // walked in lanes (diagonals end in lines too short to scan).
+        EXPECT_TRUE(direction % 2 != 0 || d->betweenLanesHeld) << "direction " << direction;
+
+        // Each coarse line, then the line before it when either coarse line beside it found run
+        // sequences, by the searches that did.
+        clearScan(*d);
+        int threshold = 12;
+        const auto scan = [&](int j, bool normal, bool inverted) {
+            const ScanLine s = planeLine(direction, j, width, height);
+            if (j < 0 || j >= lineCount || s.n <= 19) return 0;
+            return d->scanLines(1, direction, s.x, s.y, s.dx, s.dy, s.n, threshold, normal, inverted, -1,
+                                nullptr);
+        };
+        int before = 0;
+        for (int coarse = 0; coarse < lineCount + step - 1; coarse += step) {
+            const int found = scan(coarse, true, true);
+            ASSERT_GE(found, 0);
+            const int wanted = before | found;
+            if (wanted != 0) {
+                ASSERT_GE(scan(coarse - 1, (wanted & foundNormal) != 0, (wanted & foundInverted) != 0), 0);
+            }
+            before = found;
+        }
+        const ScanResult alone = scanResult(*d, 0, 0);
+        ASSERT_FALSE(alone.candidates.empty()) << "direction " << direction;
+        ASSERT_TRUE(withLanes.candidates == alone.candidates) << "direction " << direction;
+    }
+}
 
 } // namespace
