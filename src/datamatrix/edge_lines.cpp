@@ -438,7 +438,7 @@ namespace {
 class ProbeSearch {
   public:
     ProbeSearch(const TDMDecoder& d, int lo, int hi, int len, int minCount, bool outward)
-        : rows_(d.WorkRows), maxRow_(static_cast<float>(d.WorkHeight - 2)),
+        : d_(d), rows_(d.WorkRows), maxRow_(static_cast<float>(d.WorkHeight - 2)),
           maxCol_(static_cast<float>(d.WorkWidth - 2)), len_(len), minCount_(minCount), outward_(outward),
           // An empty band (lo > hi) passes no pixel: no count, no change.
           walks_(len >= 5 && lo <= hi), band_(lo, walks_ ? hi : lo),
@@ -469,20 +469,22 @@ class ProbeSearch {
         else
             count = Walk(rows_, r0, c0, r1, c1, len_, summed, band_, bounds_);
         if (list ? listed_.ended() : summed.ended()) return count >= bounds_.high ? !outward_ : outward_;
-        // The spread (the sums and two 64-bit divisions) only where the count leaves the answer open.
         if (outward_) {
             if (count < minCount_) return true;
             if (count >= countBound_) return false;
-            // StopLineOut with the count between its two bounds.
-            return SpreadOf(list ? listed_.changes(len_) : summed, len_) <= 2;
+        } else {
+            if (count <= minCount_) return false;
+            if (count > countBound_) return true;
         }
-        if (count <= minCount_) return false;
-        if (count > countBound_) return true;
-        // StopLineIn with the count between its two bounds.
-        return SpreadOf(list ? listed_.changes(len_) : summed, len_) > 3;
+        // The spread (the sums and two 64-bit divisions) only where the count leaves the answer open;
+        // the verdict is then the decoder's own, so its spread thresholds live in one place.
+        const int spread = SpreadOf(list ? listed_.changes(len_) : summed, len_);
+        return outward_ ? d_.StopLineOut(count, spread, minCount_, len_)
+                        : d_.StopLineIn(count, spread, minCount_, len_);
     }
 
   private:
+    const TDMDecoder& d_;
     uint8_t** rows_;
     float maxRow_, maxCol_;
     int len_, minCount_;

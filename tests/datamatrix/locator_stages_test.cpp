@@ -132,13 +132,19 @@ TEST_P(DmInterpolatedSamples, ReadThePixelsOfTheClosedForm) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, DmInterpolatedSamples,
-    ::testing::Values(SampledLine{"Across", TVector{10.5f, 3.25f, 0, 100}, 100},
-                      SampledLine{"UpAndLeft", TVector{80.7f, 110.3f, -63.9f, -97.1f}, 41},
-                      SampledLine{"SteepDown", TVector{2.2f, 50.9f, 85.3f, -7.6f}, 97},
-                      SampledLine{"MoreSamplesThanPixels", TVector{40, 20, 13.3f, 17.7f}, 77},
-                      SampledLine{"FewerSamplesThanPixels", TVector{5.9f, 5.1f, 70.2f, 90.8f}, 11},
-                      SampledLine{"HalfPixelSteps", TVector{10, 5, 20, 40}, 40},
-                      SampledLine{"EndBeyondTheImage", TVector{60.4f, 100.6f, 200, 300}, 33}),
+    ::testing::Values(
+        SampledLine{"Across", TVector{10.5f, 3.25f, 0, 100}, 100},
+        SampledLine{"UpAndLeft", TVector{80.7f, 110.3f, -63.9f, -97.1f}, 41},
+        SampledLine{"SteepDown", TVector{2.2f, 50.9f, 85.3f, -7.6f}, 97},
+        SampledLine{"MoreSamplesThanPixels", TVector{40, 20, 13.3f, 17.7f}, 77},
+        SampledLine{"FewerSamplesThanPixels", TVector{5.9f, 5.1f, 70.2f, 90.8f}, 11},
+        SampledLine{"HalfPixelSteps", TVector{10, 5, 20, 40}, 40},
+        SampledLine{"EndBeyondTheImage", TVector{60.4f, 100.6f, 200, 300}, 33},
+        // From a pixel corner, steps a sub-step (1/(64 len) of a pixel) shorter than a pixel, or going up
+        // and left a sub-step longer: sample 1 lies one sub-step below a whole pixel, where a coordinate
+        // moved on a sub-step early shows.
+        SampledLine{"JustShortOfThePixelDownRight", TVector{20, 10, 39.984375f, 39.984375f}, 40},
+        SampledLine{"JustShortOfThePixelUpLeft", TVector{60, 80, -40.015625f, -40.015625f}, 40}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The band test at its edges: levels 0 and 255, one-level bands and empty ones (lo above hi), on a

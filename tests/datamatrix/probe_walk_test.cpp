@@ -7,8 +7,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "datamatrix/TDMDecoder.h"
@@ -139,5 +143,74 @@ TEST(DmProbeWalk, SearchesMatchProbesWalkedAlone) {
     EXPECT_EQ(searches, 96);
     EXPECT_GT(stoppedEarly, 10);
 }
+
+// The walk steps its fixed-point position a pixel at a time instead of dividing: pixel k of its
+// len + 1 must be the one the division names, start + floor((f + k |d|) / (64 len)) on each axis (f
+// the start's fraction, mirrored for a walk going up or left), though never more than k pixels
+// away, as the walk moves at most one pixel a step. Starts and slopes in whole sub-steps put the sum
+// exactly on a pixel boundary or one sub-step short of it, where an off-by-one in the step shows.
+struct WalkedLine {
+    const char* name;
+    TVector v;
+    int len;
+};
+
+std::ostream& operator<<(std::ostream& out, const WalkedLine& line) {
+    return out << line.name;
+}
+
+class DmWalkPixels : public ::testing::TestWithParam<WalkedLine> {};
+
+TEST_P(DmWalkPixels, AreTheOnesTheDivisionNames) {
+    const WalkedLine& line = GetParam();
+    constexpr int rows = 64, cols = 96;
+    std::vector<uint8_t> pixels(size_t(rows) * cols, 255);
+    TDMDecoder d(rows, cols);
+    for (int r = 0; r < rows; r++)
+        d.WorkRows[r] = pixels.data() + size_t(r) * cols;
+    d.WorkHeight = rows;
+    d.WorkWidth = cols;
+    float r0, c0, r1, c1;
+    d.AdjustVectorToArea(line.v, r0, c0, r1, c1);
+    const int len = line.len;
+    const int64_t L = 64 * int64_t{len};
+    auto axis = [&](float x0, float x1, int k) {
+        const int64_t whole = static_cast<int>(x0), d64 = static_cast<int>(64.0f * (x1 - x0));
+        const int64_t fraction = static_cast<int>(static_cast<float>(L) * (x0 - static_cast<float>(whole)));
+        const int64_t f = d64 < 0 ? L - fraction - 1 : fraction;
+        const int64_t moved = std::min<int64_t>(k, (f + k * std::abs(d64)) / L);
+        return static_cast<int>(d64 < 0 ? whole - moved : whole + moved);
+    };
+    std::vector<std::pair<int, int>> walked;
+    for (int k = 0; k <= len; k++)
+        walked.emplace_back(axis(r0, r1, k), axis(c0, c1, k));
+    // Each walked pixel alone is painted dark: the count must be its multiplicity along the walk.
+    for (int k = 0; k <= len; k++) {
+        const auto [row, col] = walked[size_t(k)];
+        pixels[size_t(row) * cols + col] = 0;
+        TLineInfo info{};
+        d.Weight(d.WorkRows, line.v, 0, len, info);
+        EXPECT_EQ(info.count, std::count(walked.begin(), walked.end(), walked[size_t(k)]))
+            << "pixel " << k << " at " << row << ", " << col;
+        pixels[size_t(row) * cols + col] = 255;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, DmWalkPixels,
+    ::testing::Values(
+        // Half a pixel or a whole one a step (2048 sub-steps to the pixel at this length): from a pixel
+        // corner every whole step and every second half step lands exactly on the boundary; from
+        // 1023/2048 of a pixel the first half step falls one sub-step short of it. Going up or left
+        // the fractions are mirrored, so there the two starts swap roles.
+        WalkedLine{"DownRightOnTheBoundary", TVector{10, 5, 16, 32}, 32},
+        WalkedLine{"DownRightJustShort", TVector{10.49951171875f, 5.49951171875f, 16, 16}, 32},
+        WalkedLine{"UpLeftOnTheBoundary", TVector{30.49951171875f, 40, -16, -32}, 32},
+        WalkedLine{"UpLeftJustShort", TVector{30.5f, 40.5f, -16, -16}, 32},
+        WalkedLine{"UpRight", TVector{50.3f, 20.6f, -37.1f, 52.9f}, 64},
+        WalkedLine{"DownLeft", TVector{3.7f, 80.2f, 45.5f, -61.3f}, 70},
+        // Rows further than the walk is long: a step a pixel, behind the division.
+        WalkedLine{"SteeperThanLong", TVector{5.25f, 10.75f, 50, 20}, 30}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
