@@ -10,6 +10,7 @@
 #include <climits>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -137,6 +138,8 @@ class Pdf417Integral : public testing::Test {
         return static_cast<int>(static_cast<long long>(len) * sum / N);
     }
 
+    testing::AssertionResult GradientFollowsItsSides(const TVECTOR& line, float w);
+
     std::vector<unsigned char> pixels_;
     std::vector<unsigned char*> rows_;
     std::unique_ptr<T_Embeded_Decoder_PDF417> engine_;
@@ -258,46 +261,85 @@ TEST_F(Pdf417Integral, LongLinesEndWhereTheRuleEnds) {
 // A terminator line's gradient score against its definition: the integrals of the two lines width / 2
 // to either side of it (ends clamped to the image), one sample at a time, their difference over the
 // length. With a mark to beat, a line that scores above it answers its own score and one that does not
-// answers any score at or below it; either way both integrals' samples are charged. Lines inside the
-// image (both sides read eight lanes at a time together), lengths around the eight-sample groups and
-// the 32-sample cap, and lines whose sides reach past the border (clamped, read one sample at a time).
+// answers any score at or below it; either way both integrals' samples are charged.
+testing::AssertionResult Pdf417Integral::GradientFollowsItsSides(const TVECTOR& line, float w) {
+    auto clampR = [](float r) { return std::clamp(r, 0.0f, Rows - 1.0f); };
+    auto clampC = [](float c) { return std::clamp(c, 0.0f, Cols - 1.0f); };
+    const float L = norma(line.Row2 - line.Row, line.Col2 - line.Col);
+    int score = 0, samples = 0;
+    if (L >= 3) {
+        const float ur = (line.Row2 - line.Row) / L, uc = (line.Col2 - line.Col) / L;
+        const float orow = uc * w / 2, ocol = -ur * w / 2;
+        const int plus = OneSampleAtATime(clampR(line.Row + orow), clampC(line.Col + ocol),
+                                          clampR(line.Row2 + orow), clampC(line.Col2 + ocol), L, INT_MAX);
+        const int minus = OneSampleAtATime(clampR(line.Row - orow), clampC(line.Col - ocol),
+                                           clampR(line.Row2 - orow), clampC(line.Col2 - ocol), L, INT_MAX);
+        score = static_cast<int>((plus - minus) / L);
+        samples = 2 * std::min(static_cast<int>(L), 32);
+    }
+    engine_->SampleBudget = 0;
+    const int answered = engine_->AverageGrad(line, w);
+    if (answered != score)
+        return testing::AssertionFailure() << "score " << answered << ", its sides give " << score;
+    if (engine_->SampleBudget != -samples)
+        return testing::AssertionFailure()
+               << "charged " << -engine_->SampleBudget << " samples, not " << samples;
+    for (int beat : {score - 3, score - 1, score, score + 1, score + 4}) {
+        const int bounded = engine_->AverageGrad(line, w, beat);
+        if (score > beat ? bounded != score : bounded > beat)
+            return testing::AssertionFailure()
+                   << "beat " << beat << " answered " << bounded << " for " << score;
+    }
+    return testing::AssertionSuccess();
+}
+
+// Lines inside the image and past its border (their sides clamped into it, so both still read eight
+// lanes at a time together), lengths around the eight-sample groups and the 32-sample cap.
 TEST_F(Pdf417Integral, GradientScoreEqualsTheTwoSides) {
     std::mt19937 random(41);
     std::uniform_real_distribution<float> row(-20.0f, Rows + 20.0f), col(-20.0f, Cols + 20.0f);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f), width(0.5f, 12.0f);
     const float lengths[] = {2.9f, 3.0f, 7.5f, 8.0f, 9.0f, 15.9f, 16.0f, 24.5f, 31.0f, 32.0f, 33.0f, 120.0f};
-    auto clampR = [](float r) { return std::clamp(r, 0.0f, Rows - 1.0f); };
-    auto clampC = [](float c) { return std::clamp(c, 0.0f, Cols - 1.0f); };
     for (int k = 0; k < 6000; ++k) {
         TVECTOR line;
         line.Row = row(random), line.Col = col(random);
         const float len = lengths[k % std::size(lengths)], dr = unit(random), dc = unit(random);
         const float d = std::max(std::hypot(dr, dc), 0.01f);
         line.Row2 = line.Row + len * dr / d, line.Col2 = line.Col + len * dc / d;
-        const float w = width(random);
-        const float L = norma(line.Row2 - line.Row, line.Col2 - line.Col);
-        int score = 0, samples = 0;
-        if (L >= 3) {
-            const float ur = (line.Row2 - line.Row) / L, uc = (line.Col2 - line.Col) / L;
-            const float orow = uc * w / 2, ocol = -ur * w / 2;
-            const int plus = OneSampleAtATime(clampR(line.Row + orow), clampC(line.Col + ocol),
-                                              clampR(line.Row2 + orow), clampC(line.Col2 + ocol), L, INT_MAX);
-            const int minus =
-                OneSampleAtATime(clampR(line.Row - orow), clampC(line.Col - ocol), clampR(line.Row2 - orow),
-                                 clampC(line.Col2 - ocol), L, INT_MAX);
-            score = static_cast<int>((plus - minus) / L);
-            samples = 2 * std::min(static_cast<int>(L), 32);
-        }
-        engine_->SampleBudget = 0;
-        ASSERT_EQ(engine_->AverageGrad(line, w), score) << "line " << k;
-        ASSERT_EQ(engine_->SampleBudget, -samples) << "line " << k;
-        for (int beat : {score - 3, score - 1, score, score + 1, score + 4}) {
-            const int answered = engine_->AverageGrad(line, w, beat);
-            if (score > beat) {
-                ASSERT_EQ(answered, score) << "line " << k << " beat " << beat;
-            } else {
-                ASSERT_LE(answered, beat) << "line " << k << " beat " << beat;
-            }
+        ASSERT_TRUE(GradientFollowsItsSides(line, width(random))) << "line " << k;
+    }
+}
+
+// Where the two sides are not read together: lines of 2^23 pixels or more (each side alone, its ends
+// clamped one coordinate at a time), beside one just under that length; and an endless width across an
+// axis-parallel line, whose sides' other coordinate is 0 x infinity, not a number. The clamp leaves that
+// as it is, and both sides then lie nowhere and read alike; pulled to an edge, they would read two
+// different lines of pixels.
+TEST_F(Pdf417Integral, GradientScoreOfLinesThePairDoesNotTake) {
+    const float infinity = std::numeric_limits<float>::infinity();
+    const struct {
+        float r1, c1, r2, c2, width;
+    } cases[] = {
+        {-4.0e6f, 100.3f, 4.4e6f, 100.3f, 3.0f},        // down the image, past both borders
+        {-4.0e6f, 1698.5f, 4.4e6f, 1698.5f, 5.0f},      // along the last column: one side clamped
+        {700.7f, -4.2e6f, 700.7f, 4.2e6f, 2.5f},        // across it
+        {-3.36e6f, -2.52e6f, 3.36e6f, 2.52e6f, 7.0f},   // slanted, through the middle
+        {-4.19e6f, 850.0f, 4.19e6f, 850.0f, 4.0f},      // just under 2^23: the pair
+        {200.0f, 300.0f, 200.0f, 340.0f, infinity},     // along a row
+        {200.0f, 300.0f, 240.0f, 300.0f, infinity},     // along a column
+        {1200.0f, 1000.0f, 1200.0f, 960.0f, -infinity}, // along a row, backwards
+    };
+    for (const auto& c : cases) {
+        TVECTOR line;
+        line.Row = c.r1, line.Col = c.c1, line.Row2 = c.r2, line.Col2 = c.c2;
+        if (std::isinf(c.width)) {
+            // Both sides read white: no contrast, and both integrals charged.
+            engine_->SampleBudget = 0;
+            EXPECT_EQ(engine_->AverageGrad(line, c.width), 0) << c.r1 << " " << c.c1;
+            EXPECT_EQ(engine_->SampleBudget, -64) << c.r1 << " " << c.c1;
+            EXPECT_LE(engine_->AverageGrad(line, c.width, 0), 0) << c.r1 << " " << c.c1;
+        } else {
+            EXPECT_TRUE(GradientFollowsItsSides(line, c.width)) << c.r1 << " " << c.c1;
         }
     }
 }

@@ -219,8 +219,10 @@ TEST(Pdf417Types, ListsAndGradeHelpers) {
 
 // A codeword's 17 module levels to its bar pattern (bit 16 - m for a dark module m = 1..15): every
 // arrangement of four bars and four spaces of one to six modules, clean (one level per colour), with
-// uneven bars and spaces, and with a shallow dip inside each space and a bump inside each bar, whose
-// extra turns are the weakest and are dropped before the thresholds are placed.
+// uneven bars and spaces, with a shallow dip inside each space and a bump inside each bar, whose
+// extra turns are the weakest and are dropped before the thresholds are placed, and with a last space
+// of three or more modules falling over its last two (the next codeword's bar bleeding in): its turn
+// then lies before module 15, which keeps the last bar's threshold.
 TEST(Pdf417Levels, ModuleLevelsGiveTheBarPattern) {
     T_Embeded_Decoder_PDF417 engine(64, 64);
     int widths[8], checked = 0;
@@ -233,12 +235,13 @@ TEST(Pdf417Levels, ModuleLevelsGiveTheBarPattern) {
                     dark[m] = e % 2 == 0;
             for (int k = 1; k <= 15; ++k)
                 expected |= dark[k] << (15 - k);
-            for (int variant = 0; variant < 3; ++variant) {
+            for (int variant = 0; variant < 4; ++variant) {
                 for (int k = 0, e = 0, left = widths[0]; k < 17; ++k) {
                     int level = dark[k] ? 40 + 6 * e : 215 - 5 * e;
                     // One module in the middle of each element of three or more a little off its colour.
                     if (variant == 2 && widths[e] >= 3 && left == (widths[e] + 1) / 2)
                         level += dark[k] ? 12 : -12;
+                    if (variant == 3 && widths[7] >= 3 && k >= 15) level -= 15 * (k - 14);
                     engine.Levels17[k] = variant == 0 ? (dark[k] ? 40 : 215) : level;
                     if (--left == 0 && e < 7) left = widths[++e];
                 }
