@@ -178,37 +178,53 @@ TEST_P(WidePasses, CleanUpMatchesEveryPixel) {
 TEST_P(WidePasses, ThinPlacesMatchEveryPixel) {
     const int cols = GetParam();
     if (cols < 32) GTEST_SKIP() << "rows of bits are made from 32 columns or more";
-    // 34 rows: the 32 of a block and the one above and below it.
-    auto rows = Rows(34, {0, 255});
-    auto at = [&](int r, int c) { return rows[static_cast<size_t>(r)][static_cast<size_t>(c)]; };
-    const int blocks = (cols + 31) / 32;
-    // The rows of bits with a word before each and room for the reads past the last block, filled with
-    // stray bits first: no count may depend on a word outside the row or on a bit past its last column.
-    const ptrdiff_t stride = (blocks + 7) / 8 * 8 + 8;
-    std::vector<uint32_t> words(static_cast<size_t>(34 * stride), 0xA5C3F00Fu);
-    uint32_t* bits = words.data() + 1;
-    const std::vector<unsigned char*> lines = Pointers(rows);
-    az::LightBitsWide(lines.data(), 0, 34, cols, bits, stride);
-    for (int r = 0; r < 34; ++r) {
-        const uint32_t* row = bits + r * stride;
-        for (int c = 0; c < 32 * blocks; ++c)
-            ASSERT_EQ(row[c / 32] >> (c % 32) & 1u, c < cols && at(r, c) == 255 ? 1u : 0u)
-                << "row " << r << " column " << c;
-    }
-    // Over all rows of the block, a few and none; each block over the columns with a column on either
-    // side, as at the image's edges.
-    for (int counted : {34, 6, 2}) {
-        std::vector<int> counts(static_cast<size_t>(blocks), -1);
-        az::ThinPlacesBitsWide(bits, stride, counted, cols, counts.data());
-        for (int b = 0; b < blocks; ++b) {
-            int expected = 0;
-            for (int r = 1; r + 1 < counted; ++r)
-                for (int c = std::max(32 * b, 1); c < std::min(32 * b + 32, cols - 1); ++c) {
-                    const unsigned char v = at(r, c);
-                    expected += (v != at(r, c - 1) && v != at(r, c + 1) ? 1 : 0) +
-                                (v != at(r - 1, c) && v != at(r + 1, c) ? 1 : 0);
-                }
-            ASSERT_EQ(counts[static_cast<size_t>(b)], expected) << "block " << b << " rows " << counted;
+    // 34 rows: the 32 of a block and the one above and below it. Binarised noise, and a checkerboard,
+    // every pixel of which is thin both ways: 16 a byte lane a row, the most the lanes' counts take
+    // before they are summed.
+    std::vector<std::vector<unsigned char>> checkerboard(
+        34, std::vector<unsigned char>(static_cast<size_t>(cols)));
+    for (size_t r = 0; r < checkerboard.size(); ++r)
+        for (size_t c = 0; c < checkerboard[r].size(); ++c)
+            checkerboard[r][c] = (r + c) % 2 == 0 ? 0 : 255;
+    const std::pair<const char*, std::vector<std::vector<unsigned char>>> grounds[] = {
+        {"noise", Rows(34, {0, 255})}, {"checkerboard", checkerboard}};
+    for (const auto& [ground, rows] : grounds) {
+        auto at = [&rows = rows](int r, int c) {
+            return rows[static_cast<size_t>(r)][static_cast<size_t>(c)];
+        };
+        const int blocks = (cols + 31) / 32;
+        // The rows of bits with a word before each and room for the reads past the last block, filled
+        // with stray bits first: no count may depend on a word outside the row or on a bit past its last
+        // column.
+        const ptrdiff_t stride = (blocks + 7) / 8 * 8 + 8;
+        std::vector<uint32_t> words(static_cast<size_t>(34 * stride), 0xA5C3F00Fu);
+        uint32_t* bits = words.data() + 1;
+        std::vector<const unsigned char*> lines;
+        for (const auto& row : rows)
+            lines.push_back(row.data());
+        az::LightBitsWide(lines.data(), 0, 34, cols, bits, stride);
+        for (int r = 0; r < 34; ++r) {
+            const uint32_t* row = bits + r * stride;
+            for (int c = 0; c < 32 * blocks; ++c)
+                ASSERT_EQ(row[c / 32] >> (c % 32) & 1u, c < cols && at(r, c) == 255 ? 1u : 0u)
+                    << ground << " row " << r << " column " << c;
+        }
+        // Over all rows of the block, one row past a sum of the lanes, a few and none; each block over
+        // the columns with a column on either side, as at the image's edges.
+        for (int counted : {34, 18, 6, 2}) {
+            std::vector<int> counts(static_cast<size_t>(blocks), -1);
+            az::ThinPlacesBitsWide(bits, stride, counted, cols, counts.data());
+            for (int b = 0; b < blocks; ++b) {
+                int expected = 0;
+                for (int r = 1; r + 1 < counted; ++r)
+                    for (int c = std::max(32 * b, 1); c < std::min(32 * b + 32, cols - 1); ++c) {
+                        const unsigned char v = at(r, c);
+                        expected += (v != at(r, c - 1) && v != at(r, c + 1) ? 1 : 0) +
+                                    (v != at(r - 1, c) && v != at(r + 1, c) ? 1 : 0);
+                    }
+                ASSERT_EQ(counts[static_cast<size_t>(b)], expected)
+                    << ground << " block " << b << " rows " << counted;
+            }
         }
     }
 }
