@@ -1,9 +1,10 @@
 // The finder's edge walk of many lines at once against the walk of each line alone: every lane count,
-// lines of different lengths ending inside a batch, both polarities, the 32-byte and the 16-byte path,
-// and the thresholds at both ends of each lane's interval, where the single walk must give the same
-// edges (those the line's end adds included) and contrast. Then the decoder's side: the samples a batch
-// gathers, and the neighbour lines of a lane group, scanned from their lanes, against the same scans
-// with every line walked alone.
+// lines of different lengths ending inside a batch, the longest in any lane, both polarities, every path
+// this processor runs (16-byte, 32-byte, logged), and the thresholds at both ends of each lane's interval,
+// where the single walk must give the same edges (those the line's end adds included) and contrast. Then
+// the decoder's side: the samples a batch gathers, the neighbour lines of a lane group and whole planes
+// with the lines between coarse lines, scanned from their lanes, against the same scans with every line
+// walked alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -118,8 +119,11 @@ TEST_P(LaneWalk, EachLaneIsTheWalkOfItsLineAcrossItsInterval) {
             std::vector<std::vector<uint8_t>> lines(count);
             std::vector<uint8_t> samples(static_cast<size_t>(c.longest) * L, 0);
             int lengths[L] = {};
+            // The longest line sets how far apart the lanes' edges lie in the store: it moves from the
+            // first lane to others, so that a spacing taken from any one lane leaves lanes overlapping.
+            const int longestLane = static_cast<int>((seed - 1) * 5) % count;
             for (int l = 0; l < count; ++l) {
-                lengths[l] = l == 0 ? c.longest : length(random);
+                lengths[l] = l == longestLane ? c.longest : length(random);
                 const std::vector<uint8_t> row = c.row(c.longest + 64, random);
                 const int start = std::uniform_int_distribution<int>(0, 64)(random);
                 lines[l].assign(row.begin() + start, row.begin() + start + lengths[l]);
