@@ -401,6 +401,22 @@ std::vector<uint8_t> finderPage(int width, int height, std::mt19937& random) {
     return pixels;
 }
 
+// A decoder set up to scan a page in both polarities, for the tests that compare lanes with lines
+// walked alone.
+struct PageScan {
+    std::vector<unsigned char*> rows;
+    std::unique_ptr<TQRDecoder> decoder = std::make_unique<TQRDecoder>(0, 0);
+    bool ready;
+
+    PageScan(std::vector<uint8_t>& pixels, int width, int height) : rows(height) {
+        for (int r = 0; r < height; ++r)
+            rows[r] = pixels.data() + static_cast<size_t>(r) * width;
+        decoder->options = {1, 3, 3, 0, 0, 0, 0, 0, 0, 0};
+        ready = decoder->InitBits(height, width, rows.data()) == 0;
+        decoder->scanInverted = true;
+    }
+};
+
 class NeighbourLanes : public testing::TestWithParam<NeighbourCase> {};
 
 TEST_P(NeighbourLanes, EachNeighbourScansAsWalkedAlone) {
@@ -408,13 +424,9 @@ TEST_P(NeighbourLanes, EachNeighbourScansAsWalkedAlone) {
     constexpr int width = 300, height = 260;
     std::mt19937 random(11);
     std::vector<uint8_t> pixels = finderPage(width, height, random);
-    std::vector<unsigned char*> rows(height);
-    for (int r = 0; r < height; ++r)
-        rows[r] = pixels.data() + static_cast<size_t>(r) * width;
-    auto d = std::make_unique<TQRDecoder>(0, 0);
-    d->options = {1, 3, 3, 0, 0, 0, 0, 0, 0, 0};
-    ASSERT_EQ(d->InitBits(height, width, rows.data()), 0);
-    d->scanInverted = true;
+    PageScan scan(pixels, width, height);
+    ASSERT_TRUE(scan.ready);
+    TQRDecoder* d = scan.decoder.get();
 
     std::vector<ScanLine> lines(c.count);
     for (int l = 0; l < c.count; ++l) {
@@ -526,13 +538,9 @@ TEST(PlaneLanes, EachPlaneScansAsEveryLineWalkedAlone) {
     for (int r = 0; r < height; ++r)
         for (int x = width / 2; x < width; ++x)
             pixels[static_cast<size_t>(r) * width + x] = clampGrey(noise(random));
-    std::vector<unsigned char*> rows(height);
-    for (int r = 0; r < height; ++r)
-        rows[r] = pixels.data() + static_cast<size_t>(r) * width;
-    auto d = std::make_unique<TQRDecoder>(0, 0);
-    d->options = {1, 3, 3, 0, 0, 0, 0, 0, 0, 0};
-    ASSERT_EQ(d->InitBits(height, width, rows.data()), 0);
-    d->scanInverted = true;
+    PageScan scan(pixels, width, height);
+    ASSERT_TRUE(scan.ready);
+    TQRDecoder* d = scan.decoder.get();
     const int step = d->planeStep();
     ASSERT_GT(step, 1);
     for (const short direction : {0, 1, 2, 3}) {
