@@ -207,11 +207,14 @@ TEST(LinearSampling, BandSamplesAlikeWhateverTheRowLayout) {
                 }
                 banded += d[0]->useBandSampler(a, b) ? 1 : 0;
                 same("line", p, q);
+                // An assertion in `same` leaves only the lambda: one wrong tap would report every line.
+                if (HasFatalFailure()) return;
             }
             int len[3] = {};
             for (int k = 0; k < 3; ++k)
                 d[k]->ScanLen = d[k]->getScanLine(p.col, p.row, q.col, q.row, 3, 2, len[k]);
             same("segment", p, q);
+            if (HasFatalFailure()) return;
         }
     EXPECT_GT(banded, 1000) << "lines the band sampler took";
 }
