@@ -29,8 +29,10 @@ T_AZ_Options::T_AZ_Options(int maxRows, int maxCols)
     // Room for the thin-place count's reads: eight blocks at a time and a word on either side of them.
     const int blockCols = maxCols > 0 ? (maxCols + 31) / 32 : 0;
     ThinBitsStride = (blockCols + 7) / 8 * 8 + 8;
-    ThinBits.resize(static_cast<size_t>(ThinBitsRows * ThinBitsStride));
-    ThinCounts.resize(static_cast<size_t>(blockCols));
+    // Built whole rather than resized: resize() instantiates an out-of-line vector member, which the
+    // shared library would export.
+    ThinBits = std::vector<uint32_t>(static_cast<size_t>(ThinBitsRows * ThinBitsStride));
+    ThinCounts = std::vector<int>(static_cast<size_t>(blockCols));
     BitStream.fill = true;
     BitStream.useH = true;
     BitStream.Init(Polinom_Aztec.word, 4);
