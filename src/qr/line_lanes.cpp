@@ -150,8 +150,10 @@ class LogEdges {
     }
 
     // As StoreEachEdge::add, but always true: an edge's log entry is its place in the store above its
-    // index, and the fired lanes' entries are packed to the end of the log by one compress.
-    __attribute__((target("avx2,avx512f,avx512bw,avx512vl"))) bool add(Lanes edge, Lanes at) {
+    // index, and the fired lanes' entries are packed to the end of the log by one compress. The vectors
+    // come by reference: the caller is compiled without the vector target until it is inlined, and a
+    // 32-byte vector passed by value across that boundary has no agreed calling convention.
+    __attribute__((target("avx2,avx512f,avx512bw,avx512vl"))) bool add(const Lanes& edge, const Lanes& at) {
         const __mmask16 fired = _mm256_movepi16_mask(reinterpret_cast<__m256i>(edge));
         // Widened whole in one instruction (the masked form with every lane set: the unmasked one trips
         // the compiler's uninitialised-value warning inside its own header).
