@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 
@@ -266,6 +267,9 @@ class TQRDecoder {
     // Data members.
     T642QRTimer* timer;
     unsigned char** image = nullptr;
+    // The distance of consecutive rows when every row of the image is that far from the one before,
+    // else 0: a column or diagonal is then read from one pointer, not through a row pointer per sample.
+    std::ptrdiff_t rowStride = 0;
     int workCols = 0;
     int workRows = 0;
     TQRParser parser;
