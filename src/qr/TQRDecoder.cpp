@@ -72,6 +72,9 @@ void TQRDecoder::clearRecord(int index) {
 
 int TQRDecoder::InitBits(int rows, int cols, unsigned char** rowPtrs) {
     image = rowPtrs;
+    rowStride = rows >= 2 ? rowPtrs[1] - rowPtrs[0] : 0;
+    for (int r = 2; r < rows && rowStride != 0; ++r)
+        if (rowPtrs[r] - rowPtrs[r - 1] != rowStride) rowStride = 0;
     timer->RestartTimer(options.TimeOut);
     workRows = std::min(rows, maxRow);
     workCols = std::min(cols, maxCol);

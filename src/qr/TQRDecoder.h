@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 
@@ -371,4 +372,8 @@ class TQRDecoder {
     int tripleIndex[3] = {0, 1, 2};       // list positions of the triple being tried
     int decodedInPath = 0;                // symbols the QR Code path decoded, counted over the decoder's life
     Area retryCandidates[candidateSlots]; // the candidate list as the QR Code path found it
+    // The distance of consecutive rows when every row of the image is that far from the one before,
+    // else 0: a column or diagonal is then read from one pointer, not through a row pointer per sample.
+    // Last, so that the buffers of the scan keep their alignment.
+    std::ptrdiff_t rowStride = 0;
 };

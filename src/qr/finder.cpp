@@ -672,7 +672,16 @@ void TQRDecoder::gatherLanes(const ScanLine* lines, int count, int* lengths) {
         if (lines[l].x != lines[0].x || lines[l].dx != lines[0].dx || lines[l].dy != lines[0].dy ||
             lines[l].y - lines[l - 1].y != spacing)
             spacing = 0;
-    if (lines[0].dy != 0 && spacing != 0) {
+    if (lines[0].dy != 0 && spacing != 0 && rowStride != 0) {
+        const uint8_t* from = rows[lines[0].y] + lines[0].x;
+        const std::ptrdiff_t along = lines[0].dy * rowStride + lines[0].dx;
+        const std::ptrdiff_t across = spacing * rowStride;
+        for (; done < shortest; ++done, from += along) {
+            uint8_t* to = samples + done * L;
+            for (int l = 0; l < L; ++l)
+                to[l] = from[l * across];
+        }
+    } else if (lines[0].dy != 0 && spacing != 0) {
         for (; done < shortest; ++done) {
             unsigned char* const* first = rows + lines[0].y + done * lines[0].dy;
             const int x = lines[0].x + done * lines[0].dx;
@@ -688,6 +697,11 @@ void TQRDecoder::gatherLanes(const ScanLine* lines, int count, int* lengths) {
             const uint8_t* from = rows[line.y] + line.x;
             for (int i = done; i < line.n; ++i)
                 to[i * L] = from[i];
+        } else if (rowStride != 0) {
+            const std::ptrdiff_t along = line.dy * rowStride + line.dx;
+            const uint8_t* from = rows[line.y] + line.x + done * along;
+            for (int i = done; i < line.n; ++i, from += along)
+                to[i * L] = *from;
         } else {
             for (int i = done, x = line.x + done * line.dx, y = line.y + done * line.dy; i < line.n;
                  ++i, x += line.dx, y += line.dy)
@@ -745,6 +759,13 @@ int TQRDecoder::scanPlane3() {
 const uint8_t* TQRDecoder::lineSamples(int x, int y, int dx, int dy, int n) {
     // A row is read in place; a column or diagonal is gathered first.
     if (dy == 0) return image[y] + x;
+    if (rowStride != 0) {
+        const uint8_t* from = image[y] + x;
+        const std::ptrdiff_t along = dy * rowStride + dx;
+        for (int i = 0; i < n; ++i, from += along)
+            lineBuffer[i] = *from;
+        return lineBuffer;
+    }
     for (int i = 0; i < n; ++i, x += dx, y += dy)
         lineBuffer[i] = image[y][x];
     return lineBuffer;

@@ -203,35 +203,40 @@ TEST_P(LaneGather, EachLaneHoldsTheSamplesOfItsLine) {
     const GatherCase& c = GetParam();
     constexpr int width = 300, height = 260;
     std::mt19937 random(3);
-    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height);
-    for (uint8_t& v : pixels)
-        v = static_cast<uint8_t>(random());
-    std::vector<unsigned char*> rows(height);
-    for (int r = 0; r < height; ++r)
-        rows[r] = pixels.data() + static_cast<size_t>(r) * width;
-    auto d = std::make_unique<TQRDecoder>(0, 0);
-    d->options = {1, 1, 3, 0, 0, 0, 0, 0, 0, 0};
-    ASSERT_EQ(d->InitBits(height, width, rows.data()), 0);
-    std::vector<ScanLine> lines(c.count);
-    for (int l = 0; l < c.count; ++l) {
-        lines[l] = c.line(l, width, height);
-        ASSERT_TRUE(d->lineInside(lines[l].x, lines[l].y, lines[l].dx, lines[l].dy, lines[l].n))
-            << "line " << l;
-    }
-    int lengths[L];
-    std::fill(d->laneSamples, d->laneSamples + sizeof d->laneSamples, 0xa5);
-    d->gatherLanes(lines.data(), c.count, lengths);
-    int longest = 0;
-    for (int l = 0; l < L; ++l) {
-        ASSERT_EQ(lengths[l], l < c.count ? lines[l].n : 0) << "lane " << l;
-        longest = std::max(longest, lengths[l]);
-    }
-    for (int l = 0; l < L; ++l)
-        for (int i = 0; i < longest; ++i) {
-            const int expected =
-                i < lengths[l] ? rows[lines[l].y + i * lines[l].dy][lines[l].x + i * lines[l].dx] : 0;
-            ASSERT_EQ(d->laneSamples[i * L + l], expected) << "lane " << l << " sample " << i;
+    // Rows one after the other, read through one pointer, and at uneven distances, read through a row
+    // pointer per sample.
+    for (const int unevenness : {0, 5}) {
+        SCOPED_TRACE(unevenness == 0 ? "evenly spaced rows" : "unevenly spaced rows");
+        std::vector<uint8_t> pixels(static_cast<size_t>(width + 2 * unevenness) * height);
+        for (uint8_t& v : pixels)
+            v = static_cast<uint8_t>(random());
+        std::vector<unsigned char*> rows(height);
+        for (size_t r = 0, at = 0; r < static_cast<size_t>(height); at += width + r % 3 * unevenness, ++r)
+            rows[r] = pixels.data() + at;
+        auto d = std::make_unique<TQRDecoder>(0, 0);
+        d->options = {1, 1, 3, 0, 0, 0, 0, 0, 0, 0};
+        ASSERT_EQ(d->InitBits(height, width, rows.data()), 0);
+        std::vector<ScanLine> lines(c.count);
+        for (int l = 0; l < c.count; ++l) {
+            lines[l] = c.line(l, width, height);
+            ASSERT_TRUE(d->lineInside(lines[l].x, lines[l].y, lines[l].dx, lines[l].dy, lines[l].n))
+                << "line " << l;
         }
+        int lengths[L];
+        std::fill(d->laneSamples, d->laneSamples + sizeof d->laneSamples, 0xa5);
+        d->gatherLanes(lines.data(), c.count, lengths);
+        int longest = 0;
+        for (int l = 0; l < L; ++l) {
+            ASSERT_EQ(lengths[l], l < c.count ? lines[l].n : 0) << "lane " << l;
+            longest = std::max(longest, lengths[l]);
+        }
+        for (int l = 0; l < L; ++l)
+            for (int i = 0; i < longest; ++i) {
+                const int expected =
+                    i < lengths[l] ? rows[lines[l].y + i * lines[l].dy][lines[l].x + i * lines[l].dx] : 0;
+                ASSERT_EQ(d->laneSamples[i * L + l], expected) << "lane " << l << " sample " << i;
+            }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
