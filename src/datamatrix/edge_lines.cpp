@@ -240,13 +240,12 @@ struct Interpolated {
         remainder = numerator - q * divisor - divisor;
     }
 
+    // Branch-free for the same reason as the walk's steps: the extra moves come irregularly.
     void next() {
-        at += static_cast<int>(whole);
         remainder += carry;
-        if (remainder >= 0) {
-            remainder -= divisor;
-            at++;
-        }
+        const int64_t due = ~(remainder >> 63);
+        remainder -= divisor & due;
+        at += static_cast<int>(whole) + static_cast<int>(due & 1);
     }
 
     static int64_t floorDiv(int64_t x, int64_t d) {
