@@ -50,9 +50,12 @@ int findPeak(const PaddedHistogram& bin, int lo, int hi, int from, int dir, int 
     int sum = bin(i) + bin(i + dir) + bin(i + 2 * dir) + bin(i + 3 * dir);
     for (;;) {
         if ((dir > 0 ? i > hi - 3 : i < lo + 3) || sum >= massLimit) return -1;
-        int h = bin(i);
-        if (h > bin(i + dir) && h > bin(i + 2 * dir) && h > bin(i + 3 * dir) && sum >= leastWindow &&
-            h >= leastPeak)
+        const int h = bin(i);
+        // One branch on all five tests (they read nothing that could fail): each alone is too
+        // irregular along a histogram to predict, and together they nearly always fail.
+        if (static_cast<int>(h > bin(i + dir)) & static_cast<int>(h > bin(i + 2 * dir)) &
+            static_cast<int>(h > bin(i + 3 * dir)) & static_cast<int>(sum >= leastWindow) &
+            static_cast<int>(h >= leastPeak))
             return i;
         sum += bin(i + 4 * dir);
         // Both ends count their distance from the dark end of the histogram.

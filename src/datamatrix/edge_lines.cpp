@@ -187,19 +187,18 @@ int Walk(uint8_t** img, float r0, float c0, float r1, float c1, int len, Tally& 
         tally.add(k, pass);
     };
     // Each step is taken before the pixel it leads to is read, so no row past the last pixel is
-    // looked up.
+    // looked up. Branch-free: along a slanting line the steps of the minor axis come in an irregular
+    // rhythm that a branch on them mispredicts; a fraction's sign, spread over all bits, is the mask
+    // that keeps or drops the step (the row is read again whether or not it moved).
     auto step = [&](int k) {
         fr += adr;
         fc += adc;
-        if (fr >= 0) {
-            fr -= L;
-            rowAt += stepRow;
-            row = *rowAt;
-        }
-        if (fc >= 0) {
-            fc -= L;
-            pc += stepCol;
-        }
+        const int rowDue = ~(fr >> 31), colDue = ~(fc >> 31);
+        fr -= L & rowDue;
+        rowAt += stepRow & rowDue;
+        row = *rowAt;
+        fc -= L & colDue;
+        pc += stepCol & colDue;
         visit(k);
     };
     if constexpr (std::is_same_v<Settled, NeverSettled>) {
@@ -241,13 +240,12 @@ struct Interpolated {
         remainder = numerator - q * divisor - divisor;
     }
 
+    // Branch-free for the same reason as the walk's steps: the extra moves come irregularly.
     void next() {
-        at += static_cast<int>(whole);
         remainder += carry;
-        if (remainder >= 0) {
-            remainder -= divisor;
-            at++;
-        }
+        const int64_t due = ~(remainder >> 63);
+        remainder -= divisor & due;
+        at += static_cast<int>(whole) + static_cast<int>(due & 1);
     }
 
     static int64_t floorDiv(int64_t x, int64_t d) {
