@@ -221,7 +221,9 @@ BENCHMARK(WorstOverMedian)->Name("aztec/worst")->Iterations(1)->Unit(benchmark::
 
 // Real use, with the options zembra-decode uses (the defaults; one symbol per image).
 const bool realUse = [] {
-    zb::registerRealUse("aztec", RealUseSymbol, 4.0, ZXing::BarcodeFormat::Aztec, [] {
+    // The family's photos of the shared sample set, timed as taken.
+    const std::vector<std::string> photos = {"aztec-1"};
+    zb::registerRealUse("aztec", RealUseSymbol, 4.0, ZXing::BarcodeFormat::Aztec, photos, [] {
         // Made for the largest frame; released when the last copy of the function goes.
         struct Handles {
             void* decoder = nullptr;

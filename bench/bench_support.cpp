@@ -1,6 +1,7 @@
 #include "bench_support.h"
 
 #include "../fuzz/fuzz_input.h"
+#include "support/samples.h"
 
 #include <ZXing/ReadBarcode.h>
 
@@ -26,6 +27,20 @@ constexpr SceneKind kSceneKinds[] = {{"one", Ground::Textured, 1},
                                      {"empty", Ground::Textured, 0},
                                      {"noise", Ground::Noise, 0},
                                      {"ten", Ground::Textured, 10}};
+// Timed beside them but kept out of the recorded corpora: nothing on it can be read.
+constexpr SceneKind kGradientKind = {"gradient", Ground::Gradient, 0};
+
+// Photos the peer cannot be timed on: zxing-cpp 1.4 stops the process on an assertion in its result
+// merging while reading this one.
+constexpr const char* kPeerAborts[] = {"code128-1/4.png"};
+
+bool peerAborts(const std::string& imagePath) {
+    return std::any_of(std::begin(kPeerAborts), std::end(kPeerAborts), [&](const char* photo) {
+        const std::string tail = std::string("/") + photo;
+        return imagePath.size() >= tail.size() &&
+               imagePath.compare(imagePath.size() - tail.size(), tail.size(), tail) == 0;
+    });
+}
 
 std::vector<NamedScene> scenesUpTo(int maxSymbols, const std::function<zt::SymbolSpec(int index)>& symbol,
                                    double moduleSize, const FrameSize& size) {
@@ -72,11 +87,24 @@ int zxingRead(const zembra_tools::GrayImage& image, ZXing::BarcodeFormats format
 constexpr double kPageAngles[] = {7, -12, 23, 41, -33, 3, 62, -71, 15, 88};
 constexpr double kCellFill = 0.7; // a symbol with its quiet zone takes at most this part of its cell
 constexpr int kPeerRuns = 5;      // zxing-cpp reads per image for the ratio (median taken)
+// The gradient page: brightness falls by this fraction across the frame, at a slant so neither rows nor
+// columns are uniform; a camera's sensor noise on it.
+constexpr float kGradientShade = 0.6f;
+constexpr float kGradientAngle = 30;
+constexpr float kGradientNoise = 2;
 
 zembra_tools::GrayImage realScene(Ground ground, const std::vector<zt::SymbolSpec>& specs, int width,
                                   int height, double moduleSize, unsigned seed) {
     if (ground == Ground::Noise) return zt::noiseImage(width, height, seed);
     zt::Canvas canvas(width, height, 235);
+    if (ground == Ground::Gradient) {
+        zt::Finish finish;
+        finish.shade = kGradientShade;
+        finish.shadeAngle = kGradientAngle;
+        finish.noise = kGradientNoise;
+        finish.seed = seed;
+        return canvas.finish(finish);
+    }
     canvas.printTexture(seed);
     const int n = static_cast<int>(specs.size());
     const int cols = n <= 1 ? 1 : n <= 4 ? 2 : n <= 6 ? 3 : n <= 12 ? 4 : 5;
@@ -109,57 +137,106 @@ double cpuSeconds() {
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-void addPeerRatio(benchmark::State& state, double loopSeconds, const zembra_tools::GrayImage& image,
-                  ZXing::BarcodeFormats formats) {
-    std::vector<double> runs;
+void addPeerRatio(benchmark::State& state, double loopSeconds,
+                  const std::vector<const zembra_tools::GrayImage*>& images, ZXing::BarcodeFormats formats) {
+    double peer = 0;
     int read = 0;
-    for (int i = 0; i < kPeerRuns; ++i) {
-        const double start = cpuSeconds();
-        read = zxingRead(image, formats);
-        runs.push_back(cpuSeconds() - start);
+    for (const zembra_tools::GrayImage* image : images) {
+        std::vector<double> runs;
+        for (int i = 0; i < kPeerRuns; ++i) {
+            const double start = cpuSeconds();
+            const int found = zxingRead(*image, formats);
+            runs.push_back(cpuSeconds() - start);
+            if (i == 0) read += found;
+        }
+        std::nth_element(runs.begin(), runs.begin() + kPeerRuns / 2, runs.end());
+        peer += runs[kPeerRuns / 2];
     }
-    std::nth_element(runs.begin(), runs.begin() + kPeerRuns / 2, runs.end());
-    const double peer = runs[kPeerRuns / 2];
     const double ours = state.iterations() > 0 ? loopSeconds / static_cast<double>(state.iterations()) : 0;
     state.counters["zxing_ms"] = 1e3 * peer;
     state.counters["zxing_read"] = read;
     state.counters["ratio"] = peer > 0 ? ours / peer : 0;
 }
 
+namespace {
+
+// One benchmark decoding every image of `images` once per iteration (a fresh copy each, as some modes
+// write into the image), timed beside zxing-cpp on the same images. `load` fills the images when the
+// benchmark first runs, so a filtered run loads only what it times.
+void registerTimed(const std::string& name, std::function<std::vector<zembra_tools::GrayImage>()> load,
+                   ZXing::BarcodeFormats formats, const std::function<Decode()>& makeDecode) {
+    auto images = std::make_shared<std::vector<zembra_tools::GrayImage>>();
+    auto loaded = std::make_shared<bool>(false);
+    benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
+        if (!*loaded) {
+            *images = load();
+            *loaded = true;
+        }
+        if (images->empty()) {
+            state.SkipWithError("no images (the photo set is not beside the checkout)");
+            return;
+        }
+        Decode decode = makeDecode();
+        zembra_tools::GrayImage work;
+        double spent = 0;
+        int read = 0;
+        for (auto _ : state) {
+            read = 0;
+            for (const zembra_tools::GrayImage& image : *images) {
+                work = image;
+                const double start = cpuSeconds();
+                read += decode(work);
+                spent += cpuSeconds() - start;
+            }
+        }
+        state.counters["read"] = read;
+        state.counters["images"] = static_cast<double>(images->size());
+        std::vector<const zembra_tools::GrayImage*> peerImages;
+        for (const zembra_tools::GrayImage& image : *images)
+            peerImages.push_back(&image);
+        addPeerRatio(state, spent, peerImages, formats);
+    })->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
 void registerRealUse(const std::string& family, const std::function<zt::SymbolSpec(int index)>& symbol,
                      double moduleSize, ZXing::BarcodeFormats formats,
+                     const std::vector<std::string>& photoFolders,
                      const std::function<Decode()>& makeDecode) {
-    for (const SceneKind& kind : kSceneKinds) {
+    std::vector<SceneKind> kinds(std::begin(kSceneKinds), std::end(kSceneKinds));
+    kinds.push_back(kGradientKind);
+    for (const SceneKind& kind : kinds) {
         for (const FrameSize& size : kFrameSizes) {
             std::vector<zt::SymbolSpec> specs;
             for (int i = 0; i < kind.symbols; ++i)
                 specs.push_back(symbol(i));
-            // Drawn when the benchmark first runs, so a filtered run draws only what it
-            // times.
-            auto image = std::make_shared<zembra_tools::GrayImage>();
-            auto draw = [=] {
-                if (image->pixels.empty())
-                    *image = realScene(kind.ground, specs, size.width, size.height, moduleSize);
-            };
             const std::string name = family + "/real/" + kind.name + "/" + std::to_string(size.width) + "x" +
                                      std::to_string(size.height);
-            benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
-                draw();
-                Decode decode = makeDecode();
-                zembra_tools::GrayImage work;
-                double spent = 0;
-                int read = 0;
-                for (auto _ : state) {
-                    work = *image;
-                    const double start = cpuSeconds();
-                    read = decode(work);
-                    spent += cpuSeconds() - start;
-                }
-                state.counters["read"] = read;
-                addPeerRatio(state, spent, *image, formats);
-            })->Unit(benchmark::kMillisecond);
+            registerTimed(
+                name,
+                [=] {
+                    return std::vector<zembra_tools::GrayImage>{
+                        realScene(kind.ground, specs, size.width, size.height, moduleSize)};
+                },
+                formats, makeDecode);
         }
     }
+    registerTimed(
+        family + "/real/photos",
+        [photoFolders] {
+            std::vector<zembra_tools::GrayImage> photos;
+            for (const std::string& folder : photoFolders)
+                for (const zt::Sample& sample : zt::loadSamples(folder)) {
+                    if (peerAborts(sample.imagePath)) continue;
+                    zembra_tools::GrayImage photo;
+                    std::string error;
+                    if (zembra_tools::loadGray(sample.imagePath, photo, error))
+                        photos.push_back(std::move(photo));
+                }
+            return photos;
+        },
+        formats, makeDecode);
 }
 
 std::vector<NamedScene> realUseScenes(const std::function<zt::SymbolSpec(int index)>& symbol,

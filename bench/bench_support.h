@@ -24,6 +24,7 @@ zembra_tools::GrayImage scene(const zt::SymbolSpec& spec, int width, int height,
 enum class Ground {
     Textured, // a printed page with text-like strokes and stains, mild blur and noise
     Noise,    // every pixel an independent random gray level (symbols are not drawn)
+    Gradient, // a blank page under light falling off smoothly across it (symbols are not drawn)
 };
 
 // Sizes every family's real-use benchmark runs at.
@@ -38,11 +39,12 @@ inline constexpr FrameSize kFrameSizes[] = {{640, 480}, {1920, 1080}, {4000, 300
 zembra_tools::GrayImage realScene(Ground ground, const std::vector<zt::SymbolSpec>& specs, int width,
                                   int height, double moduleSize, unsigned seed = 7);
 
-// Runs zxing-cpp on the image a few times outside the benchmark loop and adds counters that put the
-// benchmark's own CPU time per image beside it: `zxing_ms`, and `ratio` (ours / zxing-cpp's; the
+// Runs zxing-cpp on each image a few times outside the benchmark loop and adds counters that put the
+// benchmark's own CPU time per iteration (one decode of every image) beside it: `zxing_ms` (zxing-cpp's
+// median time per image, summed over the images), `zxing_read`, and `ratio` (ours / zxing-cpp's; the
 // target is at most 0.5). `cpuSeconds` is the CPU time the caller's loop took over all its iterations.
-void addPeerRatio(benchmark::State& state, double cpuSeconds, const zembra_tools::GrayImage& image,
-                  ZXing::BarcodeFormats formats);
+void addPeerRatio(benchmark::State& state, double cpuSeconds,
+                  const std::vector<const zembra_tools::GrayImage*>& images, ZXing::BarcodeFormats formats);
 
 // One decode by a family, as the real-use benchmarks run it: made once per benchmark run (decoder and
 // options connected, released when the function is destroyed), then called once per image with a fresh
@@ -50,12 +52,14 @@ void addPeerRatio(benchmark::State& state, double cpuSeconds, const zembra_tools
 using Decode = std::function<int(zembra_tools::GrayImage& image)>;
 
 // Registers `family`/real/SCENE/WxH for the textured page with one symbol, the same page empty, pure
-// noise and a page of ten symbols, at each of kFrameSizes. `symbol(i)` is the i-th symbol of a page,
-// drawn at `moduleSize` pixels (smaller where the page has no room). Each benchmark reports the symbols
-// read and zxing-cpp's time and ratio on the same image.
+// noise, a page of ten symbols and a smoothly lit blank page ("gradient"), at each of kFrameSizes.
+// `symbol(i)` is the i-th symbol of a page, drawn at `moduleSize` pixels (smaller where the page has no
+// room). Also `family`/real/photos: every photo of `photoFolders` in the shared sample set, as taken (a
+// camera's small frames), one iteration decoding them all. Each benchmark reports the symbols read and
+// zxing-cpp's time and ratio on the same images.
 void registerRealUse(const std::string& family, const std::function<zt::SymbolSpec(int index)>& symbol,
                      double moduleSize, ZXing::BarcodeFormats formats,
-                     const std::function<Decode()>& makeDecode);
+                     const std::vector<std::string>& photoFolders, const std::function<Decode()>& makeDecode);
 
 // CPU time of this process in seconds.
 double cpuSeconds();

@@ -94,7 +94,9 @@ TDM_OptMode RealUseOptions(int effort) {
 
 // Real use, with the options zembra-decode uses.
 const bool realUse = [] {
-    zb::registerRealUse("dm", RealUseSymbol, kRealUseModule, ZXing::BarcodeFormat::DataMatrix, [] {
+    // The family's photos of the shared sample set, timed as taken.
+    const std::vector<std::string> photos = {"datamatrix-1", "datamatrix-2"};
+    zb::registerRealUse("dm", RealUseSymbol, kRealUseModule, ZXing::BarcodeFormat::DataMatrix, photos, [] {
         // Made for the largest frame; released when the last copy of the function goes.
         struct Handles {
             void* decoder = nullptr;

@@ -173,12 +173,15 @@ constexpr double kRealUseModuleSize = 2.5;
 const TL_OptMode kRealUseOptions = {100, -1, 0, 0, 0, 0, -1, 0, 2, 0, 2, 8, 0, 0, -1, -1, -1, -1, 65, 3};
 
 const bool realUse = [] {
+    // The family's photos of the shared sample set, timed as taken.
+    const std::vector<std::string> photos = {"code128-1", "code128-3", "code39-1", "codabar-1", "ean13-1",
+                                             "ean13-3",   "itf-1",     "upca-1",   "upca-3",    "upce-1"};
     using ZXing::BarcodeFormat;
     zb::registerRealUse("linear", realUseSymbol, kRealUseModuleSize,
                         BarcodeFormat::EAN13 | BarcodeFormat::EAN8 | BarcodeFormat::UPCA |
                             BarcodeFormat::UPCE | BarcodeFormat::Code128 | BarcodeFormat::Code39 |
                             BarcodeFormat::Code93 | BarcodeFormat::Codabar | BarcodeFormat::ITF,
-                        [] {
+                        photos, [] {
                             Connect_Total_Decoder();
                             std::shared_ptr<void> decoder(Connect_L_Decoder(0, 0), Disconnect_L_Decoder);
                             void* handle = Create_L_Options(decoder.get(), kRealUseOptions);

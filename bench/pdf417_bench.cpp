@@ -82,7 +82,9 @@ const zt::Pdf417Settings realUseSettings = {{PDF417_Property_MaxSymbolCount, 10}
 
 // Real use, with the options zembra-decode uses.
 const bool realUse = [] {
-    zb::registerRealUse("pdf417", realUseSymbol, realUseModuleSize, ZXing::BarcodeFormat::PDF417, [] {
+    // The family's photos of the shared sample set, timed as taken.
+    const std::vector<std::string> photos = {"pdf417-1", "pdf417-3"};
+    zb::registerRealUse("pdf417", realUseSymbol, realUseModuleSize, ZXing::BarcodeFormat::PDF417, photos, [] {
         Connect_Total_Decoder();
         // One pixel more than the largest frame in each direction: the engine holds images of up to
         // its size minus one.

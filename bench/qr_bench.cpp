@@ -175,8 +175,10 @@ zt::SymbolSpec realUseSymbol(int i) {
 }
 
 const bool realUse = [] {
+    // The family's photos of the shared sample set, timed as taken.
+    const std::vector<std::string> photos = {"qrcode-1", "qrcode-3", "qrcode-5"};
     zb::registerRealUse("qr", realUseSymbol, realUseModuleSize,
-                        ZXing::BarcodeFormat::QRCode | ZXing::BarcodeFormat::MicroQRCode, [] {
+                        ZXing::BarcodeFormat::QRCode | ZXing::BarcodeFormat::MicroQRCode, photos, [] {
                             Connect_Total_Decoder();
                             std::shared_ptr<void> decoder(Connect_QR_Decoder(0, 0), Disconnect_QR_Decoder);
                             void* handle = Create_QR_Options(decoder.get(), realUseOptions);
