@@ -907,6 +907,31 @@ void T_AZ_Options::ReGray(int from, int end) {
     // border pixels are only told apart from grey.
     const int cols = ImageCols;
     if (ImageRows <= 0 || cols <= 0) return;
+    // Where the processor has AVX2 the binarisation wrote no pixel grey, and rows of 34 or more are
+    // cleaned whole 32 pixels at a time (CleanUpRowWide), which reads the row itself before rewriting
+    // it and its neighbours only through the dark triples: nothing is left but that pass over each
+    // inner row, with the triples' three rows turned round by pointer, and no row is copied aside.
+    if (HasWideVectors() && cols >= 34) {
+        const size_t n = static_cast<size_t>(cols);
+        // The dark triples of the first two rows, as they are before the pass, for the first inner
+        // row's 32-pixel blocks.
+        if (from == 0 && ImageRows > 2) {
+            TriplesAbove = 0;
+            DarkTriplesWide(BW[0], DarkTriples.data(), cols);
+            DarkTriplesWide(BW[1], DarkTriples.data() + n, cols);
+        }
+        unsigned char* rowTriples[3];
+        for (int i = 0; i < 3; ++i)
+            rowTriples[i] = DarkTriples.data() + static_cast<size_t>((TriplesAbove + i) % 3) * n;
+        int cleanedRows = 0;
+        for (int r = std::max(from, 1); r < std::min(end, ImageRows - 1); ++r, ++cleanedRows) {
+            const unsigned char* const aboveTriples[2] = {rowTriples[0], rowTriples[1]};
+            CleanUpRowWide(BW[r], BW[r + 1], aboveTriples, rowTriples[2], BW[r], cols, minLikeNeighbours);
+            std::rotate(rowTriples, rowTriples + 1, rowTriples + 3);
+        }
+        TriplesAbove = (TriplesAbove + cleanedRows) % 3;
+        return;
+    }
     auto lightenGrey = [](unsigned char* line, int from, int to) {
         for (int c = from; c < to; ++c)
             if (line[c] == grey) line[c] = 255;
@@ -915,24 +940,12 @@ void T_AZ_Options::ReGray(int from, int end) {
     const __m128i greyLanes = _mm_set1_epi8(static_cast<char>(grey));
     const __m128i minLike = _mm_set1_epi8(minLikeNeighbours);
     const __m128i allSet = _mm_set1_epi8(-1);
-    const bool wide = HasWideVectors();
-    // The 32-pixel blocks read the row itself before rewriting it and its neighbours only through the
-    // dark triples, and reach the last inner pixel in rows of 34 or more: the copies are kept only
-    // for narrower rows and processors without them.
-    const bool copies = !wide || cols < 34;
     for (int r = from; r < end; ++r) {
         unsigned char* out = BW[r];
         unsigned char* above = RowCopies.data() + static_cast<size_t>(RowAbove) * cols;
         unsigned char* middle = RowCopies.data() + static_cast<size_t>(1 - RowAbove) * cols;
         if (r == 0) {
-            if (copies) std::memcpy(above, out, static_cast<size_t>(cols));
-            // The dark triples of the first two rows, as they are before the pass, for the first inner
-            // row's 32-pixel blocks.
-            if (wide && ImageRows > 2) {
-                TriplesAbove = 0;
-                DarkTriplesWide(out, DarkTriples.data(), cols);
-                DarkTriplesWide(BW[1], DarkTriples.data() + cols, cols);
-            }
+            std::memcpy(above, out, static_cast<size_t>(cols));
             lightenGrey(out, 0, cols);
             continue;
         }
@@ -940,20 +953,11 @@ void T_AZ_Options::ReGray(int from, int end) {
             lightenGrey(out, 0, cols);
             continue;
         }
-        if (copies) std::memcpy(middle, out, static_cast<size_t>(cols));
+        std::memcpy(middle, out, static_cast<size_t>(cols));
         RowAbove = 1 - RowAbove;
         if (cols > 2) {
             const unsigned char* rows[3] = {above, middle, BW[r + 1]};
             int c = 1;
-            if (wide) {
-                unsigned char* triples = DarkTriples.data();
-                const unsigned char* aboveTriples[2] = {
-                    triples + static_cast<size_t>(TriplesAbove) * cols,
-                    triples + static_cast<size_t>((TriplesAbove + 1) % 3) * cols};
-                unsigned char* belowTriples = triples + static_cast<size_t>((TriplesAbove + 2) % 3) * cols;
-                c = CleanUpRowWide(out, BW[r + 1], aboveTriples, belowTriples, out, cols, minLikeNeighbours);
-                TriplesAbove = (TriplesAbove + 1) % 3;
-            }
             auto cleanSixteen = [&](int at) {
                 auto load = [&](int dr, int dc) {
                     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[dr] + at + dc));

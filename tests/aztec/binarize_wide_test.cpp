@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <ostream>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "aztec/T_AZ_Options.h"
 #include "aztec/binarize_wide.h"
 
 namespace {
@@ -506,6 +508,59 @@ TEST_P(WidePasses, UnloweredStopsAtTheFirstLoweredBlock) {
         const int expected = at < whole ? at / 32 * 32 : whole;
         EXPECT_EQ(az::UnloweredWide(lowered.data(), bw.data(), from.data(), bwFrom.data(), cols), expected)
             << "lowerable at " << at;
+    }
+}
+
+// The clean-up pass over whole images of dark and light pixels (as the binarisation leaves them),
+// handed to it in the pieces the binarisation hands it (each block row's rows up to the one above its
+// last), against the rule pixel by pixel: an inner dark pixel stays dark with three or more dark
+// neighbours, every other inner pixel ends light, the border keeps its colours. The images follow one
+// another on one decoder, so that the dark triples kept between pieces start afresh with each image;
+// their sizes put the last piece at one, two and many rows and the widths round the 34 the 32-pixel
+// blocks need.
+TEST(AztecCleanUp, ImagesInBlockRowPiecesMatchEveryPixel) {
+    const std::vector<std::pair<int, int>> sizes = {{70, 65}, {33, 34}, {34, 33}, {3, 97},
+                                                    {65, 35}, {2, 40}, {40, 20}, {96, 64}};
+    az::T_AZ_Options options(96, 97);
+    std::mt19937 random(11);
+    for (const auto& [rows, cols] : sizes) {
+        SCOPED_TRACE(std::to_string(rows) + "x" + std::to_string(cols));
+        std::vector<unsigned char> pixels(static_cast<size_t>(rows) * cols);
+        std::vector<unsigned char*> lines;
+        for (int r = 0; r < rows; ++r)
+            lines.push_back(pixels.data() + static_cast<size_t>(r) * cols);
+        options.InitBits(rows, cols, lines.data());
+        // Dark in runs along the rows and a speck here and there, so that both outcomes are common.
+        std::bernoulli_distribution flip(0.3);
+        std::vector<std::vector<unsigned char>> in(static_cast<size_t>(rows));
+        for (int r = 0; r < rows; ++r) {
+            bool dark = flip(random);
+            for (int c = 0; c < cols; ++c) {
+                if (flip(random)) dark = !dark;
+                in[static_cast<size_t>(r)].push_back(dark ? 0 : 255);
+                options.BW[r][c] = dark ? 0 : 255;
+            }
+        }
+        int cleaned = 0;
+        for (int top = 0; top < rows; top += 32) {
+            const int bottom = std::min(top + 32, rows);
+            const int cleanEnd = bottom == rows ? rows : bottom - 1;
+            options.ReGray(cleaned, cleanEnd);
+            cleaned = cleanEnd;
+        }
+        auto at = [&](int r, int c) { return in[static_cast<size_t>(r)][static_cast<size_t>(c)]; };
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c) {
+                int expected = at(r, c);
+                if (r > 0 && r < rows - 1 && c > 0 && c < cols - 1 && expected == 0) {
+                    int dark = -1;
+                    for (int dr = -1; dr <= 1; ++dr)
+                        for (int dc = -1; dc <= 1; ++dc)
+                            dark += at(r + dr, c + dc) == 0 ? 1 : 0;
+                    expected = dark >= kMinLike ? 0 : 255;
+                }
+                ASSERT_EQ(options.BW[r][c], expected) << "at row " << r << " col " << c;
+            }
     }
 }
 
