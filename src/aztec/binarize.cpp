@@ -322,30 +322,6 @@ AZ_WIDE int LaneMax(__m256i v) noexcept {
     return _mm_cvtsi128_si32(m) & 0xFF;
 }
 
-// v becomes the lesser (greater) of v and `in` in each lane, in its own register; KeepLower and
-// KeepHigher answer the other. Written out because the compiler otherwise puts every new rank in a
-// fresh register and copies it back: about ten more instructions a row in the block levels' rank pass.
-AZ_WIDE inline void LowerTo(__m256i& v, __m256i in) noexcept {
-    asm("vpminub %[in], %[v], %[v]" : [v] "+x"(v) : [in] "x"(in));
-}
-AZ_WIDE inline void RaiseTo(__m256i& v, __m256i in) noexcept {
-    asm("vpmaxub %[in], %[v], %[v]" : [v] "+x"(v) : [in] "x"(in));
-}
-AZ_WIDE inline __m256i KeepLower(__m256i& v, __m256i in) noexcept {
-    __m256i passed;
-    asm("vpmaxub %[in], %[v], %[passed]\n\tvpminub %[in], %[v], %[v]"
-        : [passed] "=&x"(passed), [v] "+x"(v)
-        : [in] "x"(in));
-    return passed;
-}
-AZ_WIDE inline __m256i KeepHigher(__m256i& v, __m256i in) noexcept {
-    __m256i passed;
-    asm("vpminub %[in], %[v], %[passed]\n\tvpmaxub %[in], %[v], %[v]"
-        : [passed] "=&x"(passed), [v] "+x"(v)
-        : [in] "x"(in));
-    return passed;
-}
-
 // The sum of the 32 byte lanes.
 AZ_WIDE int LaneTotal(__m256i count) noexcept {
     const __m256i sums = _mm256_sad_epu8(count, _mm256_setzero_si256());
@@ -383,12 +359,43 @@ AZ_WIDE bool BlockLevelsWide(const unsigned char* const* lines, int row, int col
     if (!_mm256_testz_si256(missing, missing)) return false;
     __m256i dark0 = _mm256_set1_epi8(-1), dark1 = dark0, dark2 = dark0, dark3 = dark0;
     __m256i light0 = zero, light1 = zero, light2 = zero;
-    // Written out row by row: the loop's own count and test would be a quarter of the pass.
+    // Four rows at a time: the four are sorted (five exchanges), then merged into the kept ranks by
+    // taking the lesser (greater) of each rank and its opposite among the four, which leaves the
+    // kept pixels in an order that rises then falls (falls then rises) and needs two more rounds of
+    // exchanges on the dark side, two exchanges on the light side. 29 operations for the four rows
+    // instead of 48 inserting them one by one. Written out: the loop's own count and test would be a
+    // tenth of the pass.
+    auto exchange = [](__m256i& lower, __m256i& higher) __attribute__((target("avx2"))) {
+        const __m256i least = _mm256_min_epu8(lower, higher);
+        higher = _mm256_max_epu8(lower, higher);
+        lower = least;
+    };
+    static_assert(blockSize % 4 == 0, "rows taken four at a time");
 #pragma GCC unroll blockSize
-    for (int r = row; r < row + 32; ++r) {
-        const __m256i p = Load32(lines[r] + col);
-        LowerTo(dark3, KeepLower(dark2, KeepLower(dark1, KeepLower(dark0, p))));
-        RaiseTo(light2, KeepHigher(light1, KeepHigher(light0, p)));
+    for (int r = row; r < row + 32; r += 4) {
+        __m256i s0 = Load32(lines[r] + col), s1 = Load32(lines[r + 1] + col);
+        __m256i s2 = Load32(lines[r + 2] + col), s3 = Load32(lines[r + 3] + col);
+        exchange(s0, s1);
+        exchange(s2, s3);
+        exchange(s0, s2);
+        exchange(s1, s3);
+        exchange(s1, s2);
+        // The four darkest of the kept four (rising) and the sorted four read from s3 (falling).
+        dark0 = _mm256_min_epu8(dark0, s3);
+        dark1 = _mm256_min_epu8(dark1, s2);
+        dark2 = _mm256_min_epu8(dark2, s1);
+        dark3 = _mm256_min_epu8(dark3, s0);
+        exchange(dark0, dark2);
+        exchange(dark1, dark3);
+        exchange(dark0, dark1);
+        exchange(dark2, dark3);
+        // The three lightest of the kept three (falling) and the four's lightest three read from s1
+        // (rising): the lightest of them all lies at one end, the other two are put in order after it.
+        light0 = _mm256_max_epu8(light0, s1);
+        light1 = _mm256_max_epu8(light1, s2);
+        light2 = _mm256_max_epu8(light2, s3);
+        exchange(light2, light0);
+        exchange(light2, light1);
     }
     const __m256i dark[keptDark] = {dark0, dark1, dark2, dark3};
     const __m256i light[keptLight] = {light0, light1, light2};

@@ -316,6 +316,51 @@ INSTANTIATE_TEST_SUITE_P(
                       LevelsCase{"LightStrokeUnderBrighterSpecks", 8, 250, 20, 90, 40, 240, 32}),
     [](const ::testing::TestParamInfo<LevelsCase>& info) { return std::string(info.param.name); });
 
+// Blocks whose levels the kept ranks decide: the columns hold a few dark and light pixels of
+// scattered levels at random rows (up to four, five or six dark ones and three to five light ones a
+// column, block by block), so that the ranks taken four rows at a time must keep every column's
+// darkest four and lightest three, in order, whatever rows of a four they lie in: one kept pixel too
+// few or too many, or two ranks out of order before the next four rows, moves a level.
+TEST(WideBlockLevelsRandom, ScatteredColumnTailsMatchHistogram) {
+    if (!HasWideVectors()) GTEST_SKIP() << "no AVX2 on this processor";
+    constexpr int outliers = 16;
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> paper(110, 190), darkLevel(0, 100), lightLevel(200, 255), rowOf(0, 31);
+    for (int block = 0; block < 3000; ++block) {
+        std::uniform_int_distribution<int> darkCount(0, 4 + block % 3), lightCount(0, 3 + block / 3 % 3);
+        std::vector<std::vector<unsigned char>> image(32, std::vector<unsigned char>(32));
+        for (auto& row : image)
+            for (auto& p : row)
+                p = static_cast<unsigned char>(paper(random));
+        for (int c = 0; c < 32; ++c) {
+            for (int n = darkCount(random); n > 0; --n)
+                image[static_cast<size_t>(rowOf(random))][static_cast<size_t>(c)] =
+                    static_cast<unsigned char>(darkLevel(random));
+            for (int n = lightCount(random); n > 0; --n)
+                image[static_cast<size_t>(rowOf(random))][static_cast<size_t>(c)] =
+                    static_cast<unsigned char>(lightLevel(random));
+        }
+        int histogram[256] = {};
+        std::vector<unsigned char*> lines;
+        for (auto& row : image) {
+            lines.push_back(row.data());
+            for (unsigned char p : row)
+                ++histogram[p];
+        }
+        int low = 0, sum = 0;
+        while ((sum += histogram[low]) <= outliers)
+            ++low;
+        int high = 255;
+        sum = 0;
+        while ((sum += histogram[high]) <= outliers)
+            --high;
+        int gotLow = -1, gotHigh = -1;
+        ASSERT_TRUE(az::BlockLevelsWide(lines.data(), 0, 0, outliers, gotLow, gotHigh));
+        ASSERT_EQ(gotLow, low) << "block " << block;
+        ASSERT_EQ(gotHigh, high) << "block " << block;
+    }
+}
+
 TEST_P(WidePasses, RelaxLeftwardMatchesEveryPixel) {
     const int cols = GetParam();
     // Colours that change often and seldom, depths from 0 to 255 (saturation) and small ones.
