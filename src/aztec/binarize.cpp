@@ -322,30 +322,6 @@ AZ_WIDE int LaneMax(__m256i v) noexcept {
     return _mm_cvtsi128_si32(m) & 0xFF;
 }
 
-// v becomes the lesser (greater) of v and `in` in each lane, in its own register; KeepLower and
-// KeepHigher answer the other. Written out because the compiler otherwise puts every new rank in a
-// fresh register and copies it back: about ten more instructions a row in the block levels' rank pass.
-AZ_WIDE inline void LowerTo(__m256i& v, __m256i in) noexcept {
-    asm("vpminub %[in], %[v], %[v]" : [v] "+x"(v) : [in] "x"(in));
-}
-AZ_WIDE inline void RaiseTo(__m256i& v, __m256i in) noexcept {
-    asm("vpmaxub %[in], %[v], %[v]" : [v] "+x"(v) : [in] "x"(in));
-}
-AZ_WIDE inline __m256i KeepLower(__m256i& v, __m256i in) noexcept {
-    __m256i passed;
-    asm("vpmaxub %[in], %[v], %[passed]\n\tvpminub %[in], %[v], %[v]"
-        : [passed] "=&x"(passed), [v] "+x"(v)
-        : [in] "x"(in));
-    return passed;
-}
-AZ_WIDE inline __m256i KeepHigher(__m256i& v, __m256i in) noexcept {
-    __m256i passed;
-    asm("vpminub %[in], %[v], %[passed]\n\tvpmaxub %[in], %[v], %[v]"
-        : [passed] "=&x"(passed), [v] "+x"(v)
-        : [in] "x"(in));
-    return passed;
-}
-
 // The sum of the 32 byte lanes.
 AZ_WIDE int LaneTotal(__m256i count) noexcept {
     const __m256i sums = _mm256_sad_epu8(count, _mm256_setzero_si256());
@@ -383,12 +359,43 @@ AZ_WIDE bool BlockLevelsWide(const unsigned char* const* lines, int row, int col
     if (!_mm256_testz_si256(missing, missing)) return false;
     __m256i dark0 = _mm256_set1_epi8(-1), dark1 = dark0, dark2 = dark0, dark3 = dark0;
     __m256i light0 = zero, light1 = zero, light2 = zero;
-    // Written out row by row: the loop's own count and test would be a quarter of the pass.
+    // Four rows at a time: the four are sorted (five exchanges), then merged into the kept ranks by
+    // taking the lesser (greater) of each rank and its opposite among the four, which leaves the
+    // kept pixels in an order that rises then falls (falls then rises) and needs two more rounds of
+    // exchanges on the dark side, two exchanges on the light side. 29 operations for the four rows
+    // instead of 48 inserting them one by one. Written out: the loop's own count and test would be a
+    // tenth of the pass.
+    auto exchange = [](__m256i& lower, __m256i& higher) __attribute__((target("avx2"))) {
+        const __m256i least = _mm256_min_epu8(lower, higher);
+        higher = _mm256_max_epu8(lower, higher);
+        lower = least;
+    };
+    static_assert(blockSize % 4 == 0, "rows taken four at a time");
 #pragma GCC unroll blockSize
-    for (int r = row; r < row + 32; ++r) {
-        const __m256i p = Load32(lines[r] + col);
-        LowerTo(dark3, KeepLower(dark2, KeepLower(dark1, KeepLower(dark0, p))));
-        RaiseTo(light2, KeepHigher(light1, KeepHigher(light0, p)));
+    for (int r = row; r < row + 32; r += 4) {
+        __m256i s0 = Load32(lines[r] + col), s1 = Load32(lines[r + 1] + col);
+        __m256i s2 = Load32(lines[r + 2] + col), s3 = Load32(lines[r + 3] + col);
+        exchange(s0, s1);
+        exchange(s2, s3);
+        exchange(s0, s2);
+        exchange(s1, s3);
+        exchange(s1, s2);
+        // The four darkest of the kept four (rising) and the sorted four read from s3 (falling).
+        dark0 = _mm256_min_epu8(dark0, s3);
+        dark1 = _mm256_min_epu8(dark1, s2);
+        dark2 = _mm256_min_epu8(dark2, s1);
+        dark3 = _mm256_min_epu8(dark3, s0);
+        exchange(dark0, dark2);
+        exchange(dark1, dark3);
+        exchange(dark0, dark1);
+        exchange(dark2, dark3);
+        // The three lightest of the kept three (falling) and the four's lightest three read from s1
+        // (rising): the lightest of them all lies at one end, the other two are put in order after it.
+        light0 = _mm256_max_epu8(light0, s1);
+        light1 = _mm256_max_epu8(light1, s2);
+        light2 = _mm256_max_epu8(light2, s3);
+        exchange(light2, light0);
+        exchange(light2, light1);
     }
     const __m256i dark[keptDark] = {dark0, dark1, dark2, dark3};
     const __m256i light[keptLight] = {light0, light1, light2};
@@ -907,6 +914,31 @@ void T_AZ_Options::ReGray(int from, int end) {
     // border pixels are only told apart from grey.
     const int cols = ImageCols;
     if (ImageRows <= 0 || cols <= 0) return;
+    // Where the processor has AVX2 the binarisation wrote no pixel grey, and rows of 34 or more are
+    // cleaned whole 32 pixels at a time (CleanUpRowWide), which reads the row itself before rewriting
+    // it and its neighbours only through the dark triples: nothing is left but that pass over each
+    // inner row, with the triples' three rows turned round by pointer, and no row is copied aside.
+    if (HasWideVectors() && cols >= 34) {
+        const size_t n = static_cast<size_t>(cols);
+        // The dark triples of the first two rows, as they are before the pass, for the first inner
+        // row's 32-pixel blocks.
+        if (from == 0 && ImageRows > 2) {
+            TriplesAbove = 0;
+            DarkTriplesWide(BW[0], DarkTriples.data(), cols);
+            DarkTriplesWide(BW[1], DarkTriples.data() + n, cols);
+        }
+        unsigned char* rowTriples[3];
+        for (int i = 0; i < 3; ++i)
+            rowTriples[i] = DarkTriples.data() + static_cast<size_t>((TriplesAbove + i) % 3) * n;
+        int cleanedRows = 0;
+        for (int r = std::max(from, 1); r < std::min(end, ImageRows - 1); ++r, ++cleanedRows) {
+            const unsigned char* const aboveTriples[2] = {rowTriples[0], rowTriples[1]};
+            CleanUpRowWide(BW[r], BW[r + 1], aboveTriples, rowTriples[2], BW[r], cols, minLikeNeighbours);
+            std::rotate(rowTriples, rowTriples + 1, rowTriples + 3);
+        }
+        TriplesAbove = (TriplesAbove + cleanedRows) % 3;
+        return;
+    }
     auto lightenGrey = [](unsigned char* line, int from, int to) {
         for (int c = from; c < to; ++c)
             if (line[c] == grey) line[c] = 255;
@@ -915,24 +947,12 @@ void T_AZ_Options::ReGray(int from, int end) {
     const __m128i greyLanes = _mm_set1_epi8(static_cast<char>(grey));
     const __m128i minLike = _mm_set1_epi8(minLikeNeighbours);
     const __m128i allSet = _mm_set1_epi8(-1);
-    const bool wide = HasWideVectors();
-    // The 32-pixel blocks read the row itself before rewriting it and its neighbours only through the
-    // dark triples, and reach the last inner pixel in rows of 34 or more: the copies are kept only
-    // for narrower rows and processors without them.
-    const bool copies = !wide || cols < 34;
     for (int r = from; r < end; ++r) {
         unsigned char* out = BW[r];
         unsigned char* above = RowCopies.data() + static_cast<size_t>(RowAbove) * cols;
         unsigned char* middle = RowCopies.data() + static_cast<size_t>(1 - RowAbove) * cols;
         if (r == 0) {
-            if (copies) std::memcpy(above, out, static_cast<size_t>(cols));
-            // The dark triples of the first two rows, as they are before the pass, for the first inner
-            // row's 32-pixel blocks.
-            if (wide && ImageRows > 2) {
-                TriplesAbove = 0;
-                DarkTriplesWide(out, DarkTriples.data(), cols);
-                DarkTriplesWide(BW[1], DarkTriples.data() + cols, cols);
-            }
+            std::memcpy(above, out, static_cast<size_t>(cols));
             lightenGrey(out, 0, cols);
             continue;
         }
@@ -940,20 +960,11 @@ void T_AZ_Options::ReGray(int from, int end) {
             lightenGrey(out, 0, cols);
             continue;
         }
-        if (copies) std::memcpy(middle, out, static_cast<size_t>(cols));
+        std::memcpy(middle, out, static_cast<size_t>(cols));
         RowAbove = 1 - RowAbove;
         if (cols > 2) {
             const unsigned char* rows[3] = {above, middle, BW[r + 1]};
             int c = 1;
-            if (wide) {
-                unsigned char* triples = DarkTriples.data();
-                const unsigned char* aboveTriples[2] = {
-                    triples + static_cast<size_t>(TriplesAbove) * cols,
-                    triples + static_cast<size_t>((TriplesAbove + 1) % 3) * cols};
-                unsigned char* belowTriples = triples + static_cast<size_t>((TriplesAbove + 2) % 3) * cols;
-                c = CleanUpRowWide(out, BW[r + 1], aboveTriples, belowTriples, out, cols, minLikeNeighbours);
-                TriplesAbove = (TriplesAbove + 1) % 3;
-            }
             auto cleanSixteen = [&](int at) {
                 auto load = [&](int dr, int dc) {
                     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[dr] + at + dc));

@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <ostream>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "aztec/T_AZ_Options.h"
 #include "aztec/binarize_wide.h"
 
 namespace {
@@ -314,6 +316,51 @@ INSTANTIATE_TEST_SUITE_P(
                       LevelsCase{"LightStrokeUnderBrighterSpecks", 8, 250, 20, 90, 40, 240, 32}),
     [](const ::testing::TestParamInfo<LevelsCase>& info) { return std::string(info.param.name); });
 
+// Blocks whose levels the kept ranks decide: the columns hold a few dark and light pixels of
+// scattered levels at random rows (up to four, five or six dark ones and three to five light ones a
+// column, block by block), so that the ranks taken four rows at a time must keep every column's
+// darkest four and lightest three, in order, whatever rows of a four they lie in: one kept pixel too
+// few or too many, or two ranks out of order before the next four rows, moves a level.
+TEST(WideBlockLevelsRandom, ScatteredColumnTailsMatchHistogram) {
+    if (!HasWideVectors()) GTEST_SKIP() << "no AVX2 on this processor";
+    constexpr int outliers = 16;
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> paper(110, 190), darkLevel(0, 100), lightLevel(200, 255), rowOf(0, 31);
+    for (int block = 0; block < 3000; ++block) {
+        std::uniform_int_distribution<int> darkCount(0, 4 + block % 3), lightCount(0, 3 + block / 3 % 3);
+        std::vector<std::vector<unsigned char>> image(32, std::vector<unsigned char>(32));
+        for (auto& row : image)
+            for (auto& p : row)
+                p = static_cast<unsigned char>(paper(random));
+        for (int c = 0; c < 32; ++c) {
+            for (int n = darkCount(random); n > 0; --n)
+                image[static_cast<size_t>(rowOf(random))][static_cast<size_t>(c)] =
+                    static_cast<unsigned char>(darkLevel(random));
+            for (int n = lightCount(random); n > 0; --n)
+                image[static_cast<size_t>(rowOf(random))][static_cast<size_t>(c)] =
+                    static_cast<unsigned char>(lightLevel(random));
+        }
+        int histogram[256] = {};
+        std::vector<unsigned char*> lines;
+        for (auto& row : image) {
+            lines.push_back(row.data());
+            for (unsigned char p : row)
+                ++histogram[p];
+        }
+        int low = 0, sum = 0;
+        while ((sum += histogram[low]) <= outliers)
+            ++low;
+        int high = 255;
+        sum = 0;
+        while ((sum += histogram[high]) <= outliers)
+            --high;
+        int gotLow = -1, gotHigh = -1;
+        ASSERT_TRUE(az::BlockLevelsWide(lines.data(), 0, 0, outliers, gotLow, gotHigh));
+        ASSERT_EQ(gotLow, low) << "block " << block;
+        ASSERT_EQ(gotHigh, high) << "block " << block;
+    }
+}
+
 TEST_P(WidePasses, RelaxLeftwardMatchesEveryPixel) {
     const int cols = GetParam();
     // Colours that change often and seldom, depths from 0 to 255 (saturation) and small ones.
@@ -506,6 +553,59 @@ TEST_P(WidePasses, UnloweredStopsAtTheFirstLoweredBlock) {
         const int expected = at < whole ? at / 32 * 32 : whole;
         EXPECT_EQ(az::UnloweredWide(lowered.data(), bw.data(), from.data(), bwFrom.data(), cols), expected)
             << "lowerable at " << at;
+    }
+}
+
+// The clean-up pass over whole images of dark and light pixels (as the binarisation leaves them),
+// handed to it in the pieces the binarisation hands it (each block row's rows up to the one above its
+// last), against the rule pixel by pixel: an inner dark pixel stays dark with three or more dark
+// neighbours, every other inner pixel ends light, the border keeps its colours. The images follow one
+// another on one decoder, so that the dark triples kept between pieces start afresh with each image;
+// their sizes put the last piece at one, two and many rows and the widths round the 34 the 32-pixel
+// blocks need.
+TEST(AztecCleanUp, ImagesInBlockRowPiecesMatchEveryPixel) {
+    const std::vector<std::pair<int, int>> sizes = {{70, 65}, {33, 34}, {34, 33}, {3, 97},
+                                                    {65, 35}, {2, 40}, {40, 20}, {96, 64}};
+    az::T_AZ_Options options(96, 97);
+    std::mt19937 random(11);
+    for (const auto& [rows, cols] : sizes) {
+        SCOPED_TRACE(std::to_string(rows) + "x" + std::to_string(cols));
+        std::vector<unsigned char> pixels(static_cast<size_t>(rows) * cols);
+        std::vector<unsigned char*> lines;
+        for (int r = 0; r < rows; ++r)
+            lines.push_back(pixels.data() + static_cast<size_t>(r) * cols);
+        options.InitBits(rows, cols, lines.data());
+        // Dark in runs along the rows and a speck here and there, so that both outcomes are common.
+        std::bernoulli_distribution flip(0.3);
+        std::vector<std::vector<unsigned char>> in(static_cast<size_t>(rows));
+        for (int r = 0; r < rows; ++r) {
+            bool dark = flip(random);
+            for (int c = 0; c < cols; ++c) {
+                if (flip(random)) dark = !dark;
+                in[static_cast<size_t>(r)].push_back(dark ? 0 : 255);
+                options.BW[r][c] = dark ? 0 : 255;
+            }
+        }
+        int cleaned = 0;
+        for (int top = 0; top < rows; top += 32) {
+            const int bottom = std::min(top + 32, rows);
+            const int cleanEnd = bottom == rows ? rows : bottom - 1;
+            options.ReGray(cleaned, cleanEnd);
+            cleaned = cleanEnd;
+        }
+        auto at = [&](int r, int c) { return in[static_cast<size_t>(r)][static_cast<size_t>(c)]; };
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c) {
+                int expected = at(r, c);
+                if (r > 0 && r < rows - 1 && c > 0 && c < cols - 1 && expected == 0) {
+                    int dark = -1;
+                    for (int dr = -1; dr <= 1; ++dr)
+                        for (int dc = -1; dc <= 1; ++dc)
+                            dark += at(r + dr, c + dc) == 0 ? 1 : 0;
+                    expected = dark >= kMinLike ? 0 : 255;
+                }
+                ASSERT_EQ(options.BW[r][c], expected) << "at row " << r << " col " << c;
+            }
     }
 }
 
