@@ -111,10 +111,8 @@ class PairBuckets {
             best = _mm_or_si128(_mm_and_si128(better, value), _mm_andnot_si128(better, best));
         };
         for (int64_t r = br - 1; r <= br + 1; r++) {
-            int k = static_cast<int>(std::lower_bound(sortedKey_, sortedKey_ + count_, keyOf(r, bc - 1)) -
-                                     sortedKey_);
-            const int end = static_cast<int>(
-                std::upper_bound(sortedKey_ + k, sortedKey_ + count_, keyOf(r, bc + 1)) - sortedKey_);
+            int k = firstAfter<false>(0, keyOf(r, bc - 1));
+            const int end = firstAfter<true>(k, keyOf(r, bc + 1));
             for (; k + 4 <= end; k += 4)
                 consider(_mm_loadu_si128(reinterpret_cast<const __m128i*>(place_ + k)),
                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(index_ + k)));
@@ -133,6 +131,23 @@ class PairBuckets {
     static_assert((maxPairSquare + 1) * pairIndexRange < noPair, "a pair's value stays below noPair");
 
   private:
+    // The first sorted key from index `from` on that is above `key` (orEqual: that is at least `key`;
+    // std::upper_bound and std::lower_bound), or count_. The halving steps pick their half with a
+    // conditional move: the comparisons of neighbouring dots' searches follow no pattern, and as
+    // branches they mispredicted about every other step.
+    template <bool orEqual>
+    int firstAfter(int from, int64_t key) const {
+        int first = from, n = count_ - from;
+        if (n <= 0) return from;
+        auto before = [key](int64_t k) { return static_cast<int>(orEqual ? k <= key : k < key); };
+        while (n > 1) {
+            const int half = n / 2;
+            first += half & -before(sortedKey_[first + half - 1]);
+            n -= half;
+        }
+        return first + before(sortedKey_[first]);
+    }
+
     // Rows and columns of dots lie well inside 32 bits, so a bucket's key orders rows first.
     static int64_t keyOf(int64_t bucketRow, int64_t bucketCol) {
         return bucketRow * (int64_t{1} << 32) + bucketCol;
