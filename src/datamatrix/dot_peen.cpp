@@ -286,8 +286,12 @@ int TDMDecoder::MarkBW() {
                 // third byte of one product: each count is at most 3, so no byte carries into the next.
                 uint32_t four;
                 std::memcpy(&four, column + 3 * k, sizeof four);
-                const bool light = (four * 0x010101u >> 16 & 0xFFu) >= static_cast<uint32_t>(lightSamples);
-                cells[first + k] = light ? dm::White_Flag : dm::Examined_Flag;
+                // The flag by arithmetic: on texture light and dark cells alternate without a pattern,
+                // and the compiler's branch for a choice of two flags mispredicted.
+                const int light =
+                    static_cast<int>((four * 0x010101u >> 16 & 0xFFu) >= static_cast<uint32_t>(lightSamples));
+                cells[first + k] =
+                    static_cast<uint8_t>(dm::Examined_Flag + light * (dm::White_Flag - dm::Examined_Flag));
                 lightCells += light;
             }
         }
