@@ -132,8 +132,8 @@ class PairBuckets {
 
   private:
     // The first sorted key from index `from` on that is above `key` (orEqual: that is at least `key`;
-    // std::upper_bound and std::lower_bound), or count_. The halving steps pick their half with a
-    // conditional move: the comparisons of neighbouring dots' searches follow no pattern, and as
+    // std::upper_bound and std::lower_bound), or count_. Each halving step moves by its half masked
+    // with the comparison: the comparisons of neighbouring dots' searches follow no pattern, and as
     // branches they mispredicted about every other step.
     template <bool orEqual>
     int firstAfter(int from, int64_t key) const {
