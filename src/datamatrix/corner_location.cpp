@@ -2,10 +2,11 @@
 // four corners; decoded symbols are wiped from the map, failed outlines are kept as spots.
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <emmintrin.h>
 #include <initializer_list>
-#include <type_traits>
 
 #include "datamatrix/TDMDecoder.h"
 
@@ -49,12 +50,10 @@ int TDMDecoder::GetSpotCorners(int cellRow, int cellCol, uint8_t bit) {
     // What a step right and a step down add to an entry.
     const uint64_t right = uint64_t{1} << 32 | 1u;
     const uint64_t down = static_cast<uint64_t>(stride) << 32 | 0x10000u;
-    // The extreme cells, packed like the low half of the stack entries, are written only when an
-    // extreme moves: they wait in memory and leave the registers to the bounds compared at every cell.
+    // The extreme cells, packed like the low half of the stack entries.
     const uint32_t start = static_cast<uint32_t>(stack[0]);
     enum { Right, Top, Left, Bottom, TopRight, TopLeft, BottomLeft, BottomRight };
     uint32_t* const extreme = SpotExtremes;
-    std::fill(extreme, extreme + 8, start);
     int minS = cellRow + cellCol, maxS = minS, minD = cellCol - cellRow, maxD = minD;
     int minRow = cellRow, maxRow = cellRow, minCol = cellCol, maxCol = cellCol;
     // Clears the bit of a neighbour that has it and stacks the neighbour; 1 when it had the bit.
@@ -65,13 +64,13 @@ int TDMDecoder::GetSpotCorners(int cellRow, int cellCol, uint8_t bit) {
         top++;
         return 1;
     };
-    // Inside a walled map (the recognition walk's) every marked cell has all four neighbours on the
-    // map, so the steps need no edge checks; elsewhere each step checks the map's edge.
-    auto flood = [&](auto walled) {
-        constexpr bool unchecked = decltype(walled)::value;
-        // One unsigned test ends the loop both on an empty stack (top - 1 wraps) and on a full one. A
-        // flood that stacks more than this many cells fails; each pop's four pushes stay in the stack.
-        constexpr unsigned mostStacked = dm::stacksize - 8;
+    // One unsigned test ends a flood both on an empty stack (top - 1 wraps) and on a full one. A flood
+    // that stacks more than this many cells fails; each pop's four pushes stay in the stack.
+    constexpr unsigned mostStacked = dm::stacksize - 8;
+    // Outside a walled map each step checks the map's edge. The extremes are written only when they
+    // move: they wait in memory and leave the registers to the bounds compared at every cell.
+    auto floodChecked = [&]() {
+        std::fill(extreme, extreme + 8, start);
         while (static_cast<unsigned>(top - 1) < mostStacked) {
             top--;
             const uint64_t wide = stack[top];
@@ -98,21 +97,21 @@ int TDMDecoder::GetSpotCorners(int cellRow, int cellCol, uint8_t bit) {
             // widen the greatest column (Right), one to the left the least (Left), one below the greatest
             // row (Bottom) and one above the least (Top).
             uint8_t* const here = map + (wide >> 32);
-            if ((unchecked || c + 1 < stride) &&
+            if (c + 1 < stride &&
                 (take(wide + right, here[1]) & static_cast<int>(c + 1 > maxCol))) {
                 maxCol = c + 1;
                 extreme[Right] = entry + 1;
             }
-            if ((unchecked || c > 0) && (take(wide - right, here[-1]) & static_cast<int>(c - 1 < minCol))) {
+            if (c > 0 && (take(wide - right, here[-1]) & static_cast<int>(c - 1 < minCol))) {
                 minCol = c - 1;
                 extreme[Left] = entry - 1;
             }
-            if ((unchecked || r + 1 < mapRows) &&
+            if (r + 1 < mapRows &&
                 (take(wide + down, here[stride]) & static_cast<int>(r + 1 > maxRow))) {
                 maxRow = r + 1;
                 extreme[Bottom] = entry + 0x10000u;
             }
-            if ((unchecked || r > 0) &&
+            if (r > 0 &&
                 (take(wide - down, here[-stride]) & static_cast<int>(r - 1 < minRow))) {
                 minRow = r - 1;
                 extreme[Top] = entry - 0x10000u;
@@ -120,10 +119,85 @@ int TDMDecoder::GetSpotCorners(int cellRow, int cellCol, uint8_t bit) {
         }
         return top == 0;
     };
+    // Inside a walled map (the recognition walk's) every marked cell has all four neighbours on the
+    // map, so the steps need no edge checks. This flood keeps the eight bounds and extreme cells in
+    // vectors, so that one rarely taken branch a cell finds whether any extreme moves, in place of
+    // eight that mispredicted on texture. A cell's [s, -s, d, -d] below diagonal = [minS, -maxS, minD,
+    // -maxD] in a lane makes it that lane's extreme (top left, bottom right, bottom left, top right);
+    // its [c, -c, r, -r] above axis = [maxCol - 1, -minCol - 1, maxRow - 1, -minRow - 1] in a lane makes
+    // its neighbour on that side (right, left, below, above) that lane's extreme when the neighbour is
+    // stacked. Cells are stacked in the checked flood's order, so ties go the same way.
+    auto floodWalled = [&]() {
+        const ptrdiff_t rowStep = stride;
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i negateOdd = _mm_set_epi32(-1, 0, -1, 0);
+        const __m128i sideBit = _mm_set_epi32(8, 4, 2, 1);
+        const __m128i sideStep = _mm_set_epi32(-0x10000, 0x10000, -1, 1);
+        auto blend = [](__m128i keep, __m128i take, __m128i where) {
+            return _mm_or_si128(_mm_and_si128(where, take), _mm_andnot_si128(where, keep));
+        };
+        __m128i diagonal = _mm_set_epi32(-maxD, minD, -maxS, minS);
+        __m128i axis = _mm_set_epi32(-minRow - 1, maxRow - 1, -minCol - 1, maxCol - 1);
+        __m128i diagonalCell = _mm_set1_epi32(static_cast<int>(start));
+        __m128i axisCell = diagonalCell;
+        while (static_cast<unsigned>(top - 1) < mostStacked) {
+            top--;
+            const uint64_t wide = stack[top];
+            const uint32_t entry = static_cast<uint32_t>(wide);
+            // [c, r, 0, 0] from the packed entry, then [c, -c, r, -r] and [s, -s, d, -d].
+            const __m128i packed = _mm_cvtsi32_si128(static_cast<int>(entry));
+            const __m128i ccrr = _mm_shuffle_epi32(_mm_unpacklo_epi16(packed, zero), _MM_SHUFFLE(1, 1, 0, 0));
+            const __m128i place = _mm_sub_epi32(_mm_xor_si128(ccrr, negateOdd), negateOdd);
+            const __m128i sums = _mm_add_epi32(_mm_shuffle_epi32(place, _MM_SHUFFLE(1, 0, 1, 0)),
+                                               _mm_shuffle_epi32(place, _MM_SHUFFLE(2, 3, 3, 2)));
+            const __m128i diagonalMoves = _mm_cmpgt_epi32(diagonal, sums);
+            const __m128i axisReached = _mm_cmpgt_epi32(place, axis);
+            cells++;
+            uint8_t* const here = map + (wide >> 32);
+            int taken = 0;
+            if (here[1] & bit) {
+                here[1] &= static_cast<uint8_t>(~bit);
+                stack[top++] = wide + right;
+                taken = 1;
+            }
+            if (here[-1] & bit) {
+                here[-1] &= static_cast<uint8_t>(~bit);
+                stack[top++] = wide - right;
+                taken |= 2;
+            }
+            if (here[rowStep] & bit) {
+                here[rowStep] &= static_cast<uint8_t>(~bit);
+                stack[top++] = wide + down;
+                taken |= 4;
+            }
+            if (here[-rowStep] & bit) {
+                here[-rowStep] &= static_cast<uint8_t>(~bit);
+                stack[top++] = wide - down;
+                taken |= 8;
+            }
+            if ((_mm_movemask_ps(_mm_castsi128_ps(diagonalMoves)) |
+                 (_mm_movemask_ps(_mm_castsi128_ps(axisReached)) & taken)) != 0) {
+                const __m128i entries = _mm_shuffle_epi32(packed, 0);
+                diagonal = blend(diagonal, sums, diagonalMoves);
+                diagonalCell = blend(diagonalCell, entries, diagonalMoves);
+                const __m128i sides = _mm_and_si128(_mm_shuffle_epi32(_mm_cvtsi32_si128(taken), 0), sideBit);
+                const __m128i axisMoves = _mm_and_si128(axisReached, _mm_cmpeq_epi32(sides, sideBit));
+                axis = blend(axis, place, axisMoves);
+                axisCell = blend(axisCell, _mm_add_epi32(entries, sideStep), axisMoves);
+            }
+        }
+        alignas(16) uint32_t cell[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(cell), diagonalCell);
+        _mm_store_si128(reinterpret_cast<__m128i*>(cell + 4), axisCell);
+        const int order[8] = {TopLeft, BottomRight, BottomLeft, TopRight, Right, Left, Bottom, Top};
+        for (int i = 0; i < 8; i++)
+            extreme[order[i]] = cell[i];
+        return top == 0;
+    };
     const TDMCellBounds& w = CellBounds;
     const bool walled = SpotMapWalled && cellRow >= w.firstRow && cellRow <= w.lastRow &&
                         cellCol >= w.firstCol && cellCol <= w.lastCol;
-    const bool whole = walled ? flood(std::true_type{}) : flood(std::false_type{});
+    const bool whole = walled ? floodWalled() : floodChecked();
     if (!whole) {
         SpotCellCount = cells;
         return 0;

@@ -111,10 +111,8 @@ class PairBuckets {
             best = _mm_or_si128(_mm_and_si128(better, value), _mm_andnot_si128(better, best));
         };
         for (int64_t r = br - 1; r <= br + 1; r++) {
-            int k = static_cast<int>(std::lower_bound(sortedKey_, sortedKey_ + count_, keyOf(r, bc - 1)) -
-                                     sortedKey_);
-            const int end = static_cast<int>(
-                std::upper_bound(sortedKey_ + k, sortedKey_ + count_, keyOf(r, bc + 1)) - sortedKey_);
+            int k = firstAfter<false>(0, keyOf(r, bc - 1));
+            const int end = firstAfter<true>(k, keyOf(r, bc + 1));
             for (; k + 4 <= end; k += 4)
                 consider(_mm_loadu_si128(reinterpret_cast<const __m128i*>(place_ + k)),
                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(index_ + k)));
@@ -133,6 +131,23 @@ class PairBuckets {
     static_assert((maxPairSquare + 1) * pairIndexRange < noPair, "a pair's value stays below noPair");
 
   private:
+    // The first sorted key from index `from` on that is above `key` (orEqual: that is at least `key`;
+    // std::upper_bound and std::lower_bound), or count_. Each halving step moves by its half masked
+    // with the comparison: the comparisons of neighbouring dots' searches follow no pattern, and as
+    // branches they mispredicted about every other step.
+    template <bool orEqual>
+    int firstAfter(int from, int64_t key) const {
+        int first = from, n = count_ - from;
+        if (n <= 0) return from;
+        auto before = [key](int64_t k) { return static_cast<int>(orEqual ? k <= key : k < key); };
+        while (n > 1) {
+            const int half = n / 2;
+            first += half & -before(sortedKey_[first + half - 1]);
+            n -= half;
+        }
+        return first + before(sortedKey_[first]);
+    }
+
     // Rows and columns of dots lie well inside 32 bits, so a bucket's key orders rows first.
     static int64_t keyOf(int64_t bucketRow, int64_t bucketCol) {
         return bucketRow * (int64_t{1} << 32) + bucketCol;
@@ -271,8 +286,12 @@ int TDMDecoder::MarkBW() {
                 // third byte of one product: each count is at most 3, so no byte carries into the next.
                 uint32_t four;
                 std::memcpy(&four, column + 3 * k, sizeof four);
-                const bool light = (four * 0x010101u >> 16 & 0xFFu) >= static_cast<uint32_t>(lightSamples);
-                cells[first + k] = light ? dm::White_Flag : dm::Examined_Flag;
+                // The flag by arithmetic: on texture light and dark cells alternate without a pattern,
+                // and the compiler's branch for a choice of two flags mispredicted.
+                const int light =
+                    static_cast<int>((four * 0x010101u >> 16 & 0xFFu) >= static_cast<uint32_t>(lightSamples));
+                cells[first + k] =
+                    static_cast<uint8_t>(dm::Examined_Flag + light * (dm::White_Flag - dm::Examined_Flag));
                 lightCells += light;
             }
         }

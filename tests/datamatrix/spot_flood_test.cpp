@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <ostream>
@@ -201,5 +202,82 @@ TEST(SpotFloodWalls, SmallImagesAfterLargeOnOneHandle) {
     }
     EXPECT_EQ(reads, 4); // the corner symbol is read at every turn
 }
+
+// Spots drawn over a whole map, flooded walled and checked: the extreme cells (the flood's order
+// decides which of several tied cells each one is), the cell count and the cleared map must agree.
+struct DrawnSpot {
+    const char* name;
+    int height, width;               // of the image; the marked area is the walled map's inside
+    bool (*marked)(int r, int c);    // in map cells
+    int startRow, startCol;
+};
+
+std::ostream& operator<<(std::ostream& os, const DrawnSpot& c) {
+    return os << c.name;
+}
+
+class SpotFloodDrawn : public testing::TestWithParam<DrawnSpot> {};
+
+TEST_P(SpotFloodDrawn, WalledFloodMatchesCheckedFlood) {
+    const DrawnSpot& spot = GetParam();
+    TDMDecoder d(spot.height, spot.width);
+    const int rows = d.CellMapRows, cols = d.CellMapCols;
+    const TDMCellBounds b{1, 1, rows - 2, cols - 2};
+    int marked = 0;
+    auto flood = [&](bool walled) {
+        std::memset(d.CellMap, dm::Examined_Flag, static_cast<size_t>(rows) * cols);
+        marked = 0;
+        for (int r = b.firstRow; r <= b.lastRow; r++)
+            for (int c = b.firstCol; c <= b.lastCol; c++)
+                if (spot.marked(r, c)) {
+                    d.CellRows[r][c] |= dm::W_Flag;
+                    marked++;
+                }
+        d.CellBounds = b;
+        d.SpotMapWalled = walled;
+        d.GetSpotCorners(spot.startRow, spot.startCol, dm::W_Flag);
+        d.SpotMapWalled = false;
+        FloodResult f{d.CornerCount, d.SpotCellCount, {}, std::vector<uint8_t>(d.CellMap, d.CellMap + rows * cols)};
+        for (int i = 0; i < d.CornerCount; i++)
+            f.corners.insert(f.corners.end(), {d.LCorners[i].row, d.LCorners[i].col});
+        return std::make_pair(f, std::vector<uint32_t>(d.SpotExtremes, d.SpotExtremes + 8));
+    };
+    const auto checked = flood(false), walled = flood(true);
+    ASSERT_TRUE(spot.marked(spot.startRow, spot.startCol));
+    EXPECT_GT(checked.first.cellCount, 1);
+    EXPECT_EQ(walled.second, checked.second);
+    EXPECT_EQ(walled.first.cornerCount, checked.first.cornerCount);
+    EXPECT_EQ(walled.first.cellCount, checked.first.cellCount);
+    EXPECT_EQ(walled.first.corners, checked.first.corners);
+    EXPECT_TRUE(walled.first.map == checked.first.map);
+    if (std::string(spot.name) == "SolidOverflowingTheStack") {
+        // The flood stops with cells still stacked: fewer cells counted than the spot has.
+        EXPECT_LT(checked.first.cellCount, marked);
+    }
+}
+
+// A cheap hash for texture: about 60 % of cells marked, enough to join most of them into one spot.
+bool Textured(int r, int c) {
+    const uint32_t h = (static_cast<uint32_t>(r) * 73856093u) ^ (static_cast<uint32_t>(c) * 19349663u);
+    return (h * 2654435761u >> 24) % 10 < 6;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, SpotFloodDrawn,
+    testing::Values(
+        // Flat sides along both diagonals: many cells tie for each diagonal extreme.
+        DrawnSpot{"Diamond", 120, 150, [](int r, int c) { return std::abs(r - 20) + std::abs(c - 25) <= 15; }, 20, 25},
+        // Flat sides along both axes, cut corners: ties for every extreme.
+        DrawnSpot{"Octagon", 120, 150,
+                  [](int r, int c) {
+                      return r >= 5 && r <= 34 && c >= 6 && c <= 40 && std::abs(r - 20) + std::abs(c - 23) <= 26;
+                  },
+                  20, 23},
+        DrawnSpot{"TexturedFromTheCentre", 150, 180, Textured, 25, 30},
+        DrawnSpot{"TexturedFromTheEdge", 150, 180, [](int r, int c) { return c == 1 || Textured(r, c); }, 1, 1},
+        // Teeth one cell wide, as far apart as the map allows: each tooth a run of turns.
+        DrawnSpot{"Comb", 120, 150, [](int r, int c) { return r == 1 || c % 2 == 1; }, 30, 5},
+        DrawnSpot{"SolidOverflowingTheStack", 900, 1200, [](int, int) { return true; }, 150, 200}),
+    [](const testing::TestParamInfo<DrawnSpot>& info) { return std::string(info.param.name); });
 
 } // namespace
