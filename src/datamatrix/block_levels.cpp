@@ -58,13 +58,13 @@ int findPeak(const PaddedHistogram& bin, int lo, int hi, int from, int dir, int 
             static_cast<int>(h >= leastPeak))
             return i;
         sum += bin(i + 4 * dir);
-        // Both ends count their distance from the dark end of the histogram.
-        if (i - lo == k6) {
-            leastPeak /= 2;
-        } else if (i - lo == k4) {
-            leastPeak /= 2;
-            leastWindow /= 2;
-        }
+        // Both ends count their distance from the dark end of the histogram. The least peak halves
+        // at k6, and both it and the least window at k4 (unless k4 is k6): shifts, not branches, since
+        // the two bins come at no place a predictor learns. Both are not negative, so a shift halves.
+        const int atK6 = static_cast<int>(i - lo == k6);
+        const int atK4 = static_cast<int>(i - lo == k4) & (atK6 ^ 1);
+        leastPeak >>= atK6 | atK4;
+        leastWindow >>= atK4;
         i += dir;
     }
 }
@@ -166,6 +166,43 @@ struct BlockList {
         return true;
     }
 
+    // Criteria stay far below this; a larger one is sorted by comparisons.
+    static constexpr int critBuckets = 1024;
+
+    // Lists the blocks with a criterion above 0 in `order`, highest first and in row order among
+    // equals; answers how many. A counting sort, branch-free over the blocks: every block goes to the
+    // bucket of its criterion (those not above 0 to one past the rest), and buckets in row order keep
+    // equal criteria in row order. Comparisons would branch as randomly as the criteria fall.
+    int sortByCriterion(int16_t* order) const {
+        const int blocks = d.BlockRows * d.BlockCols;
+        int most = 0;
+        for (int k = 0; k < blocks; ++k)
+            most = std::max(most, static_cast<int>(d.BlockCrit[k]));
+        if (most >= critBuckets) {
+            int candidates = 0;
+            for (int k = 0; k < blocks; ++k)
+                if (d.BlockCrit[k] > 0) order[candidates++] = static_cast<int16_t>(k);
+            std::sort(order, order + candidates, [this](int a, int b) {
+                return d.BlockCrit[a] != d.BlockCrit[b] ? d.BlockCrit[a] > d.BlockCrit[b] : a < b;
+            });
+            return candidates;
+        }
+        // Bucket most - crit for a criterion above 0, bucket `most` for the rest.
+        int next[critBuckets + 1];
+        std::fill(next, next + most + 1, 0);
+        for (int k = 0; k < blocks; ++k)
+            ++next[most - std::max(static_cast<int>(d.BlockCrit[k]), 0)];
+        const int candidates = blocks - next[most];
+        for (int b = 0, start = 0; b <= most; ++b) {
+            const int size = next[b];
+            next[b] = start;
+            start += size;
+        }
+        for (int k = 0; k < blocks; ++k)
+            order[next[most - std::max(static_cast<int>(d.BlockCrit[k]), 0)]++] = static_cast<int16_t>(k);
+        return candidates;
+    }
+
     void selectSeeds() {
         const int blocks = d.BlockRows * d.BlockCols;
         int threshold = firstThreshold;
@@ -174,12 +211,7 @@ struct BlockList {
         // the order in which GetBestCrit would take them one by one (nothing else changes a criterion
         // meanwhile), sorted once.
         int16_t order[dm::lomaxrow * dm::lomaxcol];
-        int candidates = 0;
-        for (int k = 0; k < blocks; ++k)
-            if (d.BlockCrit[k] > 0) order[candidates++] = static_cast<int16_t>(k);
-        std::sort(order, order + candidates, [this](int a, int b) {
-            return d.BlockCrit[a] != d.BlockCrit[b] ? d.BlockCrit[a] > d.BlockCrit[b] : a < b;
-        });
+        const int candidates = sortByCriterion(order);
         for (int i = 0; i < candidates; ++i) {
             const int k = order[i];
             const int crit = d.BlockCrit[k];
@@ -200,10 +232,16 @@ struct BlockList {
         for (int sweep = 1; sweep <= 2; ++sweep) {
             // The second sweep takes blocks the first turned down.
             std::fill(turnedDown, turnedDown + d.BlockRows * d.BlockCols, 0);
-            for (int e = 0; e < size; ++e)
+            for (int e = 0; e < size; ++e) {
+                const int er = d.FillStackRows[e], ec = d.FillStackCols[e];
+                // A block whose whole neighbourhood is in the list reaches nothing: most of them, once
+                // the levels have spread.
+                const int around = (std::min(er + 1, d.BlockRows - 1) - std::max(er - 1, 0) + 1) *
+                                   (std::min(ec + 1, d.BlockCols - 1) - std::max(ec - 1, 0) + 1);
+                if (grownAround[blockIndex(d, er, ec)] == around) continue;
                 for (int k = 0; k < 8; ++k) {
-                    const int nr = d.FillStackRows[e] + dm::aroundi8[k];
-                    const int nc = d.FillStackCols[e] + dm::aroundj8[k];
+                    const int nr = er + dm::aroundi8[k];
+                    const int nc = ec + dm::aroundj8[k];
                     if (nr < 0 || nr >= d.BlockRows || nc < 0 || nc >= d.BlockCols) continue;
                     const int n = blockIndex(d, nr, nc);
                     if (d.BlockGrown[n] || turnedDown[n] == grownAround[n] + 1) continue;
@@ -223,24 +261,26 @@ struct BlockList {
                     }
                     const int t = static_cast<int>((L - D) * 0.18);
                     int similar = 0, dissimilar = 0;
+                    // Masks, not branches: which neighbours are grown, agree or have levels follows the
+                    // page. A neighbour without levels offers 0 light and 255 dark, which change
+                    // nothing: maxL starts at 0 or a level and minD at 255 or a level of a block not
+                    // yet grown, which is at most 255.
+                    const int midMask = -static_cast<int>(mid > 0);
                     for (int i = std::max(nr - 1, 0); i <= std::min(nr + 1, d.BlockRows - 1); ++i)
                         for (int j = std::max(nc - 1, 0); j <= std::min(nc + 1, d.BlockCols - 1); ++j) {
                             const int m = blockIndex(d, i, j);
-                            if (d.BlockGrown[m]) {
-                                SL += d.BlockLight[m];
-                                SD += d.BlockDark[m];
-                                ++count;
-                                if (mid > 0) {
-                                    if (std::abs(mid - d.BlockMid[m]) < t)
-                                        ++similar;
-                                    else
-                                        ++dissimilar;
-                                }
-                            }
-                            if (d.BlockLight[m] >= 0 && d.BlockDark[m] >= 0) {
-                                maxL = std::max(maxL, static_cast<int>(d.BlockLight[m]));
-                                minD = std::min(minD, static_cast<int>(d.BlockDark[m]));
-                            }
+                            const int light = d.BlockLight[m], dark = d.BlockDark[m];
+                            const int grown = d.BlockGrown[m];
+                            const int grownMask = -grown;
+                            SL += light & grownMask;
+                            SD += dark & grownMask;
+                            count += grown;
+                            const int close = static_cast<int>(std::abs(mid - d.BlockMid[m]) < t);
+                            similar += close & grownMask & midMask;
+                            dissimilar += (close ^ 1) & grownMask & midMask;
+                            const int levelled = -(static_cast<int>(light >= 0) & static_cast<int>(dark >= 0));
+                            maxL = std::max(maxL, light & levelled);
+                            minD = std::min(minD, 255 + ((dark - 255) & levelled));
                         }
                     if (count == 0) continue;
                     const int aL = SL / count;
@@ -298,6 +338,7 @@ struct BlockList {
                     d.BlockDark[n] = static_cast<int16_t>(D);
                     if (!append(nr, nc)) return;
                 }
+            }
         }
     }
 };
@@ -458,12 +499,25 @@ inline int binAt(uint8_t* const* rows, int y, int x) {
     return (rows[y][x] + rows[y + 1][x] + rows[y][x + 1] + rows[y + 1][x + 1]) / 16;
 }
 
+// The first of the n ascending starts that is at least v, or n: std::lower_bound without a branch on
+// the comparisons, which a block's place among the tiles makes as good as random to a predictor.
+int firstAtLeast(const int* starts, int n, int v) {
+    if (n <= 0) return 0;
+    const int* base = starts;
+    for (int len = n; len > 1;) {
+        const int half = len / 2;
+        base += half & -static_cast<int>(base[half - 1] < v);
+        len -= half;
+    }
+    return static_cast<int>(base - starts) + static_cast<int>(*base < v);
+}
+
 // Adds the tiles of plain-image rows y0..y1 - 1 and columns x0..x1 - 1 (tile borders) into `hist`;
 // answers the pixels they hold.
 int addTiles(const TDMBinTiles& t, int y0, int y1, int x0, int x1, uint16_t* hist) {
     if (y0 >= y1 || x0 >= x1) return 0;
-    const int i0 = static_cast<int>(std::lower_bound(t.rowStart, t.rowStart + t.rows, y0) - t.rowStart);
-    const int j0 = static_cast<int>(std::lower_bound(t.colStart, t.colStart + t.cols, x0) - t.colStart);
+    const int i0 = firstAtLeast(t.rowStart, t.rows, y0);
+    const int j0 = firstAtLeast(t.colStart, t.cols, x0);
     for (int i = i0; i < t.rows && t.rowStart[i] < y1; ++i)
         for (int j = j0; j < t.cols && t.colStart[j] < x1; ++j) {
             const uint16_t* tile = t.counts.get() + (static_cast<size_t>(i) * t.cols + j) * histBins;
@@ -699,22 +753,24 @@ void TDMDecoder::SetLoCrits() {
             const int own = BlockCrossings[k];
             const int tolerance =
                 static_cast<int>(BlockSize + 0.18 * (BlockMax[k] - BlockMin[k])); // kbrstep0
-            int sum = own, all = 0, lit = 0, similar = 0, similarMids = 0, dissimilar = 0,
-                dissimilarCrossings = 0;
-            for (int i = std::max(r - 1, 0); i <= std::min(r + 1, BlockRows - 1); ++i)
-                for (int j = std::max(c - 1, 0); j <= std::min(c + 1, BlockCols - 1); ++j) {
+            const int iEnd = std::min(r + 1, BlockRows - 1), jEnd = std::min(c + 1, BlockCols - 1);
+            const int all = (iEnd - std::max(r - 1, 0) + 1) * (jEnd - std::max(c - 1, 0) + 1);
+            int sum = own, lit = 0, similar = 0, similarMids = 0, dissimilar = 0, dissimilarCrossings = 0;
+            // Masks, not branches: which neighbours have levels, and which of those agree, follows the
+            // page's texture, which no predictor learns.
+            for (int i = std::max(r - 1, 0); i <= iEnd; ++i)
+                for (int j = std::max(c - 1, 0); j <= jEnd; ++j) {
                     const int m = blockIndex(*this, i, j);
-                    ++all;
-                    if (BlockLight[m] >= 0) ++lit;
-                    if (m == k || BlockMid[m] < 0) continue;
-                    if (std::abs(BlockMid[k] - BlockMid[m]) <= tolerance) {
-                        sum += BlockCrossings[m];
-                        ++similar;
-                        similarMids += BlockMid[m];
-                    } else {
-                        ++dissimilar;
-                        dissimilarCrossings += BlockCrossings[m];
-                    }
+                    const int crossings = BlockCrossings[m];
+                    lit += static_cast<int>(BlockLight[m] >= 0);
+                    const int other = static_cast<int>(m != k) & static_cast<int>(BlockMid[m] >= 0);
+                    const int close = other & static_cast<int>(std::abs(BlockMid[k] - BlockMid[m]) <= tolerance);
+                    const int far = other & (close ^ 1);
+                    sum += crossings & -close;
+                    similar += close;
+                    similarMids += BlockMid[m] & -close;
+                    dissimilar += far;
+                    dissimilarCrossings += crossings & -far;
                 }
             const int base = (sum - dissimilarCrossings) / MaxCrossings;
             if (own <= 1) continue;

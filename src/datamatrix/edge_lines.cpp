@@ -161,22 +161,25 @@ int Walk(uint8_t** img, float r0, float c0, float r1, float c1, int len, Tally& 
     const int dr = static_cast<int>(64.0f * (r1 - r0));
     const int dc = static_cast<int>(64.0f * (c1 - c0));
     const int L = 64 * len;
-    int pr = static_cast<int>(r0);
+    const int pr = static_cast<int>(r0);
     const int firstCol = static_cast<int>(c0);
-    int fr = static_cast<int>(static_cast<float>(L) * (r0 - static_cast<float>(pr)));
-    int fc = static_cast<int>(static_cast<float>(L) * (c0 - static_cast<float>(firstCol)));
+    const int fr = static_cast<int>(static_cast<float>(L) * (r0 - static_cast<float>(pr)));
+    const int fc = static_cast<int>(static_cast<float>(L) * (c0 - static_cast<float>(firstCol)));
     // The column as wide as a pointer: read at every pixel, it then needs no widening there.
     ptrdiff_t pc = firstCol;
-    if (dr < 0) fr = L - fr - 1;
-    if (dc < 0) fc = L - fc - 1;
     const int adr = std::abs(dr);
     const int adc = std::abs(dc);
-    // Each fraction kept L below its true value: a step is due when the sum turns non-negative, which
-    // the addition's own sign tells without a comparison with L.
-    fr -= L;
-    fc -= L;
-    const int stepRow = dr < 0 ? -1 : 1;
-    const ptrdiff_t stepCol = dc < 0 ? -1 : 1;
+    // Each axis keeps what is left of its fraction before the next step, less one: L - 1 - fr walking
+    // down or right, fr walking up or left (the fraction then counts from the other side of the
+    // pixel). A step is due when the subtraction turns it negative, and its sign, spread over all 64
+    // bits, is the mask that takes the step: no comparison with L and no widening of the mask. The
+    // start is chosen by masks, not branches: the probes of a search go both ways in turn.
+    const int64_t rowDown = -static_cast<int64_t>(dr < 0), colDown = -static_cast<int64_t>(dc < 0);
+    int64_t leftR = (L - 1 - fr) + ((2 * static_cast<int64_t>(fr) - (L - 1)) & rowDown);
+    int64_t leftC = (L - 1 - fc) + ((2 * static_cast<int64_t>(fc) - (L - 1)) & colDown);
+    const int64_t whole = L;
+    const ptrdiff_t stepRow = 1 | rowDown;
+    const ptrdiff_t stepCol = 1 | colDown;
     uint8_t* const* rowAt = img + pr;
     const uint8_t* row = *rowAt;
     int count = passes(row[pc]);
@@ -188,16 +191,15 @@ int Walk(uint8_t** img, float r0, float c0, float r1, float c1, int len, Tally& 
     };
     // Each step is taken before the pixel it leads to is read, so no row past the last pixel is
     // looked up. Branch-free: along a slanting line the steps of the minor axis come in an irregular
-    // rhythm that a branch on them mispredicts; a fraction's sign, spread over all bits, is the mask
-    // that keeps or drops the step (the row is read again whether or not it moved).
+    // rhythm that a branch on them mispredicts (the row is read again whether or not it moved).
     auto step = [&](int k) {
-        fr += adr;
-        fc += adc;
-        const int rowDue = ~(fr >> 31), colDue = ~(fc >> 31);
-        fr -= L & rowDue;
+        leftR -= adr;
+        leftC -= adc;
+        const int64_t rowDue = leftR >> 63, colDue = leftC >> 63;
+        leftR += whole & rowDue;
         rowAt += stepRow & rowDue;
         row = *rowAt;
-        fc -= L & colDue;
+        leftC += whole & colDue;
         pc += stepCol & colDue;
         visit(k);
     };

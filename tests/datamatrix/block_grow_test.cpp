@@ -2,7 +2,8 @@
 // until a block next to it joins the list. The grown blocks and their levels must be what judging every
 // block each time it is reached gives: on noise (many blocks turned down and reached again), modules
 // on a gradient, a symbol in one corner of even paper, grids of fewer than 16 blocks (nothing is turned
-// down), one row or one column of blocks, and the half-scale search.
+// down), one row or one column of blocks, and the half-scale search. The seed criteria the growing
+// starts from must be the plain neighbourhood count's on the same images.
 
 #include <gtest/gtest.h>
 
@@ -145,7 +146,79 @@ struct PlainList {
     }
 };
 
+// Each block's seed criterion as a plain count over its neighbourhood: which neighbours have levels,
+// how many agree with the block's middle level and how many reversals those hold.
+void PlainCriteria(TDMDecoder& d, std::vector<int>& crit) {
+    crit.assign(static_cast<size_t>(d.BlockRows * d.BlockCols), -50);
+    for (int r = 0; r < d.BlockRows; ++r)
+        for (int c = 0; c < d.BlockCols; ++c) {
+            const int k = r * d.BlockCols + c;
+            if (d.BlockMid[k] < 0) continue;
+            const int own = d.BlockCrossings[k];
+            const int tolerance = static_cast<int>(d.BlockSize + 0.18 * (d.BlockMax[k] - d.BlockMin[k]));
+            int sum = own, all = 0, lit = 0, similar = 0, similarMids = 0, dissimilar = 0, far = 0;
+            for (int i = r - 1; i <= r + 1; ++i)
+                for (int j = c - 1; j <= c + 1; ++j) {
+                    if (i < 0 || i >= d.BlockRows || j < 0 || j >= d.BlockCols) continue;
+                    const int m = i * d.BlockCols + j;
+                    ++all;
+                    if (d.BlockLight[m] >= 0) ++lit;
+                    if (m == k || d.BlockMid[m] < 0) continue;
+                    if (std::abs(d.BlockMid[k] - d.BlockMid[m]) <= tolerance) {
+                        sum += d.BlockCrossings[m];
+                        ++similar;
+                        similarMids += d.BlockMid[m];
+                    } else {
+                        ++dissimilar;
+                        far += d.BlockCrossings[m];
+                    }
+                }
+            if (own <= 1) continue;
+            int bonus = 0;
+            if (far <= 2 * dissimilar && all < 2 * lit) {
+                if (similar > 3 && (dissimilar + similar) * own >= far + sum + 1)
+                    bonus = 21;
+                else if (dissimilar == 0)
+                    bonus = 20;
+            }
+            int dev = -16 * std::abs(d.BlockMid[k] * similar - similarMids) / tolerance;
+            dev += similar >= 3 ? 32 : similar == 2 ? 27 : similar == 1 ? 16 : 0;
+            crit[static_cast<size_t>(k)] = (bonus + (sum - far) / d.MaxCrossings + dev / 4) * 4;
+        }
+}
+
 class DmBlockGrow : public ::testing::TestWithParam<GrowCase> {};
+
+// The criteria of every block, on the edges and corners of the grid too, are the plain count's.
+TEST_P(DmBlockGrow, CriteriaEqualThePlainNeighbourhoodCount) {
+    const GrowCase& c = GetParam();
+    std::vector<uint8_t> image(static_cast<size_t>(c.rows) * c.cols);
+    std::vector<uint8_t*> rows(static_cast<size_t>(c.rows));
+    for (int r = 0; r < c.rows; ++r) {
+        rows[static_cast<size_t>(r)] = image.data() + static_cast<size_t>(r) * c.cols;
+        for (int col = 0; col < c.cols; ++col)
+            rows[static_cast<size_t>(r)][col] = BlockPagePixel(c.kind, r, col, c.rows, c.cols);
+    }
+    auto d = std::make_unique<TDMDecoder>(c.rows, c.cols);
+    d->OptMode.SearchEffort = c.effort;
+    d->FrameWidth = 0;
+    ASSERT_EQ(d->InitBits(c.rows, c.cols, rows.data()), 0);
+    d->SmoothFax();
+    d->SetLoInfo();
+    d->CalcLoContrast();
+    d->SetLoCrits();
+    std::vector<int> want;
+    PlainCriteria(*d, want);
+    int wrong = 0, positive = 0;
+    for (size_t k = 0; k < want.size(); ++k) {
+        positive += want[k] > 0;
+        if (d->BlockCrit[k] != want[k] && ++wrong <= 3)
+            ADD_FAILURE() << "block " << k / static_cast<size_t>(d->BlockCols) << ","
+                          << k % static_cast<size_t>(d->BlockCols) << ": " << d->BlockCrit[k] << " / " << want[k];
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(positive, 0);
+}
 
 TEST_P(DmBlockGrow, EqualJudgingEveryBlockEachTime) {
     const GrowCase& c = GetParam();
