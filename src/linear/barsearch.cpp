@@ -52,22 +52,20 @@ struct GradientSums {
             const int here = xy(0, 0), right = xy(1, 0), below = xy(0, 1), belowRight = xy(1, 1);
             const int g1 = belowRight - here;
             const int g2 = right - below;
-            int gx, gy;
-            if (items[k].Wid == 1) {
-                gx = 3 * (g1 + g2);
-                gy = 3 * (g1 - g2);
-            } else {
-                gx = g1 + g2 + right - xy(-1, 0);
-                gy = g1 - g2 + below - xy(0, -1);
-            }
+            // Both forms are worked out and one kept, and the turn and the class below are taken without
+            // a branch: edges one pixel wide or wider, gradients up or down, come in no order the
+            // predictor learns.
+            const bool thin = items[k].Wid == 1;
+            int gx = thin ? 3 * (g1 + g2) : g1 + g2 + right - xy(-1, 0);
+            int gy = thin ? 3 * (g1 - g2) : g1 - g2 + below - xy(0, -1);
             // A flat spot beside a sharp step says nothing of the direction: counted, such spots
             // outnumbered the edges of the bars' own class and chose a class of stray gradients.
             if (gx == 0 && gy == 0) continue;
-            if (gy < 0) {
-                gx = -gx;
-                gy = -gy;
-            }
-            const int cls = gx > 0 ? (gx >= gy ? 0 : 1) : (-gx < gy ? 2 : 3);
+            const int down = gy >> 31; // all ones when gy < 0: the gradient turned round
+            gx = (gx ^ down) - down;
+            gy = (gy ^ down) - down;
+            const int rightward = static_cast<int>(gx > 0);
+            const int cls = rightward ? static_cast<int>(gx < gy) : 2 + static_cast<int>(-gx >= gy);
             ++count[cls];
             sumX[cls] += gx;
             sumY[cls] += gy;
@@ -81,10 +79,10 @@ struct GradientSums {
             if (to >= from) ga = p(to + 1, 0) + p(to, 0) - p(from, 0) - p(from - 1, 0);
             for (int j = from; j <= to; ++j)
                 gc += p(j, 1) - p(j, -1);
-            if (ga < 0 || (ga == 0 && gc < 0)) {
-                ga = -ga;
-                gc = -gc;
-            }
+            const int turn =
+                -(static_cast<int>(ga < 0) | (static_cast<int>(ga == 0) & static_cast<int>(gc < 0)));
+            ga = (ga ^ turn) - turn;
+            gc = (gc ^ turn) - turn;
             along += ga;
             across += gc;
             span += to - from + 1;
@@ -92,6 +90,25 @@ struct GradientSums {
         }
     }
 };
+
+// The steepest rise (fall) so far and its place, as selects (conditional moves, not a branch): a new
+// steepest step comes at no pattern the predictor could learn, and the edge loops below spent half their
+// mispredictions on the test as a branch.
+inline void rise(int d, int j, int& gPlus, int& gPlusIdx) {
+    const bool steeper = d > gPlus;
+    gPlusIdx = steeper ? j : gPlusIdx;
+    gPlus = steeper ? d : gPlus;
+}
+inline void fall(int d, int j, int& gMinus, int& gMinusIdx) {
+    const bool steeper = d < gMinus;
+    gMinusIdx = steeper ? j : gMinusIdx;
+    gMinus = steeper ? d : gMinus;
+}
+// Both at once: gPlus is never below zero nor gMinus above it, so no step is steeper than both.
+inline void steepest(int d, int j, int& gPlus, int& gPlusIdx, int& gMinus, int& gMinusIdx) {
+    rise(d, j, gPlus, gPlusIdx);
+    fall(d, j, gMinus, gMinusIdx);
+}
 
 // The edges of pixels beg..end: an edge is placed at the steepest step of a swing once the levels have
 // moved more than thr from the swing's far extreme. Before the first edge the kind looked for follows
@@ -128,13 +145,7 @@ int edgeItems(const Grid& line, bool& firstRising, int beg, int end, It_Pos_Wid*
             high = low;
             gPlus = gMinus = 0;
         }
-        if (d > gPlus) {
-            gPlus = d;
-            gPlusIdx = j;
-        } else if (d < gMinus) {
-            gMinus = d;
-            gMinusIdx = j;
-        }
+        steepest(d, j, gPlus, gPlusIdx, gMinus, gMinusIdx);
         if (count > 0) {
             ++j;
             break;
@@ -166,10 +177,7 @@ int edgeItems(const Grid& line, bool& firstRising, int beg, int end, It_Pos_Wid*
                     ++j;
                     break;
                 }
-                if (d > gPlus) {
-                    gPlus = d;
-                    gPlusIdx = j;
-                }
+                rise(d, j, gPlus, gPlusIdx);
             }
         } else {
             for (; j <= end; ++j) {
@@ -188,10 +196,7 @@ int edgeItems(const Grid& line, bool& firstRising, int beg, int end, It_Pos_Wid*
                     ++j;
                     break;
                 }
-                if (d < gMinus) {
-                    gMinus = d;
-                    gMinusIdx = j;
-                }
+                fall(d, j, gMinus, gMinusIdx);
             }
         }
     }
