@@ -362,6 +362,11 @@ struct T_L_Decoder {
     int EnvScratch[kMaxSamples]; // the envelope's low heads (scratch)
     uint8_t LocalSwings = 0;     // searchborders judges swings against EnvLow..EnvHigh
     static bool search(const int* list, int n, int value, int& position);
+    // The last of samples s[stop..from] not yet past level v, counting down from `from`: not above it in a
+    // swing rising to a maximum, not below it in one falling to a minimum; stop - 1 when every one is past
+    // it (from when from < stop). One sample a step, or eight (only where HasWideVectors()).
+    static int swingCrossing(const int* s, int stop, int from, float v, bool toMax);
+    static int swingCrossingWide(const int* s, int stop, int from, float v, bool toMax);
     bool searchcorners(TLine line, AbsPos first, AbsPos last, AbsPos* corners);
     void searchborder(TLine dir, AbsPos start, int& row, int& col);
 
