@@ -42,8 +42,19 @@ struct GradientSums {
     long count[4] = {}, sumX[4] = {}, sumY[4] = {};
     long along = 0, across = 0, span = 0, windows = 0;
 
-    template <class Grid> void add(const Grid& p, const It_Pos_Wid* items, int m, int beg, int end) {
+    template <class Grid>
+    void add(const Grid& p, const It_Pos_Wid* items, int m, int beg, int end, int* acrossSums) {
         constexpr bool alongRow = std::is_same<Grid, RowGrid>::value;
+        // The differences across the line summed once from the first transition's start: a transition's
+        // sum is then the difference of two entries, where a loop over each transition ended at a place
+        // that varies from edge to edge.
+        const int first = std::max(beg, items[0].Pos - 2), last = std::min(end, items[m - 1].Pos + 1);
+        int run = 0;
+        acrossSums[0] = 0;
+        for (int j = first; j <= last; ++j) {
+            run += p(j, 1) - p(j, -1);
+            acrossSums[j - first + 1] = run;
+        }
         for (int k = 0; k < m; ++k) {
             // Line and stretch lie one pixel inside the image: every neighbour read is in it. The image's
             // x and y steps are along and across the line on a row, across and along it on a column.
@@ -76,9 +87,10 @@ struct GradientSums {
                 k + 1 < m ? std::min(end, (pos + items[k + 1].Pos - 1) / 2) : std::min(end, pos + 1);
             // Along the line the differences telescope to the two ends' pairs of pixels.
             int ga = 0, gc = 0;
-            if (to >= from) ga = p(to + 1, 0) + p(to, 0) - p(from, 0) - p(from - 1, 0);
-            for (int j = from; j <= to; ++j)
-                gc += p(j, 1) - p(j, -1);
+            if (to >= from) {
+                ga = p(to + 1, 0) + p(to, 0) - p(from, 0) - p(from - 1, 0);
+                gc = acrossSums[to - first + 1] - acrossSums[from - first];
+            }
             const int turn =
                 -(static_cast<int>(ga < 0) | (static_cast<int>(ga == 0) & static_cast<int>(gc < 0)));
             ga = (ga ^ turn) - turn;
@@ -317,11 +329,11 @@ TLine T_L_Decoder::searchbar(int beg, int end, int line, bool alongRow, int thr)
                 if (m < 3) continue;
             }
             if (alongRow)
-                sums.add(RowGrid{image[l - 1], image[l], image[l + 1]}, ItemsA, m, beg, end);
+                sums.add(RowGrid{image[l - 1], image[l], image[l + 1]}, ItemsA, m, beg, end, AcrossSums);
             else if (UniformRows)
-                sums.add(StridedColumnGrid{image[0] + l, RowStride}, ItemsA, m, beg, end);
+                sums.add(StridedColumnGrid{image[0] + l, RowStride}, ItemsA, m, beg, end, AcrossSums);
             else
-                sums.add(ColumnGrid{image, l}, ItemsA, m, beg, end);
+                sums.add(ColumnGrid{image, l}, ItemsA, m, beg, end, AcrossSums);
         }
         const long* count = sums.count;
         const long* sumX = sums.sumX;

@@ -117,6 +117,8 @@ struct T_L_Decoder {
     IndexPair ItemPairs[kMaxItems];
     IndexPair BestRun[kMaxItems];
     IndexPair CurRun[kMaxItems];
+    // The gradient search's running sums across a line, one past each pixel of its stretch.
+    int AcrossSums[(kMaxCols > kMaxRows ? kMaxCols : kMaxRows) + 2];
 
     uint8_t GradientLine; // the bar direction came from pixel gradients
     // A gradient search's other axis, tried when a line along the first reads nothing.
