@@ -42,8 +42,19 @@ struct GradientSums {
     long count[4] = {}, sumX[4] = {}, sumY[4] = {};
     long along = 0, across = 0, span = 0, windows = 0;
 
-    template <class Grid> void add(const Grid& p, const It_Pos_Wid* items, int m, int beg, int end) {
+    template <class Grid>
+    void add(const Grid& p, const It_Pos_Wid* items, int m, int beg, int end, int* acrossSums) {
         constexpr bool alongRow = std::is_same<Grid, RowGrid>::value;
+        // The differences across the line summed once from the first transition's start: a transition's
+        // sum is then the difference of two entries, where a loop over each transition ended at a place
+        // that varies from edge to edge.
+        const int first = std::max(beg, items[0].Pos - 2), last = std::min(end, items[m - 1].Pos + 1);
+        int run = 0;
+        acrossSums[0] = 0;
+        for (int j = first; j <= last; ++j) {
+            run += p(j, 1) - p(j, -1);
+            acrossSums[j - first + 1] = run;
+        }
         for (int k = 0; k < m; ++k) {
             // Line and stretch lie one pixel inside the image: every neighbour read is in it. The image's
             // x and y steps are along and across the line on a row, across and along it on a column.
@@ -52,22 +63,20 @@ struct GradientSums {
             const int here = xy(0, 0), right = xy(1, 0), below = xy(0, 1), belowRight = xy(1, 1);
             const int g1 = belowRight - here;
             const int g2 = right - below;
-            int gx, gy;
-            if (items[k].Wid == 1) {
-                gx = 3 * (g1 + g2);
-                gy = 3 * (g1 - g2);
-            } else {
-                gx = g1 + g2 + right - xy(-1, 0);
-                gy = g1 - g2 + below - xy(0, -1);
-            }
+            // Both forms are worked out and one kept, and the turn and the class below are taken without
+            // a branch: edges one pixel wide or wider, gradients up or down, come in no order the
+            // predictor learns.
+            const bool thin = items[k].Wid == 1;
+            int gx = thin ? 3 * (g1 + g2) : g1 + g2 + right - xy(-1, 0);
+            int gy = thin ? 3 * (g1 - g2) : g1 - g2 + below - xy(0, -1);
             // A flat spot beside a sharp step says nothing of the direction: counted, such spots
             // outnumbered the edges of the bars' own class and chose a class of stray gradients.
             if (gx == 0 && gy == 0) continue;
-            if (gy < 0) {
-                gx = -gx;
-                gy = -gy;
-            }
-            const int cls = gx > 0 ? (gx >= gy ? 0 : 1) : (-gx < gy ? 2 : 3);
+            const int down = gy >> 31; // all ones when gy < 0: the gradient turned round
+            gx = (gx ^ down) - down;
+            gy = (gy ^ down) - down;
+            const int rightward = static_cast<int>(gx > 0);
+            const int cls = rightward ? static_cast<int>(gx < gy) : 2 + static_cast<int>(-gx >= gy);
             ++count[cls];
             sumX[cls] += gx;
             sumY[cls] += gy;
@@ -78,13 +87,14 @@ struct GradientSums {
                 k + 1 < m ? std::min(end, (pos + items[k + 1].Pos - 1) / 2) : std::min(end, pos + 1);
             // Along the line the differences telescope to the two ends' pairs of pixels.
             int ga = 0, gc = 0;
-            if (to >= from) ga = p(to + 1, 0) + p(to, 0) - p(from, 0) - p(from - 1, 0);
-            for (int j = from; j <= to; ++j)
-                gc += p(j, 1) - p(j, -1);
-            if (ga < 0 || (ga == 0 && gc < 0)) {
-                ga = -ga;
-                gc = -gc;
+            if (to >= from) {
+                ga = p(to + 1, 0) + p(to, 0) - p(from, 0) - p(from - 1, 0);
+                gc = acrossSums[to - first + 1] - acrossSums[from - first];
             }
+            const int turn =
+                -(static_cast<int>(ga < 0) | (static_cast<int>(ga == 0) & static_cast<int>(gc < 0)));
+            ga = (ga ^ turn) - turn;
+            gc = (gc ^ turn) - turn;
             along += ga;
             across += gc;
             span += to - from + 1;
@@ -92,6 +102,25 @@ struct GradientSums {
         }
     }
 };
+
+// The steepest rise (fall) so far and its place, as selects (conditional moves, not a branch): a new
+// steepest step comes at no pattern the predictor could learn, and the edge loops below spent half their
+// mispredictions on the test as a branch.
+inline void rise(int d, int j, int& gPlus, int& gPlusIdx) {
+    const bool steeper = d > gPlus;
+    gPlusIdx = steeper ? j : gPlusIdx;
+    gPlus = steeper ? d : gPlus;
+}
+inline void fall(int d, int j, int& gMinus, int& gMinusIdx) {
+    const bool steeper = d < gMinus;
+    gMinusIdx = steeper ? j : gMinusIdx;
+    gMinus = steeper ? d : gMinus;
+}
+// Both at once: gPlus is never below zero nor gMinus above it, so no step is steeper than both.
+inline void steepest(int d, int j, int& gPlus, int& gPlusIdx, int& gMinus, int& gMinusIdx) {
+    rise(d, j, gPlus, gPlusIdx);
+    fall(d, j, gMinus, gMinusIdx);
+}
 
 // The edges of pixels beg..end: an edge is placed at the steepest step of a swing once the levels have
 // moved more than thr from the swing's far extreme. Before the first edge the kind looked for follows
@@ -128,13 +157,7 @@ int edgeItems(const Grid& line, bool& firstRising, int beg, int end, It_Pos_Wid*
             high = low;
             gPlus = gMinus = 0;
         }
-        if (d > gPlus) {
-            gPlus = d;
-            gPlusIdx = j;
-        } else if (d < gMinus) {
-            gMinus = d;
-            gMinusIdx = j;
-        }
+        steepest(d, j, gPlus, gPlusIdx, gMinus, gMinusIdx);
         if (count > 0) {
             ++j;
             break;
@@ -166,10 +189,7 @@ int edgeItems(const Grid& line, bool& firstRising, int beg, int end, It_Pos_Wid*
                     ++j;
                     break;
                 }
-                if (d > gPlus) {
-                    gPlus = d;
-                    gPlusIdx = j;
-                }
+                rise(d, j, gPlus, gPlusIdx);
             }
         } else {
             for (; j <= end; ++j) {
@@ -188,10 +208,7 @@ int edgeItems(const Grid& line, bool& firstRising, int beg, int end, It_Pos_Wid*
                     ++j;
                     break;
                 }
-                if (d < gMinus) {
-                    gMinus = d;
-                    gMinusIdx = j;
-                }
+                fall(d, j, gMinus, gMinusIdx);
             }
         }
     }
@@ -312,11 +329,11 @@ TLine T_L_Decoder::searchbar(int beg, int end, int line, bool alongRow, int thr)
                 if (m < 3) continue;
             }
             if (alongRow)
-                sums.add(RowGrid{image[l - 1], image[l], image[l + 1]}, ItemsA, m, beg, end);
+                sums.add(RowGrid{image[l - 1], image[l], image[l + 1]}, ItemsA, m, beg, end, AcrossSums);
             else if (UniformRows)
-                sums.add(StridedColumnGrid{image[0] + l, RowStride}, ItemsA, m, beg, end);
+                sums.add(StridedColumnGrid{image[0] + l, RowStride}, ItemsA, m, beg, end, AcrossSums);
             else
-                sums.add(ColumnGrid{image, l}, ItemsA, m, beg, end);
+                sums.add(ColumnGrid{image, l}, ItemsA, m, beg, end, AcrossSums);
         }
         const long* count = sums.count;
         const long* sumX = sums.sumX;

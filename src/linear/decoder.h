@@ -117,6 +117,8 @@ struct T_L_Decoder {
     IndexPair ItemPairs[kMaxItems];
     IndexPair BestRun[kMaxItems];
     IndexPair CurRun[kMaxItems];
+    // The gradient search's running sums across a line, one past each pixel of its stretch.
+    int AcrossSums[(kMaxCols > kMaxRows ? kMaxCols : kMaxRows) + 2];
 
     uint8_t GradientLine; // the bar direction came from pixel gradients
     // A gradient search's other axis, tried when a line along the first reads nothing.
@@ -362,6 +364,11 @@ struct T_L_Decoder {
     int EnvScratch[kMaxSamples]; // the envelope's low heads (scratch)
     uint8_t LocalSwings = 0;     // searchborders judges swings against EnvLow..EnvHigh
     static bool search(const int* list, int n, int value, int& position);
+    // The last of samples s[stop..from] not yet past level v, counting down from `from`: not above it in a
+    // swing rising to a maximum, not below it in one falling to a minimum; stop - 1 when every one is past
+    // it (from when from < stop). One sample a step, or eight (only where HasWideVectors()).
+    static int swingCrossing(const int* s, int stop, int from, float v, bool toMax);
+    static int swingCrossingWide(const int* s, int stop, int from, float v, bool toMax);
     bool searchcorners(TLine line, AbsPos first, AbsPos last, AbsPos* corners);
     void searchborder(TLine dir, AbsPos start, int& row, int& col);
 

@@ -72,7 +72,42 @@ int nextBit(const uint64_t* bits, int from) {
     return (w << 6) | __builtin_ctzll(b);
 }
 
+template <bool toMax> int crossingPlain(const int* s, int stop, int j, float v) {
+    while (j >= stop && (toMax ? s[j] > v : s[j] < v))
+        --j;
+    return j;
+}
+
+// Eight samples a compare, from the top of the swing down: a swing is mostly shorter than eight, so the
+// loop runs once and the place comes from the highest lane not past the level, where a step per sample
+// mispredicts at a place that varies from swing to swing. The first eight samples of a profile are read
+// whole (they are in the profile's buffer) and the lanes outside stop..j masked off.
+template <bool toMax>
+__attribute__((target("avx2"))) int crossingWide(const int* s, int stop, int j, float v) {
+    if (j < stop) return j;
+    const __m256 level = _mm256_set1_ps(v);
+    for (;;) {
+        const int base = std::max(j - 7, 0);
+        const __m256 x = _mm256_cvtepi32_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + base)));
+        const __m256 notPast =
+            toMax ? _mm256_cmp_ps(x, level, _CMP_NGT_UQ) : _mm256_cmp_ps(x, level, _CMP_NLT_UQ);
+        const unsigned inside = ((2u << (j - base)) - 1) & ~((1u << std::max(stop - base, 0)) - 1);
+        const unsigned hits = static_cast<unsigned>(_mm256_movemask_ps(notPast)) & inside;
+        if (hits != 0) return base + 31 - __builtin_clz(hits);
+        if (base <= stop) return stop - 1;
+        j = base - 1;
+    }
+}
+
 } // namespace
+
+int T_L_Decoder::swingCrossing(const int* s, int stop, int from, float v, bool toMax) {
+    return toMax ? crossingPlain<true>(s, stop, from, v) : crossingPlain<false>(s, stop, from, v);
+}
+
+int T_L_Decoder::swingCrossingWide(const int* s, int stop, int from, float v, bool toMax) {
+    return toMax ? crossingWide<true>(s, stop, from, v) : crossingWide<false>(s, stop, from, v);
+}
 
 bool T_L_Decoder::searchborders(int thr, int len) {
     const int* S = ScanVal;
@@ -98,6 +133,7 @@ bool T_L_Decoder::searchborders(int thr, int len) {
 
     // Read once: the stores into the border table below could alias them for the compiler.
     const int scanLen = ScanLen;
+    const bool wide = HasWideVectors();
     slopeBits(S, scanLen, RiseBits, FallBits);
     // Initial trend: the pass looks first for a maximum when the profile starts by rising.
     bool lookMax = nextBit(RiseBits, 0) < nextBit(FallBits, 0);
@@ -137,9 +173,9 @@ bool T_L_Decoder::searchborders(int thr, int len) {
                 if (mid > lo && mid < hi) v = mid;
             }
             const int stopIdx = atMax ? lowIdx : highIdx;
-            int j = std::min(i, scanLen - 2);
-            while (j >= stopIdx && (atMax ? S[j] > v : S[j] < v))
-                --j;
+            const int from = std::min(i, scanLen - 2);
+            const int j =
+                wide ? crossingWide<atMax>(S, stopIdx, from, v) : crossingPlain<atMax>(S, stopIdx, from, v);
             if (j >= stopIdx) {
                 const int d = S[j + 1] - S[j];
                 b.Pos = d != 0
@@ -289,13 +325,14 @@ bool T_L_Decoder::searchborders(int thr, int len) {
 
     // Weak borders in ascending order of contrast; of equal contrasts the later border comes first (the
     // order of inserting each border at the lower bound of its contrast). One key per border sorts both.
+    // Every key is written and the count moves past it only for a weak border: which borders are weak
+    // follows the profile, and a branch on it mispredicts about one border in three.
     int weakCount = 0;
     for (int k = 0; k < borderCount; ++k) {
         TBorder& b = Borders[k];
         b.Rank = -1;
-        if (!b.Strong && b.Pos != -1.0f)
-            WeakKeys[weakCount++] =
-                (static_cast<uint64_t>(b.Contrast) << 16) | static_cast<uint64_t>(0xFFFF - k);
+        WeakKeys[weakCount] = (static_cast<uint64_t>(b.Contrast) << 16) | static_cast<uint64_t>(0xFFFF - k);
+        weakCount += static_cast<int>(b.Strong == 0) & static_cast<int>(b.Pos != -1.0f);
     }
     WeakCount = weakCount;
     // The retries of the element-width stage make at most EdgeCount / 2 tries, each taking one entry from the
@@ -369,13 +406,13 @@ bool T_L_Decoder::crossesMarked(int first, int last) const {
 }
 
 bool T_L_Decoder::search(const int* list, int n, int value, int& position) {
-    int lo = 0, hi = n;
-    while (lo < hi) {
-        int mid = (lo + hi) / 2;
-        if (list[mid] < value)
-            lo = mid + 1;
-        else
-            hi = mid;
+    // The first place whose entry is not below value. The range halves whatever the comparison says, so
+    // the loop runs a count of steps fixed by n and the comparison moves the range without a branch.
+    int lo = 0;
+    for (int len = n; len > 0;) {
+        const int half = len / 2;
+        lo += (len - half) & -static_cast<int>(list[lo + half] < value);
+        len = half;
     }
     position = lo;
     return lo < n && list[lo] == value;

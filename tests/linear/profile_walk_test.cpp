@@ -1,6 +1,7 @@
 // The walks over a line's pixels and profile that skip work: the edge search visiting only the profile's
-// extremes, and the segment search's level bounds, turns and activity sixteen pixels at a time. Each is
-// checked against a walk of every sample on profiles with ties, plateaus, ramps and noise.
+// extremes and placing borders eight samples at a time, the segment search's level bounds, turns and
+// activity sixteen pixels at a time, and the edge list's lookup without branches. Each is checked against
+// a walk of every sample (or a plain search) on profiles with ties, plateaus, ramps and noise.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "linear/decoder.h"
+#include "wide_vectors.h"
 
 namespace {
 
@@ -247,6 +249,64 @@ TEST(LinearProfileWalk, EnvelopesAreTheExtremesOfTheirWindows) {
                 }
                 ASSERT_EQ(d.EnvLow[i], low) << i;
                 ASSERT_EQ(d.EnvHigh[i], high) << i;
+            }
+        }
+}
+
+// A border's place in its swing, eight samples a compare, against one sample a step: swings from one
+// sample to several blocks of eight, ending at the profile's first samples (where the eight read start
+// at sample 0) or anywhere after, through runs of equal samples, with the level at a sample's value (a
+// tie), between two values, and beyond every sample; and a swing that starts past its end.
+TEST(LinearProfileWalk, BorderPlaceEightAtATimeMatchesOneAtATime) {
+    if (!HasWideVectors()) GTEST_SKIP() << "no 32-byte vectors on this processor";
+    std::mt19937 rng(23);
+    constexpr int kLength = 80;
+    for (int kind = 0; kind < 4; ++kind)
+        for (int round = 0; round < 4; ++round) {
+            const std::vector<int> g = profile(kind, kLength, rng);
+            // The profile buffer of the decoder is longer than any profile: the reads past the last
+            // sample stay inside a buffer of the same kind here.
+            std::vector<int> s(g.size() + 8, 0);
+            for (size_t i = 0; i < g.size(); ++i)
+                s[i] = 5 * g[i];
+            for (int stop = 0; stop < 40; stop += 1 + stop / 8)
+                for (int from : {stop - 1, stop, stop + 1, stop + 6, stop + 7, stop + 8, stop + 9, stop + 16,
+                                 stop + 17, stop + 39})
+                    for (int at : {stop, from, (stop + from) / 2}) {
+                        if (from >= kLength || at < 0 || at >= kLength) continue;
+                        const int level = s[static_cast<size_t>(at)];
+                        for (float v :
+                             {static_cast<float>(level), level + 0.5f, level - 0.5f, -1.0f, 2000.0f})
+                            for (bool toMax : {true, false}) {
+                                SCOPED_TRACE(testing::Message()
+                                             << "kind " << kind << " stop " << stop << " from " << from
+                                             << " v " << v << " max " << toMax);
+                                ASSERT_EQ(T_L_Decoder::swingCrossingWide(s.data(), stop, from, v, toMax),
+                                          T_L_Decoder::swingCrossing(s.data(), stop, from, v, toMax));
+                            }
+                    }
+        }
+}
+
+// The edge list's lookup answers the first place whose entry is not below the value, as a plain binary
+// search does, on lists of every length up to a few dozen, with values before, between, on and after
+// the entries (and repeated entries, which the list does not hold but the search must not trip over).
+TEST(LinearProfileWalk, EdgeListLookupIsTheLowerBound) {
+    std::mt19937 rng(5);
+    for (int n = 0; n <= 40; ++n)
+        for (int round = 0; round < 3; ++round) {
+            std::vector<int> list(static_cast<size_t>(n));
+            std::uniform_int_distribution<int> step(round == 2 ? 0 : 1, 4);
+            int at = -1;
+            for (int& e : list)
+                e = at += step(rng);
+            for (int value = -3; value <= at + 2; ++value) {
+                SCOPED_TRACE(testing::Message() << "n " << n << " round " << round << " value " << value);
+                int position = -7;
+                const bool found = T_L_Decoder::search(list.data(), n, value, position);
+                const auto lower = std::lower_bound(list.begin(), list.end(), value);
+                EXPECT_EQ(position, lower - list.begin());
+                EXPECT_EQ(found, lower != list.end() && *lower == value);
             }
         }
 }
