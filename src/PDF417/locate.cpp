@@ -337,24 +337,67 @@ PDF_WIDE inline void store(int* p, __m256i v) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
 }
 
+// Places each lane's edges seen in samples from .. to - 1 of the walk (at most WalkStretch): bit l of
+// seen[k - from] tells that lane l saw one at sample k, and extremes[8 k + l] where the extreme it
+// followed up to it lay. A lane's edges are placed as GetAlternedBarsY places them, from that extreme and
+// the one before it; its rises and falls alternate, where the edges of all lanes placed as they came
+// were a rise or a fall at random.
+PDF_WIDE void PlaceStretch(const int* extremes, const unsigned char* seen, int from, int to, const int* samples,
+                           size_t stride, int* edges, int limit, int lanes, TBarLanes_PDF417::Walk& w) {
+    // Lane l's edges in the stretch, a bit per sample: bit l of each byte, moved to the byte's top.
+    const __m256i seenLow = _mm256_load_si256(reinterpret_cast<const __m256i*>(seen));
+    const __m256i seenHigh = _mm256_load_si256(reinterpret_cast<const __m256i*>(seen + 32));
+    const unsigned long long inStretch = to - from == WalkStretch ? ~0ull : (1ull << (to - from)) - 1;
+    for (int l = 0; l < lanes; ++l) {
+        const __m128i up = _mm_cvtsi32_si128(7 - l);
+        const auto lowBits = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_sll_epi16(seenLow, up)));
+        const auto highBits = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_sll_epi16(seenHigh, up)));
+        unsigned long long bits = (static_cast<unsigned long long>(highBits) << 32 | lowBits) & inStretch;
+        if (bits == 0) continue;
+        const int* const s = samples + l * stride;
+        int* const E = edges + l * stride;
+        int placed = w.count[l], otherAt = w.otherAt[l], segment = w.segment[l];
+        for (; bits != 0; bits &= bits - 1) {
+            const int k = from + __builtin_ctzll(bits);
+            const int extremeAt = extremes[8 * static_cast<size_t>(k) + static_cast<size_t>(l)];
+            if (placed % 2 == 0) {
+                // A rise seen: the fall between the lightest at otherAt and the darkest after it.
+                const int j =
+                    LastBeyond<true>(s, std::max(otherAt, 0), extremeAt, (s[otherAt] + s[extremeAt] + 1) >> 1);
+                E[placed] = j >= 0 ? j + 1 : (w.fallAt[l] = SteepestSlope(s, segment, k, -1, w.fallAt[l]));
+            } else {
+                const int pos = RisePosition(s, s[otherAt], otherAt, s[extremeAt], extremeAt, segment, k, w.riseAt[l]);
+                if (placed < limit) w.widest[l] = std::max(w.widest[l], pos - E[placed - 1]);
+                E[placed] = pos;
+            }
+            ++placed;
+            otherAt = extremeAt;
+            segment = k;
+        }
+        w.count[l] = placed, w.otherAt[l] = otherAt, w.segment[l] = segment;
+    }
+}
+
 // The lanes' walk over samples first + 1 .. n - 1 (see TBarLanes_PDF417::Walk): a lane's edge comes at
 // the first sample whose t lies more than the level below the highest t since its last edge. The walk
 // goes a stretch at a time with no branch on the samples: in place of each sample's eight values it
-// leaves where each lane's extreme lay before it, and a byte with the lanes that saw an edge there.
-// Then each lane in turn places the edges it saw in the stretch (as GetAlternedBarsY places them), from
-// the extreme before each edge and the one before that: a lane's rises and falls alternate, where the
-// edges of all lanes placed as they came were a rise or a fall at random. A lane whose list reaches
-// `stop` before the last sample is finished; one that sees an edge on the last sample is not, so that a
-// rise seen there closes its last bar as a rise seen earlier does.
+// leaves where each lane's extreme lay before it, and a byte with the lanes that saw an edge there. The
+// edges of a stretch are placed after the next one is walked, when those stores have long reached the
+// cache (read at once, a byte list just written stalled on its stores). A lane whose list reaches `stop`
+// before the last sample is finished; one that sees an edge on the last sample is not, so that a rise
+// seen there closes its last bar as a rise seen earlier does.
 PDF_WIDE void WalkLanes(int* interleaved, const int* samples, size_t stride, int* edges, int n, int level,
                         int stop, int limit, int first, int lanes, TBarLanes_PDF417::Walk& w) {
     __m256i high = load(w.high), highAt = load(w.highAt), sign = load(w.sign), after = load(w.from),
             count = load(w.count);
     const __m256i step = _mm256_set1_epi32(level), full = _mm256_set1_epi32(stop == INT_MAX ? stop : stop - 1),
                   last = _mm256_set1_epi32(n - 1), finished = _mm256_set1_epi32(INT_MAX);
-    alignas(32) unsigned char seen[WalkStretch] = {};
-    for (int from = first + 1; from < n; from += WalkStretch) {
+    // The edge lanes of two stretches: the one walked and the one before it, still to be placed.
+    alignas(32) unsigned char seen[2][WalkStretch] = {};
+    int walked = 0;
+    for (int from = first + 1; from < n; from += WalkStretch, ++walked) {
         const int to = std::min(n, from + WalkStretch);
+        unsigned char* const edgeLanes = seen[walked % 2];
         for (int k = from; k < to; ++k) {
             const __m256i at = _mm256_set1_epi32(k);
             int* const values = interleaved + 8 * static_cast<size_t>(k);
@@ -366,7 +409,7 @@ PDF_WIDE void WalkLanes(int* interleaved, const int* samples, size_t stride, int
             highAt = _mm256_blendv_epi8(highAt, at, higher);
             const __m256i edge = _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_sub_epi32(high, t), step), live);
             store(values, highAt);
-            seen[k - from] = static_cast<unsigned char>(_mm256_movemask_ps(_mm256_castsi256_ps(edge)));
+            edgeLanes[k - from] = static_cast<unsigned char>(_mm256_movemask_ps(_mm256_castsi256_ps(edge)));
             // Each edge lane waits for the other edge, following the other extreme from this sample on.
             sign = _mm256_xor_si256(sign, edge);
             high = _mm256_blendv_epi8(high, _mm256_sub_epi32(_mm256_xor_si256(v, sign), sign), edge);
@@ -376,39 +419,13 @@ PDF_WIDE void WalkLanes(int* interleaved, const int* samples, size_t stride, int
                                                   _mm256_cmpgt_epi32(last, at));
             after = _mm256_blendv_epi8(after, finished, done);
         }
-        // Lane l's edges in the stretch, a bit per sample: bit l of each byte, moved to the byte's top.
-        const __m256i seenLow = _mm256_load_si256(reinterpret_cast<const __m256i*>(seen));
-        const __m256i seenHigh = _mm256_load_si256(reinterpret_cast<const __m256i*>(seen + 32));
-        const unsigned long long inStretch = to - from == WalkStretch ? ~0ull : (1ull << (to - from)) - 1;
-        for (int l = 0; l < lanes; ++l) {
-            const __m128i up = _mm_cvtsi32_si128(7 - l);
-            const auto lowBits = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_sll_epi16(seenLow, up)));
-            const auto highBits = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_sll_epi16(seenHigh, up)));
-            unsigned long long bits = (static_cast<unsigned long long>(highBits) << 32 | lowBits) & inStretch;
-            if (bits == 0) continue;
-            const int* const s = samples + l * stride;
-            int* const E = edges + l * stride;
-            int placed = w.count[l], otherAt = w.otherAt[l], segment = w.segment[l];
-            for (; bits != 0; bits &= bits - 1) {
-                const int k = from + __builtin_ctzll(bits);
-                const int extremeAt = interleaved[8 * static_cast<size_t>(k) + static_cast<size_t>(l)];
-                if (placed % 2 == 0) {
-                    // A rise seen: the fall between the lightest at otherAt and the darkest after it.
-                    const int j = LastBeyond<true>(s, std::max(otherAt, 0), extremeAt,
-                                                   (s[otherAt] + s[extremeAt] + 1) >> 1);
-                    E[placed] = j >= 0 ? j + 1 : (w.fallAt[l] = SteepestSlope(s, segment, k, -1, w.fallAt[l]));
-                } else {
-                    const int pos =
-                        RisePosition(s, s[otherAt], otherAt, s[extremeAt], extremeAt, segment, k, w.riseAt[l]);
-                    if (placed < limit) w.widest[l] = std::max(w.widest[l], pos - E[placed - 1]);
-                    E[placed] = pos;
-                }
-                ++placed;
-                otherAt = extremeAt;
-                segment = k;
-            }
-            w.count[l] = placed, w.otherAt[l] = otherAt, w.segment[l] = segment;
-        }
+        if (walked > 0)
+            PlaceStretch(interleaved, seen[(walked - 1) % 2], from - WalkStretch, from, samples, stride, edges, limit,
+                         lanes, w);
+    }
+    if (walked > 0) {
+        const int from = first + 1 + (walked - 1) * WalkStretch;
+        PlaceStretch(interleaved, seen[(walked - 1) % 2], from, n, samples, stride, edges, limit, lanes, w);
     }
     store(w.high, high), store(w.highAt, highAt), store(w.sign, sign), store(w.from, after);
 }
