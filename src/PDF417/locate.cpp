@@ -343,7 +343,8 @@ PDF_WIDE inline void store(int* p, __m256i v) {
 // the one before it; its rises and falls alternate, where the edges of all lanes placed as they came
 // were a rise or a fall at random.
 PDF_WIDE void PlaceStretch(const int* extremes, const unsigned char* seen, int from, int to, const int* samples,
-                           size_t stride, int* edges, int limit, int lanes, TBarLanes_PDF417::Walk& w) {
+                           size_t stride, int* edges, int n, int stop, int limit, int lanes,
+                           TBarLanes_PDF417::Walk& w) {
     // Lane l's edges in the stretch, a bit per sample: bit l of each byte, moved to the byte's top.
     const __m256i seenLow = _mm256_load_si256(reinterpret_cast<const __m256i*>(seen));
     const __m256i seenHigh = _mm256_load_si256(reinterpret_cast<const __m256i*>(seen + 32));
@@ -353,7 +354,8 @@ PDF_WIDE void PlaceStretch(const int* extremes, const unsigned char* seen, int f
         const auto lowBits = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_sll_epi16(seenLow, up)));
         const auto highBits = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_sll_epi16(seenHigh, up)));
         unsigned long long bits = (static_cast<unsigned long long>(highBits) << 32 | lowBits) & inStretch;
-        if (bits == 0) continue;
+        // A lane that never started or is finished walks on with whatever it holds: its edges are not taken.
+        if (bits == 0 || w.from[l] == INT_MAX) continue;
         const int* const s = samples + l * stride;
         int* const E = edges + l * stride;
         int placed = w.count[l], otherAt = w.otherAt[l], segment = w.segment[l];
@@ -373,61 +375,85 @@ PDF_WIDE void PlaceStretch(const int* extremes, const unsigned char* seen, int f
             ++placed;
             otherAt = extremeAt;
             segment = k;
+            if (placed >= stop && k < n - 1) {
+                w.from[l] = INT_MAX;
+                break;
+            }
         }
         w.count[l] = placed, w.otherAt[l] = otherAt, w.segment[l] = segment;
     }
 }
 
-// The lanes' walk over samples first + 1 .. n - 1 (see TBarLanes_PDF417::Walk): a lane's edge comes at
-// the first sample whose t lies more than the level below the highest t since its last edge. The walk
-// goes a stretch at a time with no branch on the samples: in place of each sample's eight values it
-// leaves where each lane's extreme lay before it, and a byte with the lanes that saw an edge there. The
-// edges of a stretch are placed after the next one is walked, when those stores have long reached the
-// cache (read at once, a byte list just written stalled on its stores). A lane whose list reaches `stop`
-// before the last sample is finished; one that sees an edge on the last sample is not, so that a rise
-// seen there closes its last bar as a rise seen earlier does.
+// The lanes' state while they walk (see TBarLanes_PDF417::Walk), and the walk of samples from .. to - 1:
+// a lane's edge comes at the first sample whose t lies more than the level below the highest t since
+// its last edge. With no branch on the samples: in place of each sample's eight values the walk leaves
+// where each lane's extreme lay before it, and in edgeLanes[k - from] a byte with the lanes that saw an
+// edge at sample k. Until every lane has started (`late`), a lane takes part only after its `from`.
+struct LaneWalk {
+    __m256i high, highAt, sign, after;
+};
+
+template <bool late>
+PDF_WIDE inline void WalkSamples(LaneWalk& w, int* interleaved, int from, int to, int level,
+                                 unsigned char* edgeLanes) {
+    const __m256i step = _mm256_set1_epi32(level), one = _mm256_set1_epi32(1);
+    __m256i high = w.high, highAt = w.highAt, sign = w.sign, at = _mm256_set1_epi32(from);
+    for (int k = from; k < to; ++k, at = _mm256_add_epi32(at, one)) {
+        int* const values = interleaved + 8 * static_cast<size_t>(k);
+        const __m256i v = load(values);
+        const __m256i t = _mm256_sub_epi32(_mm256_xor_si256(v, sign), sign);
+        __m256i higher = _mm256_cmpgt_epi32(t, high), top = _mm256_max_epi32(high, t);
+        __m256i edge = _mm256_cmpgt_epi32(_mm256_sub_epi32(top, t), step);
+        if (late) {
+            const __m256i live = _mm256_cmpgt_epi32(at, w.after);
+            higher = _mm256_and_si256(higher, live);
+            edge = _mm256_and_si256(edge, live);
+            top = _mm256_blendv_epi8(high, t, higher);
+        }
+        // An edge lane's extreme did not move at its edge: the position before the sample is the one to
+        // place the edge from.
+        store(values, highAt);
+        edgeLanes[k - from] = static_cast<unsigned char>(_mm256_movemask_ps(_mm256_castsi256_ps(edge)));
+        // Each edge lane waits for the other edge, following the other extreme (-t) from this sample on.
+        high = _mm256_blendv_epi8(top, _mm256_sub_epi32(_mm256_setzero_si256(), t), edge);
+        highAt = _mm256_blendv_epi8(highAt, at, _mm256_or_si256(higher, edge));
+        sign = _mm256_xor_si256(sign, edge);
+    }
+    w.high = high, w.highAt = highAt, w.sign = sign;
+}
+
+// The lanes' walk over samples first + 1 .. n - 1, a stretch at a time. The edges of a stretch are
+// placed after the next one is walked, when its stores have long reached the cache (read at once, the
+// byte list just written stalled on its stores). A lane whose list reaches `stop` before the last sample
+// is finished; one that sees an edge on the last sample is not, so that a rise seen there closes its last
+// bar as a rise seen earlier does.
 PDF_WIDE void WalkLanes(int* interleaved, const int* samples, size_t stride, int* edges, int n, int level,
                         int stop, int limit, int first, int lanes, TBarLanes_PDF417::Walk& w) {
-    __m256i high = load(w.high), highAt = load(w.highAt), sign = load(w.sign), after = load(w.from),
-            count = load(w.count);
-    const __m256i step = _mm256_set1_epi32(level), full = _mm256_set1_epi32(stop == INT_MAX ? stop : stop - 1),
-                  last = _mm256_set1_epi32(n - 1), finished = _mm256_set1_epi32(INT_MAX);
+    LaneWalk walk = {load(w.high), load(w.highAt), load(w.sign), load(w.from)};
+    // The last lane to start; a lane that never starts walks unmasked and is not placed.
+    int started = first;
+    for (int l = 0; l < lanes; ++l)
+        if (w.from[l] != INT_MAX) started = std::max(started, w.from[l]);
     // The edge lanes of two stretches: the one walked and the one before it, still to be placed.
     alignas(32) unsigned char seen[2][WalkStretch] = {};
     int walked = 0;
     for (int from = first + 1; from < n; from += WalkStretch, ++walked) {
         const int to = std::min(n, from + WalkStretch);
         unsigned char* const edgeLanes = seen[walked % 2];
-        for (int k = from; k < to; ++k) {
-            const __m256i at = _mm256_set1_epi32(k);
-            int* const values = interleaved + 8 * static_cast<size_t>(k);
-            const __m256i v = load(values);
-            const __m256i t = _mm256_sub_epi32(_mm256_xor_si256(v, sign), sign);
-            const __m256i live = _mm256_cmpgt_epi32(at, after);
-            const __m256i higher = _mm256_and_si256(_mm256_cmpgt_epi32(t, high), live);
-            high = _mm256_blendv_epi8(high, t, higher);
-            highAt = _mm256_blendv_epi8(highAt, at, higher);
-            const __m256i edge = _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_sub_epi32(high, t), step), live);
-            store(values, highAt);
-            edgeLanes[k - from] = static_cast<unsigned char>(_mm256_movemask_ps(_mm256_castsi256_ps(edge)));
-            // Each edge lane waits for the other edge, following the other extreme from this sample on.
-            sign = _mm256_xor_si256(sign, edge);
-            high = _mm256_blendv_epi8(high, _mm256_sub_epi32(_mm256_xor_si256(v, sign), sign), edge);
-            highAt = _mm256_blendv_epi8(highAt, at, edge);
-            count = _mm256_sub_epi32(count, edge);
-            const __m256i done = _mm256_and_si256(_mm256_and_si256(edge, _mm256_cmpgt_epi32(count, full)),
-                                                  _mm256_cmpgt_epi32(last, at));
-            after = _mm256_blendv_epi8(after, finished, done);
-        }
+        // Up to the sample the last lane starts after, masked; past it, for every lane.
+        const int masked = std::clamp(started + 1, from, to);
+        WalkSamples<true>(walk, interleaved, from, masked, level, edgeLanes);
+        WalkSamples<false>(walk, interleaved, masked, to, level, edgeLanes + (masked - from));
         if (walked > 0)
-            PlaceStretch(interleaved, seen[(walked - 1) % 2], from - WalkStretch, from, samples, stride, edges, limit,
-                         lanes, w);
+            PlaceStretch(interleaved, seen[(walked - 1) % 2], from - WalkStretch, from, samples, stride, edges, n,
+                         stop, limit, lanes, w);
     }
     if (walked > 0) {
         const int from = first + 1 + (walked - 1) * WalkStretch;
-        PlaceStretch(interleaved, seen[(walked - 1) % 2], from, n, samples, stride, edges, limit, lanes, w);
+        PlaceStretch(interleaved, seen[(walked - 1) % 2], from, n, samples, stride, edges, n, stop, limit, lanes,
+                     w);
     }
-    store(w.high, high), store(w.highAt, highAt), store(w.sign, sign), store(w.from, after);
+    store(w.high, walk.high), store(w.highAt, walk.highAt), store(w.sign, walk.sign);
 }
 
 } // namespace
