@@ -342,9 +342,9 @@ PDF_WIDE inline void store(int* p, __m256i v) {
 // followed up to it lay. A lane's edges are placed as GetAlternedBarsY places them, from that extreme and
 // the one before it; its rises and falls alternate, where the edges of all lanes placed as they came
 // were a rise or a fall at random.
-PDF_WIDE void PlaceStretch(const int* extremes, const unsigned char* seen, int from, int to, const int* samples,
-                           size_t stride, int* edges, int n, int stop, int limit, int lanes,
-                           TBarLanes_PDF417::Walk& w) {
+PDF_WIDE void PlaceStretch(const int* extremes, const unsigned char* seen, int from, int to,
+                           const int* samples, size_t stride, int* edges, int n, int stop, int limit,
+                           int lanes, TBarLanes_PDF417::Walk& w) {
     // Lane l's edges in the stretch, a bit per sample: bit l of each byte, moved to the byte's top.
     const __m256i seenLow = _mm256_load_si256(reinterpret_cast<const __m256i*>(seen));
     const __m256i seenHigh = _mm256_load_si256(reinterpret_cast<const __m256i*>(seen + 32));
@@ -364,11 +364,12 @@ PDF_WIDE void PlaceStretch(const int* extremes, const unsigned char* seen, int f
             const int extremeAt = extremes[8 * static_cast<size_t>(k) + static_cast<size_t>(l)];
             if (placed % 2 == 0) {
                 // A rise seen: the fall between the lightest at otherAt and the darkest after it.
-                const int j =
-                    LastBeyond<true>(s, std::max(otherAt, 0), extremeAt, (s[otherAt] + s[extremeAt] + 1) >> 1);
+                const int j = LastBeyond<true>(s, std::max(otherAt, 0), extremeAt,
+                                               (s[otherAt] + s[extremeAt] + 1) >> 1);
                 E[placed] = j >= 0 ? j + 1 : (w.fallAt[l] = SteepestSlope(s, segment, k, -1, w.fallAt[l]));
             } else {
-                const int pos = RisePosition(s, s[otherAt], otherAt, s[extremeAt], extremeAt, segment, k, w.riseAt[l]);
+                const int pos =
+                    RisePosition(s, s[otherAt], otherAt, s[extremeAt], extremeAt, segment, k, w.riseAt[l]);
                 if (placed < limit) w.widest[l] = std::max(w.widest[l], pos - E[placed - 1]);
                 E[placed] = pos;
             }
@@ -423,10 +424,10 @@ PDF_WIDE inline void WalkSamples(LaneWalk& w, int* interleaved, int from, int to
 }
 
 // The lanes' walk over samples first + 1 .. n - 1, a stretch at a time. The edges of a stretch are
-// placed after the next one is walked, when its stores have long reached the cache (read at once, the
-// byte list just written stalled on its stores). A lane whose list reaches `stop` before the last sample
-// is finished; one that sees an edge on the last sample is not, so that a rise seen there closes its last
-// bar as a rise seen earlier does.
+// placed after the next one is walked, when its stores have long reached the cache (read at once, just
+// after its 64 byte stores, the list made the 640 x 480 pages slower, not faster). A lane whose list
+// reaches `stop` before the last sample is finished; one that sees an edge on the last sample is not, so
+// that a rise seen there closes its last bar as a rise seen earlier does.
 PDF_WIDE void WalkLanes(int* interleaved, const int* samples, size_t stride, int* edges, int n, int level,
                         int stop, int limit, int first, int lanes, TBarLanes_PDF417::Walk& w) {
     LaneWalk walk = {load(w.high), load(w.highAt), load(w.sign), load(w.from)};
@@ -445,13 +446,13 @@ PDF_WIDE void WalkLanes(int* interleaved, const int* samples, size_t stride, int
         WalkSamples<true>(walk, interleaved, from, masked, level, edgeLanes);
         WalkSamples<false>(walk, interleaved, masked, to, level, edgeLanes + (masked - from));
         if (walked > 0)
-            PlaceStretch(interleaved, seen[(walked - 1) % 2], from - WalkStretch, from, samples, stride, edges, n,
-                         stop, limit, lanes, w);
+            PlaceStretch(interleaved, seen[(walked - 1) % 2], from - WalkStretch, from, samples, stride,
+                         edges, n, stop, limit, lanes, w);
     }
     if (walked > 0) {
         const int from = first + 1 + (walked - 1) * WalkStretch;
-        PlaceStretch(interleaved, seen[(walked - 1) % 2], from, n, samples, stride, edges, n, stop, limit, lanes,
-                     w);
+        PlaceStretch(interleaved, seen[(walked - 1) % 2], from, n, samples, stride, edges, n, stop, limit,
+                     lanes, w);
     }
     store(w.high, walk.high), store(w.highAt, walk.highAt), store(w.sign, walk.sign);
 }
