@@ -104,9 +104,13 @@ class TBarLanes_PDF417 {
     };
 
   private:
+    // Find on a processor without AVX2: each line alone, through GetAlternedBarsY.
+    void FindOneByOne(int n, bool whole, const TBarCols_PDF417& bars);
+
     size_t Stride = 0;
     int Count = 0, LengthFound = 0, Limit = 0;
     std::unique_ptr<int[]> SampleBuffer, Interleaved, EdgeBuffer;
+    std::unique_ptr<TBarCols_PDF417> Alone; // the list FindOneByOne finds a line's edges in
     Walk State = {};
 };
 

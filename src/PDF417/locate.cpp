@@ -481,6 +481,12 @@ void TBarLanes_PDF417::Find(int lines, int n, bool whole, const TBarCols_PDF417&
         w.count[l] = 0, w.widest[l] = 0, w.finalRise[l] = -1, w.segment[l] = 1, w.riseAt[l] = 0,
         w.fallAt[l] = 0;
         w.from[l] = INT_MAX, w.high[l] = 0, w.highAt[l] = 0, w.sign[l] = 0, w.otherAt[l] = 0;
+    }
+    if (!HasWideVectors()) {
+        FindOneByOne(n, whole, bars);
+        return;
+    }
+    for (int l = 0; l < Lanes; ++l) {
         if (l >= Count || n <= 0 || stop <= 0) continue;
         const OpeningStretch o = SpanToLevel(Samples(l), n, level);
         if (o.end >= n) continue;
@@ -497,6 +503,22 @@ void TBarLanes_PDF417::Find(int lines, int n, bool whole, const TBarCols_PDF417&
         if (w.from[l] != INT_MAX && w.sign[l] == 0 && w.count[l] > 0)
             w.finalRise[l] = RisePosition(Samples(l), Samples(l)[w.otherAt[l]], w.otherAt[l], w.high[l],
                                           w.highAt[l], w.segment[l], n, w.riseAt[l]);
+}
+
+void TBarLanes_PDF417::FindOneByOne(int n, bool whole, const TBarCols_PDF417& bars) {
+    // As large a list as `bars` holds, with its capacity.
+    const int size = 4 * bars.Capacity + 3;
+    if (!Alone || Alone->Capacity != bars.Capacity) Alone.reset(new TBarCols_PDF417(size));
+    Alone->SetLevel(bars.Level);
+    for (int l = 0; l < Count && n > 0; ++l) {
+        Alone->Clear();
+        Alone->GetAlternedBarsY(Samples(l), n, whole);
+        std::copy(Alone->Edges.get(), Alone->Edges.get() + Alone->WholeCount,
+                  EdgeBuffer.get() + static_cast<size_t>(l) * Stride);
+        State.count[l] = Alone->WholeCount;
+        State.widest[l] = Alone->MaxBarWidth;
+        State.finalRise[l] = Alone->FinalRise;
+    }
 }
 
 void TBarLanes_PDF417::Take(int lane, TBarCols_PDF417& bars) const {

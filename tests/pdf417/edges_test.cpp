@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "PDF417/decoder.h"
-#include "wide_vectors.h"
 
 namespace {
 
@@ -278,7 +277,6 @@ std::vector<int> LaneLengths() {
 // when fewer than eight lines fill the lanes, at lengths around the vector width and the walk's
 // stretches, and with lists cut at Capacity - 4 edges (read whole or not).
 TEST_P(Pdf417EdgeList, LanesGiveEachLineItsOwnList) {
-    if (!HasWideVectors()) GTEST_SKIP() << "the lanes need AVX2";
     const EdgeCase& c = GetParam();
     std::mt19937 rng(2468);
     for (const int n : LaneLengths()) {
@@ -299,7 +297,6 @@ TEST_P(Pdf417EdgeList, LanesGiveEachLineItsOwnList) {
 // every lane, many edges, wide bars and last rises leaves nothing of it in the next group's lists, last
 // rises and widest bars, nor in the lanes that group leaves empty or that see no edge.
 TEST_P(Pdf417EdgeList, LanesKeepNothingOfTheGroupBefore) {
-    if (!HasWideVectors()) GTEST_SKIP() << "the lanes need AVX2";
     const EdgeCase& c = GetParam();
     std::mt19937 rng(1357);
     constexpr int Longest = 300;
