@@ -93,18 +93,24 @@ class TBarLanes_PDF417 {
 
     // The lanes' walk, lane l in element l. A lane follows one extreme as t = s ^ sign - sign: t = s
     // while it waits for a fall (sign 0, following the lightest), t = -s while it waits for a rise (sign
-    // -1, following the darkest); `other` is the extreme it followed before its last edge, as that t.
-    // A lane takes part from the sample after `from` on; a finished one has from = INT_MAX.
+    // -1, following the darkest), and takes part from the sample after `from` on (a finished one has
+    // from = INT_MAX). Its edges are placed behind the walk: `otherAt` is where the extreme it followed
+    // before its last placed edge lay, `segment` the sample that edge was seen at, `count` the edges
+    // placed.
     struct Walk {
-        int from[Lanes], high[Lanes], highAt[Lanes], sign[Lanes], other[Lanes], otherAt[Lanes], count[Lanes],
-            segment[Lanes];
-        int widest[Lanes], finalRise[Lanes], riseAt[Lanes], fallAt[Lanes];
+        int from[Lanes], high[Lanes], highAt[Lanes], sign[Lanes];
+        int otherAt[Lanes], count[Lanes], segment[Lanes], widest[Lanes], finalRise[Lanes], riseAt[Lanes],
+            fallAt[Lanes];
     };
 
   private:
+    // Find on a processor without AVX2: each line alone, through GetAlternedBarsY.
+    void FindOneByOne(int n, bool whole, const TBarCols_PDF417& bars);
+
     size_t Stride = 0;
     int Count = 0, LengthFound = 0, Limit = 0;
     std::unique_ptr<int[]> SampleBuffer, Interleaved, EdgeBuffer;
+    std::unique_ptr<TBarCols_PDF417> Alone; // the list FindOneByOne finds a line's edges in
     Walk State = {};
 };
 

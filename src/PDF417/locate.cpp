@@ -51,6 +51,10 @@ constexpr int WindowWarmUp = 16;
 constexpr float MaxWindowedShare = 0.5f;
 // Value of the virtual samples before the line start in the edge slope.
 constexpr int OutsideSample = 256;
+// Samples the lanes walk before the edges seen in them are placed, up to the 64 bits of a word. Each
+// lane's placing mispredicts about once a stretch (where its last edge lies); longer stretches place
+// from positions further back in the cache.
+constexpr int WalkStretch = 64;
 
 int ComparePointsRow(const void* a, const void* b) {
     const auto* pa = static_cast<const TPOINT*>(a);
@@ -333,75 +337,132 @@ PDF_WIDE inline void store(int* p, __m256i v) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
 }
 
-// The lanes' walk over samples first + 1 .. n - 1 (see TBarLanes_PDF417::Walk): a lane's edge comes at
-// the first sample whose t lies more than the level below the highest t since its last edge. The lanes'
-// state moves on in the vectors; only the placing of an edge is left to each lane that sees one, from
-// the state before it (as GetAlternedBarsY places it). A lane whose list reaches `stop` before the last
-// sample is finished; one that sees an edge on the last sample is not, so that a rise seen there closes
-// its last bar as a rise seen earlier does.
-PDF_WIDE void WalkLanes(const int* interleaved, const int* samples, size_t stride, int* edges, int n,
-                        int level, int stop, int limit, int first, TBarLanes_PDF417::Walk& w) {
-    const int* lineOf[TBarLanes_PDF417::Lanes];
-    int* edgesOf[TBarLanes_PDF417::Lanes];
-    for (int l = 0; l < TBarLanes_PDF417::Lanes; ++l)
-        lineOf[l] = samples + l * stride, edgesOf[l] = edges + l * stride;
-    __m256i high = load(w.high), highAt = load(w.highAt), sign = load(w.sign), after = load(w.from);
-    __m256i other = load(w.other), otherAt = load(w.otherAt), count = load(w.count),
-            segment = load(w.segment);
-    const __m256i step = _mm256_set1_epi32(level),
-                  full = _mm256_set1_epi32(stop == INT_MAX ? stop : stop - 1);
-    for (int k = first + 1; k < n; ++k) {
-        const __m256i at = _mm256_set1_epi32(k);
-        const __m256i v = load(interleaved + 8 * k);
-        const __m256i t = _mm256_sub_epi32(_mm256_xor_si256(v, sign), sign);
-        const __m256i live = _mm256_cmpgt_epi32(at, after);
-        const __m256i higher = _mm256_and_si256(_mm256_cmpgt_epi32(t, high), live);
-        high = _mm256_blendv_epi8(high, t, higher);
-        highAt = _mm256_blendv_epi8(highAt, at, higher);
-        const __m256i edge = _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_sub_epi32(high, t), step), live);
-        unsigned mask = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(edge)));
-        if (mask == 0) continue;
-        // The state up to the edge, for placing it; then each edge lane has one edge more and waits for
-        // the other edge, following the other extreme from this sample on.
-        store(w.high, high), store(w.highAt, highAt), store(w.other, other), store(w.otherAt, otherAt);
-        store(w.count, count), store(w.segment, segment);
-        const unsigned waitedRise = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(sign)));
-        other = _mm256_blendv_epi8(other, high, edge);
-        otherAt = _mm256_blendv_epi8(otherAt, highAt, edge);
-        sign = _mm256_xor_si256(sign, edge);
-        high = _mm256_blendv_epi8(high, _mm256_sub_epi32(_mm256_xor_si256(v, sign), sign), edge);
-        highAt = _mm256_blendv_epi8(highAt, at, edge);
-        segment = _mm256_blendv_epi8(segment, at, edge);
-        count = _mm256_sub_epi32(count, edge);
-        const __m256i done = _mm256_and_si256(edge, _mm256_cmpgt_epi32(count, full));
-        if (k + 1 < n && !_mm256_testz_si256(done, done))
-            after = _mm256_blendv_epi8(after, _mm256_set1_epi32(INT_MAX), done);
-        for (; mask != 0; mask &= mask - 1) {
-            const int l = __builtin_ctz(mask);
-            const int* s = lineOf[l];
-            int* const E = edgesOf[l];
-            const int at = w.count[l];
-            if (waitedRise >> l & 1) {
-                const int mn = -w.high[l], iMin = w.highAt[l], mx = w.other[l], iMax = w.otherAt[l];
-                const int j = LastBeyond<true>(s, std::max(iMax, 0), iMin, (mx + mn + 1) >> 1);
-                E[at] = j >= 0 ? j + 1 : (w.fallAt[l] = SteepestSlope(s, w.segment[l], k, -1, w.fallAt[l]));
+// Places each lane's edges seen in samples from .. to - 1 of the walk (at most WalkStretch): bit l of
+// seen[k - from] tells that lane l saw one at sample k, and extremes[8 k + l] where the extreme it
+// followed up to it lay. A lane's edges are placed as GetAlternedBarsY places them, from that extreme and
+// the one before it; its rises and falls alternate, where the edges of all lanes placed as they came
+// were a rise or a fall at random.
+PDF_WIDE void PlaceStretch(const int* extremes, const unsigned char* seen, int from, int to,
+                           const int* samples, size_t stride, int* edges, int n, int stop, int limit,
+                           int lanes, TBarLanes_PDF417::Walk& w) {
+    // Lane l's edges in the stretch, a bit per sample: bit l of each byte, moved to the byte's top.
+    const __m256i seenLow = _mm256_load_si256(reinterpret_cast<const __m256i*>(seen));
+    const __m256i seenHigh = _mm256_load_si256(reinterpret_cast<const __m256i*>(seen + 32));
+    const unsigned long long inStretch = to - from == WalkStretch ? ~0ull : (1ull << (to - from)) - 1;
+    for (int l = 0; l < lanes; ++l) {
+        const __m128i up = _mm_cvtsi32_si128(7 - l);
+        const auto lowBits = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_sll_epi16(seenLow, up)));
+        const auto highBits = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_sll_epi16(seenHigh, up)));
+        unsigned long long bits = (static_cast<unsigned long long>(highBits) << 32 | lowBits) & inStretch;
+        // A lane that never started or is finished walks on with whatever it holds: its edges are not taken.
+        if (bits == 0 || w.from[l] == INT_MAX) continue;
+        const int* const s = samples + l * stride;
+        int* const E = edges + l * stride;
+        int placed = w.count[l], otherAt = w.otherAt[l], segment = w.segment[l];
+        for (; bits != 0; bits &= bits - 1) {
+            const int k = from + __builtin_ctzll(bits);
+            const int extremeAt = extremes[8 * static_cast<size_t>(k) + static_cast<size_t>(l)];
+            if (placed % 2 == 0) {
+                // A rise seen: the fall between the lightest at otherAt and the darkest after it.
+                const int j = LastBeyond<true>(s, std::max(otherAt, 0), extremeAt,
+                                               (s[otherAt] + s[extremeAt] + 1) >> 1);
+                E[placed] = j >= 0 ? j + 1 : (w.fallAt[l] = SteepestSlope(s, segment, k, -1, w.fallAt[l]));
             } else {
-                const int mx = w.high[l], iMax = w.highAt[l], mn = -w.other[l], iMin = w.otherAt[l];
-                const int pos = RisePosition(s, mn, iMin, mx, iMax, w.segment[l], k, w.riseAt[l]);
-                if (at < limit) w.widest[l] = std::max(w.widest[l], pos - E[at - 1]);
-                E[at] = pos;
+                const int pos =
+                    RisePosition(s, s[otherAt], otherAt, s[extremeAt], extremeAt, segment, k, w.riseAt[l]);
+                if (placed < limit) w.widest[l] = std::max(w.widest[l], pos - E[placed - 1]);
+                E[placed] = pos;
+            }
+            ++placed;
+            otherAt = extremeAt;
+            segment = k;
+            if (placed >= stop && k < n - 1) {
+                w.from[l] = INT_MAX;
+                break;
             }
         }
+        w.count[l] = placed, w.otherAt[l] = otherAt, w.segment[l] = segment;
     }
-    store(w.high, high), store(w.highAt, highAt), store(w.sign, sign), store(w.other, other);
-    store(w.otherAt, otherAt), store(w.count, count), store(w.segment, segment), store(w.from, after);
+}
+
+// The lanes' state while they walk (see TBarLanes_PDF417::Walk), and the walk of samples from .. to - 1:
+// a lane's edge comes at the first sample whose t lies more than the level below the highest t since
+// its last edge. With no branch on the samples: in place of each sample's eight values the walk leaves
+// where each lane's extreme lay before it, and in edgeLanes[k - from] a byte with the lanes that saw an
+// edge at sample k. Until every lane has started (`late`), a lane takes part only after its `from`.
+struct LaneWalk {
+    __m256i high, highAt, sign, after;
+};
+
+template <bool late>
+PDF_WIDE inline void WalkSamples(LaneWalk& w, int* interleaved, int from, int to, int level,
+                                 unsigned char* edgeLanes) {
+    const __m256i step = _mm256_set1_epi32(level), one = _mm256_set1_epi32(1);
+    __m256i high = w.high, highAt = w.highAt, sign = w.sign, at = _mm256_set1_epi32(from);
+    for (int k = from; k < to; ++k, at = _mm256_add_epi32(at, one)) {
+        int* const values = interleaved + 8 * static_cast<size_t>(k);
+        const __m256i v = load(values);
+        const __m256i t = _mm256_sub_epi32(_mm256_xor_si256(v, sign), sign);
+        __m256i higher = _mm256_cmpgt_epi32(t, high), top = _mm256_max_epi32(high, t);
+        __m256i edge = _mm256_cmpgt_epi32(_mm256_sub_epi32(top, t), step);
+        if (late) {
+            const __m256i live = _mm256_cmpgt_epi32(at, w.after);
+            higher = _mm256_and_si256(higher, live);
+            edge = _mm256_and_si256(edge, live);
+            top = _mm256_blendv_epi8(high, t, higher);
+        }
+        // An edge lane's extreme did not move at its edge: the position before the sample is the one to
+        // place the edge from.
+        store(values, highAt);
+        edgeLanes[k - from] = static_cast<unsigned char>(_mm256_movemask_ps(_mm256_castsi256_ps(edge)));
+        // Each edge lane waits for the other edge, following the other extreme (-t) from this sample on.
+        high = _mm256_blendv_epi8(top, _mm256_sub_epi32(_mm256_setzero_si256(), t), edge);
+        highAt = _mm256_blendv_epi8(highAt, at, _mm256_or_si256(higher, edge));
+        sign = _mm256_xor_si256(sign, edge);
+    }
+    w.high = high, w.highAt = highAt, w.sign = sign;
+}
+
+// The lanes' walk over samples first + 1 .. n - 1, a stretch at a time. The edges of a stretch are
+// placed after the next one is walked, when its stores have long reached the cache (read at once, just
+// after its 64 byte stores, the list made the 640 x 480 pages slower, not faster). A lane whose list
+// reaches `stop` before the last sample is finished; one that sees an edge on the last sample is not, so
+// that a rise seen there closes its last bar as a rise seen earlier does.
+PDF_WIDE void WalkLanes(int* interleaved, const int* samples, size_t stride, int* edges, int n, int level,
+                        int stop, int limit, int first, int lanes, TBarLanes_PDF417::Walk& w) {
+    LaneWalk walk = {load(w.high), load(w.highAt), load(w.sign), load(w.from)};
+    // The last lane to start; a lane that never starts walks unmasked and is not placed.
+    int started = first;
+    for (int l = 0; l < lanes; ++l)
+        if (w.from[l] != INT_MAX) started = std::max(started, w.from[l]);
+    // The edge lanes of two stretches: the one walked and the one before it, still to be placed.
+    alignas(32) unsigned char seen[2][WalkStretch] = {};
+    int walked = 0;
+    for (int from = first + 1; from < n; from += WalkStretch, ++walked) {
+        const int to = std::min(n, from + WalkStretch);
+        unsigned char* const edgeLanes = seen[walked % 2];
+        // Up to the sample the last lane starts after, masked; past it, for every lane.
+        const int masked = std::clamp(started + 1, from, to);
+        WalkSamples<true>(walk, interleaved, from, masked, level, edgeLanes);
+        WalkSamples<false>(walk, interleaved, masked, to, level, edgeLanes + (masked - from));
+        if (walked > 0)
+            PlaceStretch(interleaved, seen[(walked - 1) % 2], from - WalkStretch, from, samples, stride,
+                         edges, n, stop, limit, lanes, w);
+    }
+    if (walked > 0) {
+        const int from = first + 1 + (walked - 1) * WalkStretch;
+        PlaceStretch(interleaved, seen[(walked - 1) % 2], from, n, samples, stride, edges, n, stop, limit,
+                     lanes, w);
+    }
+    store(w.high, walk.high), store(w.highAt, walk.highAt), store(w.sign, walk.sign);
 }
 
 } // namespace
 
 TBarLanes_PDF417::TBarLanes_PDF417(int longest) {
-    // A lane holds a line's samples, their interleaved copy and its edges, at most one per sample (the
-    // end sentinels are only written to the list a lane's edges are taken to).
+    // A lane holds a line's samples, their interleaved copy (which the walk overwrites with the positions
+    // of the extremes) and its edges, at most one per sample (the end sentinels are only written to the
+    // list a lane's edges are taken to).
     Stride = static_cast<size_t>(std::max(longest, 0));
     SampleBuffer.reset(new int[Lanes * Stride]());
     Interleaved.reset(new int[Lanes * Stride]());
@@ -419,24 +480,45 @@ void TBarLanes_PDF417::Find(int lines, int n, bool whole, const TBarCols_PDF417&
     for (int l = 0; l < Lanes; ++l) {
         w.count[l] = 0, w.widest[l] = 0, w.finalRise[l] = -1, w.segment[l] = 1, w.riseAt[l] = 0,
         w.fallAt[l] = 0;
-        w.from[l] = INT_MAX, w.high[l] = 0, w.highAt[l] = 0, w.sign[l] = 0, w.other[l] = 0, w.otherAt[l] = 0;
+        w.from[l] = INT_MAX, w.high[l] = 0, w.highAt[l] = 0, w.sign[l] = 0, w.otherAt[l] = 0;
+    }
+    if (!HasWideVectors()) {
+        FindOneByOne(n, whole, bars);
+        return;
+    }
+    for (int l = 0; l < Lanes; ++l) {
         if (l >= Count || n <= 0 || stop <= 0) continue;
         const OpeningStretch o = SpanToLevel(Samples(l), n, level);
         if (o.end >= n) continue;
         // Each line waits for a rise first.
-        w.from[l] = o.end - 1, w.high[l] = -o.mn, w.highAt[l] = o.iMin, w.sign[l] = -1, w.other[l] = o.mx,
-        w.otherAt[l] = o.iMax;
+        w.from[l] = o.end - 1, w.high[l] = -o.mn, w.highAt[l] = o.iMin, w.sign[l] = -1, w.otherAt[l] = o.iMax;
         first = std::min(first, o.end - 1);
     }
     if (first >= n) return;
     InterleaveLanes(SampleBuffer.get(), Stride, n, Interleaved.get());
     WalkLanes(Interleaved.get(), SampleBuffer.get(), Stride, EdgeBuffer.get(), n, level, stop, Limit, first,
-              w);
+              Count, w);
     // A lane still waiting for a fall at the line's end closes its last bar there.
     for (int l = 0; l < Count; ++l)
         if (w.from[l] != INT_MAX && w.sign[l] == 0 && w.count[l] > 0)
-            w.finalRise[l] = RisePosition(Samples(l), -w.other[l], w.otherAt[l], w.high[l], w.highAt[l],
-                                          w.segment[l], n, w.riseAt[l]);
+            w.finalRise[l] = RisePosition(Samples(l), Samples(l)[w.otherAt[l]], w.otherAt[l], w.high[l],
+                                          w.highAt[l], w.segment[l], n, w.riseAt[l]);
+}
+
+void TBarLanes_PDF417::FindOneByOne(int n, bool whole, const TBarCols_PDF417& bars) {
+    // As large a list as `bars` holds, with its capacity.
+    const int size = 4 * bars.Capacity + 3;
+    if (!Alone || Alone->Capacity != bars.Capacity) Alone.reset(new TBarCols_PDF417(size));
+    Alone->SetLevel(bars.Level);
+    for (int l = 0; l < Count && n > 0; ++l) {
+        Alone->Clear();
+        Alone->GetAlternedBarsY(Samples(l), n, whole);
+        std::copy(Alone->Edges.get(), Alone->Edges.get() + Alone->WholeCount,
+                  EdgeBuffer.get() + static_cast<size_t>(l) * Stride);
+        State.count[l] = Alone->WholeCount;
+        State.widest[l] = Alone->MaxBarWidth;
+        State.finalRise[l] = Alone->FinalRise;
+    }
 }
 
 void TBarLanes_PDF417::Take(int lane, TBarCols_PDF417& bars) const {

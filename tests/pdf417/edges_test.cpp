@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "PDF417/decoder.h"
-#include "wide_vectors.h"
 
 namespace {
 
@@ -220,14 +219,15 @@ TEST_P(Pdf417EdgeList, BackwardListIsTheForwardOneReversedAndCut) {
     }
 }
 
-// Draws `lines` lines of n samples into the lanes, each opened by a white run of a different length so
-// that the lanes start late and some (on short lines) never see an edge.
+// Draws `lines` lines of n samples into the lanes, each opened by a white run (a black one in every
+// third lane, so that some lanes open on the other polarity) of a different length so that the lanes
+// start late and some (on short lines) never see an edge.
 std::vector<std::vector<int>> DrawLanes(Profile profile, int lines, int n, std::mt19937& rng,
                                         TBarLanes_PDF417& lanes) {
     std::vector<std::vector<int>> drawn;
     for (int l = 0; l < lines; ++l) {
         std::vector<int> s = Draw(profile, n, rng);
-        std::fill(s.begin(), s.begin() + std::min(n, 3 * l), 255);
+        std::fill(s.begin(), s.begin() + std::min(n, 3 * l), l % 3 == 2 ? 0 : 255);
         std::copy(s.begin(), s.end(), lanes.Samples(l));
         drawn.push_back(s);
     }
@@ -260,15 +260,26 @@ void ExpectLanesGiveEachLineItsOwnList(TBarLanes_PDF417& lanes, const std::vecto
     }
 }
 
+// Line lengths for the lanes: every length up to 40, then every 13th, and the lengths around the
+// walk's stretches of 64 samples (the lanes' first stretch starts a few samples into the line).
+std::vector<int> LaneLengths() {
+    std::vector<int> lengths;
+    for (int n = 1; n <= 300; n += (n < 40 ? 1 : 13))
+        lengths.push_back(n);
+    for (const int stretches : {64, 128, 192})
+        for (int n = stretches - 3; n <= stretches + 8; ++n)
+            lengths.push_back(n);
+    return lengths;
+}
+
 // Eight lines walked together in the lanes give each line the list, last rise and widest bar that it
-// gives alone, also when lanes start late (a white run of a different length opens each line), when
-// fewer than eight lines fill the lanes, at lengths around the vector width, and with lists cut at
-// Capacity - 4 edges (read whole or not).
+// gives alone, also when lanes start late (a white or black run of a different length opens each line),
+// when fewer than eight lines fill the lanes, at lengths around the vector width and the walk's
+// stretches, and with lists cut at Capacity - 4 edges (read whole or not).
 TEST_P(Pdf417EdgeList, LanesGiveEachLineItsOwnList) {
-    if (!HasWideVectors()) GTEST_SKIP() << "the lanes need AVX2";
     const EdgeCase& c = GetParam();
     std::mt19937 rng(2468);
-    for (int n = 1; n <= 300; n += (n < 40 ? 1 : 13)) {
+    for (const int n : LaneLengths()) {
         for (const int size : {16 * n, n / 2, n}) {
             for (const bool whole : {true, false}) {
                 const int lines = 1 + (n + size) % TBarLanes_PDF417::Lanes;
@@ -286,7 +297,6 @@ TEST_P(Pdf417EdgeList, LanesGiveEachLineItsOwnList) {
 // every lane, many edges, wide bars and last rises leaves nothing of it in the next group's lists, last
 // rises and widest bars, nor in the lanes that group leaves empty or that see no edge.
 TEST_P(Pdf417EdgeList, LanesKeepNothingOfTheGroupBefore) {
-    if (!HasWideVectors()) GTEST_SKIP() << "the lanes need AVX2";
     const EdgeCase& c = GetParam();
     std::mt19937 rng(1357);
     constexpr int Longest = 300;
