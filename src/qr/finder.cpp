@@ -46,8 +46,10 @@ constexpr int betweenLaneDemand = 12;
 // The neighbours of the lines between coarse lines are walked in lanes, at the first one needed, when at
 // least this many of the previous group's were needed in that polarity. On noise nearly every line between
 // is walked in lanes and has both neighbours scanned: walked alone, they were a quarter of a 1920 x 1080
-// frame's instructions.
-constexpr int betweenNeighbourLaneDemand = 12;
+// frame's instructions. 16 (the whole group) takes 11% of the instructions off that frame; 12 took 2%
+// more off it but walked lanes on textured 1920 x 1080 and 4000 x 3000 pages that few lines then used
+// (0.1 to 0.2% more instructions there), 6 took no more off noise.
+constexpr int betweenNeighbourLaneDemand = 16;
 
 // Sorts stop recursing this deep and leave a deeper part unsorted.
 constexpr int maxSortDepth = 29;
