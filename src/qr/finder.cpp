@@ -896,7 +896,6 @@ int TQRDecoder::scanLines(int depth, short direction, int x, int y, int dx, int 
     const int found = (productive != 0 ? foundNormal : 0) | (invertedProductive != 0 ? foundInverted : 0);
     if (found == 0 || depth <= 0) return found;
     const ScanLine beside = neighbourLine({x, y, dx, dy, n}, direction);
-    // A line of the plane's lane group has its neighbour in the same lane of the neighbours' walk.
     // A line of the plane's lane group, or a line between them walked in lanes, has its neighbour in the
     // same lane of the neighbours' walk.
     const bool between = walkedLanes == &betweenLanes;
