@@ -160,6 +160,12 @@ class TQRDecoder {
     // before) in betweenLanes, walking those lines at threshold first when the previous group needed
     // enough of them; -1 when they are not walked. normal and inverted: the searches that scan the line.
     int betweenLane(int lane, bool normal, bool inverted, int threshold);
+    // The lane of the neighbour of betweenLines[lane] in betweenNeighbourLanes, walking those neighbours
+    // at threshold first when the previous group needed enough of them; -1 when they are not walked.
+    int betweenNeighbourLane(int lane, bool normal, bool inverted, int threshold);
+    // Walks the neighbours of the laneCount lines `of` into walk, in the polarities asked for; false (and
+    // nothing walked) when one of them is not inside.
+    bool walkNeighbours(const ScanLine* of, LineLanes& walk, int threshold, bool normal, bool inverted);
     // The samples of count lines (count >= 1) into laneSamples, line l in lane l; lengths[l] its samples
     // (0 for a lane without a line).
     void gatherLanes(const ScanLine* lines, int count, int* lengths);
@@ -305,6 +311,13 @@ class TQRDecoder {
     bool betweenLanesHeld = false;
     int betweenDemand[2] = {0, 0};
     int previousBetweenDemand[2] = {0, 0};
+    // The neighbours of the lines between, when walked (from the lanes of betweenLanes: a line between
+    // walked alone has its neighbour walked alone too).
+    LineLanes betweenNeighbourLanes;
+    bool betweenNeighbourLanesWalked = false;
+    bool betweenNeighbourLanesHeld = false;
+    int betweenNeighbourDemand[2] = {0, 0};
+    int previousBetweenNeighbourDemand[2] = {0, 0};
     int16_t invertedEdges[maxDim];
     Area candidates[candidateSlots];
     Area triple[3];

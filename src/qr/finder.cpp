@@ -43,6 +43,14 @@ constexpr int neighbourLaneDemandCoarse = 12;
 // the one the group was walked at before most of those lines are scanned, and 8 cost 3 to 5% more.
 constexpr int betweenLaneDemand = 12;
 
+// The neighbours of the lines between coarse lines are walked in lanes, at the first one needed, when at
+// least this many of the previous group's were needed in that polarity. On noise nearly every line between
+// is walked in lanes and has both neighbours scanned: walked alone, they were a quarter of a 1920 x 1080
+// frame's instructions. 16 (the whole group) takes 11% of the instructions off that frame; 12 took 2%
+// more off it but walked lanes on textured 1920 x 1080 and 4000 x 3000 pages that few lines then used
+// (0.1 to 0.2% more instructions there), 6 took no more off noise.
+constexpr int betweenNeighbourLaneDemand = 16;
+
 // Sorts stop recursing this deep and leave a deeper part unsorted.
 constexpr int maxSortDepth = 29;
 
@@ -559,6 +567,7 @@ template <typename Span> int TQRDecoder::scanPlaneLines(short direction, int lin
     laneCount = 0;
     neighbourDemand[0] = neighbourDemand[1] = 0;
     betweenDemand[0] = betweenDemand[1] = 0;
+    betweenNeighbourDemand[0] = betweenNeighbourDemand[1] = 0;
     const LineLanes::Path path = LineLanes::fastest();
     return scanCoarseThenFine(lineCount, step, [&](int j, bool normal, bool inverted) {
         ScanLine line{};
@@ -598,6 +607,12 @@ template <typename Span> int TQRDecoder::scanPlaneLines(short direction, int lin
                 }
                 betweenLanesWalked = false;
                 betweenLanesHeld = false;
+                for (int p = 0; p < 2; ++p) {
+                    previousBetweenNeighbourDemand[p] = betweenNeighbourDemand[p];
+                    betweenNeighbourDemand[p] = 0;
+                }
+                betweenNeighbourLanesWalked = false;
+                betweenNeighbourLanesHeld = false;
                 betweenLinesInside = step > 1;
                 for (int k = 0; k < laneCount && betweenLinesInside; ++k) {
                     ScanLine& b = betweenLines[k];
@@ -881,12 +896,17 @@ int TQRDecoder::scanLines(int depth, short direction, int x, int y, int dx, int 
     const int found = (productive != 0 ? foundNormal : 0) | (invertedProductive != 0 ? foundInverted : 0);
     if (found == 0 || depth <= 0) return found;
     const ScanLine beside = neighbourLine({x, y, dx, dy, n}, direction);
-    // A line of the plane's lane group has its neighbour in the same lane of the neighbours' walk.
-    const int neighbour = walkedLanes == &lanes && lane >= 0 && depth == 1
-                              ? neighbourLane(lane, productive != 0, invertedProductive != 0, threshold)
-                              : -1;
+    // A line of the plane's lane group, or a line between them walked in lanes, has its neighbour in the
+    // same lane of the neighbours' walk.
+    const bool between = walkedLanes == &betweenLanes;
+    int neighbour = -1;
+    if (lane >= 0 && depth == 1 && walkedLanes == &lanes)
+        neighbour = neighbourLane(lane, productive != 0, invertedProductive != 0, threshold);
+    else if (lane >= 0 && depth == 1 && between)
+        neighbour = betweenNeighbourLane(lane, productive != 0, invertedProductive != 0, threshold);
     return scanLines(depth - 1, direction, beside.x, beside.y, dx, dy, beside.n, threshold, productive != 0,
-                     invertedProductive != 0, neighbour, &neighbourLanes) < 0
+                     invertedProductive != 0, neighbour,
+                     between ? &betweenNeighbourLanes : &neighbourLanes) < 0
                ? -1
                : found;
 }
@@ -906,19 +926,37 @@ int TQRDecoder::neighbourLane(int lane, bool normal, bool inverted, int threshol
         const int demand = planeStep() == 1 ? neighbourLaneDemand : neighbourLaneDemandCoarse;
         const bool walkNormal = previousNeighbourDemand[0] >= demand;
         const bool walkInverted = previousNeighbourDemand[1] >= demand;
-        if (!walkNormal && !walkInverted) return -1;
-        ScanLine lines[LineLanes::laneLines];
-        for (int l = 0; l < laneCount; ++l) {
-            lines[l] = neighbourLine(laneLines[l], laneDirection);
-            if (!lineInside(lines[l].x, lines[l].y, lines[l].dx, lines[l].dy, lines[l].n)) return -1;
-        }
-        int lengths[LineLanes::laneLines];
-        gatherLanes(lines, laneCount, lengths);
-        neighbourLanes.walk(laneSamples, lengths, laneCount, threshold, walkNormal, walkInverted,
-                            LineLanes::fastest());
-        neighbourLanesHeld = true;
+        neighbourLanesHeld = (walkNormal || walkInverted) &&
+                             walkNeighbours(laneLines, neighbourLanes, threshold, walkNormal, walkInverted);
     }
     return neighbourLanesHeld ? lane : -1;
+}
+
+int TQRDecoder::betweenNeighbourLane(int lane, bool normal, bool inverted, int threshold) {
+    betweenNeighbourDemand[0] += normal ? 1 : 0;
+    betweenNeighbourDemand[1] += inverted ? 1 : 0;
+    if (!betweenNeighbourLanesWalked) {
+        betweenNeighbourLanesWalked = true;
+        const bool walkNormal = previousBetweenNeighbourDemand[0] >= betweenNeighbourLaneDemand;
+        const bool walkInverted = previousBetweenNeighbourDemand[1] >= betweenNeighbourLaneDemand;
+        betweenNeighbourLanesHeld =
+            (walkNormal || walkInverted) &&
+            walkNeighbours(betweenLines, betweenNeighbourLanes, threshold, walkNormal, walkInverted);
+    }
+    return betweenNeighbourLanesHeld ? lane : -1;
+}
+
+bool TQRDecoder::walkNeighbours(const ScanLine* of, LineLanes& walk, int threshold, bool normal,
+                                bool inverted) {
+    ScanLine lines[LineLanes::laneLines];
+    for (int l = 0; l < laneCount; ++l) {
+        lines[l] = neighbourLine(of[l], laneDirection);
+        if (!lineInside(lines[l].x, lines[l].y, lines[l].dx, lines[l].dy, lines[l].n)) return false;
+    }
+    int lengths[LineLanes::laneLines];
+    gatherLanes(lines, laneCount, lengths);
+    walk.walk(laneSamples, lengths, laneCount, threshold, normal, inverted, LineLanes::fastest());
+    return true;
 }
 
 int TQRDecoder::betweenLane(int lane, bool normal, bool inverted, int threshold) {

@@ -531,7 +531,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<NeighbourCase>& info) { return std::string(info.param.name); });
 
 // Whole planes of a frame large enough to be scanned coarse lines first, with their lane walks (the
-// coarse lines, their neighbours and the lines between coarse lines), against the same lines scanned in
+// coarse lines, their neighbours, the lines between coarse lines and their neighbours), against the same lines scanned in
 // the same order with every line walked alone: the same candidates and threshold. The frame's right half
 // is noise, where every line finds run sequences, so that the lines between coarse lines are walked in
 // lanes; its left half holds finders.
@@ -559,9 +559,10 @@ TEST(PlaneLanes, EachPlaneScansAsEveryLineWalkedAlone) {
                                    : d->scanPlane3(),
                   0);
         const ScanResult withLanes = scanResult(*d, 0, 0);
-        // The last group of rows and of columns crosses the noise: its lines between coarse ones were
-        // walked in lanes (diagonals end in lines too short to scan).
+        // The last group of rows and of columns crosses the noise: its lines between coarse ones, and
+        // their neighbours, were walked in lanes (diagonals end in lines too short to scan).
         EXPECT_TRUE(direction % 2 != 0 || d->betweenLanesHeld) << "direction " << direction;
+        EXPECT_TRUE(direction % 2 != 0 || d->betweenNeighbourLanesHeld) << "direction " << direction;
 
         // Each coarse line, then the line before it when either coarse line beside it found run
         // sequences, by the searches that did.
