@@ -306,34 +306,35 @@ int TQRDecoder::defineBorderImage(int k) {
         int transitions = dark ? 1 : 0;
         const int limit = threshold;
         // Pixel p met at step k.
+        // a where c holds, else b, through a mask: the compiler turns a plain selection of these step
+        // numbers back into a branch, which the noise of a textured page makes unpredictable.
+        const auto pick = [](bool c, int a, int b) { return b ^ ((a ^ b) & -static_cast<int>(c)); };
         auto meet = [&](int p, int k) {
             ++hist[p];
-            if (high - low > limit) {
-                if (!dark && q >= low) {
-                    if (!haveA) sideAStep = fallStep;
-                    haveA = true;
-                    dark = true;
-                    high = low;
-                    rise = fall = 0;
-                    ++transitions;
-                } else if (dark && q <= high) {
-                    sideBStep = riseStep;
-                    dark = false;
-                    low = high;
-                    rise = fall = 0;
-                    ++transitions;
-                }
-            }
-            // Selections rather than branches, which noise makes unpredictable: the steepest rise stays
-            // >= 0 >= the steepest fall and low <= high, so at most one of each pair changes, as in a chain
-            // of else-ifs. A rise is placed on the pixel before it, a fall on the pixel after it.
+            // A turn between light and dark is rare, but whether the spread has grown past the limit
+            // changes from pixel to pixel, so a branch on it mispredicts often: the turn is applied by
+            // selections instead. A turn to dark and a turn to light exclude each other.
+            const bool wide = high - low > limit;
+            const bool toDark = wide & !dark & (q >= low);
+            const bool toLight = wide & dark & (q <= high);
+            const bool turn = toDark | toLight;
+            sideAStep = pick(toDark & !haveA, fallStep, sideAStep);
+            haveA |= toDark;
+            sideBStep = pick(toLight, riseStep, sideBStep);
+            dark = dark != turn;
+            high = pick(toDark, low, high);
+            low = pick(toLight, high, low);
+            rise = pick(turn, 0, rise);
+            fall = pick(turn, 0, fall);
+            transitions += turn;
+            // The steepest rise stays >= 0 >= the steepest fall and low <= high, so at most one of each
+            // pair changes, as in a chain of else-ifs. A rise is placed on the pixel before it, a fall on
+            // the pixel after it.
             const int d = p - q;
-            const bool steeperRise = d > rise;
-            const bool steeperFall = d < fall;
-            rise = steeperRise ? d : rise;
-            riseStep = steeperRise ? k - 1 : riseStep;
-            fall = steeperFall ? d : fall;
-            fallStep = steeperFall ? k : fallStep;
+            riseStep = pick(d > rise, k - 1, riseStep);
+            fallStep = pick(d < fall, k, fallStep);
+            rise = std::max(rise, d);
+            fall = std::min(fall, d);
             low = std::min(low, q);
             high = std::max(high, q);
             q = p;
