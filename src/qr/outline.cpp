@@ -292,23 +292,33 @@ int TQRDecoder::defineBorderImage(int k) {
         int q = rows[y][x];
         ++hist[q];
         int low = q, high = q;
-        int rise = 0, fall = 0;
-        int riseStep = 0, fallStep = 0, step = 0;
+        // The steepest rise and the steepest fall since the last turn, each with its step in one key that
+        // a max (a min) updates without a branch: the change times 2^32 plus a step term ordered so that
+        // of equal changes the earlier one stays. A rise is placed on the pixel before it, a fall on the
+        // pixel after it. A turn clears the change and keeps the step.
+        constexpr long long changeUnit = 1LL << 32;
+        constexpr long long stepMask = changeUnit - 1;
+        constexpr long long lastRiseStep = (1LL << 31) - 1;
+        long long riseKey = lastRiseStep; // no change, step 0
+        long long fallKey = 0;            // no change, step 0
+        auto riseStep = [&] { return static_cast<int>(lastRiseStep - (riseKey & stepMask)); };
+        auto fallStep = [&] { return static_cast<int>(fallKey & stepMask); };
+        int step = 0;
         auto onBorder = [cols, rowCount](int col, int row) {
             return col <= 0 || row <= 0 || col >= cols - 1 || row >= rowCount - 1;
         };
         // A walk that starts dark on the image border starts inside a symbol that touches the border:
-        // the border is its side.
+        // the border is its side (side A at step 0; -1 while there is none).
         bool dark = onBorder(ac, ar) && 2 * q < darkLevel + lightLevel;
-        bool haveA = dark;
+        int sideAStep = dark ? 0 : -1;
         // Side B stays the far path's point (step -1) until the walk leaves a dark stretch.
-        int sideAStep = 0, sideBStep = -1;
+        int sideBStep = -1;
         int transitions = dark ? 1 : 0;
         const int limit = threshold;
-        // Pixel p met at step k.
-        // a where c holds, else b, through a mask: the compiler turns a plain selection of these step
-        // numbers back into a branch, which the noise of a textured page makes unpredictable.
+        // a where c holds, else b, through a mask: the compiler turns a plain selection of these values
+        // back into a branch, which the noise of a textured page makes unpredictable.
         const auto pick = [](bool c, int a, int b) { return b ^ ((a ^ b) & -static_cast<int>(c)); };
+        // Pixel p met at step k.
         auto meet = [&](int p, int k) {
             ++hist[p];
             // A turn between light and dark is rare, but whether the spread has grown past the limit
@@ -318,23 +328,16 @@ int TQRDecoder::defineBorderImage(int k) {
             const bool toDark = wide & !dark & (q >= low);
             const bool toLight = wide & dark & (q <= high);
             const bool turn = toDark | toLight;
-            sideAStep = pick(toDark & !haveA, fallStep, sideAStep);
-            haveA |= toDark;
-            sideBStep = pick(toLight, riseStep, sideBStep);
+            sideAStep = pick(toDark & (sideAStep < 0), fallStep(), sideAStep);
+            sideBStep = pick(toLight, riseStep(), sideBStep);
             dark = dark != turn;
             high = pick(toDark, low, high);
             low = pick(toLight, high, low);
-            rise = pick(turn, 0, rise);
-            fall = pick(turn, 0, fall);
             transitions += turn;
-            // The steepest rise stays >= 0 >= the steepest fall and low <= high, so at most one of each
-            // pair changes, as in a chain of else-ifs. A rise is placed on the pixel before it, a fall on
-            // the pixel after it.
-            const int d = p - q;
-            riseStep = pick(d > rise, k - 1, riseStep);
-            fallStep = pick(d < fall, k, fallStep);
-            rise = std::max(rise, d);
-            fall = std::min(fall, d);
+            const long long keptChange = (static_cast<long long>(turn) - 1) | stepMask;
+            const long long change = static_cast<long long>(p - q) * changeUnit;
+            riseKey = std::max(riseKey & keptChange, change + lastRiseStep - (k - 1));
+            fallKey = std::min(fallKey & keptChange, change + k);
             low = std::min(low, q);
             high = std::max(high, q);
             q = p;
@@ -391,9 +394,9 @@ int TQRDecoder::defineBorderImage(int k) {
         if (dark && onBorder(last.col, last.row))
             sideB = last;
         else if (dark && high - low > threshold)
-            sideB = pointAt(riseStep);
+            sideB = pointAt(riseStep());
         searchWork += met + walkLevelWork;
-        if (haveA) {
+        if (sideAStep >= 0) {
             pathA[found] = pointAt(sideAStep);
             pathB[found] = sideB;
             ++found;
