@@ -315,8 +315,8 @@ int TQRDecoder::defineBorderImage(int k) {
         int sideBStep = -1;
         int transitions = dark ? 1 : 0;
         const int limit = threshold;
-        // a where c holds, else b, through a mask: the compiler turns a plain selection of these values
-        // back into a branch, which the noise of a textured page makes unpredictable.
+        // Selects a where c holds, else b, through a mask: the compiler turns a plain selection of these
+        // values back into a branch, which the noise of a textured page makes unpredictable.
         const auto pick = [](bool c, int a, int b) { return b ^ ((a ^ b) & -static_cast<int>(c)); };
         // Pixel p met at step k.
         auto meet = [&](int p, int k) {
@@ -334,6 +334,7 @@ int TQRDecoder::defineBorderImage(int k) {
             high = pick(toDark, low, high);
             low = pick(toLight, high, low);
             transitions += turn;
+            // All ones, or on a turn the step bits alone.
             const long long keptChange = (static_cast<long long>(turn) - 1) | stepMask;
             const long long change = static_cast<long long>(p - q) * changeUnit;
             riseKey = std::max(riseKey & keptChange, change + lastRiseStep - (k - 1));
