@@ -292,48 +292,53 @@ int TQRDecoder::defineBorderImage(int k) {
         int q = rows[y][x];
         ++hist[q];
         int low = q, high = q;
-        int rise = 0, fall = 0;
-        int riseStep = 0, fallStep = 0, step = 0;
+        // The steepest rise and the steepest fall since the last turn, each with its step in one key that
+        // a max (a min) updates without a branch: the change times 2^32 plus a step term ordered so that
+        // of equal changes the earlier one stays. A rise is placed on the pixel before it, a fall on the
+        // pixel after it. A turn clears the change and keeps the step.
+        constexpr long long changeUnit = 1LL << 32;
+        constexpr long long stepMask = changeUnit - 1;
+        constexpr long long lastRiseStep = (1LL << 31) - 1;
+        long long riseKey = lastRiseStep; // no change, step 0
+        long long fallKey = 0;            // no change, step 0
+        auto riseStep = [&] { return static_cast<int>(lastRiseStep - (riseKey & stepMask)); };
+        auto fallStep = [&] { return static_cast<int>(fallKey & stepMask); };
+        int step = 0;
         auto onBorder = [cols, rowCount](int col, int row) {
             return col <= 0 || row <= 0 || col >= cols - 1 || row >= rowCount - 1;
         };
         // A walk that starts dark on the image border starts inside a symbol that touches the border:
-        // the border is its side.
+        // the border is its side (side A at step 0; -1 while there is none).
         bool dark = onBorder(ac, ar) && 2 * q < darkLevel + lightLevel;
-        bool haveA = dark;
+        int sideAStep = dark ? 0 : -1;
         // Side B stays the far path's point (step -1) until the walk leaves a dark stretch.
-        int sideAStep = 0, sideBStep = -1;
+        int sideBStep = -1;
         int transitions = dark ? 1 : 0;
         const int limit = threshold;
+        // Selects a where c holds, else b, through a mask: the compiler turns a plain selection of these
+        // values back into a branch, which the noise of a textured page makes unpredictable.
+        const auto pick = [](bool c, int a, int b) { return b ^ ((a ^ b) & -static_cast<int>(c)); };
         // Pixel p met at step k.
         auto meet = [&](int p, int k) {
             ++hist[p];
-            if (high - low > limit) {
-                if (!dark && q >= low) {
-                    if (!haveA) sideAStep = fallStep;
-                    haveA = true;
-                    dark = true;
-                    high = low;
-                    rise = fall = 0;
-                    ++transitions;
-                } else if (dark && q <= high) {
-                    sideBStep = riseStep;
-                    dark = false;
-                    low = high;
-                    rise = fall = 0;
-                    ++transitions;
-                }
-            }
-            // Selections rather than branches, which noise makes unpredictable: the steepest rise stays
-            // >= 0 >= the steepest fall and low <= high, so at most one of each pair changes, as in a chain
-            // of else-ifs. A rise is placed on the pixel before it, a fall on the pixel after it.
-            const int d = p - q;
-            const bool steeperRise = d > rise;
-            const bool steeperFall = d < fall;
-            rise = steeperRise ? d : rise;
-            riseStep = steeperRise ? k - 1 : riseStep;
-            fall = steeperFall ? d : fall;
-            fallStep = steeperFall ? k : fallStep;
+            // A turn between light and dark is rare, but whether the spread has grown past the limit
+            // changes from pixel to pixel, so a branch on it mispredicts often: the turn is applied by
+            // selections instead. A turn to dark and a turn to light exclude each other.
+            const bool wide = high - low > limit;
+            const bool toDark = wide & !dark & (q >= low);
+            const bool toLight = wide & dark & (q <= high);
+            const bool turn = toDark | toLight;
+            sideAStep = pick(toDark & (sideAStep < 0), fallStep(), sideAStep);
+            sideBStep = pick(toLight, riseStep(), sideBStep);
+            dark = dark != turn;
+            high = pick(toDark, low, high);
+            low = pick(toLight, high, low);
+            transitions += turn;
+            // All ones, or on a turn the step bits alone.
+            const long long keptChange = (static_cast<long long>(turn) - 1) | stepMask;
+            const long long change = static_cast<long long>(p - q) * changeUnit;
+            riseKey = std::max(riseKey & keptChange, change + lastRiseStep - (k - 1));
+            fallKey = std::min(fallKey & keptChange, change + k);
             low = std::min(low, q);
             high = std::max(high, q);
             q = p;
@@ -390,9 +395,9 @@ int TQRDecoder::defineBorderImage(int k) {
         if (dark && onBorder(last.col, last.row))
             sideB = last;
         else if (dark && high - low > threshold)
-            sideB = pointAt(riseStep);
+            sideB = pointAt(riseStep());
         searchWork += met + walkLevelWork;
-        if (haveA) {
+        if (sideAStep >= 0) {
             pathA[found] = pointAt(sideAStep);
             pathB[found] = sideB;
             ++found;
