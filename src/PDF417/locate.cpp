@@ -55,6 +55,10 @@ constexpr int OutsideSample = 256;
 // lane's placing mispredicts about once a stretch (where its last edge lies); longer stretches place
 // from positions further back in the cache.
 constexpr int WalkStretch = 64;
+// A lane's edges in one stretch are gathered a bit per sample in a word of this many bits, from a byte
+// per sample: the placing always reads this many bytes of a stretch and keeps those the stretch walked.
+constexpr int StretchBits = 64;
+static_assert(WalkStretch > 0 && WalkStretch <= StretchBits, "a lane's edges of a stretch fill one word");
 
 int ComparePointsRow(const void* a, const void* b) {
     const auto* pa = static_cast<const TPOINT*>(a);
@@ -348,7 +352,7 @@ PDF_WIDE void PlaceStretch(const int* extremes, const unsigned char* seen, int f
     // Lane l's edges in the stretch, a bit per sample: bit l of each byte, moved to the byte's top.
     const __m256i seenLow = _mm256_load_si256(reinterpret_cast<const __m256i*>(seen));
     const __m256i seenHigh = _mm256_load_si256(reinterpret_cast<const __m256i*>(seen + 32));
-    const unsigned long long inStretch = to - from == WalkStretch ? ~0ull : (1ull << (to - from)) - 1;
+    const unsigned long long inStretch = to - from == StretchBits ? ~0ull : (1ull << (to - from)) - 1;
     for (int l = 0; l < lanes; ++l) {
         const __m128i up = _mm_cvtsi32_si128(7 - l);
         const auto lowBits = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_sll_epi16(seenLow, up)));
@@ -436,7 +440,7 @@ PDF_WIDE void WalkLanes(int* interleaved, const int* samples, size_t stride, int
     for (int l = 0; l < lanes; ++l)
         if (w.from[l] != INT_MAX) started = std::max(started, w.from[l]);
     // The edge lanes of two stretches: the one walked and the one before it, still to be placed.
-    alignas(32) unsigned char seen[2][WalkStretch] = {};
+    alignas(32) unsigned char seen[2][StretchBits] = {};
     int walked = 0;
     for (int from = first + 1; from < n; from += WalkStretch, ++walked) {
         const int to = std::min(n, from + WalkStretch);

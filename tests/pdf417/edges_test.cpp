@@ -220,14 +220,14 @@ TEST_P(Pdf417EdgeList, BackwardListIsTheForwardOneReversedAndCut) {
 }
 
 // Draws `lines` lines of n samples into the lanes, each opened by a white run (a black one in every
-// third lane, so that some lanes open on the other polarity) of a different length so that the lanes
-// start late and some (on short lines) never see an edge.
+// third lane, so that some lanes open on the other polarity) of a different length (`opening` samples
+// more in each lane) so that the lanes start late and some (on short lines) never see an edge.
 std::vector<std::vector<int>> DrawLanes(Profile profile, int lines, int n, std::mt19937& rng,
-                                        TBarLanes_PDF417& lanes) {
+                                        TBarLanes_PDF417& lanes, int opening = 3) {
     std::vector<std::vector<int>> drawn;
     for (int l = 0; l < lines; ++l) {
         std::vector<int> s = Draw(profile, n, rng);
-        std::fill(s.begin(), s.begin() + std::min(n, 3 * l), l % 3 == 2 ? 0 : 255);
+        std::fill(s.begin(), s.begin() + std::min(n, opening * l), l % 3 == 2 ? 0 : 255);
         std::copy(s.begin(), s.end(), lanes.Samples(l));
         drawn.push_back(s);
     }
@@ -285,6 +285,27 @@ TEST_P(Pdf417EdgeList, LanesGiveEachLineItsOwnList) {
                 const int lines = 1 + (n + size) % TBarLanes_PDF417::Lanes;
                 TBarLanes_PDF417 lanes(n);
                 const std::vector<std::vector<int>> drawn = DrawLanes(c.profile, lines, n, rng, lanes);
+                ASSERT_NO_FATAL_FAILURE(ExpectLanesGiveEachLineItsOwnList(
+                    lanes, drawn, n, whole, size, c.level,
+                    std::to_string(n) + " samples, size " + std::to_string(size)));
+            }
+        }
+    }
+}
+
+// Lanes that start one or more stretches of the walk after the first (white runs 41 samples longer in
+// each lane, up to 287) still take part only from their own start: a white run walked before it would
+// give the lane an edge at each sample. Lines cut at Capacity - 4 edges finish lanes while later ones
+// have not started.
+TEST_P(Pdf417EdgeList, LanesStartingStretchesApartEachWaitForTheirOwnStart) {
+    const EdgeCase& c = GetParam();
+    std::mt19937 rng(9753);
+    for (const int n : {130, 200, 263, 300, 321}) {
+        for (const int size : {16 * n, n / 2}) {
+            for (const bool whole : {true, false}) {
+                TBarLanes_PDF417 lanes(n);
+                const std::vector<std::vector<int>> drawn =
+                    DrawLanes(c.profile, TBarLanes_PDF417::Lanes, n, rng, lanes, 41);
                 ASSERT_NO_FATAL_FAILURE(ExpectLanesGiveEachLineItsOwnList(
                     lanes, drawn, n, whole, size, c.level,
                     std::to_string(n) + " samples, size " + std::to_string(size)));
