@@ -388,6 +388,10 @@ AZ_WIDE bool BlockLevelsWide(const unsigned char* const* lines, int row, int col
         exchange(dark0, dark2);
         exchange(dark1, dark3);
         exchange(dark0, dark1);
+        // This last exchange on either side changes no level: without it every pixel below the last
+        // kept rank is still kept. It puts the greatest kept pixel last (the least on the light side),
+        // where it bounds the levels the kept pixels count exactly, so more bisection steps are
+        // answered without a pass.
         exchange(dark2, dark3);
         // The three lightest of the kept three (falling) and the four's lightest three read from s1
         // (rising): the lightest of them all lies at one end, the other two are put in order after it.
