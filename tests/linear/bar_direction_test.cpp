@@ -342,3 +342,42 @@ TEST(BarSearchEdges, MatchTheSampleBySampleWalk) {
 }
 
 } // namespace
+
+namespace {
+
+// The gradient search's sums over each edge's transition, on a fixture whose sums are known: vertical
+// stripes three pixels wide whose paper brightens by 3 a row and whose ink darkens by 1, so that every
+// edge leans the same way once turned and all fall in one class. The stretch starts two pixels before
+// its first edge and ends one after its last: each transition is four pixels, two of ink and two of
+// paper, and sums 2 * (6 - 2) = 8 across the line (turned on the falling edges) and twice the row's
+// contrast along it. Seventeen edges (nine rising) on each of three lines sum to 17 * 2 * 360 along and
+// 3 * 8 across; a transition that loses or gains a pixel at either end moves the across sum several
+// times over. Down a column the fixture is turned over its diagonal and the two sums trade places.
+TEST(BarDirection, TransitionSumsOfAKnownRamp) {
+    constexpr int kLong = 96, kAcross = 40, kLine = 20, kBeg = 31, kEnd = 82;
+    constexpr float kAlong = 17 * 2 * 360, kAcrossSum = 3 * 8;
+    for (bool alongRow : {true, false}) {
+        SCOPED_TRACE(alongRow ? "row" : "column");
+        const int height = alongRow ? kAcross : kLong, width = alongRow ? kLong : kAcross;
+        std::vector<uint8_t> pixels(static_cast<size_t>(height) * width);
+        std::vector<uint8_t*> rows(static_cast<size_t>(height));
+        for (int y = 0; y < height; ++y) {
+            rows[static_cast<size_t>(y)] = pixels.data() + static_cast<size_t>(y) * width;
+            for (int x = 0; x < width; ++x) {
+                const int a = alongRow ? x : y, d = alongRow ? y : x;
+                rows[static_cast<size_t>(y)][x] = static_cast<uint8_t>((a / 3) % 2 ? 100 + 3 * d : 60 - d);
+            }
+        }
+        auto dec = std::make_unique<T_L_Decoder>();
+        dec->setTypeCode(0);
+        dec->setScanStep(8);
+        dec->InitBits(height, width, rows.data());
+        const TLine t = dec->searchbar(kBeg, kEnd, kLine, alongRow, 20);
+        ASSERT_EQ(dec->GradientLine, 1);
+        const float along = alongRow ? t.dx : t.dy, across = alongRow ? t.dy : t.dx;
+        ASSERT_NE(along, 0.0f);
+        EXPECT_NEAR(across / along, kAcrossSum / kAlong, 1e-6f) << "direction " << t.dx << ", " << t.dy;
+    }
+}
+
+} // namespace
