@@ -166,7 +166,10 @@ struct BlockList {
         return true;
     }
 
-    // Criteria stay far below this; a larger one is sorted by comparisons.
+    // A criterion is at most (21 + 9 + 8) * 4 = 152: the bonus, nine blocks' crossings over the most
+    // any block has, and the deviation term. The buckets leave that sum room to grow for 4 KB of counts
+    // on the stack (only those up to the largest criterion are cleared); a larger criterion is sorted
+    // by comparisons.
     static constexpr int critBuckets = 1024;
 
     // Lists the blocks with a criterion above 0 in `order`, highest first and in row order among

@@ -210,7 +210,13 @@ INSTANTIATE_TEST_SUITE_P(
         WalkedLine{"UpRight", TVector{50.3f, 20.6f, -37.1f, 52.9f}, 64},
         WalkedLine{"DownLeft", TVector{3.7f, 80.2f, 45.5f, -61.3f}, 70},
         // Rows further than the walk is long: a step a pixel, behind the division.
-        WalkedLine{"SteeperThanLong", TVector{5.25f, 10.75f, 50, 20}, 30}),
+        WalkedLine{"SteeperThanLong", TVector{5.25f, 10.75f, 50, 20}, 30},
+        // Along one axis only: the other must stay put, from a pixel's corner and from 1/4096 of a
+        // pixel short of the next one (within the last of the pixel's 64 len sub-steps).
+        WalkedLine{"RightOnly", TVector{20.999755859375f, 10.25f, 0, 40}, 40},
+        WalkedLine{"LeftOnly", TVector{33, 70, 0, -50}, 50},
+        WalkedLine{"DownOnly", TVector{5.5f, 60.999755859375f, 50, 0}, 50},
+        WalkedLine{"UpOnly", TVector{60, 30, -40, 0}, 40}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
