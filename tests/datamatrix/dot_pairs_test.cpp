@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -105,6 +106,10 @@ struct ScatterCase {
     int rows, cols; // area the dots are scattered over
     unsigned seed;
 };
+
+std::ostream& operator<<(std::ostream& os, const ScatterCase& c) {
+    return os << c.name;
+}
 
 class DmDotPairs : public ::testing::TestWithParam<ScatterCase> {};
 
