@@ -131,10 +131,11 @@ class PairBuckets {
     static_assert((maxPairSquare + 1) * pairIndexRange < noPair, "a pair's value stays below noPair");
 
   private:
-    // The first sorted key from index `from` on that is above `key` (orEqual: that is at least `key`;
-    // std::upper_bound and std::lower_bound), or count_. Each halving step moves by its half masked
-    // with the comparison: the comparisons of neighbouring dots' searches follow no pattern, and as
-    // branches they mispredicted about every other step.
+    // The index of the first sorted key from `from` on that is at least `key` (orEqual: above `key`),
+    // as std::lower_bound (std::upper_bound) finds it, or count_: the keys passed over are those
+    // below `key` (orEqual: or equal to it). Each halving step moves by its half masked with the
+    // comparison: the comparisons of neighbouring dots' searches follow no pattern, and as branches
+    // they mispredicted about every other step.
     template <bool orEqual>
     int firstAfter(int from, int64_t key) const {
         int first = from, n = count_ - from;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <vector>
 
@@ -106,6 +107,10 @@ struct ScatterCase {
     unsigned seed;
 };
 
+std::ostream& operator<<(std::ostream& os, const ScatterCase& c) {
+    return os << c.name;
+}
+
 class DmDotPairs : public ::testing::TestWithParam<ScatterCase> {};
 
 // Dots at random (many of them equally far apart on the coarse area, so ties are common).
@@ -149,6 +154,21 @@ TEST(DmDotPairs, BorderTiesAndCoincidentDots) {
         dots.push_back(Dot(1440, 3 * edge + 20));
     }
     ExpectSamePairing(dots);
+}
+
+// A dot in every row of buckets (column 0) and, after each, its pair one bucket row down and one
+// bucket column right, 20 and 35 pixels away: there the pair is the last of the sorted dots searched,
+// after the next row's dot, and no later row's search finds it again. As the count grows, the pairs
+// take every place in the sorted list and the last one ends it: a bucket bound one short of a run's
+// end, or of the list's, loses a pair.
+TEST(DmDotPairs, PairsThatEndTheRunSearched) {
+    for (int count = 21; count <= 64; count++) {
+        std::vector<TDMDot> dots;
+        for (int i = 0; i < count; i++)
+            dots.push_back(i % 2 == 0 ? Dot(49 * (i / 2) + 40, 20) : Dot(49 * (i / 2) + 60, 55));
+        SCOPED_TRACE(testing::Message() << count << " dots");
+        ExpectSamePairing(dots);
+    }
 }
 
 } // namespace

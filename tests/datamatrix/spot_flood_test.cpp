@@ -210,6 +210,7 @@ struct DrawnSpot {
     int height, width;               // of the image; the marked area is the walled map's inside
     bool (*marked)(int r, int c);    // in map cells
     int startRow, startCol;
+    bool overflows = false; // more cells than the flood may stack
 };
 
 std::ostream& operator<<(std::ostream& os, const DrawnSpot& c) {
@@ -250,7 +251,7 @@ TEST_P(SpotFloodDrawn, WalledFloodMatchesCheckedFlood) {
     EXPECT_EQ(walled.first.cellCount, checked.first.cellCount);
     EXPECT_EQ(walled.first.corners, checked.first.corners);
     EXPECT_TRUE(walled.first.map == checked.first.map);
-    if (std::string(spot.name) == "SolidOverflowingTheStack") {
+    if (spot.overflows) {
         // The flood stops with cells still stacked: fewer cells counted than the spot has.
         EXPECT_LT(checked.first.cellCount, marked);
     }
@@ -277,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
         DrawnSpot{"TexturedFromTheEdge", 150, 180, [](int r, int c) { return c == 1 || Textured(r, c); }, 1, 1},
         // Teeth one cell wide, as far apart as the map allows: each tooth a run of turns.
         DrawnSpot{"Comb", 120, 150, [](int r, int c) { return r == 1 || c % 2 == 1; }, 30, 5},
-        DrawnSpot{"SolidOverflowingTheStack", 900, 1200, [](int, int) { return true; }, 150, 200}),
+        DrawnSpot{"SolidOverflowingTheStack", 900, 1200, [](int, int) { return true; }, 150, 200, true}),
     [](const testing::TestParamInfo<DrawnSpot>& info) { return std::string(info.param.name); });
 
 } // namespace
