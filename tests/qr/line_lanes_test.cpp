@@ -531,10 +531,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<NeighbourCase>& info) { return std::string(info.param.name); });
 
 // Whole planes of a frame large enough to be scanned coarse lines first, with their lane walks (the
-// coarse lines, their neighbours, the lines between coarse lines and their neighbours), against the same lines scanned in
-// the same order with every line walked alone: the same candidates and threshold. The frame's right half
-// is noise, where every line finds run sequences, so that the lines between coarse lines are walked in
-// lanes; its left half holds finders.
+// coarse lines, their neighbours, the lines between coarse lines and their neighbours), against the
+// same lines scanned in the same order with every line walked alone: the same candidates and threshold.
+// The frame's right half is noise, where every line finds run sequences, so that the lines between
+// coarse lines are walked in lanes; its left half holds finders.
 TEST(PlaneLanes, EachPlaneScansAsEveryLineWalkedAlone) {
     constexpr int width = 800, height = 760;
     std::mt19937 random(5);
