@@ -249,6 +249,23 @@ void PrintTo(const LevelsCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+// The block's levels as its histogram gives them: the least and greatest gray with more than `outliers`
+// pixels at or beyond it.
+struct HistogramLevels {
+    int low = 0;
+    int high = 255;
+};
+HistogramLevels LevelsOf(const int (&histogram)[256], int outliers) {
+    HistogramLevels levels;
+    int sum = 0;
+    while ((sum += histogram[levels.low]) <= outliers)
+        ++levels.low;
+    sum = 0;
+    while ((sum += histogram[levels.high]) <= outliers)
+        --levels.high;
+    return levels;
+}
+
 class WideBlockLevels : public ::testing::TestWithParam<LevelsCase> {};
 
 TEST_P(WideBlockLevels, MatchHistogram) {
@@ -278,20 +295,14 @@ TEST_P(WideBlockLevels, MatchHistogram) {
             ++histogram[v];
         }
     constexpr int outliers = 16;
-    int low = 0, sum = 0;
-    while ((sum += histogram[low]) <= outliers)
-        ++low;
-    int high = 255;
-    sum = 0;
-    while ((sum += histogram[high]) <= outliers)
-        --high;
+    const HistogramLevels levels = LevelsOf(histogram, outliers);
     std::vector<unsigned char*> lines;
     for (auto& row : image)
         lines.push_back(row.data());
     int gotLow = -1, gotHigh = -1;
     ASSERT_TRUE(az::BlockLevelsWide(lines.data(), 1, 3, outliers, gotLow, gotHigh));
-    EXPECT_EQ(gotLow, low);
-    EXPECT_EQ(gotHigh, high);
+    EXPECT_EQ(gotLow, levels.low);
+    EXPECT_EQ(gotHigh, levels.high);
     lines[32] = nullptr;
     EXPECT_FALSE(az::BlockLevelsWide(lines.data(), 1, 3, outliers, gotLow, gotHigh)) << "a row missing";
 }
@@ -347,17 +358,11 @@ TEST(WideBlockLevelsRandom, ScatteredColumnTailsMatchHistogram) {
             for (unsigned char p : row)
                 ++histogram[p];
         }
-        int low = 0, sum = 0;
-        while ((sum += histogram[low]) <= outliers)
-            ++low;
-        int high = 255;
-        sum = 0;
-        while ((sum += histogram[high]) <= outliers)
-            --high;
+        const HistogramLevels levels = LevelsOf(histogram, outliers);
         int gotLow = -1, gotHigh = -1;
         ASSERT_TRUE(az::BlockLevelsWide(lines.data(), 0, 0, outliers, gotLow, gotHigh));
-        ASSERT_EQ(gotLow, low) << "block " << block;
-        ASSERT_EQ(gotHigh, high) << "block " << block;
+        ASSERT_EQ(gotLow, levels.low) << "block " << block;
+        ASSERT_EQ(gotHigh, levels.high) << "block " << block;
     }
 }
 
@@ -565,7 +570,7 @@ TEST_P(WidePasses, UnloweredStopsAtTheFirstLoweredBlock) {
 // blocks need.
 TEST(AztecCleanUp, ImagesInBlockRowPiecesMatchEveryPixel) {
     const std::vector<std::pair<int, int>> sizes = {{70, 65}, {33, 34}, {34, 33}, {3, 97},
-                                                    {65, 35}, {2, 40}, {40, 20}, {96, 64}};
+                                                    {65, 35}, {2, 40},  {40, 20}, {96, 64}};
     az::T_AZ_Options options(96, 97);
     std::mt19937 random(11);
     for (const auto& [rows, cols] : sizes) {

@@ -56,13 +56,9 @@ class DmBlockCounts : public ::testing::TestWithParam<BlockCase> {};
 
 TEST_P(DmBlockCounts, EqualOnePixelAtATime) {
     const BlockCase& c = GetParam();
-    std::vector<uint8_t> image(static_cast<size_t>(c.rows) * c.cols);
-    std::vector<uint8_t*> rows(static_cast<size_t>(c.rows));
-    for (int r = 0; r < c.rows; ++r) {
-        rows[static_cast<size_t>(r)] = image.data() + static_cast<size_t>(r) * c.cols;
-        for (int col = 0; col < c.cols; ++col)
-            rows[static_cast<size_t>(r)][col] = BlockPagePixel(c.kind, r, col, c.rows, c.cols);
-    }
+    std::vector<uint8_t> image;
+    std::vector<uint8_t*> rows;
+    DrawBlockPage(c.kind, c.rows, c.cols, image, rows);
     auto d = std::make_unique<TDMDecoder>(c.rows, c.cols);
     auto ref = std::make_unique<TDMDecoder>(c.rows, c.cols);
     for (TDMDecoder* x : {d.get(), ref.get()}) {

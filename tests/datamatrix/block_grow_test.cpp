@@ -192,13 +192,9 @@ class DmBlockGrow : public ::testing::TestWithParam<GrowCase> {};
 // The criteria of every block, on the edges and corners of the grid too, are the plain count's.
 TEST_P(DmBlockGrow, CriteriaEqualThePlainNeighbourhoodCount) {
     const GrowCase& c = GetParam();
-    std::vector<uint8_t> image(static_cast<size_t>(c.rows) * c.cols);
-    std::vector<uint8_t*> rows(static_cast<size_t>(c.rows));
-    for (int r = 0; r < c.rows; ++r) {
-        rows[static_cast<size_t>(r)] = image.data() + static_cast<size_t>(r) * c.cols;
-        for (int col = 0; col < c.cols; ++col)
-            rows[static_cast<size_t>(r)][col] = BlockPagePixel(c.kind, r, col, c.rows, c.cols);
-    }
+    std::vector<uint8_t> image;
+    std::vector<uint8_t*> rows;
+    DrawBlockPage(c.kind, c.rows, c.cols, image, rows);
     auto d = std::make_unique<TDMDecoder>(c.rows, c.cols);
     d->OptMode.SearchEffort = c.effort;
     d->FrameWidth = 0;
@@ -214,7 +210,8 @@ TEST_P(DmBlockGrow, CriteriaEqualThePlainNeighbourhoodCount) {
         positive += want[k] > 0;
         if (d->BlockCrit[k] != want[k] && ++wrong <= 3)
             ADD_FAILURE() << "block " << k / static_cast<size_t>(d->BlockCols) << ","
-                          << k % static_cast<size_t>(d->BlockCols) << ": " << d->BlockCrit[k] << " / " << want[k];
+                          << k % static_cast<size_t>(d->BlockCols) << ": " << d->BlockCrit[k] << " / "
+                          << want[k];
     }
     EXPECT_EQ(wrong, 0);
     EXPECT_GT(positive, 0);
@@ -222,17 +219,13 @@ TEST_P(DmBlockGrow, CriteriaEqualThePlainNeighbourhoodCount) {
 
 TEST_P(DmBlockGrow, EqualJudgingEveryBlockEachTime) {
     const GrowCase& c = GetParam();
-    std::vector<uint8_t> image(static_cast<size_t>(c.rows) * c.cols);
-    std::vector<uint8_t*> rows(static_cast<size_t>(c.rows));
+    std::vector<uint8_t> image;
+    std::vector<uint8_t*> rows;
     auto d = std::make_unique<TDMDecoder>(c.rows, c.cols);
     auto ref = std::make_unique<TDMDecoder>(c.rows, c.cols);
     for (TDMDecoder* x : {d.get(), ref.get()}) {
         // Each decoder smooths its own copy of the image.
-        for (int r = 0; r < c.rows; ++r) {
-            rows[static_cast<size_t>(r)] = image.data() + static_cast<size_t>(r) * c.cols;
-            for (int col = 0; col < c.cols; ++col)
-                rows[static_cast<size_t>(r)][col] = BlockPagePixel(c.kind, r, col, c.rows, c.cols);
-        }
+        DrawBlockPage(c.kind, c.rows, c.cols, image, rows);
         x->OptMode.SearchEffort = c.effort;
         x->FrameWidth = 0;
         ASSERT_EQ(x->InitBits(c.rows, c.cols, rows.data()), 0);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // Test images for the block stages: kind 0 noise, 1 modules on a gradient, 2 modules in one corner on even
 // paper, 3 patches of modules of different contrast on flat and noisy ground.
@@ -24,5 +26,17 @@ inline uint8_t BlockPagePixel(int kind, int r, int c, int rows, int cols) {
         if (patch == 0) return static_cast<uint8_t>(ground + (h >> 9) % 40);
         return static_cast<uint8_t>((module & 1) ? ground - 10 * static_cast<int>(patch) : ground + 20);
     }
+    }
+}
+
+// Draws page `kind` (rows x cols) into `image`, one buffer, and points `rowPointers` at its rows.
+inline void DrawBlockPage(int kind, int rows, int cols, std::vector<uint8_t>& image,
+                          std::vector<uint8_t*>& rowPointers) {
+    image.assign(static_cast<size_t>(rows) * cols, 0);
+    rowPointers.assign(static_cast<size_t>(rows), nullptr);
+    for (int r = 0; r < rows; ++r) {
+        rowPointers[static_cast<size_t>(r)] = image.data() + static_cast<size_t>(r) * cols;
+        for (int col = 0; col < cols; ++col)
+            rowPointers[static_cast<size_t>(r)][col] = BlockPagePixel(kind, r, col, rows, cols);
     }
 }
