@@ -206,4 +206,46 @@ TEST(QrOutlineWalk, MatchesOnePointAtATime) {
     EXPECT_GT(foundPoints, 1000);
 }
 
+// One walk along a row whose pixels are given, from its first pixel to its last: where the walk puts
+// side A (at the steepest fall before it turns dark) and side B (at the steepest rise before it turns
+// light again). Noise rarely makes two equal changes before a turn, or a turn with no rise since the last
+// one, so those are laid out here.
+TEST(QrOutlineWalk, SidesAtTheEarliestSteepestChange) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> pixels;
+        int sideA, sideB; // steps along the walk
+    };
+    const Case cases[] = {
+        // Two falls of 50 before the turn to dark, two rises of 50 before the turn to light; the turn
+        // to dark forgets the rise of 50 before it.
+        {"equal changes", {200, 150, 200, 150, 140, 140, 90, 140, 90, 140, 150, 150, 150}, 1, 6},
+        // The dark stretch falls further until it turns light without a rise: side B stays on the rise
+        // at step 1, before the turn to dark.
+        {"no rise since the turn", {200, 180, 200, 60, 60, 0, 0, 0}, 3, 1},
+    };
+    auto decoder = std::make_unique<TQRDecoder>(0, 0);
+    for (const Case& c : cases) {
+        const int length = static_cast<int>(c.pixels.size());
+        const int rows = 3, cols = length + 2;
+        std::vector<uint8_t> image(static_cast<size_t>(rows) * cols, 200);
+        std::copy(c.pixels.begin(), c.pixels.end(), image.begin() + cols + 1);
+        std::vector<uint8_t*> rowPointers;
+        for (int r = 0; r < rows; ++r)
+            rowPointers.push_back(image.data() + static_cast<size_t>(r) * cols);
+        ASSERT_EQ(decoder->InitBits(rows, cols, rowPointers.data()), 0);
+        decoder->darkLevel = 40;
+        decoder->lightLevel = 200;
+        const cr_item first = {1, 1}, last = {static_cast<int16_t>(length), 1};
+        decoder->geom.prefCorners[0] = decoder->geom.prefCorners[1] = first;
+        decoder->geom.prefCorners[2] = decoder->geom.prefCorners[3] = last;
+        ASSERT_EQ(decoder->defineBorderImage(0), 0) << c.name;
+        ASSERT_EQ(decoder->pathACount, 1) << c.name;
+        EXPECT_EQ(decoder->pathA[0].col, 1 + c.sideA) << c.name;
+        EXPECT_EQ(decoder->pathA[0].row, 1) << c.name;
+        EXPECT_EQ(decoder->pathB[0].col, 1 + c.sideB) << c.name;
+        EXPECT_EQ(decoder->pathB[0].row, 1) << c.name;
+    }
+}
+
 } // namespace
