@@ -595,24 +595,21 @@ template <typename Span> int TQRDecoder::scanPlaneLines(short direction, int lin
                      k += step)
                     ++laneCount;
                 laneDirection = direction;
-                for (int p = 0; p < 2; ++p) {
-                    previousNeighbourDemand[p] = neighbourDemand[p];
-                    neighbourDemand[p] = 0;
-                }
-                neighbourLanesWalked = false;
-                neighbourLanesHeld = false;
-                for (int p = 0; p < 2; ++p) {
-                    previousBetweenDemand[p] = betweenDemand[p];
-                    betweenDemand[p] = 0;
-                }
-                betweenLanesWalked = false;
-                betweenLanesHeld = false;
-                for (int p = 0; p < 2; ++p) {
-                    previousBetweenNeighbourDemand[p] = betweenNeighbourDemand[p];
-                    betweenNeighbourDemand[p] = 0;
-                }
-                betweenNeighbourLanesWalked = false;
-                betweenNeighbourLanesHeld = false;
+                // Each set of lanes of the new group starts unwalked, its demand counted afresh and the
+                // last group's kept to decide whether to walk it.
+                auto startGroup = [](int(&demand)[2], int(&previous)[2], bool& walked, bool& held) {
+                    for (int p = 0; p < 2; ++p) {
+                        previous[p] = demand[p];
+                        demand[p] = 0;
+                    }
+                    walked = false;
+                    held = false;
+                };
+                startGroup(neighbourDemand, previousNeighbourDemand, neighbourLanesWalked,
+                           neighbourLanesHeld);
+                startGroup(betweenDemand, previousBetweenDemand, betweenLanesWalked, betweenLanesHeld);
+                startGroup(betweenNeighbourDemand, previousBetweenNeighbourDemand,
+                           betweenNeighbourLanesWalked, betweenNeighbourLanesHeld);
                 betweenLinesInside = step > 1;
                 for (int k = 0; k < laneCount && betweenLinesInside; ++k) {
                     ScanLine& b = betweenLines[k];
