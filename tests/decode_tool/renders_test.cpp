@@ -34,19 +34,25 @@ zt::ModuleMatrix grid(const Drawn& d) {
     return zt::encodeOrFail(spec);
 }
 
-// A symbol as a photo has it: 2.5 pixel modules, a quiet zone of two modules, on a printed page.
-zembra_tools::GrayImage onPage(const zt::ModuleMatrix& m, unsigned seed) {
-    constexpr float kModule = 2.5f;
+// A symbol as a photo has it: small modules, a quiet zone of two modules, on a printed page.
+zembra_tools::GrayImage onPage(const zt::ModuleMatrix& m, unsigned seed, float module = 2.5f,
+                               float angle = 0) {
     constexpr float kQuietZone = 2;
     constexpr int kPageMargin = 60; // pixels of printed page round the symbol
-    const int width = static_cast<int>((m.cols + 2 * kQuietZone) * kModule) + 2 * kPageMargin;
-    const int height = static_cast<int>((m.rows + 2 * kQuietZone) * kModule) + 2 * kPageMargin;
+    // Room for the symbol turned by any angle.
+    const float diagonal = std::hypot(m.cols + 2 * kQuietZone, m.rows + 2 * kQuietZone) * module;
+    const bool upright = angle == 0;
+    const int width =
+        static_cast<int>(upright ? (m.cols + 2 * kQuietZone) * module : diagonal) + 2 * kPageMargin;
+    const int height =
+        static_cast<int>(upright ? (m.rows + 2 * kQuietZone) * module : diagonal) + 2 * kPageMargin;
     zt::Canvas canvas(width, height, 200);
     canvas.printTexture(seed);
     zt::Placement p;
     p.x = width / 2.0f;
     p.y = height / 2.0f;
-    p.moduleSize = kModule;
+    p.moduleSize = module;
+    p.angle = angle;
     p.quietZone = kQuietZone;
     canvas.place(m, p);
     zt::Finish f;
@@ -126,6 +132,38 @@ TEST_P(ToolTurns, ReadsTheSymbolAndNothingBesideIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Renders, ToolTurns, ::testing::ValuesIn(kTurnCases),
+                         [](const auto& info) { return std::string(info.param.drawn.name); });
+
+// Codabar and Interleaved 2 of 5 symbols on a printed page at every 15 degrees: the DataBar Limited
+// reader once took one of their lines for a row of its own at some of these angles.
+const TurnCase kAngleCases[] = {
+    {{"Codabar", BARCODE_CODABAR, "A123456B", 30}, {"linear", "]F0", "A123456B"}},
+    {{"Interleaved2of5", BARCODE_C25INTER, "12345670", 30}, {"linear", "]I0", "12345670"}},
+};
+
+class ToolAngles : public ::testing::TestWithParam<TurnCase> {};
+
+TEST_P(ToolAngles, PrintNothingButTheSymbol) {
+    constexpr int kAngleStep = 15;
+    const TurnCase& c = GetParam();
+    const zt::ModuleMatrix m = grid(c.drawn);
+    for (float module : {2.5f, 3.0f}) {
+        for (int angle = 0; angle < 360; angle += kAngleStep) {
+            const dt::ToolRun run = dt::runOnImage(
+                onPage(m, static_cast<unsigned>(3 + angle), module, static_cast<float>(angle)));
+            SCOPED_TRACE("module " + std::to_string(module) + ", " + std::to_string(angle) + " degrees:\n" +
+                         dt::describe(run));
+            EXPECT_EQ(run.errors, "");
+            for (const dt::Record& r : run.records) {
+                EXPECT_EQ(r.family, c.reads.family);
+                EXPECT_EQ(r.identifier, c.reads.identifier);
+                EXPECT_EQ(r.text, c.reads.text);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Renders, ToolAngles, ::testing::ValuesIn(kAngleCases),
                          [](const auto& info) { return std::string(info.param.drawn.name); });
 
 // A --formats list and a symbol it must read.
