@@ -44,9 +44,10 @@ constexpr Selection DataMatrix = 1u << 19;
 constexpr Selection Pdf417 = 1u << 20;
 constexpr Selection Aztec = 1u << 21;
 
-// What the linear family reads unless asked for more: every symbology a check character, a check digit
-// or error correction confirms. Pharmacode and the four-state reader of any bar count have no such
-// check, so any row of dark stripes on a photo can read as one of them.
+// What the linear family reads unless asked for more: every symbology whose start and stop patterns,
+// self-checking characters, check characters or error correction confirm a read. Pharmacode and the
+// four-state reader of any bar count have no check at all, so any row of dark stripes on a photo can
+// read as one of them.
 constexpr Selection LinearDefault = Code128 | Code39 | Code93 | Codabar | Itf | Ean13 | Ean8 | Upce |
                                     DataBar | DataBarLimited | DataBarExpanded | PostNet | IntelligentMail |
                                     FourState37 | FourState69;

@@ -43,7 +43,9 @@ const FormatName kSymbologyNames[] = {
     {"fourstate", FourStateAny,
      "four-state rows of any bar count: 37 and 69 bars corrected as above, every\n"
      "other count read as T/A/D/F letters with no check (only when asked for)"},
-    {"pharmacode", Pharmacode, "Pharmacode, read left to right, no check (only when asked for)"},
+    {"pharmacode", Pharmacode,
+     "Pharmacode, its value read from the left (from the top for bars across the\n"
+     "image), no check (only when asked for)"},
     {"qrcode", QrCode, "QR Code"},
     {"microqr", MicroQr, "Micro QR"},
 };
