@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/samples.h"
@@ -62,35 +63,37 @@ bool held(const dt::Record& r, const PhotoFolder& f) {
     return false;
 }
 
-class ToolPhotos : public ::testing::TestWithParam<PhotoFolder> {};
+// One folder at one quarter turn per test, so that the test shards share the photos evenly.
+class ToolPhotos : public ::testing::TestWithParam<std::tuple<PhotoFolder, int>> {};
 
 TEST_P(ToolPhotos, PrintsOnlyWhatTheFolderHolds) {
-    const PhotoFolder& f = GetParam();
+    const PhotoFolder& f = std::get<0>(GetParam());
+    const int turns = std::get<1>(GetParam());
     const std::vector<std::string> images = zt::sampleImages(f.folder);
     if (images.empty()) GTEST_SKIP() << "the photo set is not beside the checkout";
     for (const std::string& path : images) {
         zembra_tools::GrayImage image;
         std::string error;
         ASSERT_TRUE(zembra_tools::loadGray(path, image, error)) << error;
-        for (int turns = 0; turns < 4; ++turns) {
-            const dt::ToolRun run =
-                turns == 0 ? dt::runOnFile(path) : dt::runOnImage(zt::quarterTurns(image, turns));
-            const std::string where = path + " at " + std::to_string(90 * turns) + " degrees";
-            EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1) << where << " exit " << run.exitCode;
-            EXPECT_EQ(run.errors, "") << where;
-            for (const dt::Record& r : run.records)
-                EXPECT_TRUE(held(r, f))
-                    << where << " printed " << r.family << " " << r.identifier << " " << r.text;
-        }
+        const dt::ToolRun run =
+            turns == 0 ? dt::runOnFile(path) : dt::runOnImage(zt::quarterTurns(image, turns));
+        const std::string where = path + " at " + std::to_string(90 * turns) + " degrees";
+        EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1) << where << " exit " << run.exitCode;
+        EXPECT_EQ(run.errors, "") << where;
+        for (const dt::Record& r : run.records)
+            EXPECT_TRUE(held(r, f)) << where << " printed " << r.family << " " << r.identifier << " "
+                                    << r.text;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Folders, ToolPhotos, ::testing::ValuesIn(kFolders), [](const auto& info) {
-    std::string name = info.param.folder;
-    for (char& c : name)
-        if (c == '-') c = '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Folders, ToolPhotos,
+                         ::testing::Combine(::testing::ValuesIn(kFolders), ::testing::Range(0, 4)),
+                         [](const auto& info) {
+                             std::string name = std::get<0>(info.param).folder;
+                             for (char& c : name)
+                                 if (c == '-') c = '_';
+                             return name + "_at_" + std::to_string(90 * std::get<1>(info.param));
+                         });
 
 // A folder added to the photo set gets its row in the table above, or it would go unchecked.
 TEST(ToolPhotoFolders, EveryFolderHasItsRow) {
