@@ -142,6 +142,68 @@ TEST(DataBarLimitedWidths, StackedFormReadsReversedRowsOneLineFormDoesNot) {
     EXPECT_EQ(dbt::text(*d), "0115012345678907");
 }
 
+// Rows of other symbols that the Limited reader once took: each part read as a character or the check
+// pattern and the check matched, but the three parts did not share one module width (1.7, 3.5 and 3.3 px
+// for the Interleaved 2 of 5 row; 1.9, 2.6 and 1.8 px, 1.6, 2.2 and 1.4 px for the Codabar rows). Widths
+// as the DataBar driver measured them on photo-like drawings of those symbols (2 to 3 px modules, a
+// printed page around them), turned as named.
+struct ForeignRow {
+    const char* name;
+    std::vector<float> widths;
+};
+
+void PrintTo(const ForeignRow& r, std::ostream* os) {
+    *os << r.name;
+}
+
+const ForeignRow kForeignRows[] = {
+    {"CodabarModule25Turned75",
+     {2.08, 2.32, 1.76, 5.75, 1.42, 6.53, 1.49, 5.73, 4.03, 1.88, 1.32, 4.68, 1.80, 4.41,  5.13,
+      2.96, 4.75, 3.02, 2.94, 4.59, 2.72, 2.19, 2.79, 2.87, 2.11, 5.71, 4.81, 2.83, 2.72,  2.03,
+      2.85, 2.91, 3.02, 4.70, 2.97, 4.70, 5.54, 2.11, 3.04, 5.87, 1.33, 2.70, 2.08, 13.00, 2.08}},
+    {"CodabarModule20Turned195",
+     {1.04, 2.25, 4.13, 4.34, 2.50, 4.15, 2.32, 2.25, 2.29, 2.07, 2.51, 2.13, 4.23, 4.27, 2.53,
+      2.03, 2.29, 2.08, 2.57, 4.04, 2.17, 2.64, 4.02, 2.61, 4.30, 4.25, 2.20, 2.45, 2.03, 2.32,
+      2.06, 2.23, 2.21, 2.56, 3.99, 2.24, 2.50, 4.15, 2.37, 2.24, 4.22, 2.28, 2.12, 2.38, 2.08}},
+    {"InterleavedModule30Turned105",
+     {2.08, 11.88, 1.88, 10.10, 4.02, 5.06, 2.94, 2.93, 8.35, 2.80, 8.35, 8.57, 8.37, 8.56, 2.91,
+      2.83, 2.86,  2.71, 2.76,  2.91, 2.95, 2.49, 2.92, 8.56, 8.36, 8.54, 2.92, 2.85, 8.44, 8.19,
+      2.92, 2.85,  2.87, 8.32,  2.99, 2.77, 3.15, 1.40, 1.60, 1.00, 1.84, 3.16, 2.00, 1.27, 1.73}},
+};
+
+class DataBarLimitedForeignRows : public ::testing::TestWithParam<ForeignRow> {};
+
+TEST_P(DataBarLimitedForeignRows, AreNotRead) {
+    const ForeignRow& r = GetParam();
+    ASSERT_EQ(r.widths.size(), 45u);
+    auto d = dbt::decoderWith(r.widths);
+    float decodability = 0;
+    bool checkOk = false;
+    EXPECT_EQ(d->decodeRSS_L(decodability, checkOk), -1);
+    d = dbt::decoderWith(r.widths);
+    EXPECT_EQ(d->decodeRSS_L_(decodability), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DataBarLimitedForeignRows, ::testing::ValuesIn(kForeignRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A Limited row seen in steep perspective: the module grows steadily along the row, to 1.4 times its
+// first width at the last element, so the parts' module widths differ by a fifth. It still reads.
+TEST(DataBarLimitedWidths, RowInPerspectiveReads) {
+    constexpr float kGrowth = 1.4f;
+    std::vector<float> w = dbt::rowWidths(dbt::symbol(BARCODE_DBAR_LTD, "1501234567890"), 0);
+    for (size_t k = 0; k < w.size(); ++k)
+        w[k] *= 1 + (kGrowth - 1) * static_cast<float>(k) / static_cast<float>(w.size() - 1);
+    for (bool reverse : {false, true}) {
+        auto d = dbt::decoderWith(w, reverse);
+        float decodability = 0;
+        ASSERT_EQ(d->decodeRSS_L_(decodability), LT_RSS_LIMITED);
+        EXPECT_TRUE(d->CheckCSum_RSS_L_(d->RSSVotes[3].value, 3));
+        d->decodation_RSS_L_(d->RSSVotes[3].value, 3);
+        EXPECT_EQ(dbt::text(*d), "0115012345678907");
+    }
+}
+
 // GS1 data through every Expanded encodation method, and general-purpose data of each kind.
 const std::vector<std::string> kExpandedData = {
     "[01]98898765432106",

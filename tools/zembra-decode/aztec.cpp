@@ -5,7 +5,7 @@
 
 namespace zembra_tools {
 
-void decodeAztec(GrayImage image, bool grade, std::vector<Found>& found) {
+void decodeAztec(GrayImage image, Selection, bool grade, std::vector<Found>& found) {
     void* decoder = Connect_AZ_Decoder(image.height, image.width);
     if (!decoder) return;
     void* handle = Create_AZ_Options(decoder, TAZ_OptMode{});

@@ -5,7 +5,7 @@
 
 namespace zembra_tools {
 
-void decodeDataMatrix(GrayImage image, bool grade, std::vector<Found>& found) {
+void decodeDataMatrix(GrayImage image, Selection, bool grade, std::vector<Found>& found) {
     void* decoder = Connect_DM_Decoder(image.height, image.width);
     if (!decoder) return;
     // Both polarities and mirror states, a deep search, printed marks then dot-peen.

@@ -5,9 +5,15 @@
 namespace zembra_tools {
 
 const std::vector<Family>& families() {
-    static const std::vector<Family> all = {
-        {"linear", decodeLinear}, {"datamatrix", decodeDataMatrix}, {"qr", decodeQr}, {"pdf417", decodePdf417},
-        {"aztec", decodeAztec}};
+    using namespace symbology;
+    constexpr Selection linear = Code128 | Code39 | Code93 | Codabar | Itf | Ean13 | Ean8 | Upce | DataBar |
+                                 DataBarLimited | DataBarExpanded | PostNet | IntelligentMail | FourState37 |
+                                 FourState69 | FourStateAny | Pharmacode;
+    static const std::vector<Family> all = {{"linear", linear, decodeLinear},
+                                            {"datamatrix", DataMatrix, decodeDataMatrix},
+                                            {"qr", Qr, decodeQr},
+                                            {"pdf417", Pdf417, decodePdf417},
+                                            {"aztec", Aztec, decodeAztec}};
     return all;
 }
 

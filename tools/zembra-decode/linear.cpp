@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <utility>
 
 #include "family.h"
 #include "zembra/linear.h"
@@ -40,29 +41,91 @@ size_t decodePass(void* handle, TL_OptMode options, GrayImage image, bool grade,
     return found.size() - before;
 }
 
-// DataBar-14, Limited and Expanded (types 11, 12, 13 as bits 0x100 << type).
-constexpr int kDataBarTypes = 0x380000;
+constexpr int typeBit(int type) {
+    return 0x100 << type;
+}
+
+// The type bits a symbology selects, in one of the family's type masks.
+struct TypeBits {
+    Selection symbology;
+    int bits;
+};
+
+// Types the standard driver reads together in one decode; an add-on form goes with its main symbology.
+constexpr TypeBits kStandardTypes[] = {
+    {symbology::Code128, typeBit(1)},
+    {symbology::Code39, typeBit(2)},
+    {symbology::Codabar, typeBit(3)},
+    {symbology::Itf, typeBit(4)},
+    {symbology::Ean13, typeBit(5) | typeBit(14)},
+    {symbology::Ean8, typeBit(6)},
+    {symbology::Upce, typeBit(7) | typeBit(15)},
+    {symbology::Code93, typeBit(16)},
+};
+
+// DataBar types run their own driver, so they get a decode of their own.
+constexpr TypeBits kDataBarTypes[] = {
+    {symbology::DataBar, typeBit(11)},
+    {symbology::DataBarLimited, typeBit(12)},
+    {symbology::DataBarExpanded, typeBit(13)},
+};
+
+template <size_t N> int typeMask(const TypeBits (&types)[N], Selection selection) {
+    int mask = 0;
+    for (const TypeBits& t : types)
+        if (selection & t.symbology) mask |= t.bits;
+    return mask;
+}
+
+// Single type codes, each read in a decode of its own.
+constexpr int kPostNet = 8;
+constexpr int kIntelligentMail = 9;
+constexpr int kPharmacode = 10;
+constexpr int kFourState = 17;
+// Four-state bar counts: the two layouts the reader corrects with Reed-Solomon, and any count.
+constexpr int kBars37 = 37;
+constexpr int kBars69 = 69;
+constexpr int kAnyBarCount = 99;
 
 } // namespace
 
-void decodeLinear(GrayImage image, bool grade, std::vector<Found>& found) {
+void decodeLinear(GrayImage image, Selection selection, bool grade, std::vector<Found>& found) {
     void* handle = Connect_L_Decoder(0, 0);
     if (!handle) return;
     TL_OptMode options = {100, -1, 0, grade ? 1 : 0, 0, 0, -1, 0, 2, 0, 2, 8, 0, 0, -1, -1, -1, -1, 65, 3};
-    decodePass(handle, options, image, grade, found);
-    // DataBar types run their own driver, so they get a decode of their own.
-    options.TypeCode = kDataBarTypes;
-    decodePass(handle, options, image, grade, found);
-    options.TypeCode = -1;
-    // Postal types are read one type per decode: PostNet, Intelligent Mail, then a four-state row of any
-    // bar count when neither was there.
-    const int postal[3] = {8, 9, 17};
+    for (const int mask : {typeMask(kStandardTypes, selection), typeMask(kDataBarTypes, selection)}) {
+        if (!mask) continue;
+        options.TypeCode = mask;
+        decodePass(handle, options, image, grade, found);
+    }
+    if (selection & symbology::Pharmacode) {
+        // PharmacodeDir 0 reads the bars from the left (from the top when they lie across the image).
+        options.TypeCode = kPharmacode;
+        decodePass(handle, options, image, grade, found);
+    }
+    // Postal types are read one type per decode.
     size_t postalFound = 0;
-    for (int type : postal) {
-        if (type == 17 && postalFound) break;
-        options.TypeCode = type;
-        options.TADFNum = type == 17 ? 99 : 65;
+    if (selection & symbology::PostNet) {
+        options.TypeCode = kPostNet;
         postalFound += decodePass(handle, options, image, grade, found);
+    }
+    if (selection & symbology::IntelligentMail) {
+        options.TypeCode = kIntelligentMail;
+        postalFound += decodePass(handle, options, image, grade, found);
+    }
+    options.TypeCode = kFourState;
+    if (selection & symbology::FourStateAny) {
+        // Any bar count reads the 37 and 69-bar layouts as their own passes would, and an Intelligent Mail
+        // symbol's bars as letters: it runs alone, and only when no other postal symbol was there.
+        options.TADFNum = kAnyBarCount;
+        if (!postalFound) decodePass(handle, options, image, grade, found);
+    } else {
+        for (const auto& [layout, bars] :
+             {std::pair{symbology::FourState37, kBars37}, {symbology::FourState69, kBars69}}) {
+            if (!(selection & layout)) continue;
+            options.TADFNum = bars;
+            decodePass(handle, options, image, grade, found);
+        }
     }
     Disconnect_L_Decoder(handle);
 }

@@ -9,7 +9,7 @@ namespace zembra_tools {
 // Most PDF417 symbols one run of the example program reports.
 constexpr int MaxPdf417Symbols = 10;
 
-void decodePdf417(GrayImage image, bool grade, std::vector<Found>& found) {
+void decodePdf417(GrayImage image, Selection, bool grade, std::vector<Found>& found) {
     // The engine holds an image of up to its size minus one pixel in each direction.
     void* handle = Connect_PDF417_Decoder(image.height + 1, image.width + 1);
     if (!handle) return;

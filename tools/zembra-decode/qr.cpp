@@ -25,11 +25,13 @@ std::string escapeUnits(const uint16_t* units, int length) {
 
 } // namespace
 
-void decodeQr(GrayImage image, bool grade, std::vector<Found>& found) {
+void decodeQr(GrayImage image, Selection selection, bool grade, std::vector<Found>& found) {
     void* decoder = Connect_QR_Decoder(0, 0);
     if (!decoder) return;
-    // Every polarity, mirror state and symbol kind: the example program does not know what it is shown.
-    TQR_OptMode options = {LimitQRCount, 3, 3, 0, grade ? 0xFFFF : 0, 0, 0, 0, 2, 0};
+    // Every polarity and mirror state: the example program does not know what it is shown.
+    const bool qr = selection & symbology::QrCode, micro = selection & symbology::MicroQr;
+    const int kinds = qr && micro ? 2 : micro ? 1 : 0;
+    TQR_OptMode options = {LimitQRCount, 3, 3, 0, grade ? 0xFFFF : 0, 0, 0, 0, kinds, 0};
     void* handle = Create_QR_Options(decoder, options);
     std::vector<uint8_t*> rows = image.rowPointers();
     if (handle && DecodeQR_Bits(handle, image.height, image.width, rows.data()) == 1) {

@@ -1,5 +1,6 @@
 // DataBar Limited: left character, check pattern and right character of one line, read whole or voted
 // into the record of three characters.
+#include <algorithm>
 #include <cstring>
 
 #include "linear/databar/values.h"
@@ -13,6 +14,11 @@ constexpr int kPartModules[3] = {26, 18, 26};
 constexpr int kLimitedCheckModulus = 89;
 constexpr int kLinkedOffset = 1000776; // left values from here on announce a linked component
 constexpr int kElements = 45;
+// The three parts of one row share its module width. A row seen in steep perspective (its far end 1.75
+// times smaller than its near end) keeps their module widths within 1.21 of each other; rows of
+// Interleaved 2 of 5 and Codabar symbols whose parts happened to read and pass the check spread them by
+// 1.35 and more.
+constexpr float kMaxPartModuleSpread = 1.3f;
 
 } // namespace
 
@@ -62,7 +68,9 @@ bool T_L_Decoder::readLimitedParts(int* values, T_Search_RSS_E_w& row) {
         }
         all = all && values[part] >= 0;
     }
-    return all;
+    if (!all) return false;
+    const auto [least, most] = std::minmax({row.module[0], row.module[1], row.module[2]});
+    return most <= kMaxPartModuleSpread * least;
 }
 
 namespace {
