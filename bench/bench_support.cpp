@@ -30,8 +30,13 @@ constexpr SceneKind kSceneKinds[] = {{"one", Ground::Textured, 1},
 // Timed beside them but kept out of the recorded corpora: nothing on it can be read.
 constexpr SceneKind kGradientKind = {"gradient", Ground::Gradient, 0};
 // A camera's frame of a printed page with a symbol, and the same page without it: what a false candidate
-// costs shows as the difference between the two and against the peer on the empty one.
-constexpr SceneKind kCameraKinds[] = {{"camera", Ground::Camera, 1}, {"camera-empty", Ground::Camera, 0}};
+// costs shows as the difference between the two and against the peer on the empty one. The drawn page's
+// strokes make few finder-like marks; a photographed page of real print makes many (round letters with
+// their counters, in the inverted image the rings of a finder pattern), hence both.
+constexpr SceneKind kCameraKinds[] = {{"camera", Ground::Camera, 1},
+                                      {"camera-empty", Ground::Camera, 0},
+                                      {"camera-print", Ground::CameraPrint, 1},
+                                      {"camera-print-empty", Ground::CameraPrint, 0}};
 
 // Photos the peer cannot be timed on: zxing-cpp 1.4 stops the process on an assertion in its result
 // merging while reading this one.
@@ -108,6 +113,26 @@ constexpr float kCameraShadeAngle = 150;
 constexpr float kCameraBlur = 0.9f;
 constexpr float kCameraNoise = 7;
 
+// The page of the printed-page camera frames: a photographed page of small print from the shared sample
+// set (photos of things that hold no symbol), loaded once; null when the set is not beside the checkout.
+constexpr const char* kPrintedPageFolder = "falsepositives-1";
+constexpr const char* kPrintedPagePhoto = "/14.png";
+
+const zembra_tools::GrayImage* printedPage() {
+    static const std::unique_ptr<zembra_tools::GrayImage> page = [] {
+        for (const std::string& path : zt::sampleImages(kPrintedPageFolder)) {
+            const std::string tail = kPrintedPagePhoto;
+            if (path.size() < tail.size() || path.compare(path.size() - tail.size(), tail.size(), tail) != 0)
+                continue;
+            auto image = std::make_unique<zembra_tools::GrayImage>();
+            std::string error;
+            if (zembra_tools::loadGray(path, *image, error)) return image;
+        }
+        return std::unique_ptr<zembra_tools::GrayImage>();
+    }();
+    return page.get();
+}
+
 // The corners of a grid of cols x rows modules centred on the placement, turned by its angle, the far
 // side shortened and the near side lengthened by `keystone` of the width (Corners order).
 zt::Corners keystoneQuad(int cols, int rows, const zt::Placement& placement, double keystone) {
@@ -138,7 +163,20 @@ zembra_tools::GrayImage realScene(Ground ground, const std::vector<zt::SymbolSpe
         finish.seed = seed;
         return canvas.finish(finish);
     }
-    canvas.printTexture(seed);
+    const bool camera = ground == Ground::Camera || ground == Ground::CameraPrint;
+    if (ground == Ground::CameraPrint) {
+        const zembra_tools::GrayImage* page = printedPage();
+        if (page == nullptr) return {};
+        // Drawn over the whole frame, centred: ink where the photo is dark.
+        zt::Placement cover;
+        cover.x = width / 2.0f;
+        cover.y = height / 2.0f;
+        cover.moduleSize =
+            std::max(static_cast<float>(width) / page->width, static_cast<float>(height) / page->height);
+        canvas.place(*page, cover);
+    } else {
+        canvas.printTexture(seed);
+    }
     const int n = static_cast<int>(specs.size());
     const int cols = n <= 1 ? 1 : n <= 4 ? 2 : n <= 6 ? 3 : n <= 12 ? 4 : 5;
     const int rows = n == 0 ? 1 : (n + cols - 1) / cols;
@@ -148,7 +186,6 @@ zembra_tools::GrayImage realScene(Ground ground, const std::vector<zt::SymbolSpe
         if (!zt::encode(specs[i], matrix)) continue;
         zt::Placement placement;
         placement.quietZone = 4;
-        const bool camera = ground == Ground::Camera;
         const double span =
             std::hypot(matrix.cols + 2 * placement.quietZone, matrix.rows + 2 * placement.quietZone) *
             (camera ? 1 + kCameraKeystone : 1);
@@ -163,7 +200,7 @@ zembra_tools::GrayImage realScene(Ground ground, const std::vector<zt::SymbolSpe
     zt::Finish finish;
     finish.blur = 0.7f;
     finish.noise = 6;
-    if (ground == Ground::Camera) {
+    if (camera) {
         finish.shade = kCameraShade;
         finish.shadeAngle = kCameraShadeAngle;
         finish.blur = kCameraBlur;
@@ -259,8 +296,10 @@ void registerRealUse(const std::string& family, const std::function<zt::SymbolSp
             registerTimed(
                 name,
                 [=] {
-                    return std::vector<zembra_tools::GrayImage>{
-                        realScene(kind.ground, specs, size.width, size.height, moduleSize)};
+                    zembra_tools::GrayImage image =
+                        realScene(kind.ground, specs, size.width, size.height, moduleSize);
+                    if (image.pixels.empty()) return std::vector<zembra_tools::GrayImage>{};
+                    return std::vector<zembra_tools::GrayImage>{std::move(image)};
                 },
                 formats, makeDecode);
         }
@@ -290,8 +329,10 @@ std::vector<NamedScene> realUseScenes(const std::function<zt::SymbolSpec(int ind
 std::vector<NamedScene> cameraScenes(const std::function<zt::SymbolSpec(int index)>& symbol,
                                      double moduleSize, const FrameSize& size) {
     std::vector<NamedScene> scenes;
-    for (const SceneKind& kind : kCameraKinds)
-        scenes.push_back(drawKind(kind, symbol, moduleSize, size));
+    for (const SceneKind& kind : kCameraKinds) {
+        NamedScene scene = drawKind(kind, symbol, moduleSize, size);
+        if (!scene.image.pixels.empty()) scenes.push_back(std::move(scene));
+    }
     return scenes;
 }
 
