@@ -110,8 +110,8 @@ constexpr float kCameraAngle = 25;
 constexpr double kCameraKeystone = 0.08;
 constexpr float kCameraShade = 0.45f;
 constexpr float kCameraShadeAngle = 150;
-constexpr float kCameraBlur = 0.9f;
-constexpr float kCameraNoise = 7;
+constexpr float kCameraBlur = 0.6f;
+constexpr float kCameraNoise = 3;
 
 // The page of the printed-page camera frames: a photographed page of small print from the shared sample
 // set (photos of things that hold no symbol), loaded once; null when the set is not beside the checkout.
