@@ -141,6 +141,8 @@ const bool recordScenes = [] {
                     }
                     zt::runAztec(zb::realScene(zb::Ground::Noise, {}, size.width, size.height, 4.0, seed));
                 }
+                for (const zb::NamedScene& scene : zb::cameraScenes(RealUseSymbol, 4.0, size))
+                    zt::runAztec(scene.image);
             }
             for (const FuzzImage& input : FuzzImages())
                 zt::runAztec(input.image);

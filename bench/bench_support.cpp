@@ -29,6 +29,14 @@ constexpr SceneKind kSceneKinds[] = {{"one", Ground::Textured, 1},
                                      {"ten", Ground::Textured, 10}};
 // Timed beside them but kept out of the recorded corpora: nothing on it can be read.
 constexpr SceneKind kGradientKind = {"gradient", Ground::Gradient, 0};
+// A camera's frame of a printed page with a symbol, and the same page without it: what a false candidate
+// costs shows as the difference between the two and against the peer on the empty one. The drawn page's
+// strokes make few finder-like marks; a photographed page of real print makes many (round letters with
+// their counters, in the inverted image the rings of a finder pattern), hence both.
+constexpr SceneKind kCameraKinds[] = {{"camera", Ground::Camera, 1},
+                                      {"camera-empty", Ground::Camera, 0},
+                                      {"camera-print", Ground::CameraPrint, 1},
+                                      {"camera-print-empty", Ground::CameraPrint, 0}};
 
 // Photos the peer cannot be timed on: zxing-cpp 1.4 stops the process on an assertion in its result
 // merging while reading this one.
@@ -42,16 +50,19 @@ bool peerAborts(const std::string& imagePath) {
     });
 }
 
+NamedScene drawKind(const SceneKind& kind, const std::function<zt::SymbolSpec(int index)>& symbol,
+                    double moduleSize, const FrameSize& size) {
+    std::vector<zt::SymbolSpec> specs;
+    for (int i = 0; i < kind.symbols; ++i)
+        specs.push_back(symbol(i));
+    return {kind.name, realScene(kind.ground, specs, size.width, size.height, moduleSize)};
+}
+
 std::vector<NamedScene> scenesUpTo(int maxSymbols, const std::function<zt::SymbolSpec(int index)>& symbol,
                                    double moduleSize, const FrameSize& size) {
     std::vector<NamedScene> scenes;
-    for (const SceneKind& kind : kSceneKinds) {
-        if (kind.symbols > maxSymbols) continue;
-        std::vector<zt::SymbolSpec> specs;
-        for (int i = 0; i < kind.symbols; ++i)
-            specs.push_back(symbol(i));
-        scenes.push_back({kind.name, realScene(kind.ground, specs, size.width, size.height, moduleSize)});
-    }
+    for (const SceneKind& kind : kSceneKinds)
+        if (kind.symbols <= maxSymbols) scenes.push_back(drawKind(kind, symbol, moduleSize, size));
     return scenes;
 }
 
@@ -92,6 +103,53 @@ constexpr int kPeerRuns = 5;      // zxing-cpp reads per image for the ratio (me
 constexpr float kGradientShade = 0.6f;
 constexpr float kGradientAngle = 30;
 constexpr float kGradientNoise = 2;
+// The camera frame: symbols turned this far, the grid's far side (row 0) this fraction shorter and its
+// near side as much longer than the middle (a camera held a little below the page's normal); light
+// falling off by kCameraShade across the frame; more blur and sensor noise than the flat-bed page.
+constexpr float kCameraAngle = 25;
+constexpr double kCameraKeystone = 0.08;
+constexpr float kCameraShade = 0.45f;
+constexpr float kCameraShadeAngle = 150;
+constexpr float kCameraBlur = 0.6f;
+constexpr float kCameraNoise = 3;
+
+// The page of the printed-page camera frames: a photographed page of small print from the shared sample
+// set (photos of things that hold no symbol), loaded once; null when the set is not beside the checkout.
+constexpr const char* kPrintedPageFolder = "falsepositives-1";
+constexpr const char* kPrintedPagePhoto = "/14.png";
+
+const zembra_tools::GrayImage* printedPage() {
+    static const std::unique_ptr<zembra_tools::GrayImage> page = [] {
+        for (const std::string& path : zt::sampleImages(kPrintedPageFolder)) {
+            const std::string tail = kPrintedPagePhoto;
+            if (path.size() < tail.size() || path.compare(path.size() - tail.size(), tail.size(), tail) != 0)
+                continue;
+            auto image = std::make_unique<zembra_tools::GrayImage>();
+            std::string error;
+            if (zembra_tools::loadGray(path, *image, error)) return image;
+        }
+        return std::unique_ptr<zembra_tools::GrayImage>();
+    }();
+    return page.get();
+}
+
+// The corners of a grid of cols x rows modules centred on the placement, turned by its angle, the far
+// side shortened and the near side lengthened by `keystone` of the width (Corners order).
+zt::Corners keystoneQuad(int cols, int rows, const zt::Placement& placement, double keystone) {
+    const double a = placement.angle * 3.14159265358979323846 / 180, s = placement.moduleSize;
+    const double c = std::cos(a), n = std::sin(a);
+    const double grid[4][2] = {{0, 0}, {double(cols), 0}, {double(cols), double(rows)}, {0, double(rows)}};
+    zt::Corners quad;
+    for (int i = 0; i < 4; ++i) {
+        const double v = grid[i][1] / rows;
+        const double lx = (grid[i][0] - cols / 2.0) * s * (1 + keystone * (2 * v - 1));
+        const double ly = (grid[i][1] - rows / 2.0) * s;
+        // Turned counter-clockwise on screen, as the canvas turns a placement.
+        quad[i] = {static_cast<float>(placement.x + c * lx + n * ly),
+                   static_cast<float>(placement.y - n * lx + c * ly)};
+    }
+    return quad;
+}
 
 zembra_tools::GrayImage realScene(Ground ground, const std::vector<zt::SymbolSpec>& specs, int width,
                                   int height, double moduleSize, unsigned seed) {
@@ -105,7 +163,20 @@ zembra_tools::GrayImage realScene(Ground ground, const std::vector<zt::SymbolSpe
         finish.seed = seed;
         return canvas.finish(finish);
     }
-    canvas.printTexture(seed);
+    const bool camera = ground == Ground::Camera || ground == Ground::CameraPrint;
+    if (ground == Ground::CameraPrint) {
+        const zembra_tools::GrayImage* page = printedPage();
+        if (page == nullptr) return {};
+        // Drawn over the whole frame, centred: ink where the photo is dark.
+        zt::Placement cover;
+        cover.x = width / 2.0f;
+        cover.y = height / 2.0f;
+        cover.moduleSize =
+            std::max(static_cast<float>(width) / page->width, static_cast<float>(height) / page->height);
+        canvas.place(*page, cover);
+    } else {
+        canvas.printTexture(seed);
+    }
     const int n = static_cast<int>(specs.size());
     const int cols = n <= 1 ? 1 : n <= 4 ? 2 : n <= 6 ? 3 : n <= 12 ? 4 : 5;
     const int rows = n == 0 ? 1 : (n + cols - 1) / cols;
@@ -116,17 +187,25 @@ zembra_tools::GrayImage realScene(Ground ground, const std::vector<zt::SymbolSpe
         zt::Placement placement;
         placement.quietZone = 4;
         const double span =
-            std::hypot(matrix.cols + 2 * placement.quietZone, matrix.rows + 2 * placement.quietZone);
+            std::hypot(matrix.cols + 2 * placement.quietZone, matrix.rows + 2 * placement.quietZone) *
+            (camera ? 1 + kCameraKeystone : 1);
         placement.moduleSize =
             static_cast<float>(std::min(moduleSize, kCellFill * std::min(cellW, cellH) / span));
         placement.x = static_cast<float>((i % cols + 0.5) * cellW);
         placement.y = static_cast<float>((i / cols + 0.5) * cellH);
-        placement.angle = static_cast<float>(kPageAngles[i % 10]);
+        placement.angle = camera ? kCameraAngle : static_cast<float>(kPageAngles[i % 10]);
+        if (camera) placement.quad = keystoneQuad(matrix.cols, matrix.rows, placement, kCameraKeystone);
         canvas.place(matrix, placement);
     }
     zt::Finish finish;
     finish.blur = 0.7f;
     finish.noise = 6;
+    if (camera) {
+        finish.shade = kCameraShade;
+        finish.shadeAngle = kCameraShadeAngle;
+        finish.blur = kCameraBlur;
+        finish.noise = kCameraNoise;
+    }
     finish.seed = seed;
     return canvas.finish(finish);
 }
@@ -206,6 +285,7 @@ void registerRealUse(const std::string& family, const std::function<zt::SymbolSp
                      const std::function<Decode()>& makeDecode) {
     std::vector<SceneKind> kinds(std::begin(kSceneKinds), std::end(kSceneKinds));
     kinds.push_back(kGradientKind);
+    kinds.insert(kinds.end(), std::begin(kCameraKinds), std::end(kCameraKinds));
     for (const SceneKind& kind : kinds) {
         for (const FrameSize& size : kFrameSizes) {
             std::vector<zt::SymbolSpec> specs;
@@ -216,8 +296,10 @@ void registerRealUse(const std::string& family, const std::function<zt::SymbolSp
             registerTimed(
                 name,
                 [=] {
-                    return std::vector<zembra_tools::GrayImage>{
-                        realScene(kind.ground, specs, size.width, size.height, moduleSize)};
+                    zembra_tools::GrayImage image =
+                        realScene(kind.ground, specs, size.width, size.height, moduleSize);
+                    if (image.pixels.empty()) return std::vector<zembra_tools::GrayImage>{};
+                    return std::vector<zembra_tools::GrayImage>{std::move(image)};
                 },
                 formats, makeDecode);
         }
@@ -242,6 +324,16 @@ void registerRealUse(const std::string& family, const std::function<zt::SymbolSp
 std::vector<NamedScene> realUseScenes(const std::function<zt::SymbolSpec(int index)>& symbol,
                                       double moduleSize, const FrameSize& size) {
     return scenesUpTo(10, symbol, moduleSize, size);
+}
+
+std::vector<NamedScene> cameraScenes(const std::function<zt::SymbolSpec(int index)>& symbol,
+                                     double moduleSize, const FrameSize& size) {
+    std::vector<NamedScene> scenes;
+    for (const SceneKind& kind : kCameraKinds) {
+        NamedScene scene = drawKind(kind, symbol, moduleSize, size);
+        if (!scene.image.pixels.empty()) scenes.push_back(std::move(scene));
+    }
+    return scenes;
 }
 
 std::vector<NamedScene> fuzzSizeScenes(const std::function<zt::SymbolSpec(int index)>& symbol,

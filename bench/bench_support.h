@@ -22,9 +22,13 @@ zembra_tools::GrayImage scene(const zt::SymbolSpec& spec, int width, int height,
 
 // What cameras and scanners deliver, beside the plain page of `scene`.
 enum class Ground {
-    Textured, // a printed page with text-like strokes and stains, mild blur and noise
-    Noise,    // every pixel an independent random gray level (symbols are not drawn)
-    Gradient, // a blank page under light falling off smoothly across it (symbols are not drawn)
+    Textured,    // a printed page with text-like strokes and stains, mild blur and noise
+    Noise,       // every pixel an independent random gray level (symbols are not drawn)
+    Gradient,    // a blank page under light falling off smoothly across it (symbols are not drawn)
+    Camera,      // the textured page photographed: each symbol turned about 25 degrees and seen in slight
+                 // perspective, uneven light across the frame, sensor noise, slight blur
+    CameraPrint, // the same with a photographed page of small print from the shared sample set for the
+                 // page, enlarged to cover the frame (an empty image when the set is not there)
 };
 
 // Sizes every family's real-use benchmark runs at.
@@ -52,7 +56,9 @@ void addPeerRatio(benchmark::State& state, double cpuSeconds,
 using Decode = std::function<int(zembra_tools::GrayImage& image)>;
 
 // Registers `family`/real/SCENE/WxH for the textured page with one symbol, the same page empty, pure
-// noise, a page of ten symbols and a smoothly lit blank page ("gradient"), at each of kFrameSizes.
+// noise, a page of ten symbols, a smoothly lit blank page ("gradient") and the camera frames with one
+// symbol and without ("camera", "camera-empty" and on the printed page "camera-print",
+// "camera-print-empty"), at each of kFrameSizes.
 // `symbol(i)` is the i-th symbol of a page, drawn at `moduleSize` pixels (smaller where the page has no
 // room). Also `family`/real/photos: every photo of `photoFolders` in the shared sample set, as taken (a
 // camera's small frames), one iteration decoding them all. Each benchmark reports the symbols read and
@@ -78,6 +84,11 @@ struct NamedScene {
 // "ten" (symbols symbol(0), symbol(1), ...).
 std::vector<NamedScene> realUseScenes(const std::function<zt::SymbolSpec(int index)>& symbol,
                                       double moduleSize, const FrameSize& size);
+
+// The camera frames of one frame size, drawn as registerRealUse draws them: "camera" (symbol(0)),
+// "camera-empty", "camera-print" and "camera-print-empty" (these two only when the sample set is there).
+std::vector<NamedScene> cameraScenes(const std::function<zt::SymbolSpec(int index)>& symbol,
+                                     double moduleSize, const FrameSize& size);
 
 // The same scenes but "ten" at the fuzz targets' largest image side (256 x 256), so the fuzz inputs have a
 // median of their size.

@@ -165,13 +165,17 @@ void RecordCorpus(benchmark::State& state) {
                     ++decodes;
                 }
         }
-        for (const zb::FrameSize& size : zb::kFrameSizes)
-            for (const zb::NamedScene& scene : zb::realUseScenes(RealUseSymbol, kRealUseModule, size))
+        for (const zb::FrameSize& size : zb::kFrameSizes) {
+            std::vector<zb::NamedScene> scenes = zb::realUseScenes(RealUseSymbol, kRealUseModule, size);
+            for (zb::NamedScene& scene : zb::cameraScenes(RealUseSymbol, kRealUseModule, size))
+                scenes.push_back(std::move(scene));
+            for (const zb::NamedScene& scene : scenes)
                 for (int effort : {0, 3, 6}) {
                     zembra_tools::GrayImage work = scene.image;
                     read += zt::runDataMatrix(work, RealUseOptions(effort)).image.SymbolCount;
                     ++decodes;
                 }
+        }
         // The fuzz inputs with their own options, and the scenes of their size.
         for (const zb::FuzzInput& input : zb::fuzzInputs("datamatrix")) {
             FuzzCase fuzz = ReadFuzzInput(input);

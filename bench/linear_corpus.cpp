@@ -127,6 +127,10 @@ int main() {
                             size.height, decodeAll(image));
             }
         }
+    for (const zb::FrameSize& size : zb::kFrameSizes)
+        for (zb::NamedScene& scene : zb::cameraScenes(eanSymbol, 2.5, size))
+            std::printf("scene %s %dx%d: %d\n", scene.name.c_str(), size.width, size.height,
+                        decodeAll(scene.image));
     renderedPages();
     return 0;
 }

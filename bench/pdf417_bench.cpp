@@ -185,9 +185,12 @@ const bool fuzzSeeds = [] {
 // bench's recorder before the benchmarks run, so that two builds can be compared decode by decode.
 const bool recorded = [] {
     if (std::getenv("ZEMBRA_PDF417_RECORD") == nullptr) return false;
-    for (const zb::FrameSize& size : zb::kFrameSizes)
+    for (const zb::FrameSize& size : zb::kFrameSizes) {
         for (const zb::NamedScene& scene : zb::realUseScenes(realUseSymbol, realUseModuleSize, size))
             zt::runPdf417(scene.image, realUseSettings);
+        for (const zb::NamedScene& scene : zb::cameraScenes(realUseSymbol, realUseModuleSize, size))
+            zt::runPdf417(scene.image, realUseSettings);
+    }
     for (const zb::NamedScene& scene : zb::fuzzSizeScenes(realUseSymbol, realUseModuleSize))
         zt::runPdf417(scene.image, realUseSettings);
     std::shared_ptr<void> decoder(fuzzDecoder(), [](void* h) { Disconnect_PDF417_Decoder(&h); });

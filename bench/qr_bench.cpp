@@ -318,9 +318,12 @@ void recordFuzzInput(const std::vector<uint8_t>& bytes) {
 // the benchmarks run, so that two builds can be compared decode by decode.
 const bool recorded = [] {
     if (std::getenv("ZEMBRA_QR_RECORD") == nullptr) return false;
-    for (const zb::FrameSize& size : zb::kFrameSizes)
+    for (const zb::FrameSize& size : zb::kFrameSizes) {
         for (const zb::NamedScene& scene : zb::realUseScenes(realUseSymbol, realUseModuleSize, size))
             zt::runQr(scene.image, realUseOptions);
+        for (const zb::NamedScene& scene : zb::cameraScenes(realUseSymbol, realUseModuleSize, size))
+            zt::runQr(scene.image, realUseOptions);
+    }
     for (const int count : {1, 5, 10, 20})
         zt::runQr(page(count), {std::min(count, 10), 1, 3, 0, 0, 0, 0, 0, 0, 0});
     for (const Subject& s : subjects) {
