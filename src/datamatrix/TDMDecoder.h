@@ -348,6 +348,10 @@ class TDMDecoder {
     // `papered`, when given, counts the sides whose outward search reached a paper line.
     int CorrectCorners(float step, float range, float density, int first, int* papered = nullptr);
     int LocateCorner3();
+    // Whether a band of the ink level's colour runs all round just inside the outline: the quiet zone
+    // of a symbol of the other polarity, joined through it to a ground of that colour beyond. When it
+    // does, each side is moved onto the band.
+    bool QuietZoneInside();
     bool Check_L_shape();
     bool Check_L_shape1();
     // The L check's judgement of each side as an arm: 0..4 for a side solid on the inward line of that
