@@ -153,20 +153,16 @@ bool TDMDecoder::QuietZoneInside() {
             nr = -nr;
             nc = -nc;
         }
-        int best = -1;
+        // The deepest line in the band, away from the ground at its outer edge.
+        const int need = (bandShare * samples + 99) / 100;
         float depth = 0;
-        for (int k = 1; k <= bandSteps; k++) {
-            const float d = k * bandStep;
+        for (int k = bandSteps; k >= 1 && depth == 0; k--) {
+            const float d = static_cast<float>(k) * bandStep;
             const TVector line{a.row + bandEnds * dr + d * nr, a.col + bandEnds * dc + d * nc,
                                (1 - 2 * bandEnds) * dr, (1 - 2 * bandEnds) * dc};
-            const int share = 100 * Weight2(WorkRows, line, lo, hi, samples) / samples;
-            // The deepest of equal lines: the middle of a wide band rather than its edge.
-            if (share >= best) {
-                best = share;
-                depth = d;
-            }
+            if (Weight2Reaches(WorkRows, line, lo, hi, samples, need)) depth = d;
         }
-        if (best < bandShare) return false;
+        if (depth == 0) return false;
         band[static_cast<size_t>(i)] = TVector{a.row + depth * nr, a.col + depth * nc, dr, dc};
     }
     // Corner k joins side k - 1 to side k.
