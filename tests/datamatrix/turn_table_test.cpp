@@ -24,6 +24,7 @@ struct DmTable {
     bool inverted = false; // light modules on dark paper, on a lighter ground
     bool dots = false;     // each module a round dot, as a printer or a marker leaves them
     int markingType = 0;   // the options' MarkingType
+    float leastModule = 2; // pixels; the table's smaller modules are left out
 };
 
 std::ostream& operator<<(std::ostream& out, const DmTable& t) {
@@ -54,6 +55,7 @@ TEST_P(DmTurnTable, ReadsEveryAngleWithItsTextAndCorners) {
     if (t.dots) scene.shape = zt::ModuleShape::Dot;
     zt::TurnTally tally;
     for (const zt::TurnCase& c : zt::turnCases(true)) {
+        if (c.moduleSize < t.leastModule) continue;
         const zt::Rendered drawn = zt::renderTurned(matrix, c, scene);
         zembra_tools::GrayImage image = drawn.image;
         // Both readings asked for: the default reads the normal one only.
@@ -82,22 +84,26 @@ TEST_P(DmTurnTable, ReadsEveryAngleWithItsTextAndCorners) {
 }
 
 // The quiet zone of two modules is narrower at 2 px a module than the cell marking's reach, which joins
-// the symbol to the darker ground beyond it. Dots of 2 to 3.5 px are read by the printed search (the
-// dot-peen path works on a half-scale image, where they would not stand apart), as a reader asking for
-// both marking types reads them.
+// the symbol to the darker ground beyond it. A quiet zone of one module is drawn from 2.5 px a module:
+// at 2 px it is two pixels, under the marking's cell of three, and most spots join the ground through
+// it. Dots of 2 to 3.5 px are read by the printed search (the dot-peen path works on a half-scale
+// image, where they would not stand apart), as a reader asking for both marking types reads them.
 INSTANTIATE_TEST_SUITE_P(
     Sizes, DmTurnTable,
-    ::testing::Values(DmTable{"Square10", "1234", 1, 10, 10, 2}, DmTable{"Square14", "TURN 14", 3, 14, 14, 2},
-                      DmTable{"Square18", "Turn table 18", 5, 18, 18, 2},
-                      DmTable{"Square22", "Turn table 0123456789 ABC", 7, 22, 22, 2},
-                      DmTable{"Square26", "Turn table 0123456789 ABCDEFGHIJ", 9, 26, 26, 2},
-                      DmTable{"Rect8x18", "RE 8", 25, 8, 18, 2},
-                      DmTable{"Rect12x36", "RECT 12345", 28, 12, 36, 2},
-                      DmTable{"Rect16x48", "RECT 16x48 0123456789", 30, 16, 48, 2},
-                      DmTable{"Square18Inverted", "Turn table 18", 5, 18, 18, 2, true},
-                      DmTable{"Rect12x36Inverted", "RECT 12345", 28, 12, 36, 2, true},
-                      DmTable{"Square14Dots", "TURN 14", 3, 14, 14, 2, false, true, 3},
-                      DmTable{"Square22Dots", "Turn table 0123456789 ABC", 7, 22, 22, 2, false, true, 3}),
+    ::testing::Values(
+        DmTable{"Square10", "1234", 1, 10, 10, 2}, DmTable{"Square14", "TURN 14", 3, 14, 14, 2},
+        DmTable{"Square18", "Turn table 18", 5, 18, 18, 2},
+        DmTable{"Square22", "Turn table 0123456789 ABC", 7, 22, 22, 2},
+        DmTable{"Square26", "Turn table 0123456789 ABCDEFGHIJ", 9, 26, 26, 2},
+        DmTable{"Rect8x18", "RE 8", 25, 8, 18, 2}, DmTable{"Rect12x36", "RECT 12345", 28, 12, 36, 2},
+        DmTable{"Rect16x48", "RECT 16x48 0123456789", 30, 16, 48, 2},
+        DmTable{"Square18Inverted", "Turn table 18", 5, 18, 18, 2, true},
+        DmTable{"Rect12x36Inverted", "RECT 12345", 28, 12, 36, 2, true},
+        DmTable{"Square14Dots", "TURN 14", 3, 14, 14, 2, false, true, 3},
+        DmTable{"Square22Dots", "Turn table 0123456789 ABC", 7, 22, 22, 2, false, true, 3},
+        DmTable{"Square14QuietOne", "TURN 14", 3, 14, 14, 1, false, false, 0, 2.5f},
+        DmTable{"Square22QuietOne", "Turn table 0123456789 ABC", 7, 22, 22, 1, false, false, 0, 2.5f},
+        DmTable{"Rect16x48QuietOne", "RECT 16x48 0123456789", 30, 16, 48, 1, false, false, 0, 2.5f}),
     [](const ::testing::TestParamInfo<DmTable>& info) { return std::string(info.param.name); });
 
 } // namespace
