@@ -118,9 +118,10 @@ int TDMDecoder::LocateCorner3() {
 
 namespace {
 
-// The band is looked for on lines parallel to each side, this far inside it: a quiet zone that lets the
-// cell marking join the symbol to the ground is narrower than the marking's reach of about six pixels,
-// and the outline, refined as for the other polarity, lies on the band's outer edge.
+// The band is looked for on lines parallel to each side, every half pixel up to three pixels inside it:
+// a quiet zone that lets the cell marking join the symbol to the ground is narrower than the marking's
+// reach of about six pixels, and the outline, refined with the band's colour taken for ink, lies on the
+// band's outer edge.
 constexpr float bandStep = 0.5f;
 constexpr int bandSteps = 6;
 // Only the middle of a side is read: the corners of a quiet zone meet the ground at its rounded or
