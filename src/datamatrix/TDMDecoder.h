@@ -329,6 +329,8 @@ class TDMDecoder {
     int Weight2(uint8_t** img, TVector v, int lo, int hi, int len, TLineInfo& info) const;
     int Weight2(uint8_t** img, TVector v, int lo, int hi, int len) const;
     int Weight3(uint8_t** img, TVector v, int lo, int hi, int len) const;
+    // Whether Weight2 of the same line reaches `need`; ends the walk once it can no longer.
+    bool Weight2Reaches(uint8_t** img, TVector v, int lo, int hi, int len, int need) const;
     // Whether Weight3 of the same line reaches `need`; ends the walk once that is decided.
     bool Weight3Reaches(uint8_t** img, TVector v, int lo, int hi, int len, int need) const;
     uint8_t Define_InV_OutV();
@@ -348,6 +350,10 @@ class TDMDecoder {
     // `papered`, when given, counts the sides whose outward search reached a paper line.
     int CorrectCorners(float step, float range, float density, int first, int* papered = nullptr);
     int LocateCorner3();
+    // Whether a band of the ink level's colour runs all round just inside the outline: the quiet zone
+    // of a symbol of the other polarity, joined through it to a ground of that colour beyond. When it
+    // does, each side is moved onto the band.
+    bool QuietZoneInside();
     bool Check_L_shape();
     bool Check_L_shape1();
     // The L check's judgement of each side as an arm: 0..4 for a side solid on the inward line of that
@@ -363,8 +369,9 @@ class TDMDecoder {
     // Whether a corrected outline can still become a symbol: the L check finds its two arms and one
     // of the two other sides alternates like a clock track. Necessary on the rendered and photo
     // corpus, not sufficient; it spares boxes, text blocks and texture the finer corrections and the
-    // grid search.
-    bool ArmsAndClockLikely() const;
+    // grid search. `allSolid`, when given, tells whether all four sides scored solid, as on an outline
+    // closed round a band.
+    bool ArmsAndClockLikely(bool* allSolid = nullptr) const;
     // Ink band of the L check: the ink level alone on the binary image, a narrow grey band on pass 2.
     void InkBandForL(int& lo, int& hi) const;
     // Whether the coarse outline can still become an L: two neighbouring sides carry ink enough for

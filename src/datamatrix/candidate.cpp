@@ -39,11 +39,35 @@ int TDMDecoder::ProcessRect() {
     // the coarse outline for an L, and the outline after the second correction for the L and a clock
     // track, before the finer corrections.
     const bool strict = OptMode.LocateMode != 1;
-    int papered = 0;
-    if (CorrectCorners(1.5f, L / 8, 1.1f * f, 0, &papered) < 1 || papered == 0 ||
-        (strict && !LShapeLikely()) || CorrectCorners(8 * scale, L / 4, 1.1f * f, 0) < 1 ||
-        (strict && !ArmsAndClockLikely()) || CorrectCorners(5 * scale, 20, 1.1f * f, 0) < 1 ||
-        CorrectCorners(3 * scale, 10, 1.1f * f, 0) < 1) {
+    // The refinement; false when the outline is dropped. `closed` tells whether it was dropped for
+    // scoring ink all round, as an outline closed on a band. The first correction searches outward and
+    // then inward, or, from inside a quiet zone, inward first.
+    bool closed = false;
+    auto refine = [&](float firstStep) {
+        int papered = 0;
+        closed = false;
+        return CorrectCorners(firstStep, L / 8, 1.1f * f, 0, &papered) >= 1 && papered > 0 &&
+               (!strict || LShapeLikely()) && CorrectCorners(8 * scale, L / 4, 1.1f * f, 0) >= 1 &&
+               (!strict || ArmsAndClockLikely(&closed)) && CorrectCorners(5 * scale, 20, 1.1f * f, 0) >= 1 &&
+               CorrectCorners(3 * scale, 10, 1.1f * f, 0) >= 1;
+    };
+    bool refined = refine(1.5f);
+    // A quiet zone narrower than the cell marking's reach joins the symbol's spot to a ground darker
+    // than the paper (a label on a box): the spot's outline lies on the ground, which looks like the
+    // paper round a light symbol, and refined as such the outline closes on the quiet zone, with ink on
+    // every side. A band of that colour all round just inside the outline is the quiet zone; the symbol,
+    // of the other polarity, lies inside it. Only an outline dropped so is looked at again, and only
+    // when the other polarity is asked for.
+    const uint8_t otherInk = static_cast<uint8_t>(~InkLevel);
+    const int polarity = OptMode.Polarity;
+    const bool otherAsked =
+        polarity == 3 || (polarity == 1 && otherInk == 0) || (polarity == 2 && otherInk == 255);
+    if (!refined && closed && otherAsked && QuietZoneInside()) {
+        InkLevel = otherInk;
+        PaperLevel = static_cast<uint8_t>(~otherInk);
+        refined = refine(-1.5f);
+    }
+    if (!refined) {
         CornerCount = 0;
         return -2;
     }

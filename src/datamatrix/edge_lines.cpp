@@ -305,6 +305,20 @@ int TDMDecoder::Weight2(uint8_t** img, TVector v, int lo, int hi, int len) const
     return hits;
 }
 
+bool TDMDecoder::Weight2Reaches(uint8_t** img, TVector v, int lo, int hi, int len, int need) const {
+    if (need <= 0) return true;
+    if (len < 11 || lo > hi) return false;
+    const InBand inBand(lo, hi);
+    float r0, c0, r1, c1;
+    AdjustVectorToArea(v, r0, c0, r1, c1);
+    Interpolated row(r0, r1, len, 0), col(c0, c1, len, 0);
+    // The walk ends at the sample that leaves more misses than the line can afford.
+    int missesLeft = len - need;
+    for (int k = 0; k < len; k++, row.next(), col.next())
+        if (!inBand(img[row.at][col.at]) && --missesLeft < 0) return false;
+    return true;
+}
+
 int TDMDecoder::Weight3(uint8_t** img, TVector v, int lo, int hi, int len) const {
     if (len < 11 || lo > hi) return 0;
     const InBand inBand(lo, hi);

@@ -165,10 +165,12 @@ int TDMDecoder::ClockChanges(int side, int lo, int hi) const {
     return most;
 }
 
-bool TDMDecoder::ArmsAndClockLikely() const {
+bool TDMDecoder::ArmsAndClockLikely(bool* allSolid) const {
     int score[4], solidCount, first, second;
+    if (allSolid != nullptr) *allSolid = false;
     // A corner near the border may still move inward: the L check decides.
     if (!ScoreArms(score, solidCount)) return true;
+    if (allSolid != nullptr) *allSolid = solidCount == 4;
     // Inside the paper frame the image's own border lies FrameMargin pixels in: an arm that border
     // cuts scores thin on this outline, and the L check after the finer corrections decides.
     if (FrameWidth != 0)

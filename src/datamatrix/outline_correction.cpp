@@ -2,6 +2,7 @@
 // neighbouring sides are re-intersected, in steps from coarse to fine.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 
@@ -113,4 +114,67 @@ int TDMDecoder::LocateCorner3() {
         AdjustRowColToArea(P[3].row, P[3].col);
     }
     return 0;
+}
+
+namespace {
+
+// The band is looked for on lines parallel to each side, every half pixel up to three pixels inside it:
+// a quiet zone that lets the cell marking join the symbol to the ground is narrower than the marking's
+// reach of about six pixels, and the outline, refined with the band's colour taken for ink, lies on the
+// band's outer edge.
+constexpr float bandStep = 0.5f;
+constexpr int bandSteps = 6;
+// Only the middle of a side is read: the corners of a quiet zone meet the ground at its rounded or
+// cut corners.
+constexpr float bandEnds = 0.1f;
+// The share of a line's samples in the band that makes it one: a line inside an alternating side of
+// the symbol itself holds about half; blur and noise leave gaps in a band of two pixels.
+constexpr int bandShare = 80; // percent
+// Weight2 samples a line only from this length on.
+constexpr int leastSampled = 11;
+
+} // namespace
+
+bool TDMDecoder::QuietZoneInside() {
+    if (CornerCount != 4) return false;
+    TDMPoint* P = LCorners;
+    const float midRow = (P[0].row + P[1].row + P[2].row + P[3].row) / 4;
+    const float midCol = (P[0].col + P[1].col + P[2].col + P[3].col) / 4;
+    int lo, hi;
+    InkBandForL(lo, hi);
+    std::array<TVector, 4> band;
+    for (int i = 0; i < 4; i++) {
+        const TDMPoint a = P[i], b = P[(i + 1) % 4];
+        const float dr = b.row - a.row, dc = b.col - a.col, len = Eu_norm(dr, dc);
+        const int samples = static_cast<int>((1 - 2 * bandEnds) * len);
+        if (samples < leastSampled) return false;
+        // The unit normal towards the outline's middle.
+        float nr = -dc / len, nc = dr / len;
+        if ((midRow - a.row) * nr + (midCol - a.col) * nc < 0) {
+            nr = -nr;
+            nc = -nc;
+        }
+        // The deepest line in the band, away from the ground at its outer edge.
+        const int need = (bandShare * samples + 99) / 100;
+        float depth = 0;
+        for (int k = bandSteps; k >= 1 && depth == 0; k--) {
+            const float d = static_cast<float>(k) * bandStep;
+            const TVector line{a.row + bandEnds * dr + d * nr, a.col + bandEnds * dc + d * nc,
+                               (1 - 2 * bandEnds) * dr, (1 - 2 * bandEnds) * dc};
+            if (Weight2Reaches(WorkRows, line, lo, hi, samples, need)) depth = d;
+        }
+        if (depth == 0) return false;
+        band[static_cast<size_t>(i)] = TVector{a.row + depth * nr, a.col + depth * nc, dr, dc};
+    }
+    // Corner k joins side k - 1 to side k.
+    TDMPoint moved[4];
+    for (int k = 0; k < 4; k++) {
+        const TVector& before = band[static_cast<size_t>((k + 3) % 4)];
+        const TVector& after = band[static_cast<size_t>(k)];
+        const float t = lenfactor(before, after);
+        moved[k] = TDMPoint{before.row + t * before.dRow, before.col + t * before.dCol};
+        AdjustRowColToArea(moved[k].row, moved[k].col);
+    }
+    std::copy(moved, moved + 4, P);
+    return true;
 }

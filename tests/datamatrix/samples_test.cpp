@@ -1,11 +1,14 @@
 // Regression over the real photos and scans of the shared sample set: every image at four
-// quarter turns; a floor on the number read per folder (raised as the decoder improves) and no
-// misread at all.
+// quarter turns; a floor on the number read per folder and turn (raised as the decoder improves) and
+// no misread at all.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include <image_io.h>
 
@@ -44,78 +47,77 @@ std::string AsRecorded(const zt::DmSymbol& s) {
 }
 
 struct FolderCase {
-    const char* folder;
+    zt::PhotoFloor floor; // of the images at each turn (the transcoded ECI images not counted)
     int searchEffort;
-    int minimumRead; // of images x 4 turns (the transcoded ECI images not counted)
     int markingType = 0;
 };
+
+void PrintTo(const FolderCase& c, std::ostream* os) {
+    *os << c.floor.folder << " effort " << c.searchEffort << " marking " << c.markingType;
+}
 
 class DmSamples : public ::testing::TestWithParam<FolderCase> {};
 
 TEST_P(DmSamples, ReadsWithoutMisreads) {
-    const std::vector<zt::Sample> samples = zt::loadSamples(GetParam().folder);
-    if (samples.empty()) GTEST_SKIP() << "sample set not found";
-    int read = 0, misread = 0;
-    for (const zt::Sample& sample : samples) {
-        if (TranscodedEci(sample.imagePath)) continue;
-        zembra_tools::GrayImage image;
-        std::string error;
-        ASSERT_TRUE(zembra_tools::loadGray(sample.imagePath, image, error)) << error;
-        for (int turns = 0; turns < 4; turns++) {
-            zembra_tools::GrayImage turned = zt::quarterTurns(image, turns);
-            const zt::DmRun run = zt::runDataMatrix(
-                turned, TDM_OptMode{1, 3, 3, GetParam().searchEffort, 0, GetParam().markingType, 0, 0, 0});
-            for (const zt::DmSymbol& s : run.symbols) {
-                if (s.info.Corrected < 0) continue;
-                const std::string text = AsRecorded(s);
-                const bool gs1 = s.identifier == "]d2" || s.identifier == "]d5";
-                const std::string expected = gs1 ? WithoutSeparators(sample.expected) : sample.expected;
-                const bool part = s.info.StructTotal > 0 && s.info.StructTotal < 255;
-                if (text == expected || (part && expected.find(text) != std::string::npos)) {
-                    read++;
-                } else {
-                    misread++;
-                    ADD_FAILURE() << sample.imagePath << " turned " << turns << " read as " << text;
-                }
-            }
+    const FolderCase& c = GetParam();
+    const bool found = zt::expectPhotoFloor(c.floor, [&](const zembra_tools::GrayImage& photo,
+                                                         const zt::Sample& sample) {
+        std::vector<zt::PhotoRead> reads;
+        if (TranscodedEci(sample.imagePath)) return reads;
+        zembra_tools::GrayImage image = photo;
+        const zt::DmRun run =
+            zt::runDataMatrix(image, TDM_OptMode{1, 3, 3, c.searchEffort, 0, c.markingType, 0, 0, 0});
+        for (const zt::DmSymbol& s : run.symbols) {
+            if (s.info.Corrected < 0) continue;
+            const std::string text = AsRecorded(s);
+            const bool gs1 = s.identifier == "]d2" || s.identifier == "]d5";
+            const std::string expected = gs1 ? WithoutSeparators(sample.expected) : sample.expected;
+            const bool part = s.info.StructTotal > 0 && s.info.StructTotal < 255;
+            reads.push_back({text, text == expected || (part && expected.find(text) != std::string::npos)});
         }
-    }
-    EXPECT_EQ(misread, 0);
-    EXPECT_GE(read, GetParam().minimumRead) << "of " << 4 * samples.size();
+        return reads;
+    });
+    if (!found) GTEST_SKIP() << "sample set not found";
 }
 
 // A higher effort never reads less: each candidate is judged on its own. With the dot-peen path as
 // well (MarkingType 3, as zembra-decode asks), symbols at the image edge still read through the
-// framed retry's second paper after the first one ran the dot path.
-INSTANTIATE_TEST_SUITE_P(
-    Folders, DmSamples,
-    ::testing::Values(FolderCase{"datamatrix-1", 0, 104}, FolderCase{"datamatrix-1", 6, 104},
-                      FolderCase{"datamatrix-2", 0, 52}, FolderCase{"datamatrix-2", 6, 52},
-                      FolderCase{"datamatrix-1", 3, 104, 3}, FolderCase{"datamatrix-2", 3, 52, 3}),
-    [](const auto& info) {
-        std::string name = info.param.folder;
-        name.erase(name.find('-'), 1);
-        name += "Effort" + std::to_string(info.param.searchEffort);
-        if (info.param.markingType != 0) name += "Marking" + std::to_string(info.param.markingType);
-        return name;
-    });
+// framed retry's second paper after the first one ran the dot path. Of the 28 images of datamatrix-1
+// counted, mod-size-1 (12 x 12 pixels, under the smallest image searched) and distorted (its columns
+// and rows of unequal widths) are not read at any turn.
+INSTANTIATE_TEST_SUITE_P(Folders, DmSamples,
+                         ::testing::Values(FolderCase{{"datamatrix-1", {26, 26, 26, 26}}, 0},
+                                           FolderCase{{"datamatrix-1", {26, 26, 26, 26}}, 6},
+                                           FolderCase{{"datamatrix-2", {13, 13, 13, 13}}, 0},
+                                           FolderCase{{"datamatrix-2", {13, 13, 13, 13}}, 6},
+                                           FolderCase{{"datamatrix-1", {26, 26, 26, 26}}, 3, 3},
+                                           FolderCase{{"datamatrix-2", {13, 13, 13, 13}}, 3, 3}),
+                         [](const auto& info) {
+                             std::string name = zt::photoFloorName(info.param.floor);
+                             name.erase(std::remove(name.begin(), name.end(), '_'), name.end());
+                             name += "Effort" + std::to_string(info.param.searchEffort);
+                             if (info.param.markingType != 0)
+                                 name += "Marking" + std::to_string(info.param.markingType);
+                             return name;
+                         });
 
-// Photos of other things and of other symbologies, upright and turned once (two turns keep the full
-// effort affordable): a decoded Data Matrix record here is a misread.
+// Photos of other things and of other symbologies at every quarter turn, with the full effort and both
+// marking types: a decoded Data Matrix record here is a misread.
 TEST(DmNoSymbol, PhotosOfOtherThingsReadNothing) {
-    const std::vector<std::string> paths = zt::sampleImages("falsepositives-1");
-    if (paths.empty()) GTEST_SKIP() << "sample set not found";
-    for (const std::string& path : paths) {
-        zembra_tools::GrayImage image;
-        std::string error;
-        ASSERT_TRUE(zembra_tools::loadGray(path, image, error)) << error;
-        for (int turns = 0; turns < 2; turns++) {
-            zembra_tools::GrayImage turned = zt::quarterTurns(image, turns);
-            const zt::DmRun run = zt::runDataMatrix(turned, TDM_OptMode{4, 3, 3, 6, 0, 0, 0, 0, 0});
-            for (const zt::DmSymbol& s : run.symbols)
-                EXPECT_LT(s.info.Corrected, 0) << path << " turned " << turns << " read as " << s.text;
+    const bool found = zt::expectNothingRead("falsepositives-1", [](const zembra_tools::GrayImage& photo) {
+        bool read = false;
+        for (int turns = 0; turns < 4; turns++) {
+            zembra_tools::GrayImage turned = zt::quarterTurns(photo, turns);
+            const zt::DmRun run = zt::runDataMatrix(turned, TDM_OptMode{4, 3, 3, 6, 0, 3, 0, 0, 0});
+            for (const zt::DmSymbol& s : run.symbols) {
+                if (s.info.Corrected < 0) continue;
+                ADD_FAILURE() << "turned " << turns << " read as " << s.text;
+                read = true;
+            }
         }
-    }
+        return read;
+    });
+    if (!found) GTEST_SKIP() << "sample set not found";
 }
 
 } // namespace

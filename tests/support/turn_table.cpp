@@ -83,6 +83,8 @@ Rendered renderTurned(const ModuleMatrix& matrix, const TurnCase& turn, const Tu
     placement.angle = turn.angle;
     placement.mirror = turn.mirror;
     placement.quietZone = scene.quietZone;
+    placement.shape = scene.shape;
+    placement.dotDiameter = scene.dotDiameter;
     if (turn.perspective) {
         Corners corners;
         const auto inner = quad(0);

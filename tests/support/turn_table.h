@@ -32,6 +32,8 @@ std::vector<TurnCase> turnCases(bool mirrored, float fromAngle = 0, float toAngl
 struct TurnScene {
     float quietZone = 2; // modules of paper around the grid, what the symbology needs at least
     int margin = 6;      // pixels of darker ground beyond the quiet zone on every side
+    ModuleShape shape = ModuleShape::Square;
+    float dotDiameter = 0.8f; // ModuleShape::Dot: fraction of the module
     Finish finish = {30, 225, false, 0, 0, 0.45f, 2.5f, 1};
 };
 
