@@ -57,10 +57,30 @@ bool T_AZ_Options::GetRealPixel(int x, int y) const {
             pixel = p;
         else
             pixel = CalcInt(x, y);
-        if (InRowCol(pixel)) bit = BWAt(pixel) < 128;
+        if (InRowCol(pixel))
+            bit = FineSampling ? GrayDark(InRowCol(p) ? p : CalcFloat(x, y)) : BWAt(pixel) < 128;
     }
     if (CenterDark != 1) bit = !bit;
     return bit;
+}
+
+// The gray level at p, between the four pixels around it, against the threshold of p's block. The
+// binarised image loses a lone dark module of two pixels turned on the grid: its pixels are only partly
+// covered, fall in the grey band and come out light, or are cleaned away as specks.
+bool T_AZ_Options::GrayDark(const T_xFloat_Point& p) const {
+    const float fx = p.x.value;
+    const float fy = p.y.value;
+    const int x0 = std::max(0, std::min(ImageCols - 2, static_cast<int>(std::floor(fx))));
+    const int y0 = std::max(0, std::min(ImageRows - 2, static_cast<int>(std::floor(fy))));
+    const float ax = std::min(1.0f, std::max(0.0f, fx - static_cast<float>(x0)));
+    const float ay = std::min(1.0f, std::max(0.0f, fy - static_cast<float>(y0)));
+    const unsigned char* above = SourceLines[y0];
+    const unsigned char* below = SourceLines[y0 + 1];
+    const float top = (1 - ax) * above[x0] + ax * above[x0 + 1];
+    const float bottom = (1 - ax) * below[x0] + ax * below[x0 + 1];
+    T_int_Point pixel;
+    pixel = p;
+    return (1 - ay) * top + ay * bottom < static_cast<float>(BlockThreshold[pixel.y / 32][pixel.x / 32]);
 }
 
 void T_AZ_Options::ClearModuleTable() {
