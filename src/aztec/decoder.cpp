@@ -72,7 +72,9 @@ void T_AZ_Options::InitBits(int rows, int cols, unsigned char** lines) {
 
 void T_AZ_Options::Init() {
     CompactFound = FullFound = 0;
+    // No candidate of this decode has been measured yet: nothing of an earlier one may show.
     RingsMeasured = false;
+    CenterDark = 0;
     // Most decodes place no module, and one that did placed them within its symbol's reach: only that
     // square of the table (24,025 points) is cleared.
     ClearModuleTable();
