@@ -113,9 +113,16 @@ void T_AZ_Options::RecalcCoordinates() {
         RecalcSquare(0, 0, -s, s);
         RecalcSquare(0, 0, s, -s);
         RecalcSquare(0, 0, -s, -s);
-        FullMap.SetFPoint(MKAt(-s, -s), MKAt(s, -s), MKAt(-s, s), MKAt(s, s));
-        FullMap.SetPoint(-s, -s, s, s);
-        FullMap.ReCalc();
+        // A corner the walks did not place (its module never showed the reference line's colour) is
+        // unset, or half of an unset point, far outside the image: anchored on it, the map would send
+        // the modules off the image, whose light reading makes all-zero codewords that pass the
+        // correction. Such a square leaves the map as it stands.
+        if (InRowCol(MKAt(-s, -s)) && InRowCol(MKAt(s, -s)) && InRowCol(MKAt(-s, s)) &&
+            InRowCol(MKAt(s, s))) {
+            FullMap.SetFPoint(MKAt(-s, -s), MKAt(s, -s), MKAt(-s, s), MKAt(s, s));
+            FullMap.SetPoint(-s, -s, s, s);
+            FullMap.ReCalc();
+        }
         for (int y = -s; y <= s; ++y)
             for (int x = -s; x <= s; ++x)
                 MKAt(x, y) = CalcFloat(x, y);
