@@ -161,7 +161,7 @@ class T_AZ_Options {
     // threshold between the two pixels of each ray edge; its centre, and its module reading.
     T_xFloat_Point RayExact[EdgesPerRay][RayCount];
     T_int_Point FineCentre;
-    bool FineSampling = false; // modules read from the gray image instead of the binarised one
+    bool FineSampling = false; // modules and reference lines read from the gray image, not the binarised one
     std::unique_ptr<FirstLook> Kept;
     TCornerOfContur Contur[G_Length][16];
     int CountCornersOfContur[G_Length] = {};

@@ -10,8 +10,8 @@
 //   - a centre module of two pixels may vanish in the binarisation (its pixels are only partly covered),
 //     which shifts every ring by one and swaps the centre's colour: the ring spacing shows it, and a
 //     look that still reads nothing walks the rays once more on the gray image;
-//   - a lone dark module comes out light in the binarised image for the same reason: modules are read
-//     from the gray image.
+//   - a lone dark module comes out light in the binarised image for the same reason: modules, and the
+//     reference lines walked on large full-range symbols, are read from the gray image.
 // Each map is read on its own, and a read must leave check codewords unspent (ChecksLeft). A look that
 // reads nothing leaves the first look's outcome and tables (KeepFirstLook).
 

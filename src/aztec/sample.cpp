@@ -154,7 +154,11 @@ void T_AZ_Options::RecalcCoordinate(int y, int x, RecalcDirect dir, bool first) 
     if (!InRowCol(est) || !InRowCol(MKAt(0, 0))) return;
     T_int_Point centre;
     centre = MKAt(0, 0);
-    const unsigned char cC = BWAt(centre);
+    // The closer look takes the colours from the gray image, as it reads the modules (see GrayDark).
+    auto colourAt = [&](const T_xFloat_Point& p, const T_int_Point& pi) -> unsigned char {
+        return FineSampling ? (GrayDark(p) ? 0 : 255) : BWAt(pi);
+    };
+    const unsigned char cC = colourAt(MKAt(0, 0), centre);
     const T_xFloat_Delta_Point dR = CalcFloat(x + 1, y) - est;
     const T_xFloat_Delta_Point dL = CalcFloat(x - 1, y) - est;
     const T_xFloat_Delta_Point dU = CalcFloat(x, y - 1) - est;
@@ -186,7 +190,7 @@ void T_AZ_Options::RecalcCoordinate(int y, int x, RecalcDirect dir, bool first) 
     }
     T_int_Point qi;
     qi = q;
-    const unsigned char cS = BWAt(qi);
+    const unsigned char cS = colourAt(q, qi);
     const bool even = ((x + y) & 1) == 0;
     if ((even && cS != cC) || (!even && cS == cC)) return;
 
@@ -200,7 +204,7 @@ void T_AZ_Options::RecalcCoordinate(int y, int x, RecalcDirect dir, bool first) 
             const T_xFloat_Point p(q.x + step.dx * t, q.y + step.dy * t);
             T_int_Point pi;
             pi = p;
-            if (InRowCol(pi) && BWAt(pi) != cS) {
+            if (InRowCol(pi) && colourAt(p, pi) != cS) {
                 found = p - step / 2;
                 return true;
             }
