@@ -13,27 +13,28 @@ namespace {
 
 const char* const turnText = "Turn table 0123456789 ABC";
 
-// zint's size choice: 8 is full-range with four layers (31 x 31), 0 the smallest that holds the text
-// (compact, two layers: 19 x 19).
+// zint's size choice: 8 is full-range with four layers (31 x 31), read through the bullseye's map alone;
+// 0 the smallest that holds the text (compact, two layers: 19 x 19).
 struct TurnSymbol {
     const char* name;
     int version;
+    // How far, in modules, a corner of a flat view may stray from where it was drawn (see Judge).
+    float cornerModules = 1.0f;
 };
 
 void PrintTo(const TurnSymbol& s, std::ostream* os) {
     *os << s.name;
 }
 
-// The record's corners are the centres of the symbol's corner modules, placed by the bullseye's map; a
-// read whose corners stray farther than this from where they were drawn put the symbol in the wrong
-// place. The map of a view from one side bends towards the symbol's edge, which a tilted corner may
-// show by another half module.
-constexpr float flatCornerModules = 1.0f;
-constexpr float tiltedCornerModules = 1.5f;
+// The record's corners are the centres of the symbol's corner modules, placed by the symbol's map; a
+// read whose corners stray farther than its symbol's allowance from where they were drawn put the symbol
+// in the wrong place. The map of a view from one side bends towards the symbol's edge, which a tilted
+// corner may show by another half module.
+constexpr float tiltedCornerExtra = 0.5f;
 
 // A read with the text drawn and every corner where it was drawn, a miss, or a misread.
-zt::TurnOutcome Judge(const zt::ModuleMatrix& m, const zt::Rendered& drawn, const zt::TurnCase& c,
-                      const zt::AztecRun& run, std::string& detail) {
+zt::TurnOutcome Judge(const zt::ModuleMatrix& m, const zt::Rendered& drawn, const TurnSymbol& s,
+                      const zt::TurnCase& c, const zt::AztecRun& run, std::string& detail) {
     if (run.returned != 1) {
         detail = "returned " + std::to_string(run.returned);
         return zt::TurnOutcome::Missed;
@@ -47,7 +48,7 @@ zt::TurnOutcome Judge(const zt::ModuleMatrix& m, const zt::Rendered& drawn, cons
     for (int k = 0; k < 4; ++k) {
         const zt::Point p = azt::cellCentre(drawn.corners, n, n, cells[k][0], cells[k][1]);
         const float off = std::hypot(run.info.Corners[k][0] - p.y, run.info.Corners[k][1] - p.x);
-        if (off > (c.perspective ? tiltedCornerModules : flatCornerModules) * c.moduleSize) {
+        if (off > (s.cornerModules + (c.perspective ? tiltedCornerExtra : 0)) * c.moduleSize) {
             detail = "corner " + std::to_string(k) + " " + std::to_string(off) + " px off";
             return zt::TurnOutcome::Misread;
         }
@@ -55,10 +56,10 @@ zt::TurnOutcome Judge(const zt::ModuleMatrix& m, const zt::Rendered& drawn, cons
     return zt::TurnOutcome::Read;
 }
 
-zt::TurnOutcome ReadTurned(const zt::ModuleMatrix& m, const zt::TurnCase& c, const zt::TurnScene& scene,
-                           std::string& detail) {
+zt::TurnOutcome ReadTurned(const TurnSymbol& s, const zt::ModuleMatrix& m, const zt::TurnCase& c,
+                           const zt::TurnScene& scene, std::string& detail) {
     const zt::Rendered drawn = zt::renderTurned(m, c, scene);
-    return Judge(m, drawn, c, zt::runAztec(drawn.image), detail);
+    return Judge(m, drawn, s, c, zt::runAztec(drawn.image), detail);
 }
 
 zt::ModuleMatrix Encode(const TurnSymbol& s) {
@@ -72,15 +73,25 @@ TEST_P(AztecTurnTable, ReadsAtEveryAngle) {
     zt::TurnTally tally;
     for (const zt::TurnCase& c : zt::turnCases(true)) {
         std::string detail;
-        const zt::TurnOutcome outcome = ReadTurned(m, c, zt::TurnScene(), detail);
+        const zt::TurnOutcome outcome = ReadTurned(GetParam(), m, c, zt::TurnScene(), detail);
         tally.add(zt::turnCaseName(c), outcome, detail);
     }
     tally.expectPassed(GetParam().name);
 }
 
+// 10 is full-range with six layers (43 x 43), whose grid follows the reference lines 16 modules out: its
+// corners, 20 modules out, are carried from the corners of the reference square, which the walk places
+// to about a pixel at 2 pixels per module.
+INSTANTIATE_TEST_SUITE_P(Symbols, AztecTurnTable,
+                         testing::Values(TurnSymbol{"Full", 8}, TurnSymbol{"FullSixLayers", 10, 1.5f},
+                                         TurnSymbol{"Compact", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class AztecOffGrid : public testing::TestWithParam<TurnSymbol> {};
+
 // Small modules just off the upright and off the 15-degree grid: a symbol that reads upright read
 // nothing at 1.5, 5 and 20 degrees.
-TEST_P(AztecTurnTable, ReadsOffTheGridAtTheSmallestModules) {
+TEST_P(AztecOffGrid, ReadsAtTheSmallestModules) {
     const zt::ModuleMatrix m = Encode(GetParam());
     zt::TurnTally tally;
     for (const float size : {2.0f, 2.5f})
@@ -89,13 +100,13 @@ TEST_P(AztecTurnTable, ReadsOffTheGridAtTheSmallestModules) {
                 for (const bool tilt : {false, true}) {
                     const zt::TurnCase c{size, angle, mirror, tilt};
                     std::string detail;
-                    const zt::TurnOutcome outcome = ReadTurned(m, c, zt::TurnScene(), detail);
+                    const zt::TurnOutcome outcome = ReadTurned(GetParam(), m, c, zt::TurnScene(), detail);
                     tally.add(zt::turnCaseName(c), outcome, detail);
                 }
     tally.expectPassed(std::string(GetParam().name) + " off the grid");
 }
 
-INSTANTIATE_TEST_SUITE_P(Symbols, AztecTurnTable,
+INSTANTIATE_TEST_SUITE_P(Symbols, AztecOffGrid,
                          testing::Values(TurnSymbol{"Full", 8}, TurnSymbol{"Compact", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -121,7 +132,7 @@ TEST_P(AztecCameraShot, ReadsTextAndCorners) {
     scene.finish.blur = shotBlur;
     scene.finish.noise = shotNoise;
     std::string detail;
-    EXPECT_EQ(ReadTurned(Encode(s.symbol), s.turn, scene, detail), zt::TurnOutcome::Read) << detail;
+    EXPECT_EQ(ReadTurned(s.symbol, Encode(s.symbol), s.turn, scene, detail), zt::TurnOutcome::Read) << detail;
 }
 
 INSTANTIATE_TEST_SUITE_P(BlurredTilted, AztecCameraShot,
