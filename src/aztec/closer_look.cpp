@@ -100,6 +100,8 @@ int RayTowards(float angle) {
 
 } // namespace
 
+// The first look's outcome and ring tables, kept before a closer look and put back when it reads nothing,
+// so that the debug properties and the status show what the first look left.
 void T_AZ_Options::KeepFirstLook() {
     FirstLook& kept = *Kept;
     kept.info = AZ_Info;
@@ -138,6 +140,8 @@ void T_AZ_Options::RestoreFirstLook() {
     ClearModuleTable();
 }
 
+// Measures candidate i's rings again (walked on the binarised image, or on the gray image with
+// `grayRings`) and reads the symbol through each map they give; true when one reads.
 bool T_AZ_Options::CloserLook(int i, bool grayRings) {
     MeasureRingsFinely(i, grayRings);
     // The module table may hold an earlier grid, which the orientation marks and the mode message would
@@ -166,6 +170,10 @@ bool T_AZ_Options::CloserLook(int i, bool grayRings) {
     return read;
 }
 
+// The ray edges as WalkRays finds them, but from the gray image against each block's threshold, a change
+// of colour taken only once the level has passed the threshold by `rayHysteresis`: the binarised image
+// turns the partly covered pixels of a module two pixels wide light, which can break a ring or swallow
+// the centre module, most of all when the module edges run nearly along the pixel rows.
 void T_AZ_Options::WalkRaysGray(const T_int_Point& c) {
     auto level = [&](const T_int_Point& q) {
         return static_cast<int>(SourceLines[q.y][q.x]) - static_cast<int>(BlockThreshold[q.y / 32][q.x / 32]);
@@ -194,6 +202,8 @@ void T_AZ_Options::WalkRaysGray(const T_int_Point& c) {
     }
 }
 
+// The ring edges of candidate i to a fraction of a pixel, from the centre of its rings, numbered as if no
+// edge was lost at the centre, and the corners of rings 2 to 5 settled between common corner directions.
 void T_AZ_Options::MeasureRingsFinely(int i, bool grayRings) {
     FineCentre = Center[i];
     auto walk = [&] {
@@ -231,9 +241,9 @@ void T_AZ_Options::MeasureRingsFinely(int i, bool grayRings) {
 }
 
 // Each ray edge to a fraction of a pixel: along the ray, between the last pixel of one colour and the
-// first of the other, where the gray level crosses the threshold of the edge pixel's block (the middle
-// of the nearer pixel when the two levels do not straddle it). The ray advances one pixel a step along
-// its major axis, which gives the step of an edge pixel back.
+// first of the other, where the gray level crosses the threshold of the edge pixel's block (at the pixel
+// whose level lies nearer the threshold when the two do not straddle it). The ray advances one pixel a
+// step along its major axis, which gives the step of an edge pixel back.
 void T_AZ_Options::ExactEdges() {
     const T_int_Point c = FineCentre;
     for (int k = 0; k < EdgesPerRay; ++k) {
