@@ -182,15 +182,18 @@ void T_AZ_Options::WalkRaysGray(const T_int_Point& c) {
     CenterDark = centreDark ? 1 : 0;
     RingsMeasured = true;
     for (int r = 0; r < RayCount; ++r) {
+        int dx = 0;
+        int dy = 0;
+        RayDirection(r, dx, dy);
         bool dark = centreDark;
         int k = 0;
         for (int t = 1; t < maxRaySteps && k < EdgesPerRay; ++t) {
-            const T_int_Point q = RayPixel(c, r, t);
+            const T_int_Point q = RayPixel(c, dx, dy, t);
             if (!InRowCol(q)) break;
             const int g = level(q);
             if (dark ? g <= rayHysteresis : g >= -rayHysteresis) continue;
             dark = !dark;
-            const T_int_Point edge = dark == centreDark ? q : RayPixel(c, r, t - 1);
+            const T_int_Point edge = dark == centreDark ? q : RayPixel(c, dx, dy, t - 1);
             RayPoint[k][r] = edge;
             RayDistance[k][r] = Norma(edge - c).value;
             ++k;
@@ -211,10 +214,14 @@ void T_AZ_Options::MeasureRingsFinely(int i, bool grayRings) {
             WalkRaysGray(FineCentre);
         else
             WalkRays(FineCentre);
-        ExactEdges();
     };
-    walk();
-    if (Recentre(grayRings)) walk();
+    // The first look left its walk from this centre on the binarised image in the ray tables.
+    if (grayRings) walk();
+    ExactEdges();
+    if (Recentre(grayRings)) {
+        walk();
+        ExactEdges();
+    }
     ShiftRings(LostEdges());
     int rays[4];
     CornerRays(rays);
@@ -246,21 +253,22 @@ void T_AZ_Options::MeasureRingsFinely(int i, bool grayRings) {
 // step along its major axis, which gives the step of an edge pixel back.
 void T_AZ_Options::ExactEdges() {
     const T_int_Point c = FineCentre;
-    for (int k = 0; k < EdgesPerRay; ++k) {
-        for (int r = 0; r < RayCount; ++r) {
+    for (int r = 0; r < RayCount; ++r) {
+        int dx = 0;
+        int dy = 0;
+        RayDirection(r, dx, dy);
+        const bool xMajor = std::abs(dx) == raysPerOctant;
+        for (int k = 0; k < EdgesPerRay; ++k) {
             const T_int_Point& p = RayPoint[k][r];
             if (!(RayDistance[k][r] > 0) && p != c) {
                 RayExact[k][r] = T_xFloat_Point();
                 continue;
             }
-            int dx = 0;
-            int dy = 0;
-            RayDirection(r, dx, dy);
-            const int step = std::abs(dx) == raysPerOctant ? std::abs(p.x - c.x) : std::abs(p.y - c.y);
+            const int step = xMajor ? std::abs(p.x - c.x) : std::abs(p.y - c.y);
             // Past an odd edge the ray is back on the centre's colour: the edge pixel is the outer one.
-            const int inner = k % 2 == 1 ? step - 1 : step;
-            const T_int_Point q0 = RayPixel(c, r, std::max(inner, 0));
-            const T_int_Point q1 = RayPixel(c, r, std::max(inner, 0) + 1);
+            const int inner = std::max(k % 2 == 1 ? step - 1 : step, 0);
+            const T_int_Point q0 = RayPixel(c, dx, dy, inner);
+            const T_int_Point q1 = RayPixel(c, dx, dy, inner + 1);
             float f = 0.5f;
             if (InRowCol(q0) && InRowCol(q1)) {
                 const float t = BlockThreshold[p.y / 32][p.x / 32];

@@ -41,11 +41,9 @@ constexpr void RayDirection(int r, int& dx, int& dy) {
     }
 }
 
-// The pixel step t of ray r from c reaches: each coordinate t * d / 64, truncated toward zero.
-inline T_int_Point RayPixel(const T_int_Point& c, int r, int t) {
-    int dx = 0;
-    int dy = 0;
-    RayDirection(r, dx, dy);
+// The pixel step t of a ray in direction (dx, dy) from c reaches: each coordinate t * d / 64, truncated
+// toward zero.
+inline T_int_Point RayPixel(const T_int_Point& c, int dx, int dy, int t) {
     const unsigned u = static_cast<unsigned>(t);
     return T_int_Point(
         c.x + (dx < 0 ? -1 : 1) *
