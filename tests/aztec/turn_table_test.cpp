@@ -2,7 +2,6 @@
 // every 15 degrees, plain and mirrored, some seen slightly from one side; then angles off that grid at
 // the smallest modules, and shots blurred, noisy and tilted beyond the table's camera. Each read is
 // judged on its text and its four corners.
-#include <algorithm>
 #include <cmath>
 #include <string>
 
