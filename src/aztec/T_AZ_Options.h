@@ -6,6 +6,7 @@
 //   binarize.cpp      block thresholds, clean-up pass and the ring-depth map
 //   locate.cpp        bullseye centres (flood fills of the deepest regions)
 //   rings.cpp         rings, ring corners, side lines, the two bullseye maps and their orientation
+//   closer_look.cpp   a second, finer look at a candidate the first look read nothing from
 //   projective.cpp    the projective map and the least-squares solver
 //   reed_solomon.h    GF(2^m) arithmetic and the Reed-Solomon decoder (galois.cpp builds the tables)
 //   correct.cpp       mode message and data codeword correction
@@ -16,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "aztec/az_types.h"
@@ -28,6 +30,7 @@ namespace az {
 
 constexpr int G_Length = 30;       // rings tracked per centre (seven are used)
 constexpr int RayCount = 512;      // rays cast around a centre, 64 per octant
+constexpr int EdgesPerRay = 7;     // edges walked on each ray: rings 0 to 6
 constexpr int CornerSlots = 8;     // a ring's four corners, then the further maxima met past them
 constexpr int MaxCodewords = 1664; // 32 full-range layers: 19968 bits of 12-bit codewords
 constexpr int MKHalf = 77;         // module table reaches +-77, past the largest symbol's +-75
@@ -76,6 +79,25 @@ struct TCornerOfContur {
 };
 
 enum RecalcDirect { DirUp = 0, DirRight = 1, DirDown = 2, DirLeft = 3 };
+
+// What the first look at a candidate left in the result records and the ring tables the debug properties
+// show, kept while the closer look works in the same tables.
+struct FirstLook {
+    ::AZ_Info info;
+    TAZ_ImageInfo image;
+    int codewordBits;
+    int codewordCount;
+    unsigned char centerDark;
+    unsigned char fullFound;
+    unsigned char compactFound;
+    T_Proector fullMap;
+    T_Proector compactMap;
+    int ringFlags[G_Length];
+    int cornerCount[EdgesPerRay];
+    TAztecOnly corner[EdgesPerRay][CornerSlots];
+    T_int_Point rayPoint[EdgesPerRay][RayCount];
+    float rayDistance[EdgesPerRay][RayCount];
+};
 
 class T_AZ_Options {
   public:
@@ -135,6 +157,12 @@ class T_AZ_Options {
     // ray left the image first. Kept apart so that the passes round a ring read them in order.
     T_int_Point RayPoint[G_Length][RayCount];
     float RayDistance[G_Length][RayCount];
+    // The closer look's ring edges to a fraction of a pixel, where the gray level crosses the block's
+    // threshold between the two pixels of each ray edge; its centre, and its module reading.
+    T_xFloat_Point RayExact[EdgesPerRay][RayCount];
+    T_int_Point FineCentre;
+    bool FineSampling = false; // modules and reference lines read from the gray image, not the binarised one
+    std::unique_ptr<FirstLook> Kept;
     TCornerOfContur Contur[G_Length][16];
     int CountCornersOfContur[G_Length] = {};
     TAztecOnly Corner[G_Length][CornerSlots];
@@ -152,6 +180,9 @@ class T_AZ_Options {
     void InitBits(int rows, int cols, unsigned char** lines);
     void Init();
     int Run();
+    // How reading one candidate through its maps ended.
+    enum class Reading { Read, Refused, ModeFailed, DataFailed, NoMap };
+    Reading ReadCandidate();
 
     // Binarisation and depth map.
     int FlatCalcThreshold(int col, int row, int size);
@@ -173,6 +204,7 @@ class T_AZ_Options {
 
     // Rings, corners and orientation.
     void FindGPointsOnly(int i);
+    void WalkRays(const T_int_Point& c);
     int RayEdges(const T_int_Point& c, int r, int maxEdges, T_int_Point* edges) const;
     inline int RayEdges(const T_int_Point& c, int r, int maxEdges, T_int_Point* edges, int* steps,
                         unsigned char* colours, int known, int from) const;
@@ -188,6 +220,23 @@ class T_AZ_Options {
     bool FindGLinesByLCorners(int k);
     T_xFloat_Point GetGCorner(int k, int j);
     void FindGLines();
+    bool SetUpFullMap();
+    bool SetUpCompactMap();
+
+    // The closer look.
+    void KeepFirstLook();
+    void RestoreFirstLook();
+    bool CloserLook(int i, bool grayRings);
+    void MeasureRingsFinely(int i, bool grayRings);
+    void WalkRaysGray(const T_int_Point& c);
+    void ExactEdges();
+    bool Recentre(bool grayRings);
+    int LostEdges() const;
+    void ShiftRings(int lost);
+    void CornerRays(int rays[4]) const;
+    bool SettleRing(int k, int rays[4]);
+    bool FitSideFine(int k, int j, int s, int e);
+    bool ChecksLeft(int corrected) const;
 
     // Mode message, data correction and corners.
     int GetModeBits();
@@ -205,6 +254,7 @@ class T_AZ_Options {
     T_xFloat_Point CalcFloat(int x, int y) const;
     T_int_Point CalcInt(int x, int y) const;
     bool GetRealPixel(int x, int y) const;
+    bool GrayDark(const T_xFloat_Point& p) const;
     void ClearModuleTable();
     void RecalcCoordinates();
     void RecalcCoordinate(int y, int x, RecalcDirect dir, bool first);

@@ -1,6 +1,8 @@
 // The mode message (layers and data codeword count, corrected over GF(16)) and the correction of the
 // data codewords over the field the layer count selects.
 
+#include <cmath>
+
 #include "aztec/T_AZ_Options.h"
 #include "aztec/symbol_tables.h"
 
@@ -18,6 +20,11 @@ constexpr int compactModeRing = 5;
 // Top bit of the data codeword count field (6 bits compact, 11 bits full-range).
 constexpr int compactInitFlag = 1 << 5;
 constexpr int fullInitFlag = 1 << 10;
+// A read of the closer look must leave this many bits of check unspent: the chance that codewords read
+// on a wrong grid pass the correction all the same stays below one in a million. A symbol made with
+// three check codewords of twelve bits, read with one corrected, passes by chance about one time in
+// three, and would otherwise turn a misplaced grid into a misread.
+constexpr double closerCheckBits = 20;
 
 } // namespace
 
@@ -114,6 +121,19 @@ bool T_AZ_Options::CheckDataBits() {
     AZ_Info.Size = 2 * q + 1;
     SetRowCols();
     return true;
+}
+
+// Whether the correction of the data codewords left enough of the check unspent to trust a read: the
+// syndromes formed, less what the corrected codewords used (their values and where they lie).
+bool T_AZ_Options::ChecksLeft(int corrected) const {
+    const int nCheck = CodewordCount - AZ_Info.DataCodewords;
+    const int syndromes = nCheck / 2 * 2;
+    const double n = CodewordCount;
+    const double c = corrected;
+    // log2 of the number of ways to choose the corrected positions.
+    const double positions =
+        (std::lgamma(n + 1) - std::lgamma(c + 1) - std::lgamma(n - c + 1)) / std::log(2.0);
+    return (syndromes - corrected) * CodewordBits - positions >= closerCheckBits;
 }
 
 } // namespace az

@@ -25,7 +25,7 @@ T_AZ_Options::T_AZ_Options(int maxRows, int maxCols)
       NoiseInBlockRow(static_cast<size_t>(maxRows > 0 ? (maxRows + 31) / 32 : 0)),
       // A run between two noise blocks holds one block at least: at most half the blocks plus one.
       RunEnds(new int[2 * (static_cast<size_t>(maxCols > 0 ? (maxCols + 31) / 32 : 0) / 2 + 1)]),
-      DarkTriples(3 * static_cast<size_t>(maxCols > 0 ? maxCols : 0)) {
+      DarkTriples(3 * static_cast<size_t>(maxCols > 0 ? maxCols : 0)), Kept(new FirstLook) {
     // Room for the thin-place count's reads: eight blocks at a time and a word on either side of them.
     const int blockCols = maxCols > 0 ? (maxCols + 31) / 32 : 0;
     ThinBitsStride = (blockCols + 7) / 8 * 8 + 8;
@@ -72,7 +72,9 @@ void T_AZ_Options::InitBits(int rows, int cols, unsigned char** lines) {
 
 void T_AZ_Options::Init() {
     CompactFound = FullFound = 0;
+    // No candidate of this decode has been measured yet: nothing of an earlier one may show.
     RingsMeasured = false;
+    CenterDark = 0;
     // Most decodes place no module, and one that did placed them within its symbol's reach: only that
     // square of the table (24,025 points) is cleared.
     ClearModuleTable();
@@ -111,43 +113,59 @@ int T_AZ_Options::Run() {
         AlignRingCorners(compactMapRing);
         AlignRingCorners(fullMapRing);
         FindGLines();
-        if (GetModeBits() < 0) return ImageInfo.Status;
-        if (AZ_Info.Layers <= 0) continue;
-        RecalcCoordinates();
-        ScanLayers();
-        if (!CheckDataBits()) {
-            ImageInfo.Status = AZ_Data_RS_Error;
-            return AZ_Data_RS_Error;
-        }
-        PaseMap();
-        bool negative = false;
-        bool allZero = true;
-        for (const auto& corner : AZ_Info.Corners) {
-            for (float v : corner) {
-                if (v < 0) negative = true;
-                if (v != 0) allZero = false;
-            }
-        }
-        if (negative || allZero) {
-            AZ_Info.TextLength = 0;
-            ImageInfo.Found = 0;
-            ImageInfo.Status = AZ_NotFound_Error;
-            return 0;
-        }
-        ResultText = TextMap.text;
-        AZ_Info.Text = ResultText.c_str();
-        AZ_Info.TextLength = ResultText.GetLength();
-        if (AZ_Info.TextLength < 1) {
-            ImageInfo.Found = 0;
-            ImageInfo.Status = AZ_NotFound_Error;
-            return 0;
-        }
-        ImageInfo.Status = AZ_OK;
-        ImageInfo.Found = 1;
-        return 1;
+        const Reading first = ReadCandidate();
+        if (first == Reading::Read) return 1;
+        if (first == Reading::Refused) return 0;
+        // Small modules turned on the pixel grid defeat this look (see CloserLook); one that reads
+        // nothing leaves the first look's outcome.
+        KeepFirstLook();
+        if (CloserLook(i, false) || CloserLook(i, true)) return 1;
+        RestoreFirstLook();
+        if (first == Reading::ModeFailed) return AZ_Mode_RS_Error;
+        if (first == Reading::DataFailed) return AZ_Data_RS_Error;
     }
     ImageInfo.Status = AZ_NotFound_Error;
     return AZ_NotFound_Error;
+}
+
+// Mode message, module grid, layers, data correction and text through the candidate's maps. A read
+// leaves Status 0 and Found 1; a symbol decoded with implausible corners or no text is refused with
+// Status -1, as is a candidate with no map; a failed correction leaves Status -7 or -8.
+T_AZ_Options::Reading T_AZ_Options::ReadCandidate() {
+    if (GetModeBits() < 0) return Reading::ModeFailed;
+    if (AZ_Info.Layers <= 0) return Reading::NoMap;
+    RecalcCoordinates();
+    ScanLayers();
+    if (!CheckDataBits() || (FineSampling && !ChecksLeft(AZ_Info.Corrected))) {
+        ImageInfo.Status = AZ_Data_RS_Error;
+        return Reading::DataFailed;
+    }
+    PaseMap();
+    bool negative = false;
+    bool allZero = true;
+    for (const auto& corner : AZ_Info.Corners) {
+        for (float v : corner) {
+            if (v < 0) negative = true;
+            if (v != 0) allZero = false;
+        }
+    }
+    if (negative || allZero) {
+        AZ_Info.TextLength = 0;
+        ImageInfo.Found = 0;
+        ImageInfo.Status = AZ_NotFound_Error;
+        return Reading::Refused;
+    }
+    ResultText = TextMap.text;
+    AZ_Info.Text = ResultText.c_str();
+    AZ_Info.TextLength = ResultText.GetLength();
+    if (AZ_Info.TextLength < 1) {
+        ImageInfo.Found = 0;
+        ImageInfo.Status = AZ_NotFound_Error;
+        return Reading::Refused;
+    }
+    ImageInfo.Status = AZ_OK;
+    ImageInfo.Found = 1;
+    return Reading::Read;
 }
 
 } // namespace az

@@ -49,13 +49,14 @@ class T_Proector {
 // reduced column comes out exactly zero: no points, all u zero, or all with one u where 1 - (n u / n u^2) u
 // rounds to zero. All with one other u (41 is one) leave a rounding residue and give a line through
 // the origin and the points' mean instead; a caller that fits both forms keeps the other, whose slope
-// is then nearly zero.
-template <typename PointAt> bool FitLine(int n, PointAt at, xFloat& slope, xFloat& constant) {
+// is then nearly zero. Points are whole pixels unless `Coord` says otherwise.
+template <typename PointAt, typename Coord = int>
+bool FitLine(int n, PointAt at, xFloat& slope, xFloat& constant) {
     if (n <= 0) return false;
     float s0 = 0, t01 = 0, t02 = 0;
     for (int i = 0; i < n; ++i) {
-        int u = 0;
-        int w = 0;
+        Coord u = 0;
+        Coord w = 0;
         at(i, u, w);
         const float a0 = static_cast<float>(u);
         s0 += a0 * a0;
@@ -67,8 +68,8 @@ template <typename PointAt> bool FitLine(int n, PointAt at, xFloat& slope, xFloa
     const float r2 = t02 / s0;
     float s1 = 0, t12 = 0;
     for (int i = 0; i < n; ++i) {
-        int u = 0;
-        int w = 0;
+        Coord u = 0;
+        Coord w = 0;
         at(i, u, w);
         const float a0 = static_cast<float>(u);
         const float a1 = 1.0f - r1 * a0;
@@ -87,14 +88,14 @@ template <typename PointAt> bool FitLine(int n, PointAt at, xFloat& slope, xFloa
 // x = slope * y + constant (form 1), each to the last bit as FitLine gives it, from two passes over the
 // points instead of four (one cross sum serves both: a product of two floats does not depend on their
 // order). `fitted`[f] says whether form f was fitted; the line of a form not fitted is left as it was.
-template <typename PointAt>
+template <typename PointAt, typename Coord = int>
 void FitBothLines(int n, PointAt at, bool fitted[2], xFloat slope[2], xFloat constant[2]) {
     fitted[0] = fitted[1] = false;
     if (n <= 0) return;
     float sxx = 0, sx = 0, syy = 0, sy = 0, sxy = 0;
     for (int i = 0; i < n; ++i) {
-        int x = 0;
-        int y = 0;
+        Coord x = 0;
+        Coord y = 0;
         at(i, x, y);
         const float fx = static_cast<float>(x);
         const float fy = static_cast<float>(y);
@@ -111,8 +112,8 @@ void FitBothLines(int n, PointAt at, bool fitted[2], xFloat slope[2], xFloat con
     const float r2[2] = {solvable[0] ? sxy / sxx : 0, solvable[1] ? sxy / syy : 0};
     float s1[2] = {0, 0}, t12[2] = {0, 0};
     for (int i = 0; i < n; ++i) {
-        int x = 0;
-        int y = 0;
+        Coord x = 0;
+        Coord y = 0;
         at(i, x, y);
         const float fx = static_cast<float>(x);
         const float fy = static_cast<float>(y);

@@ -10,14 +10,13 @@
 #include <limits>
 
 #include "aztec/T_AZ_Options.h"
+#include "aztec/rays.h"
 
 namespace az {
 
 namespace {
 
-constexpr int raysPerOctant = 64;
 constexpr int maxRaySteps = 512;
-constexpr int edgesPerRay = 7;
 // Only rings 2..5 get a distance trend: their contour corners start the side fits of the two
 // bullseye maps, and nothing reads the trend or contour of another ring.
 constexpr int firstTrendRing = 2;
@@ -51,39 +50,6 @@ constexpr int probeEdges = 4;
 constexpr int maxProbesMissed = 3;
 constexpr float maxRingSpread = 3.5f;
 constexpr float minProbeDistance = 0.5f; // an edge on the centre pixel counts as half a pixel away
-
-// The ray direction of ray r, in 64ths of a pixel: ray 0 points right, 128 down, 256 left, 384 up.
-constexpr void RayDirection(int r, int& dx, int& dy) {
-    const int o = r / raysPerOctant;
-    const int j = r % raysPerOctant;
-    const int n = raysPerOctant;
-    switch (o) {
-    case 0:
-        dx = n, dy = j;
-        break;
-    case 1:
-        dx = n - j, dy = n;
-        break;
-    case 2:
-        dx = -j, dy = n;
-        break;
-    case 3:
-        dx = -n, dy = n - j;
-        break;
-    case 4:
-        dx = -n, dy = -j;
-        break;
-    case 5:
-        dx = j - n, dy = -n;
-        break;
-    case 6:
-        dx = j, dy = -n;
-        break;
-    default:
-        dx = n, dy = j - n;
-        break;
-    }
-}
 
 int Mod(int v, int n) {
     const int m = v % n;
@@ -174,15 +140,15 @@ constexpr FirstApartTable firstApart{};
 xFloat MaxDeltaN = 0.2f;
 xFloat MinDeltaN = 0.1f;
 
-// The edges ray r meets walking out from c, in order, at most maxEdges (and at most edgesPerRay): each
+// The edges ray r meets walking out from c, in order, at most maxEdges (and at most EdgesPerRay): each
 // the pixel on the centre's colour side of a colour change. Answers how many it met before leaving the image.
 int T_AZ_Options::RayEdges(const T_int_Point& c, int r, int maxEdges, T_int_Point* edges) const {
-    int steps[edgesPerRay];
-    unsigned char colours[edgesPerRay];
-    return RayEdges(c, r, std::min(maxEdges, edgesPerRay), edges, steps, colours, 0, 0);
+    int steps[EdgesPerRay];
+    unsigned char colours[EdgesPerRay];
+    return RayEdges(c, r, std::min(maxEdges, EdgesPerRay), edges, steps, colours, 0, 0);
 }
 
-// The same, with the step of each edge and the colour past it, for at most edgesPerRay edges; the
+// The same, with the step of each edge and the colour past it, for at most EdgesPerRay edges; the
 // first `known` edges (with their steps and colours) are given, the walk resumes at step `from`, past
 // the last of them, with no edge before it. Kept inside the ray loop, where a call costs about a
 // tenth of the walk.
@@ -266,7 +232,10 @@ bool T_AZ_Options::LooksLikeBullseye(int i) const {
 }
 
 void T_AZ_Options::FindGPointsOnly(int i) {
-    const T_int_Point c = Center[i];
+    WalkRays(Center[i]);
+}
+
+void T_AZ_Options::WalkRays(const T_int_Point& c) {
     CenterDark = BW[c.y][c.x] < 128 ? 1 : 0;
     RingsMeasured = true;
     // Neighbouring rays walk the same pixels up to the step where they part: a ray takes over the
@@ -274,9 +243,9 @@ void T_AZ_Options::FindGPointsOnly(int i) {
     // of the steps near a small bullseye unwalked.
     // Only the rings a ray can reach are written (and read). Each entry is written once: the edges the
     // ray met, then zeros for the rings it left the image before.
-    T_int_Point edges[edgesPerRay];
-    int steps[edgesPerRay];
-    unsigned char colours[edgesPerRay];
+    T_int_Point edges[EdgesPerRay];
+    int steps[EdgesPerRay];
+    unsigned char colours[EdgesPerRay];
     int found = 0;
     for (int r = 0; r < RayCount; ++r) {
         int known = 0;
@@ -286,14 +255,14 @@ void T_AZ_Options::FindGPointsOnly(int i) {
             while (known < found && steps[known] < from)
                 ++known;
         }
-        found = RayEdges(c, r, edgesPerRay, edges, steps, colours, known, from);
+        found = RayEdges(c, r, EdgesPerRay, edges, steps, colours, known, from);
         for (int k = 0; k < found; ++k) {
             const T_int_Point& edge = edges[k];
             RayDistance[k][r] =
                 r > 0 && RayPoint[k][r - 1] == edge ? RayDistance[k][r - 1] : Norma(edge - c).value;
             RayPoint[k][r] = edge;
         }
-        for (int k = found; k < edgesPerRay; ++k) {
+        for (int k = found; k < EdgesPerRay; ++k) {
             RayPoint[k][r] = T_int_Point();
             RayDistance[k][r] = 0;
         }
@@ -704,22 +673,29 @@ void T_AZ_Options::FindGLines() {
     GLineCount = 0;
     FullFound = FindGLinesByCorners(5) && FindGLinesByCorners(4);
     CompactFound = FindGLinesByCorners(3) && FindGLinesByCorners(2);
-    if (FullFound) {
-        T_xFloat_Point c[4];
-        for (int j = 0; j < 4; ++j)
-            c[j] = GetGCorner(4, j);
-        FullMap.SetFPoint(c[2], c[1], c[3], c[0]);
-        FullMap.SetPoint(-5, -5, 5, 5);
-        if (!ReadOrientation(FullMap, 7, 6)) FullFound = 0;
-    }
-    if (CompactFound) {
-        T_xFloat_Point c[4];
-        for (int j = 0; j < 4; ++j)
-            c[j] = GetGCorner(2, j);
-        CompactMap.SetFPoint(c[0], c[1], c[3], c[2]);
-        CompactMap.SetPoint(-3, -3, 3, 3);
-        if (!ReadOrientation(CompactMap, 5, 4)) CompactFound = 0;
-    }
+    if (FullFound && !SetUpFullMap()) FullFound = 0;
+    if (CompactFound && !SetUpCompactMap()) CompactFound = 0;
+}
+
+// The full-range map on the corners of rings 4 and 5 (module distance 5), turned by its orientation
+// marks; false when the marks match no orientation. The marks are read through whichever map is active.
+bool T_AZ_Options::SetUpFullMap() {
+    T_xFloat_Point c[4];
+    for (int j = 0; j < 4; ++j)
+        c[j] = GetGCorner(4, j);
+    FullMap.SetFPoint(c[2], c[1], c[3], c[0]);
+    FullMap.SetPoint(-5, -5, 5, 5);
+    return ReadOrientation(FullMap, 7, 6);
+}
+
+// The compact map on the corners of rings 2 and 3 (module distance 3), likewise.
+bool T_AZ_Options::SetUpCompactMap() {
+    T_xFloat_Point c[4];
+    for (int j = 0; j < 4; ++j)
+        c[j] = GetGCorner(2, j);
+    CompactMap.SetFPoint(c[0], c[1], c[3], c[2]);
+    CompactMap.SetPoint(-3, -3, 3, 3);
+    return ReadOrientation(CompactMap, 5, 4);
 }
 
 } // namespace az

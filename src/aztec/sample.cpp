@@ -57,10 +57,30 @@ bool T_AZ_Options::GetRealPixel(int x, int y) const {
             pixel = p;
         else
             pixel = CalcInt(x, y);
-        if (InRowCol(pixel)) bit = BWAt(pixel) < 128;
+        if (InRowCol(pixel))
+            bit = FineSampling ? GrayDark(InRowCol(p) ? p : CalcFloat(x, y)) : BWAt(pixel) < 128;
     }
     if (CenterDark != 1) bit = !bit;
     return bit;
+}
+
+// The gray level at p, between the four pixels around it, against the threshold of p's block. The
+// binarised image loses a lone dark module of two pixels turned on the grid: its pixels are only partly
+// covered, fall in the grey band and come out light, or are cleaned away as specks.
+bool T_AZ_Options::GrayDark(const T_xFloat_Point& p) const {
+    const float fx = p.x.value;
+    const float fy = p.y.value;
+    const int x0 = std::max(0, std::min(ImageCols - 2, static_cast<int>(std::floor(fx))));
+    const int y0 = std::max(0, std::min(ImageRows - 2, static_cast<int>(std::floor(fy))));
+    const float ax = std::min(1.0f, std::max(0.0f, fx - static_cast<float>(x0)));
+    const float ay = std::min(1.0f, std::max(0.0f, fy - static_cast<float>(y0)));
+    const unsigned char* above = SourceLines[y0];
+    const unsigned char* below = SourceLines[y0 + 1];
+    const float top = (1 - ax) * above[x0] + ax * above[x0 + 1];
+    const float bottom = (1 - ax) * below[x0] + ax * below[x0 + 1];
+    T_int_Point pixel;
+    pixel = p;
+    return (1 - ay) * top + ay * bottom < static_cast<float>(BlockThreshold[pixel.y / 32][pixel.x / 32]);
 }
 
 void T_AZ_Options::ClearModuleTable() {
@@ -93,9 +113,16 @@ void T_AZ_Options::RecalcCoordinates() {
         RecalcSquare(0, 0, -s, s);
         RecalcSquare(0, 0, s, -s);
         RecalcSquare(0, 0, -s, -s);
-        FullMap.SetFPoint(MKAt(-s, -s), MKAt(s, -s), MKAt(-s, s), MKAt(s, s));
-        FullMap.SetPoint(-s, -s, s, s);
-        FullMap.ReCalc();
+        // A corner the walks did not place (its module never showed the reference line's colour) is
+        // unset, or half of an unset point, far outside the image: anchored on it, the map would send
+        // the modules off the image, whose light reading makes all-zero codewords that pass the
+        // correction. Such a square leaves the map as it stands.
+        if (InRowCol(MKAt(-s, -s)) && InRowCol(MKAt(s, -s)) && InRowCol(MKAt(-s, s)) &&
+            InRowCol(MKAt(s, s))) {
+            FullMap.SetFPoint(MKAt(-s, -s), MKAt(s, -s), MKAt(-s, s), MKAt(s, s));
+            FullMap.SetPoint(-s, -s, s, s);
+            FullMap.ReCalc();
+        }
         for (int y = -s; y <= s; ++y)
             for (int x = -s; x <= s; ++x)
                 MKAt(x, y) = CalcFloat(x, y);
@@ -127,7 +154,11 @@ void T_AZ_Options::RecalcCoordinate(int y, int x, RecalcDirect dir, bool first) 
     if (!InRowCol(est) || !InRowCol(MKAt(0, 0))) return;
     T_int_Point centre;
     centre = MKAt(0, 0);
-    const unsigned char cC = BWAt(centre);
+    // The closer look takes the colours from the gray image, as it reads the modules (see GrayDark).
+    auto colourAt = [&](const T_xFloat_Point& p, const T_int_Point& pi) -> unsigned char {
+        return FineSampling ? (GrayDark(p) ? 0 : 255) : BWAt(pi);
+    };
+    const unsigned char cC = colourAt(MKAt(0, 0), centre);
     const T_xFloat_Delta_Point dR = CalcFloat(x + 1, y) - est;
     const T_xFloat_Delta_Point dL = CalcFloat(x - 1, y) - est;
     const T_xFloat_Delta_Point dU = CalcFloat(x, y - 1) - est;
@@ -159,7 +190,7 @@ void T_AZ_Options::RecalcCoordinate(int y, int x, RecalcDirect dir, bool first) 
     }
     T_int_Point qi;
     qi = q;
-    const unsigned char cS = BWAt(qi);
+    const unsigned char cS = colourAt(q, qi);
     const bool even = ((x + y) & 1) == 0;
     if ((even && cS != cC) || (!even && cS == cC)) return;
 
@@ -173,7 +204,7 @@ void T_AZ_Options::RecalcCoordinate(int y, int x, RecalcDirect dir, bool first) 
             const T_xFloat_Point p(q.x + step.dx * t, q.y + step.dy * t);
             T_int_Point pi;
             pi = p;
-            if (InRowCol(pi) && BWAt(pi) != cS) {
+            if (InRowCol(pi) && colourAt(p, pi) != cS) {
                 found = p - step / 2;
                 return true;
             }

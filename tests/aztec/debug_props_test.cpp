@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 #include <gtest/gtest.h>
 
+#include "aztec/T_AZ_Options.h"
 #include "support/render.h"
 #include "zembra/zembra.h"
 
@@ -100,10 +102,12 @@ TEST(DebugProps, RingTablesDescribeOnlyTheLastDecode) {
     ASSERT_EQ(d.result, 1);
     ASSERT_EQ(d.prop(20, 2), 4);
     const int w = d.rendered.image.width, h = d.rendered.image.height;
+    bool passedOver = false;
     for (const zembra_tools::GrayImage& next : {zt::uniformImage(w, h, 235), zt::noiseImage(w, h, 3)}) {
         zembra_tools::GrayImage image = next;
         std::vector<uint8_t*> rows = image.rowPointers();
         ASSERT_NE(Decode_AZ_Bits(d.options, h, w, rows.data()), 1);
+        passedOver = passedOver || d.prop(2) > 0;
         int shown = 0;
         for (int ring = 0; ring < 7; ++ring) {
             for (int p : {20, 25})
@@ -116,6 +120,29 @@ TEST(DebugProps, RingTablesDescribeOnlyTheLastDecode) {
         }
         EXPECT_EQ(shown, 0);
     }
+    EXPECT_TRUE(passedOver) << "the blank page's centres were all passed over by the quick bullseye test";
+}
+
+// The centre's colour is the last measured candidate's too: after a decode that measured none it is
+// not the colour of an earlier image's bullseye.
+TEST(DebugProps, CentreColourDescribesOnlyTheLastDecode) {
+    zt::SymbolSpec spec;
+    spec.symbology = BARCODE_AZTEC;
+    spec.data = "DEBUG 42";
+    zt::Placement p;
+    p.moduleSize = 4;
+    p.quietZone = 3;
+    zembra_tools::GrayImage symbol = zt::renderAlone(zt::encodeOrFail(spec), p).image;
+    const int w = symbol.width, h = symbol.height;
+    const auto options = std::make_unique<az::T_AZ_Options>(h, w);
+    std::vector<uint8_t*> rows = symbol.rowPointers();
+    ASSERT_EQ(options->Decode_Bits(h, w, rows.data()), 1);
+    ASSERT_EQ(options->CenterDark, 1) << "the bullseye's centre module is dark";
+    zembra_tools::GrayImage blank = zt::uniformImage(w, h, 235);
+    std::vector<uint8_t*> blankRows = blank.rowPointers();
+    ASSERT_NE(options->Decode_Bits(h, w, blankRows.data()), 1);
+    ASSERT_GT(options->CenterCount, 0);
+    EXPECT_EQ(options->CenterDark, 0);
 }
 
 // Corner slots past the fourth hold the further distance maxima a ring met on its way round: a later
