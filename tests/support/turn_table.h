@@ -37,8 +37,8 @@ struct TurnScene {
     Finish finish = {30, 225, false, 0, 0, 0.45f, 2.5f, 1};
 };
 
-// The symbol drawn for `turn` on its own canvas. The grid corners are where the matrix landed (render.h's
-// Corners order; a mirrored grid's row 0, col 0 corner is corners[1]).
+// The symbol drawn for `turn` on its own canvas, with where the matrix's corners landed (render.h's
+// Corners order: matrix row 0 col 0, row 0 col cols, ..., mirrored or not).
 Rendered renderTurned(const ModuleMatrix& matrix, const TurnCase& turn, const TurnScene& scene = TurnScene());
 
 // What a reader made of one drawing.
