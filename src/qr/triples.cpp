@@ -393,10 +393,10 @@ float TQRDecoder::timingLineShare(const Area& from, const Area& to, const Area& 
 // A line fails when it is mostly long runs at each of the offsets, so that a finder centre or module
 // size a little off does not make a true timing pattern fail.
 bool TQRDecoder::timingLineFails(const Area& from, const Area& to, const Area& side, float module,
-                                 int threshold) const {
+                                 int threshold, float share) const {
     for (const float offset : timingLineOffsets) {
-        const float share = timingLineShare(from, to, side, module, threshold, offset);
-        if (!(share > timingLongShare)) return false;
+        const float covered = timingLineShare(from, to, side, module, threshold, offset);
+        if (!(covered > share)) return false;
     }
     return true;
 }
@@ -407,7 +407,15 @@ bool TQRDecoder::checkTimingLines() const {
     const Area& T = triple[2];
     const float module = static_cast<float>(F.size + K.size + T.size) / 9;
     const int threshold = (darkLevel + lightLevel + 1) / 2;
-    return !(timingLineFails(K, T, F, module, threshold) && timingLineFails(K, F, T, module, threshold));
+    const bool firstFails = timingLineFails(K, T, F, module, threshold, timingLongShare);
+    const bool secondFails = timingLineFails(K, F, T, module, threshold, timingLongShare);
+    if (firstFails && secondFails) return false;
+    const float span =
+        std::max(Eu_norm(static_cast<float>(F.column - K.column), static_cast<float>(F.row - K.row)),
+                 Eu_norm(static_cast<float>(T.column - K.column), static_cast<float>(T.row - K.row)));
+    if (!(span >= timingBrokenSpan * module)) return true;
+    return !(timingLineFails(K, T, F, module, threshold, timingBrokenShare) ||
+             timingLineFails(K, F, T, module, threshold, timingBrokenShare));
 }
 
 void TQRDecoder::QRImageCreate(Area* t) {
