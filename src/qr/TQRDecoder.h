@@ -207,9 +207,10 @@ class TQRDecoder {
     int check_OutCorners();
     // False when neither timing line between the triple's finders alternates like one.
     bool checkTimingLines() const;
-    // Whether long runs cover more than `share` of the timing line from `from` to `to` at every offset.
-    bool timingLineFails(const Area& from, const Area& to, const Area& side, float module, int threshold,
-                         float share) const;
+    // The least share of the timing line from `from` to `to` that long runs cover at any offset, 0 when
+    // an offset is not judged; only whether it exceeds timingLongShare is known when it does not.
+    float timingLineCover(const Area& from, const Area& to, const Area& side, float module,
+                          int threshold) const;
     float timingLineShare(const Area& from, const Area& to, const Area& side, float module, int threshold,
                           float offset) const;
     void QRImageCreate(Area* t);
