@@ -90,6 +90,16 @@ constexpr float timingLineStep = 0.5f;
 constexpr float timingLongRun = 2.5f;
 constexpr float timingLongShare = 0.65f;
 constexpr float timingLineShortest = 4.0f;
+// A triple whose finders lie at least timingBrokenSpan modules apart is refused when either timing line
+// alone is covered by long runs beyond timingBrokenShare at every offset. On a photographed page of print
+// the finder-like rings of letters make triples hundreds of modules wide, each costing outline walks over
+// a large part of the frame; the page's text lines run along one of the triple's sides, so the other
+// timing line crosses the paper between lines of text: 0.81 to 0.97 of it long runs. A symbol that wide
+// has a timing line long enough that a few damaged modules cannot cover most of it: read symbols spanning
+// 60 modules or more stay at or below 0.55 on both lines, while on short lines (version 2 photos) a
+// blurred stretch covers up to 0.89 of one line, hence the span.
+constexpr float timingBrokenSpan = 60.0f;
+constexpr float timingBrokenShare = 0.75f;
 // Clusters of the outline line fit.
 constexpr int lengthBorderitems = 180;
 // Text pool of the records of one image, each text followed by a 0 unit; a record whose text no longer
@@ -197,8 +207,10 @@ class TQRDecoder {
     int check_OutCorners();
     // False when neither timing line between the triple's finders alternates like one.
     bool checkTimingLines() const;
-    bool timingLineFails(const Area& from, const Area& to, const Area& side, float module,
-                         int threshold) const;
+    // The least share of the timing line from `from` to `to` that long runs cover at any offset, 0 when
+    // an offset is not judged; only whether it exceeds timingLongShare is known when it does not.
+    float timingLineCover(const Area& from, const Area& to, const Area& side, float module,
+                          int threshold) const;
     float timingLineShare(const Area& from, const Area& to, const Area& side, float module, int threshold,
                           float offset) const;
     void QRImageCreate(Area* t);

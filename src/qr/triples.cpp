@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "qr/TQRDecoder.h"
 #include "qr/geometry.h"
@@ -391,14 +392,17 @@ float TQRDecoder::timingLineShare(const Area& from, const Area& to, const Area& 
 }
 
 // A line fails when it is mostly long runs at each of the offsets, so that a finder centre or module
-// size a little off does not make a true timing pattern fail.
-bool TQRDecoder::timingLineFails(const Area& from, const Area& to, const Area& side, float module,
-                                 int threshold) const {
+// size a little off does not make a true timing pattern fail. The offsets stop at the first one that
+// passes the lower bound: no bound can fail the line then.
+float TQRDecoder::timingLineCover(const Area& from, const Area& to, const Area& side, float module,
+                                  int threshold) const {
+    float least = std::numeric_limits<float>::infinity();
     for (const float offset : timingLineOffsets) {
-        const float share = timingLineShare(from, to, side, module, threshold, offset);
-        if (!(share > timingLongShare)) return false;
+        const float covered = timingLineShare(from, to, side, module, threshold, offset);
+        if (!(covered > timingLongShare)) return 0;
+        least = std::min(least, covered);
     }
-    return true;
+    return least;
 }
 
 bool TQRDecoder::checkTimingLines() const {
@@ -407,7 +411,15 @@ bool TQRDecoder::checkTimingLines() const {
     const Area& T = triple[2];
     const float module = static_cast<float>(F.size + K.size + T.size) / 9;
     const int threshold = (darkLevel + lightLevel + 1) / 2;
-    return !(timingLineFails(K, T, F, module, threshold) && timingLineFails(K, F, T, module, threshold));
+    const float span =
+        std::max(Eu_norm(static_cast<float>(F.column - K.column), static_cast<float>(F.row - K.row)),
+                 Eu_norm(static_cast<float>(T.column - K.column), static_cast<float>(T.row - K.row)));
+    const bool wide = span >= timingBrokenSpan * module;
+    const float first = timingLineCover(K, T, F, module, threshold);
+    if (!(first > timingLongShare) && !wide) return true;
+    const float second = timingLineCover(K, F, T, module, threshold);
+    if (first > timingLongShare && second > timingLongShare) return false;
+    return !(wide && (first > timingBrokenShare || second > timingBrokenShare));
 }
 
 void TQRDecoder::QRImageCreate(Area* t) {
