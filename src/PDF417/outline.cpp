@@ -51,7 +51,7 @@ struct WaysXY {
     int stepLimit = 0;
     int darkRef = 0;
     int light = 0, dark = 0;
-    float depth = 0;
+    float depth = 0;      // seven (start) or six (stop) modules square to the line
     float ur = 0, uc = 0; // unit direction (row, column)
     float nr = 0, nc = 0; // normal into the pattern's first bar
 
@@ -123,8 +123,13 @@ void T_Embeded_Decoder_PDF417::Margin(TVECTOR& L, float step, float width, bool 
     w.depth = w.ur * width;
     w.light =
         w.AverageBr(L.Row - step * w.nr, L.Col - step * w.nc, L.Row2 - step * w.nr, L.Col2 - step * w.nc);
-    w.dark =
-        w.AverageBr(L.Row + width * w.nr, L.Col + width * w.nc, L.Row2 + width * w.nr, L.Col2 + width * w.nc);
+    // The dark side is read in the middle of the pattern's first bar (eight modules of a start, seven of
+    // a stop pattern), measured square to the line: `width` is taken on the scan lines, which cross a
+    // tilted pattern on a longer path, and a line shifted by it landed in the space after that bar once
+    // the tilt passed about 20 degrees. With that light reference the walk took the gray ground beyond a
+    // narrow quiet zone for bar and ran past the symbol's corner.
+    const float mid = w.depth / 2;
+    w.dark = w.AverageBr(L.Row + mid * w.nr, L.Col + mid * w.nc, L.Row2 + mid * w.nr, L.Col2 + mid * w.nc);
     if (lengthMode) {
         w.stepLimit = std::min(WorkWidth, WorkHeight) / 2;
         w.toLength2(L.Row, L.Col, -1);
