@@ -351,8 +351,10 @@ void T_Embeded_Decoder_PDF417::CalcRegions() {
 namespace {
 
 // Mean pattern width of a line corrected by the cosine of its tilt against the scan lines: a scan line
-// crosses a tilted pattern on a longer path. Every pairing builder uses it, so that the outline reaches
-// the stop pattern's outer edge also for a pair found from two orientations.
+// crosses a tilted pattern on a longer path. Every builder uses it, so that the outline reaches the stop
+// pattern's outer edge also for a pair found from two orientations, and a compact symbol's right side,
+// placed so many codeword widths from its start line, is not pushed out by the tilt (by 15% at 30
+// degrees, which put the last columns of a turned compact symbol beyond its edge).
 float TiltedWidth(const TVECTOR& L) {
     const float len = norma(L.getHig(), L.getWid());
     return len > 0 ? L.getMaxWidth() * std::fabs(L.getHig()) / len : L.getMaxWidth();
@@ -394,7 +396,7 @@ bool T_Embeded_Decoder_PDF417::GetCornersByLines(int i, bool allowCompact) {
         width = (TiltedWidth(StartLinesTM[i].line) + TiltedWidth(StopLinesTM[j].line)) / 2;
         CompactCandidate = false;
     } else {
-        width = StartLinesTM[i].line.getMaxWidth();
+        width = TiltedWidth(StartLinesTM[i].line);
         GuessRight(LineCorners, start, width);
         CompactCandidate = true;
     }
@@ -438,7 +440,7 @@ bool T_Embeded_Decoder_PDF417::GetCornersBy_L_Lines_Compact(int i) {
     const TVECTOR start = ToImage(*this, StartLinesTM[i]);
     LineCorners = T_TM_CORNERS();
     LineCorners.SetLeft(start);
-    const float width = StartLinesTM[i].line.getMaxWidth();
+    const float width = TiltedWidth(StartLinesTM[i].line);
     GuessRight(LineCorners, start, width);
     LineCorners.width = width;
     CompactCandidate = true;
