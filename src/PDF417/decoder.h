@@ -223,7 +223,12 @@ class T_Embeded_Decoder_PDF417 : public T_Rows {
     void CorrectTerminator(TVECTOR& line, float width, float fraction, int k);
     void CorrectTerminator_1(TVECTOR& line, float width);
     void CorrectTerminator_2(TVECTOR& line, float width);
-    void RecalcTruncatedRightCorner(float moduleWidth, float dx, float dy);
+    // A compact symbol's right corners: p3 := p0 + top and p2 := p1 + bottom, (row, column) offsets, in
+    // every corner record of the candidate.
+    void RecalcTruncatedRightCorner(TCPOINT top, TCPOINT bottom);
+    // The loaded compact candidate's top and bottom edges followed in the image from its start line, its
+    // right side moved along them; true when that moved the right side by a module or more.
+    bool FollowCompactEdges();
 
     // indicators.cpp
     bool GetRC_on_Corners(int& rows, int& columns, int& ecLevel);
@@ -305,6 +310,10 @@ class T_Embeded_Decoder_PDF417 : public T_Rows {
     T_Embeded_Info BadResult, CurrentResult;
     TMultiCorners Candidates;
     bool CornersCopied = false;
+    // Whether a compact candidate that fails is tried again with its edges followed (FollowCompactEdges):
+    // only at the last scan setting, as an earlier one may still find the stop pattern of a symbol whose
+    // start line alone also reads, as a compact symbol short of its right side.
+    bool FollowCompact = false;
     // Largest gap, in scan lines and pixels along the line, between hits chained into one line; set
     // by each decode from its scan step.
     int DistBetweenRows = 4;

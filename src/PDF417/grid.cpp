@@ -132,13 +132,14 @@ int T_Embeded_Decoder_PDF417::PDFFindCornersIXYXY_HG() {
         std::swap(P2, P3);
     }
     if (CompactCandidate) {
-        const float L = Len(P1 - P0);
-        if (w > 0 && L > 1) {
-            const Pt n{(P0.c - P1.c) / L, (P1.r - P0.r) / L};
-            P2 = P1 + n * ((C + 2) * w);
-            P3 = P0 + n * ((C + 2) * w);
+        // The right side lies C + 2 codewords along the outline's top and bottom edges: square to the
+        // start line where it was guessed, along the rows where they were followed in the image.
+        const float top = Len(P3 - P0), bottom = Len(P2 - P1);
+        if (w > 0 && top > 1 && bottom > 1) {
+            P3 = P0 + (P3 - P0) * ((C + 2) * w / top);
+            P2 = P1 + (P2 - P1) * ((C + 2) * w / bottom);
+            RecalcTruncatedRightCorner({P3.r - P0.r, P3.c - P0.c}, {P2.r - P1.r, P2.c - P1.c});
         }
-        RecalcTruncatedRightCorner(w, P1.r - P0.r, P0.c - P1.c);
     }
     const int H2 = static_cast<int>(Len((P0 + P3) - (P1 + P2)));
     const int T = static_cast<int>(Len(P3 - P0)), B = static_cast<int>(Len(P2 - P1));
@@ -240,7 +241,15 @@ int T_Embeded_Decoder_PDF417::PDFFindCornersIXYXY_HG() {
             else
                 ResultCode = Convert.ConvertPDFArray() ? 0 : -9;
         }
-        if (ResultCode == 0) return 0;
+        if (ResultCode == 0) {
+            // A compact symbol ends with its last data column: its right side is that column's boundary
+            // as the reading followed it, not the side extrapolated from the start pattern's width, which
+            // misses a symbol seen at a slant, whose rows widen from one edge to the other.
+            if (CompactCandidate)
+                RecalcTruncatedRightCorner({boundaries[C].Row - P0.r, boundaries[C].Col - P0.c},
+                                           {boundaries[C].Row2 - P1.r, boundaries[C].Col2 - P1.c});
+            return 0;
+        }
         ClearMatrix(false);
     }
     return ResultCode;

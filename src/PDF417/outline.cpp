@@ -558,18 +558,60 @@ void T_Embeded_Decoder_PDF417::CorrectTerminator_2(TVECTOR& L, float w) {
     if (CheckTerminated()) ResultCode = -1;
 }
 
-void T_Embeded_Decoder_PDF417::RecalcTruncatedRightCorner(float m, float dx, float dy) {
-    const float len = norma(dx, dy);
-    if (len <= 1) return;
-    const float offRow = (Columns + 2) * m * dy / len, offCol = (Columns + 2) * m * dx / len;
+void T_Embeded_Decoder_PDF417::RecalcTruncatedRightCorner(TCPOINT top, TCPOINT bottom) {
     auto apply = [&](TCPOINT* p) {
-        p[3] = Add(p[0], offRow, offCol);
-        p[2] = Add(p[1], offRow, offCol);
+        p[3] = Add(p[0], top.row, top.col);
+        p[2] = Add(p[1], bottom.row, bottom.col);
     };
     apply(LineCorners.p);
     apply(OutCorners.p);
     apply(ReportCorners.p);
     TPOINT* g = CurrentGrade.GradeCorners;
-    g[3] = TPOINT(g[0].x + offRow, g[0].y + offCol);
-    g[2] = TPOINT(g[1].x + offRow, g[1].y + offCol);
+    g[3] = TPOINT(g[0].x + top.row, g[0].y + top.col);
+    g[2] = TPOINT(g[1].x + bottom.row, g[1].y + bottom.col);
+}
+
+bool T_Embeded_Decoder_PDF417::FollowCompactEdges() {
+    const float W = LineCorners.width, m = W / 17, side = CompactGuessWidths * W;
+    if (W < MinPatternWidth) return false;
+    TCPOINT* p = LineCorners.p;
+    TCPOINT moved[2];
+    bool far = false;
+    for (int edge = 0; edge < 2; ++edge) {
+        // The top edge runs from p0 towards p3, the bottom one from p1 towards p2; each is scored with
+        // the quiet zone on its plus side, so the top one is laid from its far end back to the start line.
+        const TCPOINT a = p[edge], b = p[3 - edge];
+        const float len = norma(b.row - a.row, b.col - a.col);
+        if (len < 1) return false;
+        const float guessR = (b.row - a.row) / len, guessC = (b.col - a.col) / len;
+        float ur = guessR, uc = guessC;
+        // First along one pattern width, where a slant of 15 degrees is within the search's reach, then
+        // along the guessed side, which fixes the direction more finely.
+        for (const float reach : {W, side}) {
+            TVECTOR line;
+            const float er = a.row + reach * ur, ec = a.col + reach * uc;
+            if (edge == 0) {
+                line.setRow(er), line.setCol(ec), line.setRow2(a.row), line.setCol2(a.col);
+            } else {
+                line.setRow(a.row), line.setCol(a.col), line.setRow2(er), line.setCol2(ec);
+            }
+            CorrectTerminator_1(line, m);
+            if (CheckTerminated()) {
+                ResultCode = -1;
+                return false;
+            }
+            const float dr = (line.Row2 - line.Row) * (edge == 0 ? -1 : 1);
+            const float dc = (line.Col2 - line.Col) * (edge == 0 ? -1 : 1);
+            const float d = norma(dr, dc);
+            if (d < 1) return false;
+            ur = dr / d, uc = dc / d;
+        }
+        moved[edge] = {a.row + side * ur, a.col + side * uc};
+        far = far || side * norma(ur - guessR, uc - guessC) >= m;
+    }
+    if (!far) return false;
+    p[3] = moved[0];
+    p[2] = moved[1];
+    RecalcOutCorners(W);
+    return true;
 }

@@ -134,16 +134,22 @@ int T_Embeded_Decoder_PDF417::PDFDecode_On_Corners() {
             CornersCopied = false;
             return -1;
         }
-    Corners = LineCorners;
-    CornersCopied = true;
-    ClearMatrix(false);
-    const bool sized = GetRC_on_Corners(Rows, Columns, ECLevel);
-    if (CheckTerminated()) return ResultCode = -1;
-    CurrentGrade.Rows = Rows;
-    CurrentGrade.Columns = Columns;
-    CurrentGrade.ECLevel = ECLevel;
-    ResultCode = sized ? PDFFindCornersIXYXY_HG() : -12;
-    return ResultCode;
+    // A compact candidate's right side is guessed square to its start line; a symbol seen at a slant has
+    // its rows at another angle, and is tried once more with its top and bottom edges followed.
+    for (bool followed = false;; followed = true) {
+        Corners = LineCorners;
+        CornersCopied = true;
+        ClearMatrix(false);
+        const bool sized = GetRC_on_Corners(Rows, Columns, ECLevel);
+        if (CheckTerminated()) return ResultCode = -1;
+        CurrentGrade.Rows = Rows;
+        CurrentGrade.Columns = Columns;
+        CurrentGrade.ECLevel = ECLevel;
+        ResultCode = sized ? PDFFindCornersIXYXY_HG() : -12;
+        if (ResultCode == 0 || ResultCode == -1 || !CompactCandidate || !FollowCompact || followed ||
+            OverBudget() || !FollowCompactEdges())
+            return ResultCode;
+    }
 }
 
 void T_Embeded_Decoder_PDF417::ConvertAllTPoints() {
