@@ -249,6 +249,11 @@ class T_Embeded_Decoder_PDF417 : public T_Rows {
     // grid.cpp
     int PDFFindCornersIXYXY_HG();
     int PDF417_RS_Decode(int dataCount, int ecCount);
+    // Reads the column after `boundary` (one codeword step on) as a right row indicator of the symbol
+    // just decoded: 1 when most rows hold the indicator the symbol's size and level call for (it is a
+    // full symbol), 0 when not, -1 when stopped. `boundary` moves to that column's far boundary.
+    int FollowRightIndicator(TVECTOR& boundary, TCPOINT topStep, TCPOINT bottomStep, float aspect, float mw,
+                             int pass, bool bottomUp);
     void ClearMatrix(bool all);
 
     // result.cpp
