@@ -31,6 +31,13 @@ struct SampleSpan {
 // Edge list of one scan line and the start/stop pattern matcher.
 class TBarCols_PDF417 {
   public:
+    // A line keeps at most one edge per this many samples of the engine's size (Capacity - 4 edges; a
+    // forward reading drops the ones after that, a backward one those before). PDF417 elements average
+    // 17 / 8 modules, so a symbol of two-pixel modules filling a line of an engine sized to its image has
+    // an edge every 4 samples or more often: at one per 4 the far end of such a line was dropped, with the
+    // pattern there, in one reading direction and not in the other. Lines denser than one edge per 2
+    // are noise and texture, whose work the limit bounds.
+    static constexpr int EdgeSpacing = 2;
     explicit TBarCols_PDF417(int size);
     void SetLevel(int v) { Level = v; }
     int GetLevel() const { return Level; }

@@ -15,9 +15,14 @@ constexpr TSIndex SIndexS_2[] = {{40, 1}, {4, 2}, {24, 4}, {0, 0}};         // s
 // Level the edge list starts a decode with.
 constexpr int InitialBarLevel = 12;
 // Smallest image the finder can hold one symbol in: 6 rows, 53 columns (start, indicator, data column,
-// stop pattern and quiet zones at one pixel per module).
+// stop pattern and quiet zones at one pixel per module), or as many the other way round, as the finder
+// reads columns as it reads rows.
 constexpr int MinImageRows = 6;
 constexpr int MinImageCols = 53;
+
+bool TooSmall(int rows, int cols) {
+    return (rows < MinImageRows || cols < MinImageCols) && (cols < MinImageRows || rows < MinImageCols);
+}
 // Pixel reads a decode may spend on candidates: this many per image pixel, and at least the floor. A
 // symbol that fills a small image takes up to about 40 reads per pixel (640 thousand in all), a large
 // image a few per pixel; noise that makes dozens of dense candidates on a small image took over 1000
@@ -82,7 +87,7 @@ bool T_Embeded_Decoder_PDF417::DecodeBitsF(int rows, int cols, unsigned char** r
                                            TMultiInfo* results) {
     ResultCode = -1;
     CornersKnown = false;
-    if (rows < MinImageRows || cols < MinImageCols || rowPointers == nullptr) return false;
+    if (TooSmall(rows, cols) || rowPointers == nullptr) return false;
     for (int r = 0; r < rows; ++r)
         if (rowPointers[r] == nullptr) return false;
     HandleResults = results;
@@ -115,7 +120,7 @@ bool T_Embeded_Decoder_PDF417::DecodeBitsF1(int rows, int cols, const unsigned c
                                             TMultiInfo* results) {
     ResultCode = -1;
     CornersKnown = false;
-    if (rows < MinImageRows || cols < MinImageCols || buffer == nullptr) return false;
+    if (TooSmall(rows, cols) || buffer == nullptr) return false;
     HandleResults = results;
     BreakReason = 0;
     BreakSource->StartTimer();

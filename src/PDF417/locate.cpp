@@ -107,7 +107,7 @@ void PointsToLines(T_POINTS& points, T_VECTORS& lines, int gap) {
 }
 
 TBarCols_PDF417::TBarCols_PDF417(int size) {
-    Capacity = std::max(size / 4, 0);
+    Capacity = std::max(size / EdgeSpacing, 0);
     // A whole line (see GetAlternedBarsY) of up to the line buffer's 2 (size + 5) samples has at most one
     // edge per sample.
     Edges.reset(new int[static_cast<size_t>(std::max(Capacity, 2 * (std::max(size, 0) + 5))) + 2]());
