@@ -189,6 +189,8 @@ class T_Embeded_Decoder_PDF417 : public T_Rows {
     int Break_Decoder_PDF() const { return BreakReason; }
     int GetResultLevel() const { return CurrentGrade.ScanMode * 100 + CurrentGrade.ScanLevel; }
     bool CheckTerminated() { return BreakSource->CheckTerminated(); }
+    // Sets the break reason of a decode whose sampling budget ran out (engine.cpp).
+    void ReportBudgetStop();
 
     TPDF417_Embedded_OptMode Options{};
     T_Embeded_Grade CurrentGrade;
@@ -335,7 +337,14 @@ class T_Embeded_Decoder_PDF417 : public T_Rows {
     // finder's scan of an image of its size. Once spent, the remaining candidates are not examined.
     long long SampleBudget = 0;
     void StartSampleBudget(int rows, int cols);
-    bool OverBudget() const { return SampleBudget < 0; }
+    // Whether the budget is spent; asked where work would be left undone, so that a decode that left
+    // some says so (BudgetStopped, reported as break reason "Terminated").
+    bool OverBudget() {
+        if (SampleBudget >= 0) return false;
+        BudgetStopped = true;
+        return true;
+    }
+    bool BudgetStopped = false;
     // The options handles made on this engine (the first included), freed with it.
     std::vector<struct TPDF417_Decoder_I*> Handles;
 

@@ -73,6 +73,13 @@ T_Embeded_Decoder_PDF417::~T_Embeded_Decoder_PDF417() = default;
 
 void T_Embeded_Decoder_PDF417::StartSampleBudget(int rows, int cols) {
     SampleBudget = std::max(MinSampleReads, SampleReadsPerPixel * rows * cols);
+    BudgetStopped = false;
+}
+
+void T_Embeded_Decoder_PDF417::ReportBudgetStop() {
+    // Candidates left unread are not "all inspected": the decode says it was stopped, as a time limit
+    // would; the symbols read before the stop are reported (the handle drops them on the time limit only).
+    if (BreakReason == TBreakReasonClass::None && BudgetStopped) BreakReason = TBreakReasonClass::Terminated;
 }
 
 void T_Embeded_Decoder_PDF417::ClearMultiResults() {
@@ -112,6 +119,7 @@ bool T_Embeded_Decoder_PDF417::DecodeBitsF(int rows, int cols, unsigned char** r
     StartSampleBudget(rows, cols);
     bool found = SafePDFDecode();
     CheckTerminated();
+    ReportBudgetStop();
     HandleResults = nullptr;
     return found;
 }
@@ -130,6 +138,7 @@ bool T_Embeded_Decoder_PDF417::DecodeBitsF1(int rows, int cols, const unsigned c
     CornersCopied = false;
     StartSampleBudget(rows, cols);
     bool found = SafePDFDecode();
+    ReportBudgetStop();
     HandleResults = nullptr;
     return found;
 }
@@ -181,10 +190,10 @@ int T_Embeded_Decoder_PDF417::SafePDFDecodeSIndex(const TSIndex& s) {
             LineCorners = Candidates[i].LineCorners;
             OutCorners = Candidates[i].OutCorners;
             CompactCandidate = Candidates[i].Compact;
-            if (OverBudget()) return 2;
             // A side inside a symbol already read belongs to that symbol: the candidate is the same
             // symbol or a pairing across two, and its sampling would only fail.
             if (FindOutCornersInMultiResults() || SideInMultiResults()) continue;
+            if (OverBudget()) return 2;
             int d = PDFDecode_On_Corners();
             if (CheckTerminated()) {
                 ResultCode = -1;
