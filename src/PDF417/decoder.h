@@ -68,6 +68,11 @@ class TBarCols_PDF417 {
     // the position of the last sample before the line. A whole line starts in the white margin.
     bool OpenStart = false;
     int OutsideEdge = -1;
+    // With OpenStart: the line's samples before its first edge are darker than the midpoint of the first
+    // bar and space, so the line was cut inside a bar and no quiet space lies before that edge.
+    bool OpensDark = false;
+    // Sets OpensDark for a line of n samples read from sample(0) on.
+    template <typename Sample> void FindOpensDark(int n, Sample sample);
     int WholeCount = 0; // edges found, also past EdgeCount when the whole line was kept
     int Capacity = 0;
     std::unique_ptr<int[]> Edges; // the edges of a whole line plus the two end sentinels
