@@ -230,7 +230,8 @@ class T_Embeded_Decoder_PDF417 : public T_Rows {
     bool GetCornersByLines(int i, bool allowCompact);
     bool GetCornersBy_L_Lines(int i);
     bool GetCornersBy_R_Lines(int j);
-    bool GetCornersBy_L_Lines_Compact(int i);
+    // `pairFiled`: start line i's pairing with a stop line gave a candidate.
+    bool GetCornersBy_L_Lines_Compact(int i, bool pairFiled);
     void RecalcOutCorners(float width);
     int Check_OutCorners_Geometry();
     bool FindOutCornersInMultiResults();

@@ -288,20 +288,23 @@ int T_Embeded_Decoder_PDF417::PDFFindCorners() {
     // Every start and stop line is tried, also when one symbol is wanted: the first start line may be a
     // stray one (a short chain of hits from a steep orientation), and near 45 degrees one edge is seen
     // from two orientations so that no pairing is mutual. The passes still stop at the first symbol.
-    auto file = [&](bool compact) {
+    // Start lines whose pairing with a stop line made a candidate outline.
+    std::vector<bool> pairFiled(static_cast<size_t>(StartLinesTM.Count), false);
+    auto file = [&](bool compact, int start) {
         ResultCode = 1;
-        if (Check_OutCorners_Geometry() >= 0) return Candidates.Add(LineCorners, OutCorners, compact);
-        return true;
+        if (Check_OutCorners_Geometry() < 0) return true;
+        if (start >= 0 && !compact) pairFiled[static_cast<size_t>(start)] = true;
+        return Candidates.Add(LineCorners, OutCorners, compact);
     };
     for (int i = 0; i < StartLinesTM.Count; ++i)
-        if (GetCornersByLines(i, false) && !file(CompactCandidate)) break;
+        if (GetCornersByLines(i, false) && !file(CompactCandidate, i)) break;
     for (int i = 0; i < StartLinesTM.Count; ++i)
-        if (GetCornersBy_L_Lines(i) && !file(CompactCandidate)) break;
+        if (GetCornersBy_L_Lines(i) && !file(CompactCandidate, i)) break;
     for (int j = 0; j < StopLinesTM.Count; ++j)
-        if (GetCornersBy_R_Lines(j) && !file(CompactCandidate)) break;
+        if (GetCornersBy_R_Lines(j) && !file(CompactCandidate, StopLinesTM[j].Pair)) break;
     if (Options.Compact)
         for (int i = 0; i < StartLinesTM.Count; ++i)
-            if (GetCornersBy_L_Lines_Compact(i) && !file(true)) break;
+            if (GetCornersBy_L_Lines_Compact(i, pairFiled[static_cast<size_t>(i)]) && !file(true, i)) break;
     if (Candidates.Count == 0) {
         ResultCode = -1;
         return -1;
@@ -433,10 +436,13 @@ bool T_Embeded_Decoder_PDF417::GetCornersBy_R_Lines(int j) {
     return !FindOutCornersInMultiResults();
 }
 
-bool T_Embeded_Decoder_PDF417::GetCornersBy_L_Lines_Compact(int i) {
+bool T_Embeded_Decoder_PDF417::GetCornersBy_L_Lines_Compact(int i, bool pairFiled) {
     if (i < 0 || i >= StartLinesTM.Count) return false;
     const int j = StartLinesTM[i].Pair;
-    if (j >= 0 && j < StopLinesTM.Count && StopLinesTM[j].Pair == i) return false;
+    // A mutual pairing reads the start line with its stop pattern, unless the outline it gave was refused:
+    // then the stop line was another's or a stray one (a row of a stop pattern beside a symbol torn at its
+    // right side), and the start line is read alone as it would be without that stray.
+    if (j >= 0 && j < StopLinesTM.Count && StopLinesTM[j].Pair == i && pairFiled) return false;
     const TVECTOR start = ToImage(*this, StartLinesTM[i]);
     LineCorners = T_TM_CORNERS();
     LineCorners.SetLeft(start);
