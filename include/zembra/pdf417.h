@@ -91,7 +91,8 @@ typedef struct TPDF417_Embedded_OptMode {
     bool Binarize; /* stored only */
 } TPDF417_Embedded_OptMode;
 
-/* Print-quality values (percent unless noted) and grades 4 (A) .. 0 (F); -1 not measured. */
+/* Print-quality values (percent unless noted) and grades 4 (A) .. 0 (F); -1 not measured (all of them in
+   a failure record of no attempt). */
 typedef struct TPDF417_Quality {
     float SC;
     float Rmin;
@@ -111,15 +112,16 @@ typedef struct TPDF417_Quality {
     float DefectsGrade;
     float DecodabilityGrade;
     float UECGrade;
-    float OverallGrade; /* lowest of the grades above; 5 when none was measured */
+    float OverallGrade; /* lowest of the grades above that were measured; -1 in a record of no attempt */
     float Reserved;
 } TPDF417_Quality;
 
 typedef struct TPDF417_ImageInfo {
-    int32_t SymbolCount; /* 0 when the decode was interrupted */
+    int32_t SymbolCount; /* 0 when the time limit interrupted the decode */
     int32_t ErrorCode;   /* 0 when a symbol was reported, else the code of the attempt that got furthest */
     const char* ErrorText;
-    int32_t BreakReason; /* 0 all inspected, 1 time limit reached */
+    int32_t BreakReason; /* 0 all inspected, 1 time limit reached, 2 terminated: the decode's work budget
+                            ran out before every candidate was read (what was read is reported) */
     const char* BreakReasonText;
 } TPDF417_ImageInfo;
 

@@ -19,7 +19,9 @@ class TOrvenTrackingTimer {
 // first check) and the engine's break reason, which it sets to Timeout when the limit passes.
 class TBreakReasonClass {
   public:
-    enum Reason : int32_t { None = 0, Timeout = 1 };
+    // Terminated: the engine left candidates unread when its sampling budget ran out (set by the engine
+    // after the decode, never by this class).
+    enum Reason : int32_t { None = 0, Timeout = 1, Terminated = 2 };
 
     TBreakReasonClass(int& timeOut, int& breakReason) : TimeOutRef(timeOut), BreakReasonRef(breakReason) {}
 

@@ -31,6 +31,13 @@ struct SampleSpan {
 // Edge list of one scan line and the start/stop pattern matcher.
 class TBarCols_PDF417 {
   public:
+    // A line keeps at most one edge per this many samples of the engine's size (Capacity - 4 edges; a
+    // forward reading drops the ones after that, a backward one those before). PDF417 elements average
+    // 17 / 8 modules, so a symbol of two-pixel modules filling a line of an engine sized to its image has
+    // an edge every 4 samples or more often: at one per 4 the far end of such a line was dropped, with the
+    // pattern there, in one reading direction and not in the other. Lines denser than one edge per 2
+    // are noise and texture, whose work the limit bounds.
+    static constexpr int EdgeSpacing = 2;
     explicit TBarCols_PDF417(int size);
     void SetLevel(int v) { Level = v; }
     int GetLevel() const { return Level; }
@@ -61,6 +68,11 @@ class TBarCols_PDF417 {
     // the position of the last sample before the line. A whole line starts in the white margin.
     bool OpenStart = false;
     int OutsideEdge = -1;
+    // With OpenStart: the line's samples before its first edge are darker than the midpoint of the first
+    // bar and space, so the line was cut inside a bar and no quiet space lies before that edge.
+    bool OpensDark = false;
+    // Sets OpensDark for a line of n samples read from sample(0) on.
+    template <typename Sample> void FindOpensDark(int n, Sample sample);
     int WholeCount = 0; // edges found, also past EdgeCount when the whole line was kept
     int Capacity = 0;
     std::unique_ptr<int[]> Edges; // the edges of a whole line plus the two end sentinels
@@ -182,6 +194,8 @@ class T_Embeded_Decoder_PDF417 : public T_Rows {
     int Break_Decoder_PDF() const { return BreakReason; }
     int GetResultLevel() const { return CurrentGrade.ScanMode * 100 + CurrentGrade.ScanLevel; }
     bool CheckTerminated() { return BreakSource->CheckTerminated(); }
+    // Sets the break reason of a decode whose sampling budget ran out (engine.cpp).
+    void ReportBudgetStop();
 
     TPDF417_Embedded_OptMode Options{};
     T_Embeded_Grade CurrentGrade;
@@ -216,14 +230,20 @@ class T_Embeded_Decoder_PDF417 : public T_Rows {
     bool GetCornersByLines(int i, bool allowCompact);
     bool GetCornersBy_L_Lines(int i);
     bool GetCornersBy_R_Lines(int j);
-    bool GetCornersBy_L_Lines_Compact(int i);
+    // `pairFiled`: start line i's pairing with a stop line gave a candidate.
+    bool GetCornersBy_L_Lines_Compact(int i, bool pairFiled);
     void RecalcOutCorners(float width);
     int Check_OutCorners_Geometry();
     bool FindOutCornersInMultiResults();
     void CorrectTerminator(TVECTOR& line, float width, float fraction, int k);
     void CorrectTerminator_1(TVECTOR& line, float width);
     void CorrectTerminator_2(TVECTOR& line, float width);
-    void RecalcTruncatedRightCorner(float moduleWidth, float dx, float dy);
+    // A compact symbol's right corners: p3 := p0 + top and p2 := p1 + bottom, (row, column) offsets, in
+    // every corner record of the candidate.
+    void RecalcTruncatedRightCorner(TCPOINT top, TCPOINT bottom);
+    // The loaded compact candidate's top and bottom edges followed in the image from its start line, its
+    // right side moved along them; true when that moved the right side by a module or more.
+    bool FollowCompactEdges();
 
     // indicators.cpp
     bool GetRC_on_Corners(int& rows, int& columns, int& ecLevel);
@@ -244,6 +264,11 @@ class T_Embeded_Decoder_PDF417 : public T_Rows {
     // grid.cpp
     int PDFFindCornersIXYXY_HG();
     int PDF417_RS_Decode(int dataCount, int ecCount);
+    // Reads the column after `boundary` (one codeword step on) as a right row indicator of the symbol
+    // just decoded: 1 when most rows hold the indicator the symbol's size and level call for (it is a
+    // full symbol), 0 when not, -1 when stopped. `boundary` moves to that column's far boundary.
+    int FollowRightIndicator(TVECTOR& boundary, TCPOINT topStep, TCPOINT bottomStep, float aspect, float mw,
+                             int pass, bool bottomUp);
     void ClearMatrix(bool all);
 
     // result.cpp
@@ -305,6 +330,10 @@ class T_Embeded_Decoder_PDF417 : public T_Rows {
     T_Embeded_Info BadResult, CurrentResult;
     TMultiCorners Candidates;
     bool CornersCopied = false;
+    // Whether a compact candidate that fails is tried again with its edges followed (FollowCompactEdges):
+    // only at the last scan setting, as an earlier one may still find the stop pattern of a symbol whose
+    // start line alone also reads, as a compact symbol short of its right side.
+    bool FollowCompact = false;
     // Largest gap, in scan lines and pixels along the line, between hits chained into one line; set
     // by each decode from its scan step.
     int DistBetweenRows = 4;
@@ -314,7 +343,14 @@ class T_Embeded_Decoder_PDF417 : public T_Rows {
     // finder's scan of an image of its size. Once spent, the remaining candidates are not examined.
     long long SampleBudget = 0;
     void StartSampleBudget(int rows, int cols);
-    bool OverBudget() const { return SampleBudget < 0; }
+    // Whether the budget is spent; asked where work would be left undone, so that a decode that left
+    // some says so (BudgetStopped, reported as break reason "Terminated").
+    bool OverBudget() {
+        if (SampleBudget >= 0) return false;
+        BudgetStopped = true;
+        return true;
+    }
+    bool BudgetStopped = false;
     // The options handles made on this engine (the first included), freed with it.
     std::vector<struct TPDF417_Decoder_I*> Handles;
 

@@ -15,9 +15,14 @@ constexpr TSIndex SIndexS_2[] = {{40, 1}, {4, 2}, {24, 4}, {0, 0}};         // s
 // Level the edge list starts a decode with.
 constexpr int InitialBarLevel = 12;
 // Smallest image the finder can hold one symbol in: 6 rows, 53 columns (start, indicator, data column,
-// stop pattern and quiet zones at one pixel per module).
+// stop pattern and quiet zones at one pixel per module), or as many the other way round, as the finder
+// reads columns as it reads rows.
 constexpr int MinImageRows = 6;
 constexpr int MinImageCols = 53;
+
+bool TooSmall(int rows, int cols) {
+    return (rows < MinImageRows || cols < MinImageCols) && (cols < MinImageRows || rows < MinImageCols);
+}
 // Pixel reads a decode may spend on candidates: this many per image pixel, and at least the floor. A
 // symbol that fills a small image takes up to about 40 reads per pixel (640 thousand in all), a large
 // image a few per pixel; noise that makes dozens of dense candidates on a small image took over 1000
@@ -68,6 +73,13 @@ T_Embeded_Decoder_PDF417::~T_Embeded_Decoder_PDF417() = default;
 
 void T_Embeded_Decoder_PDF417::StartSampleBudget(int rows, int cols) {
     SampleBudget = std::max(MinSampleReads, SampleReadsPerPixel * rows * cols);
+    BudgetStopped = false;
+}
+
+void T_Embeded_Decoder_PDF417::ReportBudgetStop() {
+    // Candidates left unread are not "all inspected": the decode says it was stopped, as a time limit
+    // would; the symbols read before the stop are reported (the handle drops them on the time limit only).
+    if (BreakReason == TBreakReasonClass::None && BudgetStopped) BreakReason = TBreakReasonClass::Terminated;
 }
 
 void T_Embeded_Decoder_PDF417::ClearMultiResults() {
@@ -82,7 +94,7 @@ bool T_Embeded_Decoder_PDF417::DecodeBitsF(int rows, int cols, unsigned char** r
                                            TMultiInfo* results) {
     ResultCode = -1;
     CornersKnown = false;
-    if (rows < MinImageRows || cols < MinImageCols || rowPointers == nullptr) return false;
+    if (TooSmall(rows, cols) || rowPointers == nullptr) return false;
     for (int r = 0; r < rows; ++r)
         if (rowPointers[r] == nullptr) return false;
     HandleResults = results;
@@ -107,6 +119,7 @@ bool T_Embeded_Decoder_PDF417::DecodeBitsF(int rows, int cols, unsigned char** r
     StartSampleBudget(rows, cols);
     bool found = SafePDFDecode();
     CheckTerminated();
+    ReportBudgetStop();
     HandleResults = nullptr;
     return found;
 }
@@ -115,7 +128,7 @@ bool T_Embeded_Decoder_PDF417::DecodeBitsF1(int rows, int cols, const unsigned c
                                             TMultiInfo* results) {
     ResultCode = -1;
     CornersKnown = false;
-    if (rows < MinImageRows || cols < MinImageCols || buffer == nullptr) return false;
+    if (TooSmall(rows, cols) || buffer == nullptr) return false;
     HandleResults = results;
     BreakReason = 0;
     BreakSource->StartTimer();
@@ -125,6 +138,7 @@ bool T_Embeded_Decoder_PDF417::DecodeBitsF1(int rows, int cols, const unsigned c
     CornersCopied = false;
     StartSampleBudget(rows, cols);
     bool found = SafePDFDecode();
+    ReportBudgetStop();
     HandleResults = nullptr;
     return found;
 }
@@ -141,6 +155,7 @@ bool T_Embeded_Decoder_PDF417::SafePDFDecode() {
                            : Options.SpeedMode == SP_Fast ? SIndexS_0
                                                           : SIndexS_2;
     for (const TSIndex* s = table; s->level != 0; ++s) {
+        FollowCompact = s[1].level == 0;
         int r = SafePDFDecodeSIndex(*s);
         if (r == 0) return false;
         if (r == 1) return true;
@@ -175,10 +190,10 @@ int T_Embeded_Decoder_PDF417::SafePDFDecodeSIndex(const TSIndex& s) {
             LineCorners = Candidates[i].LineCorners;
             OutCorners = Candidates[i].OutCorners;
             CompactCandidate = Candidates[i].Compact;
-            if (OverBudget()) return 2;
             // A side inside a symbol already read belongs to that symbol: the candidate is the same
             // symbol or a pairing across two, and its sampling would only fail.
             if (FindOutCornersInMultiResults() || SideInMultiResults()) continue;
+            if (OverBudget()) return 2;
             int d = PDFDecode_On_Corners();
             if (CheckTerminated()) {
                 ResultCode = -1;

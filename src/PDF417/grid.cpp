@@ -19,6 +19,8 @@ constexpr float DegenerateRatio = 200.0f;
 constexpr float IndicatorSpread = 0.2f;
 constexpr float FirstRowsSpread = 0.4f;
 constexpr float DataSpread = 0.3f;
+// A right row indicator is followed by the stop pattern: 17 modules and the final bar, in codewords.
+constexpr float StopCodewords = 18.0f / 17;
 // Erasures up to this limit leave room for errors: max(EC - 10, 3 EC / 4).
 constexpr int ErasureSlack = 10;
 
@@ -113,6 +115,38 @@ int T_Embeded_Decoder_PDF417::PDF417_RS_Decode(int dataCount, int ecCount) {
     return result;
 }
 
+int T_Embeded_Decoder_PDF417::FollowRightIndicator(TVECTOR& boundary, TCPOINT topStep, TCPOINT bottomStep,
+                                                   float aspect, float mw, int pass, bool bottomUp) {
+    const int R = Rows, C = Columns;
+    const Pt ts{topStep.row, topStep.col}, bs{bottomStep.row, bottomStep.col};
+    TVECTOR next = Segment(Top(boundary) + ts, Bottom(boundary) + bs);
+    CorrectTerminator_2(next, mw);
+    if (CheckTerminated()) return ResultCode = -1;
+    Pt dB = (Bottom(boundary) - Top(boundary)) / static_cast<float>(R);
+    Pt dBn = (Bottom(next) - Top(next)) / static_cast<float>(R);
+    Pt a = Top(boundary) - dB / 2, b = Top(next) - dBn / 2;
+    int agree = 0;
+    for (int i = 0; i < R; ++i) {
+        const float t = pass == 0 ? i + 0.5f : Recalc.GetL(i + 1);
+        if (t < 0 || t > R) continue;
+        if (pass == 1) {
+            dB = (Bottom(boundary) - Top(boundary)) * Recalc.GetLK();
+            dBn = (Bottom(next) - Top(next)) * Recalc.GetLK();
+        }
+        const int r = bottomUp ? R - i : i + 1;
+        const int cluster = ClusterOfRow(r);
+        a = a + dB, b = b + dBn;
+        const int value = ValueOf(DecodeWord17(cluster, aspect, DataSpread, a.r, a.c, b.r, b.c));
+        if (CheckTerminated()) return ResultCode = -1;
+        // What a right row indicator of this row holds: its group of three rows, and the column count,
+        // the row group or the EC level and row remainder by its cluster.
+        const int field = cluster == 0 ? C - 1 : cluster == 3 ? (R - 1) / 3 : 3 * ECLevel + (R - 1) % 3;
+        agree += value == 30 * ((r - 1) / 3) + field ? 1 : 0;
+    }
+    boundary = next;
+    return 2 * agree > R ? 1 : 0;
+}
+
 int T_Embeded_Decoder_PDF417::PDFFindCornersIXYXY_HG() {
     const int R = Rows, C = Columns;
     if (R < 1 || R > MaxSymbolRows || C < 1 || C > MaxDataColumns) return ResultCode = -1;
@@ -132,13 +166,14 @@ int T_Embeded_Decoder_PDF417::PDFFindCornersIXYXY_HG() {
         std::swap(P2, P3);
     }
     if (CompactCandidate) {
-        const float L = Len(P1 - P0);
-        if (w > 0 && L > 1) {
-            const Pt n{(P0.c - P1.c) / L, (P1.r - P0.r) / L};
-            P2 = P1 + n * ((C + 2) * w);
-            P3 = P0 + n * ((C + 2) * w);
+        // The right side lies C + 2 codewords along the outline's top and bottom edges: square to the
+        // start line where it was guessed, along the rows where they were followed in the image.
+        const float top = Len(P3 - P0), bottom = Len(P2 - P1);
+        if (w > 0 && top > 1 && bottom > 1) {
+            P3 = P0 + (P3 - P0) * ((C + 2) * w / top);
+            P2 = P1 + (P2 - P1) * ((C + 2) * w / bottom);
+            RecalcTruncatedRightCorner({P3.r - P0.r, P3.c - P0.c}, {P2.r - P1.r, P2.c - P1.c});
         }
-        RecalcTruncatedRightCorner(w, P1.r - P0.r, P0.c - P1.c);
     }
     const int H2 = static_cast<int>(Len((P0 + P3) - (P1 + P2)));
     const int T = static_cast<int>(Len(P3 - P0)), B = static_cast<int>(Len(P2 - P1));
@@ -240,7 +275,27 @@ int T_Embeded_Decoder_PDF417::PDFFindCornersIXYXY_HG() {
             else
                 ResultCode = Convert.ConvertPDFArray() ? 0 : -9;
         }
-        if (ResultCode == 0) return 0;
+        if (ResultCode == 0) {
+            if (CompactCandidate) {
+                // A compact symbol ends with its last data column: its right side is that column's
+                // boundary as the reading followed it, not the side extrapolated from the start pattern's
+                // width, which misses a symbol seen at a slant, whose rows widen from one edge to the
+                // other. A full symbol read from its start pattern alone (its stop pattern not found)
+                // goes on with its right row indicator and stop pattern: its side lies beyond them.
+                TVECTOR right = boundaries[C];
+                Pt top = Top(right), bottom = Bottom(right);
+                const int full =
+                    FollowRightIndicator(right, {topStep.r, topStep.c}, {bottomStep.r, bottomStep.c}, aspect,
+                                         mw, pass, pass == 0 && BU >= TD);
+                if (full < 0) return -1;
+                if (full > 0) {
+                    top = Top(right) + topStep * StopCodewords,
+                    bottom = Bottom(right) + bottomStep * StopCodewords;
+                }
+                RecalcTruncatedRightCorner({top.r - P0.r, top.c - P0.c}, {bottom.r - P1.r, bottom.c - P1.c});
+            }
+            return 0;
+        }
         ClearMatrix(false);
     }
     return ResultCode;

@@ -107,7 +107,7 @@ void PointsToLines(T_POINTS& points, T_VECTORS& lines, int gap) {
 }
 
 TBarCols_PDF417::TBarCols_PDF417(int size) {
-    Capacity = std::max(size / 4, 0);
+    Capacity = std::max(size / EdgeSpacing, 0);
     // A whole line (see GetAlternedBarsY) of up to the line buffer's 2 (size + 5) samples has at most one
     // edge per sample.
     Edges.reset(new int[static_cast<size_t>(std::max(Capacity, 2 * (std::max(size, 0) + 5))) + 2]());
@@ -118,6 +118,7 @@ void TBarCols_PDF417::Clear() {
     FinalRise = -1;
     OpenStart = false;
     OutsideEdge = -1;
+    OpensDark = false;
     MaxBarWidth = 0;
 }
 
@@ -593,6 +594,9 @@ bool TBarCols_PDF417::Matches(const int* pairs, int factor, int i, int T) const 
         if (static_cast<float>(std::abs(d[k])) > PairTolerance * static_cast<float>(T)) return false;
     }
     const float Tf = static_cast<float>(T);
+    // A line cut out of a longer one inside a bar shows only that bar's end as its first element, which
+    // may pass for a pattern's first bar, with no quiet space before it.
+    if (i == 0 && OpenStart && OpensDark) return false;
     if ((i > 0 || OpenStart) &&
         17.0f * (E[i] - (i > 0 ? E[i - 1] : OutsideEdge)) / (factor * Tf) < MinQuietModules)
         return false;
@@ -602,6 +606,20 @@ bool TBarCols_PDF417::Matches(const int* pairs, int factor, int i, int T) const 
         sum += dk * dk;
     }
     return sum < SquaredTolerance * Tf * Tf;
+}
+
+template <typename Sample> void TBarCols_PDF417::FindOpensDark(int n, Sample sample) {
+    const int* E = Edges.get();
+    OpensDark = false;
+    if (!OpenStart || EdgeCount < 3) return;
+    int dark = 255, light = 0, before = 0;
+    for (int k = E[0]; k <= E[1] && k < n; ++k)
+        dark = std::min(dark, sample(k));
+    for (int k = E[1] + 1; k < E[2] && k < n; ++k)
+        light = std::max(light, sample(k));
+    for (int k = 0; k < E[0] && k < n; ++k)
+        before = std::max(before, sample(k));
+    OpensDark = 2 * before < dark + light;
 }
 
 void TBarCols_PDF417::FindPatterns(float line, float offset, T_POINTS& starts, T_POINTS& stops) const {
@@ -951,6 +969,7 @@ void T_Embeded_Decoder_PDF417::PDFFindStartStop(int line, bool backwardToo, Samp
         BarCols->GetAlternedBarsY(s, n, backwardToo);
     }
     BarCols->OpenStart = window.from > 0;
+    BarCols->FindOpensDark(n, [s](int k) { return s[k]; });
     collect(*BarCols, StartPoints, StopPoints, offset - window.from);
     // A backward reading with no bar wide enough finds no hit: it is not made.
     if (!backwardToo || BarCols->WholeLineMaxWidth() < MinWidestBar) return;
@@ -961,6 +980,8 @@ void T_Embeded_Decoder_PDF417::PDFFindStartStop(int line, bool backwardToo, Samp
     // Read backwards, the window's end is the line's start; the first sample past it lands at shift - 1.
     BackCols->OpenStart = window.to < whole;
     BackCols->OutsideEdge = shift - 1;
+    // Backward sample k is the forward one at n - 1 + shift - k (the smoothed one pairs with the next).
+    BackCols->FindOpensDark(n, [s, n, shift](int k) { return s[std::clamp(n - 1 + shift - k, 0, n - 1)]; });
     collect(*BackCols, BackStartPoints, BackStopPoints, ScanMargin - 1 - (whole - window.to));
 }
 

@@ -51,7 +51,7 @@ struct WaysXY {
     int stepLimit = 0;
     int darkRef = 0;
     int light = 0, dark = 0;
-    float depth = 0;
+    float depth = 0;      // seven (start) or six (stop) modules square to the line
     float ur = 0, uc = 0; // unit direction (row, column)
     float nr = 0, nc = 0; // normal into the pattern's first bar
 
@@ -123,8 +123,13 @@ void T_Embeded_Decoder_PDF417::Margin(TVECTOR& L, float step, float width, bool 
     w.depth = w.ur * width;
     w.light =
         w.AverageBr(L.Row - step * w.nr, L.Col - step * w.nc, L.Row2 - step * w.nr, L.Col2 - step * w.nc);
-    w.dark =
-        w.AverageBr(L.Row + width * w.nr, L.Col + width * w.nc, L.Row2 + width * w.nr, L.Col2 + width * w.nc);
+    // The dark side is read in the middle of the pattern's first bar (eight modules of a start, seven of
+    // a stop pattern), measured square to the line: `width` is taken on the scan lines, which cross a
+    // tilted pattern on a longer path, and a line shifted by it landed in the space after that bar once
+    // the tilt passed about 20 degrees. With that light reference the walk took the gray ground beyond a
+    // narrow quiet zone for bar and ran past the symbol's corner.
+    const float mid = w.depth / 2;
+    w.dark = w.AverageBr(L.Row + mid * w.nr, L.Col + mid * w.nc, L.Row2 + mid * w.nr, L.Col2 + mid * w.nc);
     if (lengthMode) {
         w.stepLimit = std::min(WorkWidth, WorkHeight) / 2;
         w.toLength2(L.Row, L.Col, -1);
@@ -283,20 +288,23 @@ int T_Embeded_Decoder_PDF417::PDFFindCorners() {
     // Every start and stop line is tried, also when one symbol is wanted: the first start line may be a
     // stray one (a short chain of hits from a steep orientation), and near 45 degrees one edge is seen
     // from two orientations so that no pairing is mutual. The passes still stop at the first symbol.
-    auto file = [&](bool compact) {
+    // Start lines whose pairing with a stop line made a candidate outline.
+    std::vector<bool> pairFiled(static_cast<size_t>(StartLinesTM.Count), false);
+    auto file = [&](bool compact, int start) {
         ResultCode = 1;
-        if (Check_OutCorners_Geometry() >= 0) return Candidates.Add(LineCorners, OutCorners, compact);
-        return true;
+        if (Check_OutCorners_Geometry() < 0) return true;
+        if (start >= 0 && !compact) pairFiled[static_cast<size_t>(start)] = true;
+        return Candidates.Add(LineCorners, OutCorners, compact);
     };
     for (int i = 0; i < StartLinesTM.Count; ++i)
-        if (GetCornersByLines(i, false) && !file(CompactCandidate)) break;
+        if (GetCornersByLines(i, false) && !file(CompactCandidate, i)) break;
     for (int i = 0; i < StartLinesTM.Count; ++i)
-        if (GetCornersBy_L_Lines(i) && !file(CompactCandidate)) break;
+        if (GetCornersBy_L_Lines(i) && !file(CompactCandidate, i)) break;
     for (int j = 0; j < StopLinesTM.Count; ++j)
-        if (GetCornersBy_R_Lines(j) && !file(CompactCandidate)) break;
+        if (GetCornersBy_R_Lines(j) && !file(CompactCandidate, StopLinesTM[j].Pair)) break;
     if (Options.Compact)
         for (int i = 0; i < StartLinesTM.Count; ++i)
-            if (GetCornersBy_L_Lines_Compact(i) && !file(true)) break;
+            if (GetCornersBy_L_Lines_Compact(i, pairFiled[static_cast<size_t>(i)]) && !file(true, i)) break;
     if (Candidates.Count == 0) {
         ResultCode = -1;
         return -1;
@@ -346,8 +354,10 @@ void T_Embeded_Decoder_PDF417::CalcRegions() {
 namespace {
 
 // Mean pattern width of a line corrected by the cosine of its tilt against the scan lines: a scan line
-// crosses a tilted pattern on a longer path. Every pairing builder uses it, so that the outline reaches
-// the stop pattern's outer edge also for a pair found from two orientations.
+// crosses a tilted pattern on a longer path. Every builder uses it, so that the outline reaches the stop
+// pattern's outer edge also for a pair found from two orientations, and a compact symbol's right side,
+// placed so many codeword widths from its start line, is not pushed out by the tilt (by 15% at 30
+// degrees, which put the last columns of a turned compact symbol beyond its edge).
 float TiltedWidth(const TVECTOR& L) {
     const float len = norma(L.getHig(), L.getWid());
     return len > 0 ? L.getMaxWidth() * std::fabs(L.getHig()) / len : L.getMaxWidth();
@@ -389,7 +399,7 @@ bool T_Embeded_Decoder_PDF417::GetCornersByLines(int i, bool allowCompact) {
         width = (TiltedWidth(StartLinesTM[i].line) + TiltedWidth(StopLinesTM[j].line)) / 2;
         CompactCandidate = false;
     } else {
-        width = StartLinesTM[i].line.getMaxWidth();
+        width = TiltedWidth(StartLinesTM[i].line);
         GuessRight(LineCorners, start, width);
         CompactCandidate = true;
     }
@@ -426,14 +436,17 @@ bool T_Embeded_Decoder_PDF417::GetCornersBy_R_Lines(int j) {
     return !FindOutCornersInMultiResults();
 }
 
-bool T_Embeded_Decoder_PDF417::GetCornersBy_L_Lines_Compact(int i) {
+bool T_Embeded_Decoder_PDF417::GetCornersBy_L_Lines_Compact(int i, bool pairFiled) {
     if (i < 0 || i >= StartLinesTM.Count) return false;
     const int j = StartLinesTM[i].Pair;
-    if (j >= 0 && j < StopLinesTM.Count && StopLinesTM[j].Pair == i) return false;
+    // A mutual pairing reads the start line with its stop pattern, unless the outline it gave was refused:
+    // then the stop line was another's or a stray one (a row of a stop pattern beside a symbol torn at its
+    // right side), and the start line is read alone as it would be without that stray.
+    if (j >= 0 && j < StopLinesTM.Count && StopLinesTM[j].Pair == i && pairFiled) return false;
     const TVECTOR start = ToImage(*this, StartLinesTM[i]);
     LineCorners = T_TM_CORNERS();
     LineCorners.SetLeft(start);
-    const float width = StartLinesTM[i].line.getMaxWidth();
+    const float width = TiltedWidth(StartLinesTM[i].line);
     GuessRight(LineCorners, start, width);
     LineCorners.width = width;
     CompactCandidate = true;
@@ -551,18 +564,60 @@ void T_Embeded_Decoder_PDF417::CorrectTerminator_2(TVECTOR& L, float w) {
     if (CheckTerminated()) ResultCode = -1;
 }
 
-void T_Embeded_Decoder_PDF417::RecalcTruncatedRightCorner(float m, float dx, float dy) {
-    const float len = norma(dx, dy);
-    if (len <= 1) return;
-    const float offRow = (Columns + 2) * m * dy / len, offCol = (Columns + 2) * m * dx / len;
+void T_Embeded_Decoder_PDF417::RecalcTruncatedRightCorner(TCPOINT top, TCPOINT bottom) {
     auto apply = [&](TCPOINT* p) {
-        p[3] = Add(p[0], offRow, offCol);
-        p[2] = Add(p[1], offRow, offCol);
+        p[3] = Add(p[0], top.row, top.col);
+        p[2] = Add(p[1], bottom.row, bottom.col);
     };
     apply(LineCorners.p);
     apply(OutCorners.p);
     apply(ReportCorners.p);
     TPOINT* g = CurrentGrade.GradeCorners;
-    g[3] = TPOINT(g[0].x + offRow, g[0].y + offCol);
-    g[2] = TPOINT(g[1].x + offRow, g[1].y + offCol);
+    g[3] = TPOINT(g[0].x + top.row, g[0].y + top.col);
+    g[2] = TPOINT(g[1].x + bottom.row, g[1].y + bottom.col);
+}
+
+bool T_Embeded_Decoder_PDF417::FollowCompactEdges() {
+    const float W = LineCorners.width, m = W / 17, side = CompactGuessWidths * W;
+    if (W < MinPatternWidth) return false;
+    TCPOINT* p = LineCorners.p;
+    TCPOINT moved[2];
+    bool far = false;
+    for (int edge = 0; edge < 2; ++edge) {
+        // The top edge runs from p0 towards p3, the bottom one from p1 towards p2; each is scored with
+        // the quiet zone on its plus side, so the top one is laid from its far end back to the start line.
+        const TCPOINT a = p[edge], b = p[3 - edge];
+        const float len = norma(b.row - a.row, b.col - a.col);
+        if (len < 1) return false;
+        const float guessR = (b.row - a.row) / len, guessC = (b.col - a.col) / len;
+        float ur = guessR, uc = guessC;
+        // First along one pattern width, where a slant of 15 degrees is within the search's reach, then
+        // along the guessed side, which fixes the direction more finely.
+        for (const float reach : {W, side}) {
+            TVECTOR line;
+            const float er = a.row + reach * ur, ec = a.col + reach * uc;
+            if (edge == 0) {
+                line.setRow(er), line.setCol(ec), line.setRow2(a.row), line.setCol2(a.col);
+            } else {
+                line.setRow(a.row), line.setCol(a.col), line.setRow2(er), line.setCol2(ec);
+            }
+            CorrectTerminator_1(line, m);
+            if (CheckTerminated()) {
+                ResultCode = -1;
+                return false;
+            }
+            const float dr = (line.Row2 - line.Row) * (edge == 0 ? -1 : 1);
+            const float dc = (line.Col2 - line.Col) * (edge == 0 ? -1 : 1);
+            const float d = norma(dr, dc);
+            if (d < 1) return false;
+            ur = dr / d, uc = dc / d;
+        }
+        moved[edge] = {a.row + side * ur, a.col + side * uc};
+        far = far || side * norma(ur - guessR, uc - guessC) >= m;
+    }
+    if (!far) return false;
+    p[3] = moved[0];
+    p[2] = moved[1];
+    RecalcOutCorners(W);
+    return true;
 }

@@ -64,7 +64,9 @@ struct TPDF417_Decoder_I {
                                     : reason == 1 ? "Timeout"
                                     : reason == 2 ? "Terminated"
                                                   : "*";
-        ImageInfo.SymbolCount = reason != 0 ? 0 : Results.Count;
+        // A time limit reports nothing, whatever was read before it; a decode stopped when its budget ran
+        // out reports what it read.
+        ImageInfo.SymbolCount = reason == TBreakReasonClass::Timeout ? 0 : Results.Count;
         if (ImageInfo.SymbolCount < 1) {
             FailureRecord = Engine->GetBadResult();
             FailureInfo = FailureRecord.Info;
@@ -75,7 +77,7 @@ struct TPDF417_Decoder_I {
             ImageInfo.ErrorCode = 0;
         }
         ImageInfo.ErrorText = PDF417_Errors(ImageInfo.ErrorCode);
-        return reason != 0 ? 0 : ImageInfo.SymbolCount;
+        return ImageInfo.SymbolCount;
     }
 
     TPDF417_Info* Info(int index) {

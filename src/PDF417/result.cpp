@@ -2,11 +2,17 @@
 // test whether a candidate lies inside a symbol already decoded.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "PDF417/decoder.h"
 
 namespace {
+
+// The values and grades of TPDF417_Quality before its reserved field.
+constexpr int QualityMeasures = 19;
+static_assert(offsetof(TPDF417_Quality, Reserved) == QualityMeasures * sizeof(float),
+              "the quality block is 19 floats and the reserved one");
 
 // A point this close to a corner of a decoded symbol counts as inside it (pixels).
 constexpr float CornerRadius = 5;
@@ -98,9 +104,11 @@ void T_Embeded_Info::Clear() {
     Info.ErrorText = PDF417_Errors(-1);
     std::memset(Info.SymbolCorners, 0, sizeof Info.SymbolCorners);
     std::memset(FloatCorners, 0, sizeof FloatCorners);
-    // A cleared attempt measured nothing: no quality values of an earlier decode (or of whatever the
-    // memory held) may reach a failure record that no attempt of this decode replaced.
-    std::memset(&Info.Quality, 0, sizeof Info.Quality);
+    // A cleared attempt measured nothing: every value and grade reads "not measured" (-1), as a failure
+    // record that no attempt of the decode replaced reports it, never an F or an earlier decode's values.
+    float* q = &Info.Quality.SC;
+    std::fill(q, q + QualityMeasures, -1.0f);
+    Info.Quality.Reserved = 0;
 }
 
 void TMultiInfo::Clear(size_t n) {
@@ -134,16 +142,22 @@ int T_Embeded_Decoder_PDF417::PDFDecode_On_Corners() {
             CornersCopied = false;
             return -1;
         }
-    Corners = LineCorners;
-    CornersCopied = true;
-    ClearMatrix(false);
-    const bool sized = GetRC_on_Corners(Rows, Columns, ECLevel);
-    if (CheckTerminated()) return ResultCode = -1;
-    CurrentGrade.Rows = Rows;
-    CurrentGrade.Columns = Columns;
-    CurrentGrade.ECLevel = ECLevel;
-    ResultCode = sized ? PDFFindCornersIXYXY_HG() : -12;
-    return ResultCode;
+    // A compact candidate's right side is guessed square to its start line; a symbol seen at a slant has
+    // its rows at another angle, and is tried once more with its top and bottom edges followed.
+    for (bool followed = false;; followed = true) {
+        Corners = LineCorners;
+        CornersCopied = true;
+        ClearMatrix(false);
+        const bool sized = GetRC_on_Corners(Rows, Columns, ECLevel);
+        if (CheckTerminated()) return ResultCode = -1;
+        CurrentGrade.Rows = Rows;
+        CurrentGrade.Columns = Columns;
+        CurrentGrade.ECLevel = ECLevel;
+        ResultCode = sized ? PDFFindCornersIXYXY_HG() : -12;
+        if (ResultCode == 0 || ResultCode == -1 || !CompactCandidate || !FollowCompact || followed ||
+            OverBudget() || !FollowCompactEdges())
+            return ResultCode;
+    }
 }
 
 void T_Embeded_Decoder_PDF417::ConvertAllTPoints() {

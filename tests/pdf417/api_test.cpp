@@ -217,9 +217,95 @@ TEST(Pdf417Records, FailureRecordDoesNotKeepAnEarlierDecodesQuality) {
     rows = blank.rowPointers();
     ASSERT_EQ(Decode_PDF417_Bits(h.h, blank.height, blank.width, rows.data()), 0);
     const TPDF417_Quality& q = GetPDF417_Info(h.h, 0)->Quality;
-    EXPECT_EQ(q.SC, 0);
-    EXPECT_EQ(q.Rmax, 0);
-    EXPECT_EQ(q.OverallGrade, 0);
+    EXPECT_EQ(q.SC, -1);
+    EXPECT_EQ(q.Rmax, -1);
+    EXPECT_EQ(q.OverallGrade, -1);
+}
+
+// Every value and grade of a quality block but the reserved one, in the record's order.
+std::vector<float> Measures(const TPDF417_Quality& q) {
+    return {q.SC,
+            q.Rmin,
+            q.Rmax,
+            q.GlobalThreshold,
+            q.ECmin,
+            q.MOD,
+            q.Defects,
+            q.Decodability,
+            q.ModuleRowRatio,
+            q.UEC,
+            q.DecodeGrade,
+            q.SCGrade,
+            q.RminGrade,
+            q.ECminGrade,
+            q.MODGrade,
+            q.DefectsGrade,
+            q.DecodabilityGrade,
+            q.UECGrade,
+            q.OverallGrade};
+}
+
+// A failure record that no attempt filled (a new handle, a page with nothing on it, an image too small to
+// decode) measured nothing: each value and grade says so (-1), none reads as an F.
+TEST(Pdf417Records, FailureRecordOfNoAttemptMeasuredNothing) {
+    Handle h;
+    const std::vector<float> unmeasured(19, -1.0f);
+    EXPECT_EQ(Measures(GetPDF417_Info(h.h, 0)->Quality), unmeasured) << "new handle";
+    PDF417_SetOptions(h.h, PDF417_Property_CalcGrade, 1);
+    zembra_tools::GrayImage blank = Blank(120, 80);
+    std::vector<uint8_t*> rows = blank.rowPointers();
+    ASSERT_EQ(Decode_PDF417_Bits(h.h, blank.height, blank.width, rows.data()), 0);
+    EXPECT_EQ(Measures(GetPDF417_Info(h.h, 0)->Quality), unmeasured) << "blank page";
+    Handle fresh;
+    ASSERT_EQ(Decode_PDF417_Bits(fresh.h, 5, 120, rows.data()), 0);
+    EXPECT_EQ(Measures(GetPDF417_Info(fresh.h, 0)->Quality), unmeasured) << "image too small";
+}
+
+// A symbol whose rows are shifted against each other in bands of two: its start and stop patterns
+// make many outlines, each read in full and failing, until the decode's sampling budget runs out.
+zt::ModuleMatrix Sheared() {
+    zt::SymbolSpec spec;
+    spec.symbology = BARCODE_PDF417;
+    spec.data = "BUDGET 0123456789 ABCDEFGHIJKLMNOP";
+    spec.option1 = 2;
+    spec.option2 = 3;
+    spec.option3 = 12;
+    const zt::ModuleMatrix m = zt::encodeOrFail(spec);
+    constexpr int maxShift = 8, band = 6;
+    zt::ModuleMatrix sheared = m;
+    sheared.cols = m.cols + 2 * maxShift;
+    sheared.dark.assign(static_cast<size_t>(sheared.rows) * sheared.cols, 0);
+    for (int r = 0; r < m.rows; ++r) {
+        const int shift = (r / band) % 2 == 0 ? 0 : 3 + (r / band) % 5;
+        for (int c = 0; c < m.cols; ++c)
+            sheared.dark[static_cast<size_t>(r) * sheared.cols + c + shift] =
+                m.dark[static_cast<size_t>(r) * m.cols + c];
+    }
+    return sheared;
+}
+
+// A decode that leaves candidates unread when its budget runs out says it was stopped ("Terminated",
+// not "All Iinspected"), and reports the symbols it read before.
+TEST(Pdf417Records, BudgetStopSaysTerminatedAndKeepsWhatWasRead) {
+    zt::SymbolSpec spec;
+    spec.symbology = BARCODE_PDF417;
+    spec.data = "READ BEFORE THE STOP";
+    spec.option1 = 2;
+    spec.option2 = 3;
+    zt::Canvas canvas(300, 180, 235);
+    zt::Placement p;
+    p.moduleSize = 2;
+    p.x = 150;
+    p.y = 45;
+    canvas.place(zt::encodeOrFail(spec), p);
+    p.y = 135;
+    canvas.place(Sheared(), p);
+    const zt::Pdf417Run run = zt::runPdf417(canvas.finish(), {{PDF417_Property_MaxSymbolCount, 5}});
+    EXPECT_EQ(run.image.BreakReason, 2);
+    EXPECT_STREQ(run.image.BreakReasonText, "Terminated");
+    ASSERT_EQ(run.returned, 1);
+    EXPECT_EQ(run.image.SymbolCount, 1);
+    EXPECT_EQ(run.records[0].data, spec.data);
 }
 
 TEST(Pdf417Records, TooSmallImagesAndBadRowsReportNothing) {

@@ -2,6 +2,7 @@
 // printers show them, decoded through the public interface; text and corners checked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -238,6 +239,26 @@ TEST(Pdf417Symbologies, ReadsHibcAndLeavesMicroPdf417Alone) {
     const zt::ModuleMatrix micro = Encode("MICRO", -1, 2, 0, BARCODE_MICROPDF417);
     EXPECT_EQ(zt::runPdf417(zt::renderAlone(micro, p, zt::Finish(), 8).image).returned, 0);
 }
+
+// A low symbol in an image cut close around it, under 53 pixels high: turned a quarter, the image is as
+// narrow, and the finder, which reads columns as it reads rows, must still be given it.
+class Pdf417NarrowImage : public ::testing::TestWithParam<int> {};
+
+TEST_P(Pdf417NarrowImage, ReadsAtEveryQuarterTurn) {
+    const std::string data = Payload(10, 6);
+    const zt::ModuleMatrix m = Encode(data, 1, 4, 3);
+    zt::Placement p;
+    p.moduleSize = 2;
+    p.quietZone = 2;
+    p.angle = static_cast<float>(GetParam());
+    const zt::Rendered r = zt::renderAlone(m, p, zt::Finish(), 1);
+    ASSERT_LT(std::min(r.image.width, r.image.height), 53);
+    const zt::Pdf417Run run = zt::runPdf417(r.image);
+    ExpectDecoded(run, data);
+    ExpectCorners(run.records[0].info, r.corners, p.moduleSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(QuarterTurns, Pdf417NarrowImage, ::testing::Values(0, 90, 180, 270));
 
 TEST(Pdf417Symbologies, ReadsCompactSymbols) {
     const std::string data = Payload(40, 9);

@@ -154,7 +154,7 @@ TEST_P(Pdf417EdgeList, CutListKeepsTheFirstEdges) {
             const int total = static_cast<int>(expected.positions.size());
             for (const int limit : {1, total / 2, total - 1, total}) {
                 if (limit < 1) continue;
-                TBarCols_PDF417 bars(4 * (limit + 4));
+                TBarCols_PDF417 bars(TBarCols_PDF417::EdgeSpacing * (limit + 4));
                 bars.SetLevel(c.level);
                 bars.Clear();
                 bars.GetAlternedBarsY(s.data(), n, false);
@@ -206,7 +206,7 @@ TEST_P(Pdf417EdgeList, BackwardListIsTheForwardOneReversedAndCut) {
                 bars.Clear();
                 bars.GetAlternedBarsY(s.data(), n, true);
                 for (int limit = 1; limit <= all + 1; ++limit) {
-                    TBarCols_PDF417 back(4 * (limit + 4));
+                    TBarCols_PDF417 back(TBarCols_PDF417::EdgeSpacing * (limit + 4));
                     back.ReverseOf(bars, n, shift);
                     const std::vector<int> kept(reversed.begin(), reversed.begin() + std::min(limit, all));
                     const std::vector<int> got(back.Edges.get(), back.Edges.get() + back.EdgeCount);

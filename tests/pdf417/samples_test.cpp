@@ -26,7 +26,7 @@ TEST_P(Pdf417Samples, ReadsWithoutMisreads) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Photos, Pdf417Samples,
-                         testing::Values(zt::PhotoFloor{"pdf417-1", {14, 11, 12, 10}},
+                         testing::Values(zt::PhotoFloor{"pdf417-1", {14, 14, 13, 13}},
                                          zt::PhotoFloor{"pdf417-3", {15, 15, 15, 15}}));
 
 // Up to ten symbols asked for, as zembra-decode asks: a photo without a symbol reads none.

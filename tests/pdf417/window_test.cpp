@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -68,14 +69,14 @@ struct Hit {
 // A row through a rendered symbol, read by the engine's finder as a whole line and in windows.
 class WindowedRow {
   public:
-    WindowedRow(bool mirror, int sampleMode) {
+    WindowedRow(bool mirror, int sampleMode, float moduleSize) {
         zt::SymbolSpec spec;
         spec.symbology = BARCODE_PDF417;
         spec.data = "WINDOWED LINE READS";
         spec.option1 = 2;
         spec.option2 = 3;
         zt::Placement p;
-        p.moduleSize = 3;
+        p.moduleSize = moduleSize;
         p.quietZone = 4;
         p.mirror = mirror;
         image_ = zt::renderAlone(zt::encodeOrFail(spec), p, zt::Finish(), 4).image;
@@ -119,15 +120,26 @@ struct WindowCase {
     const char* name;
     bool mirror; // the symbol reads from the right: its hits are the backward ones
     int sampleMode;
+    float moduleSize;
 };
+
+void PrintTo(const WindowCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Samples a window keeps before a hit it must find as the whole line does: the finder reads its windows
+// this far beyond the hits it expects, as the first edges of a window may lie a sample apart from the
+// whole line's (the window sees less of the light before them).
+constexpr int WarmUp = 16;
 
 class Pdf417Windows : public testing::TestWithParam<WindowCase> {};
 
 // Windows cut at every sample of the row, so that some begin inside a symbol's bars: each hit a window
-// reports lies where the whole line has one.
+// reports lies where the whole line has one (at two pixels a module, the end of a bar cut by the window
+// passed for a pattern's first bar), and every hit of the whole line well inside the window is found.
 TEST_P(Pdf417Windows, AddNoHitTheWholeLineRefuses) {
     const WindowCase& c = GetParam();
-    WindowedRow row(c.mirror, c.sampleMode);
+    WindowedRow row(c.mirror, c.sampleMode, c.moduleSize);
     const bool backward = c.mirror;
     const std::vector<Hit> whole = row.hits({0, row.whole()}, backward);
     ASSERT_GE(whole.size(), 2u) << "the row holds the start and the stop pattern";
@@ -135,27 +147,44 @@ TEST_P(Pdf417Windows, AddNoHitTheWholeLineRefuses) {
     for (int cut = 1; cut < row.whole() - 1; ++cut) {
         // Forward the window's start is open, backward its end.
         const SampleSpan window = backward ? SampleSpan{0, cut} : SampleSpan{cut, row.whole()};
-        for (const Hit& h : row.hits(window, backward)) {
+        const std::vector<Hit> found = row.hits(window, backward);
+        auto same = [](const Hit& a, const Hit& b) {
+            return a.start == b.start && std::abs(a.position - b.position) <= 1 &&
+                   std::abs(a.width - b.width) <= 1;
+        };
+        for (const Hit& h : found) {
             ++windowedHits;
             bool matched = false;
             for (const Hit& w : whole)
-                matched = matched || (w.start == h.start && std::abs(w.position - h.position) <= 1 &&
-                                      std::abs(w.width - h.width) <= 1);
+                matched = matched || same(w, h);
             EXPECT_TRUE(matched) << (h.start ? "start" : "stop") << " hit at " << h.position << " width "
                                  << h.width << " in the window cut at sample " << cut;
+        }
+        for (const Hit& w : whole) {
+            // Samples of the whole line the pattern covers (see PDFFindStartStop): a backward hit's
+            // position counts from the line's far end.
+            const int first = backward ? row.whole() - 8 - w.position - w.width : w.position + 8;
+            const int inside = backward ? cut - (first + w.width) : first - cut;
+            if (inside < WarmUp + w.width / 4) continue;
+            bool matched = false;
+            for (const Hit& h : found)
+                matched = matched || same(w, h);
+            EXPECT_TRUE(matched) << (w.start ? "start" : "stop") << " hit at " << w.position
+                                 << " missed by the window cut at sample " << cut;
         }
     }
     // The windows that hold a pattern with its quiet space still find it.
     EXPECT_GT(windowedHits, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, Pdf417Windows,
-                         testing::Values(WindowCase{"Forward", false, 1}, WindowCase{"Backward", true, 1},
-                                         WindowCase{"ForwardSmoothed", false, 2},
-                                         WindowCase{"BackwardSmoothed", true, 2},
-                                         WindowCase{"BackwardSharpened", true, 4}),
-                         [](const testing::TestParamInfo<WindowCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Pdf417Windows,
+    testing::Values(WindowCase{"Forward", false, 1, 3}, WindowCase{"Backward", true, 1, 3},
+                    WindowCase{"ForwardSmoothed", false, 2, 3}, WindowCase{"BackwardSmoothed", true, 2, 3},
+                    WindowCase{"BackwardSharpened", true, 4, 3}, WindowCase{"ForwardTwoPixels", false, 1, 2},
+                    WindowCase{"BackwardTwoPixels", true, 1, 2},
+                    WindowCase{"ForwardSmoothedTwoPixels", false, 2, 2},
+                    WindowCase{"BackwardSharpenedTwoPixels", true, 4, 2}),
+    [](const testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
 
 } // namespace
