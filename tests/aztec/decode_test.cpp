@@ -166,14 +166,19 @@ TEST(Damage, CorrectedCountsTheDamagedCodewords) {
     }
 }
 
-TEST(Damage, UncorrectableDataGivesDataStatus) {
-    // Every data module inverted: the bullseye and the mode message stay readable.
+// A compact symbol of two layers with every data module inverted: the bullseye and the mode message
+// stay readable.
+zt::ModuleMatrix DataLost() {
     zt::ModuleMatrix m = zt::encodeOrFail(azt::spec("DATA LOST", 2, 1));
     const int q = m.rows / 2;
     for (int y = -q; y <= q; ++y)
         for (int x = -q; x <= q; ++x)
             if (std::abs(x) > 5 || std::abs(y) > 5) flip(m, x, y);
-    const azt::Read r = azt::renderAndRead(m, upright());
+    return m;
+}
+
+TEST(Damage, UncorrectableDataGivesDataStatus) {
+    const azt::Read r = azt::renderAndRead(DataLost(), upright());
     EXPECT_EQ(r.run.returned, AZ_Data_RS_Error);
     EXPECT_EQ(r.run.image.Status, AZ_Data_RS_Error);
     EXPECT_EQ(r.run.image.Found, 0);
@@ -230,18 +235,13 @@ Outcome DecodeOn(void* options, zembra_tools::GrayImage image) {
 // nothing that judges the next image, such as reading modules from the gray image or asking a plain
 // read for the closer look's spare check.
 TEST(Reuse, EachImageReadsAsOnAFreshHandle) {
-    zt::ModuleMatrix lost = zt::encodeOrFail(azt::spec("DATA LOST", 2, 1));
-    const int q = lost.rows / 2;
-    for (int y = -q; y <= q; ++y)
-        for (int x = -q; x <= q; ++x)
-            if (std::abs(x) > 5 || std::abs(y) > 5) flip(lost, x, y);
     // Four check codewords of six bits, one of them spent: read plainly, too little left for a closer
     // look to trust.
     zt::ModuleMatrix spent = zt::encodeOrFail(azt::spec(std::string(17, '7'), 1));
     flip(spent, -spent.rows / 2 + 2, -spent.rows / 2);
     const zt::ModuleMatrix turned = zt::encodeOrFail(azt::spec("Turn table 0123456789 ABC", 8));
     const std::vector<zembra_tools::GrayImage> images = {
-        zt::renderAlone(lost, upright()).image, zt::renderAlone(spent, upright()).image,
+        zt::renderAlone(DataLost(), upright()).image, zt::renderAlone(spent, upright()).image,
         zt::renderTurned(turned, zt::TurnCase{2.0f, 20.0f, false, false}).image,
         zt::renderAlone(spent, upright()).image};
     int rows = 0, cols = 0;
