@@ -46,7 +46,6 @@ constexpr int sideRefits = 2;
 // Passes of fitting the sides between corner directions and turning the directions to the corners found.
 constexpr int settlePasses = 4;
 constexpr float twoPi = 6.28318530718f;
-constexpr int maxRaySteps = 512;
 // Gray levels past the block's threshold before a ray walked on the gray image takes a change of colour:
 // above the noise of a camera, below the contrast of a blurred module two pixels wide.
 constexpr int rayHysteresis = 8;

@@ -7,6 +7,9 @@
 namespace az {
 
 constexpr int raysPerOctant = 64;
+// Most pixels a ray walks along its major axis: the seventh edge of a bullseye lies 6.5 modules from
+// its centre, so this reaches every edge for modules of up to 78 pixels.
+constexpr int maxRaySteps = 512;
 
 // The ray direction of ray r, in 64ths of a pixel: ray 0 points right, 128 down, 256 left, 384 up.
 constexpr void RayDirection(int r, int& dx, int& dy) {

@@ -16,7 +16,6 @@ namespace az {
 
 namespace {
 
-constexpr int maxRaySteps = 512;
 // Only rings 2..5 get a distance trend: their contour corners start the side fits of the two
 // bullseye maps, and nothing reads the trend or contour of another ring.
 constexpr int firstTrendRing = 2;
@@ -163,16 +162,8 @@ __attribute__((always_inline)) inline int T_AZ_Options::RayEdges(const T_int_Poi
     int dy = 0;
     RayDirection(r, dx, dy);
     const WalkSame walk = WalkFor(dx, dy);
-    // t * d / 64 truncated toward zero, as the sign times a shift of the magnitude (t >= 0).
-    const int signX = dx < 0 ? -1 : 1;
-    const int signY = dy < 0 ? -1 : 1;
-    const unsigned ax = static_cast<unsigned>(std::abs(dx));
-    const unsigned ay = static_cast<unsigned>(std::abs(dy));
-    auto at = [&](int t) {
-        const unsigned u = static_cast<unsigned>(t);
-        return T_int_Point(c.x + signX * static_cast<int>(u * ax / raysPerOctant),
-                           c.y + signY * static_cast<int>(u * ay / raysPerOctant));
-    };
+    // The ray's advance along its minor axis, in 64ths of a pixel a step.
+    const int minor = std::abs(dx) == raysPerOctant ? std::abs(dy) : std::abs(dx);
     // The ray moves monotonically along both axes, so the steps inside the image are a prefix of the
     // ray, and the walk between edges needs no bounds test.
     int end = 0;
@@ -192,12 +183,12 @@ __attribute__((always_inline)) inline int T_AZ_Options::RayEdges(const T_int_Poi
     int t = from;
     int k = known;
     for (; k < maxEdges; ++k) {
-        t = walk(centre, stride, static_cast<int>(ax == raysPerOctant ? ay : ax), t, end, colour);
+        t = walk(centre, stride, minor, t, end, colour);
         if (t >= end) break;
-        const T_int_Point q = at(t);
+        const T_int_Point q = RayPixel(c, dx, dy, t);
         const unsigned char here = centre[static_cast<ptrdiff_t>(q.y - c.y) * stride + (q.x - c.x)];
         colour = here;
-        edges[k] = here == centreColour ? q : (t > 0 ? at(t - 1) : c);
+        edges[k] = here == centreColour ? q : (t > 0 ? RayPixel(c, dx, dy, t - 1) : c);
         steps[k] = t;
         colours[k] = here;
         ++t;

@@ -307,7 +307,8 @@ int TDMDecoder::Weight2(uint8_t** img, TVector v, int lo, int hi, int len) const
 
 bool TDMDecoder::Weight2Reaches(uint8_t** img, TVector v, int lo, int hi, int len, int need) const {
     if (need <= 0) return true;
-    if (len < 11 || lo > hi) return false;
+    // No line holds more samples in the band than it has.
+    if (len < 11 || lo > hi || need > len) return false;
     const InBand inBand(lo, hi);
     float r0, c0, r1, c1;
     AdjustVectorToArea(v, r0, c0, r1, c1);

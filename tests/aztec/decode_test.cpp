@@ -1,9 +1,13 @@
 // libzint symbols of every size and kind drawn upright and read through the public interface: text,
 // symbol parameters, corners and every module the decoder placed.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "aztec_read.h"
+#include "support/turn_table.h"
+#include "zembra/zembra.h"
 
 namespace {
 
@@ -162,14 +166,19 @@ TEST(Damage, CorrectedCountsTheDamagedCodewords) {
     }
 }
 
-TEST(Damage, UncorrectableDataGivesDataStatus) {
-    // Every data module inverted: the bullseye and the mode message stay readable.
+// A compact symbol of two layers with every data module inverted: the bullseye and the mode message
+// stay readable.
+zt::ModuleMatrix DataLost() {
     zt::ModuleMatrix m = zt::encodeOrFail(azt::spec("DATA LOST", 2, 1));
     const int q = m.rows / 2;
     for (int y = -q; y <= q; ++y)
         for (int x = -q; x <= q; ++x)
             if (std::abs(x) > 5 || std::abs(y) > 5) flip(m, x, y);
-    const azt::Read r = azt::renderAndRead(m, upright());
+    return m;
+}
+
+TEST(Damage, UncorrectableDataGivesDataStatus) {
+    const azt::Read r = azt::renderAndRead(DataLost(), upright());
     EXPECT_EQ(r.run.returned, AZ_Data_RS_Error);
     EXPECT_EQ(r.run.image.Status, AZ_Data_RS_Error);
     EXPECT_EQ(r.run.image.Found, 0);
@@ -197,6 +206,73 @@ TEST(Damage, ModeMessageWithOneWrongWordStillReads) {
     ASSERT_EQ(r.run.returned, 1);
     EXPECT_EQ(r.run.text, "MODE FIXED");
     EXPECT_EQ(r.run.info.Layers, 2);
+}
+
+// What one decode through a given options handle reported.
+struct Outcome {
+    int returned = 0;
+    TAZ_ImageInfo image{};
+    std::string text;
+    int corrected = -1;
+    float corners[4][2] = {};
+};
+
+Outcome DecodeOn(void* options, zembra_tools::GrayImage image) {
+    std::vector<uint8_t*> rows = image.rowPointers();
+    Outcome o;
+    o.returned = Decode_AZ_Bits(options, image.height, image.width, rows.data());
+    o.image = *Get_AZ_ImageInfo(options);
+    if (const AZ_Info* info = Get_AZ_Info(options, 0)) {
+        o.text.assign(info->Text, static_cast<size_t>(info->TextLength));
+        o.corrected = info->Corrected;
+        std::copy(&info->Corners[0][0], &info->Corners[0][0] + 8, &o.corners[0][0]);
+    }
+    return o;
+}
+
+// One options handle reads each of a run of images as a fresh handle reads it: a decode whose
+// candidate needed the closer look (a symbol read only on the gray image, data beyond repair) leaves
+// nothing that judges the next image, such as reading modules from the gray image or asking a plain
+// read for the closer look's spare check.
+TEST(Reuse, EachImageReadsAsOnAFreshHandle) {
+    // Four check codewords of six bits, one of them spent: read plainly, too little left for a closer
+    // look to trust.
+    zt::ModuleMatrix spent = zt::encodeOrFail(azt::spec(std::string(17, '7'), 1));
+    flip(spent, -spent.rows / 2 + 2, -spent.rows / 2);
+    const zt::ModuleMatrix turned = zt::encodeOrFail(azt::spec("Turn table 0123456789 ABC", 8));
+    const std::vector<zembra_tools::GrayImage> images = {
+        zt::renderAlone(DataLost(), upright()).image, zt::renderAlone(spent, upright()).image,
+        zt::renderTurned(turned, zt::TurnCase{2.0f, 20.0f, false, false}).image,
+        zt::renderAlone(spent, upright()).image};
+    int rows = 0, cols = 0;
+    for (const zembra_tools::GrayImage& image : images)
+        rows = std::max(rows, image.height), cols = std::max(cols, image.width);
+    Connect_Total_Decoder();
+    void* decoder = Connect_AZ_Decoder(rows, cols);
+    void* reused = Create_AZ_Options(decoder, TAZ_OptMode{});
+    std::vector<Outcome> after;
+    for (size_t i = 0; i < images.size(); ++i) {
+        void* fresh = Create_AZ_Options(decoder, TAZ_OptMode{});
+        const Outcome alone = DecodeOn(fresh, images[i]);
+        Delete_AZ_Options(fresh);
+        after.push_back(DecodeOn(reused, images[i]));
+        const Outcome& o = after.back();
+        EXPECT_EQ(o.returned, alone.returned) << "image " << i;
+        EXPECT_EQ(o.image.Status, alone.image.Status) << "image " << i;
+        EXPECT_EQ(o.image.Found, alone.image.Found) << "image " << i;
+        EXPECT_EQ(o.text, alone.text) << "image " << i;
+        EXPECT_EQ(o.corrected, alone.corrected) << "image " << i;
+        EXPECT_TRUE(std::equal(&o.corners[0][0], &o.corners[0][0] + 8, &alone.corners[0][0]))
+            << "image " << i << ": corners";
+    }
+    // The run holds what it is meant to: data beyond repair after which the closer look read nothing,
+    // a plain read with a codeword corrected, a symbol only the closer look reads.
+    EXPECT_EQ(after[0].returned, AZ_Data_RS_Error);
+    EXPECT_EQ(after[1].returned, 1);
+    EXPECT_EQ(after[1].corrected, 1);
+    EXPECT_EQ(after[2].returned, 1);
+    Delete_AZ_Options(reused);
+    Disconnect_AZ_Decoder(&decoder);
 }
 
 TEST(Empty, ImagesWithoutASymbolReadNothing) {

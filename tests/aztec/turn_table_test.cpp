@@ -141,4 +141,25 @@ INSTANTIATE_TEST_SUITE_P(BlurredTilted, AztecCameraShot,
                                          Shot{"CompactMirrored200", {"Compact", 0}, {3.0f, 200, true, true}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Large full-range symbols at 2 px a module turned near the diagonals: their grids follow the reference
+// lines, whose walk reads each module's colour from the gray image (in the binarised one a module two
+// pixels wide turned on the grid often comes out light) and anchors the map only on a reference square
+// whose four corners it placed (an unplaced corner lies far off the image and sends every module off it).
+class AztecLargeTurned : public testing::TestWithParam<Shot> {};
+
+TEST_P(AztecLargeTurned, ReadsTextAndCorners) {
+    const Shot& s = GetParam();
+    std::string detail;
+    EXPECT_EQ(ReadTurned(s.symbol, Encode(s.symbol), s.turn, zt::TurnScene(), detail), zt::TurnOutcome::Read)
+        << detail;
+}
+
+// 20 is full-range with 16 layers (75 x 75), 28 with 24 layers (105 x 105).
+INSTANTIATE_TEST_SUITE_P(
+    Diagonals, AztecLargeTurned,
+    testing::Values(Shot{"SixteenLayers45", {"Full16", 20, 1.5f}, {2.0f, 45, false, false}},
+                    Shot{"TwentyFourLayers45", {"Full24", 28, 1.5f}, {2.0f, 45, false, false}},
+                    Shot{"TwentyFourLayers300Mirrored", {"Full24", 28, 1.5f}, {2.0f, 300, true, false}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

@@ -183,6 +183,9 @@ TEST_P(DmInterpolatedSamples, CountTheLevelsOfTheBand) {
         for (int need : {weight, weight + 1})
             EXPECT_EQ(b.d->Weight3Reaches(b.d->WorkRows, line.v, lo, hi, len, need), weight >= need)
                 << lo << ".." << hi << " need " << need;
+        for (int need : {plain, plain + 1})
+            EXPECT_EQ(b.d->Weight2Reaches(b.d->WorkRows, line.v, lo, hi, len, need), plain >= need)
+                << lo << ".." << hi << " need " << need;
     }
 }
 

@@ -106,4 +106,47 @@ INSTANTIATE_TEST_SUITE_P(
         DmTable{"Rect16x48QuietOne", "RECT 16x48 0123456789", 30, 16, 48, 1, false, false, 0, 2.5f}),
     [](const ::testing::TestParamInfo<DmTable>& info) { return std::string(info.param.name); });
 
+// A symbol joined through its narrow quiet zone to a darker ground is first taken for one of the
+// other polarity, its outline closed on the quiet zone. The outline is turned to the symbol's own
+// polarity only when the caller asks for that one: a caller asking for the other alone reads nothing.
+struct PolarityCase {
+    const char* name;
+    bool inverted; // light modules on dark paper, on a lighter ground
+    int polarity;  // the options' Polarity: 1 dark modules, 2 light modules
+    bool reads;
+};
+
+std::ostream& operator<<(std::ostream& out, const PolarityCase& c) {
+    return out << c.name;
+}
+
+class DmQuietZoneInside : public ::testing::TestWithParam<PolarityCase> {};
+
+TEST_P(DmQuietZoneInside, ReadsOnlyThePolarityAskedFor) {
+    const PolarityCase& c = GetParam();
+    const zt::ModuleMatrix matrix = encodeDm("Turn table 18", 5);
+    zt::TurnScene scene;
+    scene.finish.invert = c.inverted;
+    // At 2 px a module the quiet zone of two modules is narrower than the cell marking's reach.
+    const zt::TurnCase turn{2, 45, false, false};
+    zembra_tools::GrayImage image = zt::renderTurned(matrix, turn, scene).image;
+    TDM_OptMode options = zt::dmOptions(1, 0, 3);
+    options.Polarity = c.polarity;
+    const zt::DmRun run = zt::runDataMatrix(image, options);
+    const bool read = run.image.Status == 0 && !run.symbols.empty() && run.symbols[0].info.Corrected >= 0;
+    EXPECT_EQ(read, c.reads);
+    if (read) {
+        EXPECT_EQ(run.symbols[0].text, "Turn table 18");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Polarities, DmQuietZoneInside,
+                         ::testing::Values(PolarityCase{"DarkAskedDark", false, 1, true},
+                                           PolarityCase{"DarkAskedLight", false, 2, false},
+                                           PolarityCase{"LightAskedLight", true, 2, true},
+                                           PolarityCase{"LightAskedDark", true, 1, false}),
+                         [](const ::testing::TestParamInfo<PolarityCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 } // namespace
