@@ -13,6 +13,7 @@
 #include "linear/postal/usps.h"
 #include "linear/quality.h"
 #include "linear/result.h"
+#include "linear/runs.h"
 #include "zembra/linear.h"
 
 struct T_L_Options;
@@ -399,6 +400,9 @@ struct T_L_Decoder {
     float QuietReachFirst = -1;
     float QuietReachLast = -1;
     int quietFactor() const;
+    // Separators of a line's elements while add-ons are enabled: the plain ones but the gap between a main
+    // symbol and its add-on.
+    void gatherAddOnSeparators(float splitLimit, float gapLimit, linearruns::RunChooser& runs);
     int extentTest(int result, bool pharma);
     bool onImageBorder(int sample) const;
     bool nearImageBorder(int sample) const;
@@ -491,6 +495,9 @@ struct T_L_Decoder {
     bool patternEx(int first, int N);
     bool patternExR(int first, int N);
     bool CheckEx(int N);
+    // The wide space at element e lies between a main symbol and its add-on: an add-on guard on one side
+    // of it and the main symbol's guard on the other, in either reading direction.
+    bool addOnGapAt(int e);
     // Guard and digits of an N-digit add-on after a main symbol of `mainEnd` elements; appends the digits.
     bool readAddOn(int mainEnd, int N);
 

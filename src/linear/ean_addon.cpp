@@ -39,6 +39,17 @@ bool T_L_Decoder::patternExR(int first, int N) {
     return true;
 }
 
+bool T_L_Decoder::addOnGapAt(int e) {
+    // Forward: the add-on's guard follows the gap, the main symbol's guard ends before it. Reversed (the
+    // add-on first on the line): the add-on's guard, read backward, ends before the gap.
+    const float* W = Widths;
+    if (e >= 2 && e + 7 < ElemCount && patternEx(e + 1, 1) &&
+        modules(W[e - 2] + W[e - 1], digitWidth(e + 4), 1.5f, 2.5f))
+        return true;
+    return e >= 7 && e + 2 < ElemCount && patternExR(e - 1, 1) &&
+           modules(W[e + 1] + W[e + 2], digitWidth(e - 7), 1.5f, 2.5f);
+}
+
 bool T_L_Decoder::CheckEx(int N) {
     const char* digits = Text + TextLen - N;
     auto d = [digits](int k) { return digits[k - 1] - '0'; };

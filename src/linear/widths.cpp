@@ -25,15 +25,6 @@ constexpr int kClipRunShare = 4;
 // A place of the edge list that holds no border.
 constexpr float kNoBorder = std::numeric_limits<float>::quiet_NaN();
 
-// Elements of a line where the gap before an add-on may stand (its first and last index): after a UPC-E
-// symbol and after an EAN-13 symbol.
-struct ElementSpan {
-    int first;
-    int last;
-};
-constexpr ElementSpan kUpceAddOnGap = {25, 34};
-constexpr ElementSpan kEanAddOnGap = {52, 60};
-
 // The least of `bound` and n widths. Four running minima do not wait on each other; the least is the
 // same in any order. They are the four lanes of one register: min(w, m) answers m unless w < m, as
 // std::min(m, w) does.
@@ -153,6 +144,23 @@ bool T_L_Decoder::onImageBorder(int sample) const {
     return c <= 1 || c >= cols - 2 || r <= 1 || r >= rows - 2;
 }
 
+void T_L_Decoder::gatherAddOnSeparators(float splitLimit, float gapLimit, RunChooser& runs) {
+    // A gap between a main symbol and its add-on keeps them in one run unless it is as wide as a quiet zone
+    // of the quiet factor; the elements narrower than a separator are skipped four at a time.
+    const __m128 bound = _mm_set1_ps(splitLimit);
+    auto decide = [&](int e) {
+        if (Widths[e] >= gapLimit || !addOnGapAt(e)) runs.separator(e);
+    };
+    int e = 0;
+    for (; e + 4 <= ElemCount; e += 4) {
+        unsigned wide = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpge_ps(_mm_loadu_ps(Widths + e), bound)));
+        for (; wide != 0; wide &= wide - 1)
+            decide(e + __builtin_ctz(wide));
+    }
+    for (; e < ElemCount; ++e)
+        if (Widths[e] >= splitLimit) decide(e);
+}
+
 int T_L_Decoder::dispatch(int limit, float& decodability, bool& checkOk) {
     int result = -1;
     auto tryDecoder = [&](int bit, auto&& decoder) {
@@ -204,6 +212,7 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
     const bool eanAddOn = TypeMask & typeBit(LT_EAN13_ADDON);
     const bool upceAddOn = TypeMask & typeBit(LT_UPCE_ADDON);
     const bool pharma = TypeMask & typeBit(LT_PHARMA);
+    const bool addOns = eanAddOn || upceAddOn;
     // Quiet factor f1 and split factor f2, in narrowest widths; the caller's quiet zone replaces f1
     // only for the default set, which holds the add-ons, so f2 stays 10 there.
     const int f1 = quietFactor();
@@ -321,29 +330,19 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
             CutTrail = clippedBar(darkLast, false);
 
             // 2. Longest run between separators (elements much wider than the narrowest), found as the
-            // separators are. Where an add-on may follow, the gap before it separates at the quiet factor.
+            // separators are. The gap before an add-on (an add-on guard beside it) separates at the quiet
+            // factor.
             const float splitLimit = static_cast<float>(f2) * Narrowest;
             const float gapLimit = static_cast<float>(f1) * Narrowest;
             RunChooser runs(ElemCount);
-            auto gather = [&](int from, int to, float limit) {
-                to = std::min(to, ElemCount);
-                if (!pharma) {
-                    widthsAtLeast(Widths, from, to, limit, runs);
-                    return;
-                }
-                for (int e = from; e < to; ++e)
-                    if (Widths[e] >= limit && (e & 1) == EdgePolarity) runs.separator(e);
-            };
-            int gathered = 0;
-            auto addOnGap = [&](bool enabled, int first, int last) {
-                if (!enabled) return;
-                gather(gathered, first, splitLimit);
-                gather(first, last + 1, gapLimit);
-                gathered = last + 1;
-            };
-            addOnGap(upceAddOn, kUpceAddOnGap.first, kUpceAddOnGap.last);
-            addOnGap(eanAddOn, kEanAddOnGap.first, kEanAddOnGap.last);
-            gather(gathered, ElemCount, splitLimit);
+            if (pharma) {
+                for (int e = 0; e < ElemCount; ++e)
+                    if (Widths[e] >= splitLimit && (e & 1) == EdgePolarity) runs.separator(e);
+            } else if (addOns) {
+                gatherAddOnSeparators(splitLimit, gapLimit, runs);
+            } else {
+                widthsAtLeast(Widths, 0, ElemCount, splitLimit, runs);
+            }
             runs.finish(ElemCount);
             const int bestStart = runs.bestStart, bestLen = runs.bestLen;
 

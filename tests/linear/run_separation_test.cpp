@@ -1,0 +1,95 @@
+// Where a line's elements are cut into runs for the decoders: a symbol's quiet zone separates it from the
+// darker ground beyond, whatever place on the line the quiet zone falls at, and the gap between an EAN/UPC
+// symbol and its add-on does not.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "linear/decoder.h"
+#include "linear_reads.h"
+
+namespace {
+
+constexpr int kSamplesPerModule = 4;
+constexpr int kInk = 30, kPaper = 225, kGround = 110;
+
+struct SeparationCase {
+    const char* name;
+    int symbology;
+    const char* data;
+    int lead; // modules of paper, then of ground, before the ground (0: the line starts on ground)
+    int quietBefore, quietAfter; // modules of paper beside the symbol, ground beyond on both sides
+    int type;
+    std::string text;
+};
+
+void PrintTo(const SeparationCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// The grey profile along a line across the symbol: `lead` modules of paper and as many of ground, the
+// quiet zone, the symbol's elements, the other quiet zone and ground.
+std::vector<int> profile(const SeparationCase& c, bool reverse) {
+    std::vector<int> g;
+    auto add = [&g](float modules, int grey) {
+        g.insert(g.end(), static_cast<size_t>(modules * kSamplesPerModule + 0.5f), grey);
+    };
+    add(static_cast<float>(c.lead), kPaper);
+    add(static_cast<float>(std::max(c.lead, 2)), kGround);
+    add(static_cast<float>(c.quietBefore), kPaper);
+    const std::vector<float> widths = zt::elementWidths(lt::symbol(c.symbology, c.data), 1);
+    for (size_t e = 0; e < widths.size(); ++e)
+        add(widths[e], e % 2 ? kPaper : kInk);
+    add(static_cast<float>(c.quietAfter), kPaper);
+    add(2, kGround);
+    if (reverse) std::reverse(g.begin(), g.end());
+    return g;
+}
+
+class RunSeparation : public ::testing::TestWithParam<SeparationCase> {};
+
+// The default set of symbologies, read both ways along the line.
+TEST_P(RunSeparation, QuietZonesSeparateTheSymbol) {
+    const SeparationCase& c = GetParam();
+    for (bool reverse : {false, true}) {
+        SCOPED_TRACE(reverse ? "right to left" : "left to right");
+        auto d = std::make_unique<T_L_Decoder>();
+        std::vector<uint8_t> pixels(20 * 20, kPaper);
+        std::vector<uint8_t*> rows;
+        for (int r = 0; r < 20; ++r)
+            rows.push_back(pixels.data() + r * 20);
+        d->setTypeCode(0);
+        d->InitBits(20, 20, rows.data());
+        d->TrackExtent = 0;
+        const std::vector<int> g = profile(c, reverse);
+        ASSERT_LE(g.size(), static_cast<size_t>(kMaxSamples));
+        d->ScanLen = static_cast<int>(g.size());
+        for (int i = 0; i < d->ScanLen; ++i) {
+            d->ScanVal[i] = 5 * g[static_cast<size_t>(i)];
+            d->ScanRow[i] = d->ScanCol[i] = 5;
+        }
+        ASSERT_TRUE(d->searchborders(10 * 1 * 20, 1));
+        float decodability = -1;
+        bool quietZoneOk = false, checkOk = false;
+        int limit = 10 * 1 * 20;
+        EXPECT_EQ(d->makelin(limit, 1, decodability, quietZoneOk, checkOk), c.type);
+        EXPECT_EQ(std::string(d->Text, static_cast<size_t>(std::max(d->TextLen, 0))), c.text);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Symbols, RunSeparation,
+    ::testing::Values(
+        // Symbols whose trailing quiet zone falls where an add-on gap could stand after an EAN-13 symbol
+        // (the 57th or 58th element of the line): it separates as every quiet zone does.
+        SeparationCase{"CodabarQuietAtElement57", BARCODE_CODABAR, "A40156B", 2, 10, 10, LT_CODABAR,
+                       "A40156B"},
+        SeparationCase{"Interleaved2of5QuietAtElement59", BARCODE_C25INTER, "0123456789", 2, 10, 10, LT_I25,
+                       "0123456789"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
