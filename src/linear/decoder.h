@@ -400,9 +400,15 @@ struct T_L_Decoder {
     float QuietReachFirst = -1;
     float QuietReachLast = -1;
     int quietFactor() const;
-    // Separators of a line's elements while add-ons are enabled: the plain ones but the gap between a main
-    // symbol and its add-on.
-    void gatherAddOnSeparators(float splitLimit, float gapLimit, linearruns::RunChooser& runs);
+    // Separators of a line's elements while EAN/UPC symbols or add-ons are enabled: the plain ones, the
+    // quiet zones beside a guard or after an add-on, and not the gap between a main symbol and its add-on.
+    void gatherEanSeparators(float splitLimit, float gapLimit, bool eanQuiet, bool addOns,
+                             linearruns::RunChooser& runs);
+    // Element e is kGuardQuiet modules of a guard of three one-module elements beside it (step 1: after
+    // it, -1: before it).
+    bool guardBeside(int e, int step) const;
+    // Element e is the quiet zone after an add-on, on either side of it.
+    bool closesAddOn(int e);
     int extentTest(int result, bool pharma);
     bool onImageBorder(int sample) const;
     bool nearImageBorder(int sample) const;

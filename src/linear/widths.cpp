@@ -25,6 +25,19 @@ constexpr int kClipRunShare = 4;
 // A place of the edge list that holds no border.
 constexpr float kNoBorder = std::numeric_limits<float>::quiet_NaN();
 
+// A quiet zone beside the guard of an EAN/UPC symbol (three elements of one module each) or after an
+// add-on, in modules of the guard or the add-on's digit: the symbology asks 7 to 11 beside a guard and 5
+// after an add-on. No element inside a linear symbol of the default set is as wide as 5 of its narrow
+// neighbours (the widest are 4 modules), so the quiet zone separates even where the paper beyond it is
+// darker; wider, a quiet zone printed short keeps the ground in the run, which then reads as nothing.
+constexpr float kGuardQuiet = 5;
+// The three guard elements each lie within this factor of their mean (one module): a finer pattern than
+// the narrow and wide elements beside a quiet zone of the other symbologies.
+constexpr float kGuardSpread = 1.5f;
+// Elements of an add-on of two and of five digits: its guard, digits and delineators.
+constexpr int kAddOn2Elements = 13;
+constexpr int kAddOn5Elements = 31;
+
 // The least of `bound` and n widths. Four running minima do not wait on each other; the least is the
 // same in any order. They are the four lanes of one register: min(w, m) answers m unless w < m, as
 // std::min(m, w) does.
@@ -144,12 +157,41 @@ bool T_L_Decoder::onImageBorder(int sample) const {
     return c <= 1 || c >= cols - 2 || r <= 1 || r >= rows - 2;
 }
 
-void T_L_Decoder::gatherAddOnSeparators(float splitLimit, float gapLimit, RunChooser& runs) {
-    // A gap between a main symbol and its add-on keeps them in one run unless it is as wide as a quiet zone
-    // of the quiet factor; the elements narrower than a separator are skipped four at a time.
-    const __m128 bound = _mm_set1_ps(splitLimit);
+bool T_L_Decoder::guardBeside(int e, int step) const {
+    const int a = e + step, b = e + 2 * step, c = e + 3 * step;
+    if (c < 0 || c >= ElemCount) return false;
+    const float mean = (Widths[a] + Widths[b] + Widths[c]) / 3;
+    for (int k : {a, b, c})
+        if (Widths[k] > kGuardSpread * mean || kGuardSpread * Widths[k] < mean) return false;
+    return Widths[e] >= kGuardQuiet * mean;
+}
+
+bool T_L_Decoder::closesAddOn(int e) {
+    for (int elements : {kAddOn2Elements, kAddOn5Elements}) {
+        // The add-on after its gap (forward), or before it (the add-on first on the line).
+        if (addOnGapAt(e - elements - 1) && 7 * Widths[e] >= kGuardQuiet * digitWidth(e - 4)) return true;
+        if (addOnGapAt(e + elements + 1) && 7 * Widths[e] >= kGuardQuiet * digitWidth(e + 1)) return true;
+    }
+    return false;
+}
+
+void T_L_Decoder::gatherEanSeparators(float splitLimit, float gapLimit, bool eanQuiet, bool addOns,
+                                      RunChooser& runs) {
+    // Only elements of at least kGuardQuiet narrowest can be a quiet zone beside a guard or an add-on
+    // (their modules are no narrower than the narrowest element); the others are skipped four at a time.
+    const float least = std::min(splitLimit, kGuardQuiet * Narrowest);
+    const __m128 bound = _mm_set1_ps(least);
     auto decide = [&](int e) {
-        if (Widths[e] >= gapLimit || !addOnGapAt(e)) runs.separator(e);
+        const float w = Widths[e];
+        if (w >= gapLimit) {
+            runs.separator(e);
+            return;
+        }
+        // The gap between a main symbol and its add-on keeps them in one run.
+        if (addOns && addOnGapAt(e)) return;
+        if (w >= splitLimit ||
+            (eanQuiet && (guardBeside(e, 1) || guardBeside(e, -1) || (addOns && closesAddOn(e)))))
+            runs.separator(e);
     };
     int e = 0;
     for (; e + 4 <= ElemCount; e += 4) {
@@ -158,7 +200,7 @@ void T_L_Decoder::gatherAddOnSeparators(float splitLimit, float gapLimit, RunCho
             decide(e + __builtin_ctz(wide));
     }
     for (; e < ElemCount; ++e)
-        if (Widths[e] >= splitLimit) decide(e);
+        if (Widths[e] >= least) decide(e);
 }
 
 int T_L_Decoder::dispatch(int limit, float& decodability, bool& checkOk) {
@@ -213,6 +255,9 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
     const bool upceAddOn = TypeMask & typeBit(LT_UPCE_ADDON);
     const bool pharma = TypeMask & typeBit(LT_PHARMA);
     const bool addOns = eanAddOn || upceAddOn;
+    // The rows of a composite component above an EAN/UPC host hold elements of several modules beside
+    // narrow ones: their runs keep the plain separators.
+    const bool eanQuiet = (TypeMask & kEanUpcMask) != 0 && CompositeState == 0;
     // Quiet factor f1 and split factor f2, in narrowest widths; the caller's quiet zone replaces f1
     // only for the default set, which holds the add-ons, so f2 stays 10 there.
     const int f1 = quietFactor();
@@ -330,16 +375,16 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
             CutTrail = clippedBar(darkLast, false);
 
             // 2. Longest run between separators (elements much wider than the narrowest), found as the
-            // separators are. The gap before an add-on (an add-on guard beside it) separates at the quiet
-            // factor.
+            // separators are. With EAN/UPC symbols enabled, the quiet zone beside a guard or after an
+            // add-on separates too, and the gap before an add-on only at the quiet factor.
             const float splitLimit = static_cast<float>(f2) * Narrowest;
             const float gapLimit = static_cast<float>(f1) * Narrowest;
             RunChooser runs(ElemCount);
             if (pharma) {
                 for (int e = 0; e < ElemCount; ++e)
                     if (Widths[e] >= splitLimit && (e & 1) == EdgePolarity) runs.separator(e);
-            } else if (addOns) {
-                gatherAddOnSeparators(splitLimit, gapLimit, runs);
+            } else if (eanQuiet || addOns) {
+                gatherEanSeparators(splitLimit, gapLimit, eanQuiet, addOns, runs);
             } else {
                 widthsAtLeast(Widths, 0, ElemCount, splitLimit, runs);
             }

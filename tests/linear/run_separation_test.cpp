@@ -1,6 +1,6 @@
 // Where a line's elements are cut into runs for the decoders: a symbol's quiet zone separates it from the
-// darker ground beyond, whatever place on the line the quiet zone falls at, and the gap between an EAN/UPC
-// symbol and its add-on does not.
+// darker ground beyond, whatever place on the line the quiet zone falls at and however narrow the
+// symbology lets it be, and the gap between an EAN/UPC symbol and its add-on does not.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -89,7 +89,20 @@ INSTANTIATE_TEST_SUITE_P(
         SeparationCase{"CodabarQuietAtElement57", BARCODE_CODABAR, "A40156B", 2, 10, 10, LT_CODABAR,
                        "A40156B"},
         SeparationCase{"Interleaved2of5QuietAtElement59", BARCODE_C25INTER, "0123456789", 2, 10, 10, LT_I25,
-                       "0123456789"}),
+                       "0123456789"},
+        // EAN/UPC symbols with the quiet zones their symbology asks for, narrower than the split limit
+        // of ten narrow elements: beside their guards they separate the symbol from the ground.
+        SeparationCase{"Ean8", BARCODE_EANX, "9638507", 2, 7, 7, LT_EAN8, "96385074"},
+        SeparationCase{"UpcA", BARCODE_UPCA, "01234567890", 2, 9, 9, LT_EAN13, "0012345678905"},
+        SeparationCase{"UpcE", BARCODE_UPCE, "0123456", 0, 9, 7, LT_UPCE, "012345000065"},
+        // The add-on's own quiet zone of 5 modules ends its run, and its gap of 9 does not.
+        SeparationCase{"Ean13AddOn2", BARCODE_EANX, "590123412345+12", 2, 11, 5, LT_EAN13_ADDON,
+                       "590123412345712"},
+        SeparationCase{"Ean13AddOn5", BARCODE_EANX, "590123412345+51234", 0, 11, 5, LT_EAN13_ADDON,
+                       "590123412345751234"},
+        SeparationCase{"UpcEAddOn2", BARCODE_UPCE, "0123456+12", 2, 9, 5, LT_UPCE_ADDON, "01234500006512"},
+        SeparationCase{"UpcEAddOn5", BARCODE_UPCE, "0123456+51234", 0, 9, 5, LT_UPCE_ADDON,
+                       "01234500006551234"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
