@@ -412,6 +412,8 @@ struct T_L_Decoder {
     int extentTest(int result, bool pharma);
     bool onImageBorder(int sample) const;
     bool nearImageBorder(int sample) const;
+    // The run reaches the line's first (or last) element, and that end of the line is the image edge.
+    bool runAtImageEdge(bool runAtLineEnd, bool first) const;
     void defBorder(AbsPos& first, AbsPos& last) const;
     bool WmakeHist(const int* histogram, int divisor, int& out) const;
     bool makeHist(int n, const int* histogram, int& out) const;
@@ -480,6 +482,9 @@ struct T_L_Decoder {
     int searchEanPosition(int L, int kind);
     // The run is a symbol of L elements, its gap and part of an add-on cut by the image edge.
     bool cutAddOnRun(int L, int kind) const;
+    // Where the cut add-on of the last symbol read so lies in its run: 1 before it (the run's first
+    // element), 2 after it (the run's last); 0 when the symbol was read otherwise.
+    uint8_t CutAddOnSide = 0;
     int decodeEANHalves(int L, int h, int kind, float& decodability, bool& checkOk);
     bool readUpceDigits(int first, bool reversed);
     float eanDecodability(const int* guards, const int* dists, int guardCount, int firstDigit, int lastDigit,

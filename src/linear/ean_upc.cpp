@@ -167,6 +167,7 @@ bool T_L_Decoder::cutAddOnRun(int L, int kind) const {
 }
 
 int T_L_Decoder::searchEanPosition(int L, int kind) {
+    CutAddOnSide = 0;
     const int n = ElemCount;
     if (n < L) return -1;
     const int x = n - L;
@@ -188,8 +189,14 @@ int T_L_Decoder::searchEanPosition(int L, int kind) {
     if (!cutAddOnRun(L, kind)) return -1;
     const bool forward = kind == LT_UPCE ? Reversed == 0 : true;
     const bool backward = kind == LT_UPCE ? Reversed != 0 : true;
-    if (forward && Widths[L] >= kAddOnGap * digitWidth(L - 7) / 7 && fits(0)) return 0;
-    if (backward && Widths[x - 1] >= kAddOnGap * digitWidth(x + 3) / 7 && fits(x)) return x;
+    if (forward && Widths[L] >= kAddOnGap * digitWidth(L - 7) / 7 && fits(0)) {
+        CutAddOnSide = 2;
+        return 0;
+    }
+    if (backward && Widths[x - 1] >= kAddOnGap * digitWidth(x + 3) / 7 && fits(x)) {
+        CutAddOnSide = 1;
+        return x;
+    }
     return -1;
 }
 

@@ -448,6 +448,13 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
                         : leastOf(Widths, ElemCount, Widths[0]);
                 const bool readerOfOtherLines = mayReadOtherLines();
                 result = dispatch(limit, decodability, checkOk);
+                // A main symbol read beside part of an add-on stands for itself only where the image
+                // edge cut the add-on: elsewhere the line left the add-on's shorter bars (or the add-on
+                // did not read), and a line lower down reads the symbol whole.
+                if ((result == LT_EAN13 || result == LT_UPCE) && CutAddOnSide != 0 &&
+                    !runAtImageEdge(CutAddOnSide == 1 ? bestStart == 0 : bestStart + bestLen == LineElemCount,
+                                    CutAddOnSide == 1))
+                    result = -1;
                 placesKnown = placesKnown && !readerOfOtherLines && !mayReadOtherLines();
                 if (result == 32) return result;
                 if (result != -1) break;
@@ -533,6 +540,10 @@ bool T_L_Decoder::readmitWeakBorder(int length, int& position) {
         }
     }
     return true;
+}
+
+bool T_L_Decoder::runAtImageEdge(bool runAtLineEnd, bool first) const {
+    return runAtLineEnd && nearImageBorder(first ? 0 : ScanLen - 1) && !(first ? ClipFirst : ClipLast);
 }
 
 bool T_L_Decoder::nearImageBorder(int sample) const {

@@ -31,23 +31,47 @@ void PrintTo(const SeparationCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-// The grey profile along a line across the symbol: `lead` modules of paper and as many of ground, the
-// quiet zone, the symbol's elements, the other quiet zone and ground.
-std::vector<int> profile(const SeparationCase& c, bool reverse) {
+// The grey profile along a line across `widths` (modules, a bar first): `lead` modules of paper and as many
+// of ground (at least 2), the quiet zone, the elements, the other quiet zone and ground.
+std::vector<int> profile(const std::vector<float>& widths, int lead, int quietBefore, int quietAfter,
+                         bool reverse) {
     std::vector<int> g;
     auto add = [&g](float modules, int grey) {
         g.insert(g.end(), static_cast<size_t>(modules * kSamplesPerModule + 0.5f), grey);
     };
-    add(static_cast<float>(c.lead), kPaper);
-    add(static_cast<float>(std::max(c.lead, 2)), kGround);
-    add(static_cast<float>(c.quietBefore), kPaper);
-    const std::vector<float> widths = zt::elementWidths(lt::symbol(c.symbology, c.data), 1);
+    add(static_cast<float>(lead), kPaper);
+    add(static_cast<float>(std::max(lead, 2)), kGround);
+    add(static_cast<float>(quietBefore), kPaper);
     for (size_t e = 0; e < widths.size(); ++e)
         add(widths[e], e % 2 ? kPaper : kInk);
-    add(static_cast<float>(c.quietAfter), kPaper);
+    add(static_cast<float>(quietAfter), kPaper);
     add(2, kGround);
     if (reverse) std::reverse(g.begin(), g.end());
     return g;
+}
+
+// A decoder of the default set whose current line holds the profile `g`, its edges found; answers what the
+// element-width stage makes of it.
+int readLine(T_L_Decoder& d, const std::vector<int>& g) {
+    static std::vector<uint8_t> pixels(20 * 20, kPaper);
+    static std::vector<uint8_t*> rows;
+    if (rows.empty())
+        for (int r = 0; r < 20; ++r)
+            rows.push_back(pixels.data() + r * 20);
+    d.setTypeCode(0);
+    d.InitBits(20, 20, rows.data());
+    d.TrackExtent = 0;
+    EXPECT_LE(g.size(), static_cast<size_t>(kMaxSamples));
+    d.ScanLen = static_cast<int>(std::min(g.size(), static_cast<size_t>(kMaxSamples)));
+    for (int i = 0; i < d.ScanLen; ++i) {
+        d.ScanVal[i] = 5 * g[static_cast<size_t>(i)];
+        d.ScanRow[i] = d.ScanCol[i] = 5;
+    }
+    if (!d.searchborders(10 * 1 * 20, 1)) return -2;
+    float decodability = -1;
+    bool quietZoneOk = false, checkOk = false;
+    int limit = 10 * 1 * 20;
+    return d.makelin(limit, 1, decodability, quietZoneOk, checkOk);
 }
 
 class RunSeparation : public ::testing::TestWithParam<SeparationCase> {};
@@ -55,29 +79,26 @@ class RunSeparation : public ::testing::TestWithParam<SeparationCase> {};
 // The default set of symbologies, read both ways along the line.
 TEST_P(RunSeparation, QuietZonesSeparateTheSymbol) {
     const SeparationCase& c = GetParam();
+    const std::vector<float> widths = zt::elementWidths(lt::symbol(c.symbology, c.data), 1);
     for (bool reverse : {false, true}) {
         SCOPED_TRACE(reverse ? "right to left" : "left to right");
         auto d = std::make_unique<T_L_Decoder>();
-        std::vector<uint8_t> pixels(20 * 20, kPaper);
-        std::vector<uint8_t*> rows;
-        for (int r = 0; r < 20; ++r)
-            rows.push_back(pixels.data() + r * 20);
-        d->setTypeCode(0);
-        d->InitBits(20, 20, rows.data());
-        d->TrackExtent = 0;
-        const std::vector<int> g = profile(c, reverse);
-        ASSERT_LE(g.size(), static_cast<size_t>(kMaxSamples));
-        d->ScanLen = static_cast<int>(g.size());
-        for (int i = 0; i < d->ScanLen; ++i) {
-            d->ScanVal[i] = 5 * g[static_cast<size_t>(i)];
-            d->ScanRow[i] = d->ScanCol[i] = 5;
-        }
-        ASSERT_TRUE(d->searchborders(10 * 1 * 20, 1));
-        float decodability = -1;
-        bool quietZoneOk = false, checkOk = false;
-        int limit = 10 * 1 * 20;
-        EXPECT_EQ(d->makelin(limit, 1, decodability, quietZoneOk, checkOk), c.type);
+        EXPECT_EQ(readLine(*d, profile(widths, c.lead, c.quietBefore, c.quietAfter, reverse)), c.type);
         EXPECT_EQ(std::string(d->Text, static_cast<size_t>(std::max(d->TextLen, 0))), c.text);
+    }
+}
+
+// A line that crosses an EAN-13 symbol and leaves the shorter bars of its add-on after the add-on's guard and
+// first digit: the main symbol is not read as a symbol of its own there (a line lower down reads both),
+// as it is where the image edge cuts the add-on.
+TEST(RunSeparation, MainSymbolBesidePartOfAnAddOnInsideTheImage) {
+    std::vector<float> widths = zt::elementWidths(lt::symbol(BARCODE_EANX, "590123412345+12"), 1);
+    ASSERT_EQ(widths.size(), 73u);
+    widths.resize(59 + 1 + 7);
+    for (bool reverse : {false, true}) {
+        SCOPED_TRACE(reverse ? "right to left" : "left to right");
+        auto d = std::make_unique<T_L_Decoder>();
+        EXPECT_EQ(readLine(*d, profile(widths, 2, 11, 10, reverse)), -1);
     }
 }
 
