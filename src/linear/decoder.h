@@ -509,6 +509,9 @@ struct T_L_Decoder {
     // The wide space at element e lies between a main symbol and its add-on: an add-on guard on one side
     // of it and the main symbol's guard on the other, in either reading direction.
     bool addOnGapAt(int e);
+    // The main symbol's guard lies on one side of element e and an add-on's guard on the other, whatever
+    // follows the add-on's guard.
+    bool addOnGuardBeside(int e) const;
     // Guard and digits of an N-digit add-on after a main symbol of `mainEnd` elements; appends the digits.
     bool readAddOn(int mainEnd, int N);
 

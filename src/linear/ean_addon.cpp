@@ -50,6 +50,21 @@ bool T_L_Decoder::addOnGapAt(int e) {
            modules(W[e + 1] + W[e + 2], digitWidth(e - 7), 1.5f, 2.5f);
 }
 
+bool T_L_Decoder::addOnGuardBeside(int e) const {
+    if (e < 3 || e + 3 >= ElemCount) return false;
+    const float* W = Widths;
+    // The main symbol's guard on the side away from `step`, the add-on's guard towards it, both in
+    // modules of the main symbol's guard.
+    auto guards = [W, e](int step) {
+        const float m = (W[e - step] + W[e - 2 * step] + W[e - 3 * step]) / 3;
+        for (int k = 1; k <= 3; ++k)
+            if (!modules(W[e - k * step], 7 * m, 0.5f, 1.5f)) return false;
+        return modules(W[e + step] + W[e + 2 * step], 7 * m, 1.5f, 2.5f) &&
+               modules(W[e + 2 * step] + W[e + 3 * step], 7 * m, 2.5f, 3.5f);
+    };
+    return guards(1) || guards(-1);
+}
+
 bool T_L_Decoder::CheckEx(int N) {
     const char* digits = Text + TextLen - N;
     auto d = [digits](int k) { return digits[k - 1] - '0'; };

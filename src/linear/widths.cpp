@@ -189,8 +189,15 @@ void T_L_Decoder::gatherEanSeparators(float splitLimit, float gapLimit, bool ean
         }
         // The gap between a main symbol and its add-on keeps them in one run.
         if (addOns && addOnGapAt(e)) return;
-        if (w >= splitLimit ||
-            (eanQuiet && (guardBeside(e, 1) || guardBeside(e, -1) || (addOns && closesAddOn(e)))))
+        if (w >= splitLimit) {
+            runs.separator(e);
+            return;
+        }
+        // A gap with an add-on's guard beside it and an add-on that does not read after it (a line
+        // leaving its shorter bars, a digit blurred) is no quiet zone: the main symbol does not stand
+        // alone there.
+        if (eanQuiet && (((guardBeside(e, 1) || guardBeside(e, -1)) && !(addOns && addOnGuardBeside(e))) ||
+                         (addOns && closesAddOn(e))))
             runs.separator(e);
     };
     int e = 0;

@@ -126,4 +126,19 @@ INSTANTIATE_TEST_SUITE_P(
                        "01234500006551234"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The same where the line crosses the whole add-on but blur has closed the one-module space between its
+// digits: its guard beside the gap keeps the gap from passing for the main symbol's quiet zone.
+TEST(RunSeparation, MainSymbolBesideABlurredAddOn) {
+    std::vector<float> widths = zt::elementWidths(lt::symbol(BARCODE_EANX, "590123412345+12"), 1);
+    ASSERT_EQ(widths.size(), 73u);
+    // The first digit's last bar, the delineator's space and its bar become one bar.
+    widths[66] += widths[67] + widths[68];
+    widths.erase(widths.begin() + 67, widths.begin() + 69);
+    for (bool reverse : {false, true}) {
+        SCOPED_TRACE(reverse ? "right to left" : "left to right");
+        auto d = std::make_unique<T_L_Decoder>();
+        EXPECT_EQ(readLine(*d, profile(widths, 2, 11, 5, reverse)), -1);
+    }
+}
+
 } // namespace
