@@ -407,8 +407,9 @@ struct T_L_Decoder {
     // Element e is kGuardQuiet modules of a guard of three one-module elements beside it (step 1: after
     // it, -1: before it).
     bool guardBeside(int e, int step) const;
-    // Element e is the quiet zone after an add-on, on either side of it.
-    bool closesAddOn(int e);
+    // Element e is the quiet zone after an add-on, on either side of it; gaps[k] marks the gaps before an
+    // add-on among the line's elements.
+    bool closesAddOn(int e, const uint8_t* gaps) const;
     int extentTest(int result, bool pharma);
     bool onImageBorder(int sample) const;
     bool nearImageBorder(int sample) const;
@@ -476,7 +477,10 @@ struct T_L_Decoder {
     bool patternEAN(int first, int h);
     bool patternUPCE(int first, bool reversed);
     int decodeSymbEAN(bool barFirstForward, int index, int slot, unsigned char& parity);
-    float digitWidth(int index) const;
+    // The width of the four elements from `index` on: one EAN/UPC digit.
+    float digitWidth(int index) const {
+        return Widths[index] + Widths[index + 1] + Widths[index + 2] + Widths[index + 3];
+    }
     bool guardPairs(int from, int pairs, float S, int slot, int distOffset);
     // First element of the symbol of L elements in the run, or -1.
     int searchEanPosition(int L, int kind);

@@ -77,10 +77,6 @@ int modulesOf(float e, float m, int lowest, int highest) {
 
 } // namespace
 
-float T_L_Decoder::digitWidth(int index) const {
-    return Widths[index] + Widths[index + 1] + Widths[index + 2] + Widths[index + 3];
-}
-
 bool T_L_Decoder::guardPairs(int from, int pairs, float S, int slot, int distOffset) {
     for (int k = 0; k < pairs; ++k) {
         const float e = Widths[from + k] + Widths[from + k + 1];

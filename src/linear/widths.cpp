@@ -166,48 +166,54 @@ bool T_L_Decoder::guardBeside(int e, int step) const {
     return Widths[e] >= kGuardQuiet * mean;
 }
 
-bool T_L_Decoder::closesAddOn(int e) {
+bool T_L_Decoder::closesAddOn(int e, const uint8_t* gaps) const {
     for (int elements : {kAddOn2Elements, kAddOn5Elements}) {
         // The add-on after its gap (forward), or before it (the add-on first on the line).
-        if (addOnGapAt(e - elements - 1) && 7 * Widths[e] >= kGuardQuiet * digitWidth(e - 4)) return true;
-        if (addOnGapAt(e + elements + 1) && 7 * Widths[e] >= kGuardQuiet * digitWidth(e + 1)) return true;
+        const int before = e - elements - 1, after = e + elements + 1;
+        if (before >= 0 && gaps[before] && 7 * Widths[e] >= kGuardQuiet * digitWidth(e - 4)) return true;
+        if (after < ElemCount && gaps[after] && 7 * Widths[e] >= kGuardQuiet * digitWidth(e + 1)) return true;
     }
     return false;
 }
 
 void T_L_Decoder::gatherEanSeparators(float splitLimit, float gapLimit, bool eanQuiet, bool addOns,
                                       RunChooser& runs) {
-    // Only elements of at least kGuardQuiet narrowest can be a quiet zone beside a guard or an add-on
-    // (their modules are no narrower than the narrowest element); the others are skipped four at a time.
+    // Only elements of at least kGuardQuiet narrowest can be a quiet zone beside a guard or an add-on, or
+    // the gap before an add-on (their modules are no narrower than the narrowest element); the others are
+    // skipped four at a time. The gaps are found first, once each: a quiet zone after an add-on looks
+    // for the gap before it.
     const float least = std::min(splitLimit, kGuardQuiet * Narrowest);
     const __m128 bound = _mm_set1_ps(least);
-    auto decide = [&](int e) {
-        const float w = Widths[e];
-        if (w >= gapLimit) {
-            runs.separator(e);
-            return;
-        }
+    int wide[kMaxEdges];
+    int count = 0;
+    int e = 0;
+    for (; e + 4 <= ElemCount; e += 4) {
+        unsigned bits = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpge_ps(_mm_loadu_ps(Widths + e), bound)));
+        for (; bits != 0; bits &= bits - 1)
+            wide[count++] = e + __builtin_ctz(bits);
+    }
+    for (; e < ElemCount; ++e)
+        if (Widths[e] >= least) wide[count++] = e;
+    uint8_t gaps[kMaxEdges] = {};
+    if (addOns)
+        for (int k = 0; k < count; ++k)
+            gaps[wide[k]] = addOnGapAt(wide[k]);
+    for (int k = 0; k < count; ++k) {
+        const int i = wide[k];
+        const float w = Widths[i];
         // The gap between a main symbol and its add-on keeps them in one run.
-        if (addOns && addOnGapAt(e)) return;
+        if (w < gapLimit && gaps[i]) continue;
         if (w >= splitLimit) {
-            runs.separator(e);
-            return;
+            runs.separator(i);
+            continue;
         }
         // A gap with an add-on's guard beside it and an add-on that does not read after it (a line
         // leaving its shorter bars, a digit blurred) is no quiet zone: the main symbol does not stand
         // alone there.
-        if (eanQuiet && (((guardBeside(e, 1) || guardBeside(e, -1)) && !(addOns && addOnGuardBeside(e))) ||
-                         (addOns && closesAddOn(e))))
-            runs.separator(e);
-    };
-    int e = 0;
-    for (; e + 4 <= ElemCount; e += 4) {
-        unsigned wide = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpge_ps(_mm_loadu_ps(Widths + e), bound)));
-        for (; wide != 0; wide &= wide - 1)
-            decide(e + __builtin_ctz(wide));
+        if (eanQuiet && (((guardBeside(i, 1) || guardBeside(i, -1)) && !(addOns && addOnGuardBeside(i))) ||
+                         (addOns && closesAddOn(i, gaps))))
+            runs.separator(i);
     }
-    for (; e < ElemCount; ++e)
-        if (Widths[e] >= least) decide(e);
 }
 
 int T_L_Decoder::dispatch(int limit, float& decodability, bool& checkOk) {
