@@ -21,9 +21,14 @@ typedef struct TL_OptMode {
     int SmartMode;     /* 0 exact element counts; > 0 bound of the start search; < 0 search anywhere */
     int EC_Factor;     /* Intelligent Mail error tolerance */
     int PharmacodeDir; /* 0..5 */
-    int ScanDir;       /* 1 horizontal lines, 0 vertical, 2 both */
+    int ScanDir;       /* 1 horizontal lines, 0 vertical, 2 both. A line is laid across the bars where
+                          it meets them, so rows read symbols whose bars lie within 45 degrees of
+                          vertical (turned up to 45 degrees either way, or upside down), columns those
+                          within 45 degrees of horizontal, and both every angle. Not read by the
+                          postal types, whose one line follows their row of bars at any angle. */
     int ScanStep;      /* 1..20 pixels between scan lines; lines up to 16 px apart (every second at 8)
-                          are read whole, the lines between only where a neighbour met bar-like runs */
+                          are read whole, the lines between only where a neighbour met bar-like runs.
+                          It sets how short across the lines a symbol may be, not its angle */
     int CheckSumCB;    /* 1: Codabar carries a check digit */
     int FullASCII;     /* 1: Code 39 full-ASCII */
     int ColBeg;        /* region of interest; -1 the whole image */

@@ -13,6 +13,7 @@
 #include "linear/postal/usps.h"
 #include "linear/quality.h"
 #include "linear/result.h"
+#include "linear/runs.h"
 #include "zembra/linear.h"
 
 struct T_L_Options;
@@ -399,9 +400,21 @@ struct T_L_Decoder {
     float QuietReachFirst = -1;
     float QuietReachLast = -1;
     int quietFactor() const;
+    // Separators of a line's elements while EAN/UPC symbols or add-ons are enabled: the plain ones, the
+    // quiet zones beside a guard or after an add-on, and not the gap between a main symbol and its add-on.
+    void gatherEanSeparators(float splitLimit, float gapLimit, bool eanQuiet, bool addOns,
+                             linearruns::RunChooser& runs);
+    // Element e is kGuardQuiet modules of a guard of three one-module elements beside it (step 1: after
+    // it, -1: before it).
+    bool guardBeside(int e, int step) const;
+    // Element e is the quiet zone after an add-on, on either side of it; gaps[k] marks the gaps before an
+    // add-on among the line's elements.
+    bool closesAddOn(int e, const uint8_t* gaps) const;
     int extentTest(int result, bool pharma);
     bool onImageBorder(int sample) const;
     bool nearImageBorder(int sample) const;
+    // The run reaches the line's first (or last) element, and that end of the line is the image edge.
+    bool runAtImageEdge(bool runAtLineEnd, bool first) const;
     void defBorder(AbsPos& first, AbsPos& last) const;
     bool WmakeHist(const int* histogram, int divisor, int& out) const;
     bool makeHist(int n, const int* histogram, int& out) const;
@@ -464,12 +477,18 @@ struct T_L_Decoder {
     bool patternEAN(int first, int h);
     bool patternUPCE(int first, bool reversed);
     int decodeSymbEAN(bool barFirstForward, int index, int slot, unsigned char& parity);
-    float digitWidth(int index) const;
+    // The width of the four elements from `index` on: one EAN/UPC digit.
+    float digitWidth(int index) const {
+        return Widths[index] + Widths[index + 1] + Widths[index + 2] + Widths[index + 3];
+    }
     bool guardPairs(int from, int pairs, float S, int slot, int distOffset);
     // First element of the symbol of L elements in the run, or -1.
     int searchEanPosition(int L, int kind);
     // The run is a symbol of L elements, its gap and part of an add-on cut by the image edge.
     bool cutAddOnRun(int L, int kind) const;
+    // Where the cut add-on of the last symbol read so lies in its run: 1 before it (the run's first
+    // element), 2 after it (the run's last); 0 when the symbol was read otherwise.
+    uint8_t CutAddOnSide = 0;
     int decodeEANHalves(int L, int h, int kind, float& decodability, bool& checkOk);
     bool readUpceDigits(int first, bool reversed);
     float eanDecodability(const int* guards, const int* dists, int guardCount, int firstDigit, int lastDigit,
@@ -491,6 +510,12 @@ struct T_L_Decoder {
     bool patternEx(int first, int N);
     bool patternExR(int first, int N);
     bool CheckEx(int N);
+    // The wide space at element e lies between a main symbol and its add-on: an add-on guard on one side
+    // of it and the main symbol's guard on the other, in either reading direction.
+    bool addOnGapAt(int e);
+    // The main symbol's guard lies on one side of element e and an add-on's guard on the other, whatever
+    // follows the add-on's guard.
+    bool addOnGuardBeside(int e) const;
     // Guard and digits of an N-digit add-on after a main symbol of `mainEnd` elements; appends the digits.
     bool readAddOn(int mainEnd, int N);
 

@@ -39,6 +39,36 @@ bool T_L_Decoder::patternExR(int first, int N) {
     return true;
 }
 
+bool T_L_Decoder::addOnGapAt(int e) {
+    // Forward: the add-on's guard follows the gap, the main symbol's guard ends before it. Reversed (the
+    // add-on first on the line): the add-on's guard, read backward, ends before the gap.
+    // The gap (7 to 12 modules) is at least three times as wide as the guard bars beside it (one module),
+    // and the add-on guard's second bar wider than its first (two modules against one): tests of a few
+    // widths that most wide elements of a line fail before the guards are measured.
+    const float* W = Widths;
+    if (e < 1 || e + 1 >= ElemCount || 3 * W[e - 1] > W[e] || 3 * W[e + 1] > W[e]) return false;
+    if (e >= 2 && e + 7 < ElemCount && W[e + 3] > W[e + 1] && patternEx(e + 1, 1) &&
+        modules(W[e - 2] + W[e - 1], digitWidth(e + 4), 1.5f, 2.5f))
+        return true;
+    return e >= 7 && e + 2 < ElemCount && W[e - 3] > W[e - 1] && patternExR(e - 1, 1) &&
+           modules(W[e + 1] + W[e + 2], digitWidth(e - 7), 1.5f, 2.5f);
+}
+
+bool T_L_Decoder::addOnGuardBeside(int e) const {
+    if (e < 3 || e + 3 >= ElemCount) return false;
+    const float* W = Widths;
+    // The main symbol's guard on the side away from `step`, the add-on's guard towards it, both in
+    // modules of the main symbol's guard.
+    auto guards = [W, e](int step) {
+        const float m = (W[e - step] + W[e - 2 * step] + W[e - 3 * step]) / 3;
+        for (int k = 1; k <= 3; ++k)
+            if (!modules(W[e - k * step], 7 * m, 0.5f, 1.5f)) return false;
+        return modules(W[e + step] + W[e + 2 * step], 7 * m, 1.5f, 2.5f) &&
+               modules(W[e + 2 * step] + W[e + 3 * step], 7 * m, 2.5f, 3.5f);
+    };
+    return guards(1) || guards(-1);
+}
+
 bool T_L_Decoder::CheckEx(int N) {
     const char* digits = Text + TextLen - N;
     auto d = [digits](int k) { return digits[k - 1] - '0'; };

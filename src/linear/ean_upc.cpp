@@ -77,10 +77,6 @@ int modulesOf(float e, float m, int lowest, int highest) {
 
 } // namespace
 
-float T_L_Decoder::digitWidth(int index) const {
-    return Widths[index] + Widths[index + 1] + Widths[index + 2] + Widths[index + 3];
-}
-
 bool T_L_Decoder::guardPairs(int from, int pairs, float S, int slot, int distOffset) {
     for (int k = 0; k < pairs; ++k) {
         const float e = Widths[from + k] + Widths[from + k + 1];
@@ -167,6 +163,7 @@ bool T_L_Decoder::cutAddOnRun(int L, int kind) const {
 }
 
 int T_L_Decoder::searchEanPosition(int L, int kind) {
+    CutAddOnSide = 0;
     const int n = ElemCount;
     if (n < L) return -1;
     const int x = n - L;
@@ -188,8 +185,14 @@ int T_L_Decoder::searchEanPosition(int L, int kind) {
     if (!cutAddOnRun(L, kind)) return -1;
     const bool forward = kind == LT_UPCE ? Reversed == 0 : true;
     const bool backward = kind == LT_UPCE ? Reversed != 0 : true;
-    if (forward && Widths[L] >= kAddOnGap * digitWidth(L - 7) / 7 && fits(0)) return 0;
-    if (backward && Widths[x - 1] >= kAddOnGap * digitWidth(x + 3) / 7 && fits(x)) return x;
+    if (forward && Widths[L] >= kAddOnGap * digitWidth(L - 7) / 7 && fits(0)) {
+        CutAddOnSide = 2;
+        return 0;
+    }
+    if (backward && Widths[x - 1] >= kAddOnGap * digitWidth(x + 3) / 7 && fits(x)) {
+        CutAddOnSide = 1;
+        return x;
+    }
     return -1;
 }
 

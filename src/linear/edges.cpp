@@ -176,13 +176,19 @@ bool T_L_Decoder::searchborders(int thr, int len) {
             const int from = std::min(i, scanLen - 2);
             const int j =
                 wide ? crossingWide<atMax>(S, stopIdx, from, v) : crossingPlain<atMax>(S, stopIdx, from, v);
+            // The border lies between samples j and j + 1, and never before the line's first sample.
+            // Where the walk passes a symbol already read, a swing may start or end at the neutral level
+            // that stands for that symbol's samples, which the profile itself does not cross there: the
+            // crossing measured on the samples beside it then falls outside them (a line starting in such
+            // a symbol put its first border before sample 0, and the element from it reached over the
+            // whole symbol). Elsewhere the walk stops where the swing crosses its middle, and the
+            // clamps change nothing.
             if (j >= stopIdx) {
                 const int d = S[j + 1] - S[j];
-                b.Pos = d != 0
-                            ? static_cast<float>(j) + (v - static_cast<float>(S[j])) / static_cast<float>(d)
-                            : static_cast<float>(j);
+                const float t = d != 0 ? (v - static_cast<float>(S[j])) / static_cast<float>(d) : 0.0f;
+                b.Pos = static_cast<float>(j) + std::min(std::max(t, 0.0f), 1.0f);
             } else {
-                b.Pos = static_cast<float>(stopIdx - 1);
+                b.Pos = static_cast<float>(std::max(stopIdx - 1, 0));
             }
         }
         TBorder& b = Borders[n];

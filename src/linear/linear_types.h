@@ -86,6 +86,7 @@ constexpr int typeBit(int type) {
 constexpr int kDefaultTypeMask = 0x1C0FE00; // types 1 to 7, 14, 15 and 16
 constexpr int kPostalMask = 0x2030000;      // PostNet, Intelligent Mail, four-state
 constexpr int kDataBarMask = 0x380000;      // DataBar-14, Limited, Expanded
+constexpr int kEanUpcMask = 0xC0E000;       // EAN-13/UPC-A, EAN-8, UPC-E and their add-on forms
 
 // Reason codes of an image (RejReason) and of a result (RReason).
 enum ReasonCode {

@@ -25,14 +25,18 @@ constexpr int kClipRunShare = 4;
 // A place of the edge list that holds no border.
 constexpr float kNoBorder = std::numeric_limits<float>::quiet_NaN();
 
-// Elements of a line where the gap before an add-on may stand (its first and last index): after a UPC-E
-// symbol and after an EAN-13 symbol.
-struct ElementSpan {
-    int first;
-    int last;
-};
-constexpr ElementSpan kUpceAddOnGap = {25, 34};
-constexpr ElementSpan kEanAddOnGap = {52, 60};
+// A quiet zone beside the guard of an EAN/UPC symbol (three elements of one module each) or after an
+// add-on, in modules of the guard or the add-on's digit: the symbology asks 7 to 11 beside a guard and 5
+// after an add-on. No element inside a linear symbol of the default set is as wide as 5 of its narrow
+// neighbours (the widest are 4 modules), so the quiet zone separates even where the paper beyond it is
+// darker; wider, a quiet zone printed short keeps the ground in the run, which then reads as nothing.
+constexpr float kGuardQuiet = 5;
+// The three guard elements each lie within this factor of their mean (one module): a finer pattern than
+// the narrow and wide elements beside a quiet zone of the other symbologies.
+constexpr float kGuardSpread = 1.5f;
+// Elements of an add-on of two and of five digits: its guard, digits and delineators.
+constexpr int kAddOn2Elements = 13;
+constexpr int kAddOn5Elements = 31;
 
 // The least of `bound` and n widths. Four running minima do not wait on each other; the least is the
 // same in any order. They are the four lanes of one register: min(w, m) answers m unless w < m, as
@@ -153,6 +157,65 @@ bool T_L_Decoder::onImageBorder(int sample) const {
     return c <= 1 || c >= cols - 2 || r <= 1 || r >= rows - 2;
 }
 
+bool T_L_Decoder::guardBeside(int e, int step) const {
+    const int a = e + step, b = e + 2 * step, c = e + 3 * step;
+    if (c < 0 || c >= ElemCount) return false;
+    const float mean = (Widths[a] + Widths[b] + Widths[c]) / 3;
+    for (int k : {a, b, c})
+        if (Widths[k] > kGuardSpread * mean || kGuardSpread * Widths[k] < mean) return false;
+    return Widths[e] >= kGuardQuiet * mean;
+}
+
+bool T_L_Decoder::closesAddOn(int e, const uint8_t* gaps) const {
+    for (int elements : {kAddOn2Elements, kAddOn5Elements}) {
+        // The add-on after its gap (forward), or before it (the add-on first on the line).
+        const int before = e - elements - 1, after = e + elements + 1;
+        if (before >= 0 && gaps[before] && 7 * Widths[e] >= kGuardQuiet * digitWidth(e - 4)) return true;
+        if (after < ElemCount && gaps[after] && 7 * Widths[e] >= kGuardQuiet * digitWidth(e + 1)) return true;
+    }
+    return false;
+}
+
+void T_L_Decoder::gatherEanSeparators(float splitLimit, float gapLimit, bool eanQuiet, bool addOns,
+                                      RunChooser& runs) {
+    // Only elements of at least kGuardQuiet narrowest can be a quiet zone beside a guard or an add-on, or
+    // the gap before an add-on (their modules are no narrower than the narrowest element); the others are
+    // skipped four at a time. The gaps are found first, once each: a quiet zone after an add-on looks
+    // for the gap before it.
+    const float least = std::min(splitLimit, kGuardQuiet * Narrowest);
+    const __m128 bound = _mm_set1_ps(least);
+    int wide[kMaxEdges];
+    int count = 0;
+    int e = 0;
+    for (; e + 4 <= ElemCount; e += 4) {
+        unsigned bits = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpge_ps(_mm_loadu_ps(Widths + e), bound)));
+        for (; bits != 0; bits &= bits - 1)
+            wide[count++] = e + __builtin_ctz(bits);
+    }
+    for (; e < ElemCount; ++e)
+        if (Widths[e] >= least) wide[count++] = e;
+    uint8_t gaps[kMaxEdges] = {};
+    if (addOns)
+        for (int k = 0; k < count; ++k)
+            gaps[wide[k]] = addOnGapAt(wide[k]);
+    for (int k = 0; k < count; ++k) {
+        const int i = wide[k];
+        const float w = Widths[i];
+        // The gap between a main symbol and its add-on keeps them in one run.
+        if (w < gapLimit && gaps[i]) continue;
+        if (w >= splitLimit) {
+            runs.separator(i);
+            continue;
+        }
+        // A gap with an add-on's guard beside it and an add-on that does not read after it (a line
+        // leaving its shorter bars, a digit blurred) is no quiet zone: the main symbol does not stand
+        // alone there.
+        if (eanQuiet && (((guardBeside(i, 1) || guardBeside(i, -1)) && !(addOns && addOnGuardBeside(i))) ||
+                         (addOns && closesAddOn(i, gaps))))
+            runs.separator(i);
+    }
+}
+
 int T_L_Decoder::dispatch(int limit, float& decodability, bool& checkOk) {
     int result = -1;
     auto tryDecoder = [&](int bit, auto&& decoder) {
@@ -204,6 +267,10 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
     const bool eanAddOn = TypeMask & typeBit(LT_EAN13_ADDON);
     const bool upceAddOn = TypeMask & typeBit(LT_UPCE_ADDON);
     const bool pharma = TypeMask & typeBit(LT_PHARMA);
+    const bool addOns = eanAddOn || upceAddOn;
+    // The rows of a composite component above an EAN/UPC host hold elements of several modules beside
+    // narrow ones: their runs keep the plain separators.
+    const bool eanQuiet = (TypeMask & kEanUpcMask) != 0 && CompositeState == 0;
     // Quiet factor f1 and split factor f2, in narrowest widths; the caller's quiet zone replaces f1
     // only for the default set, which holds the add-ons, so f2 stays 10 there.
     const int f1 = quietFactor();
@@ -321,29 +388,19 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
             CutTrail = clippedBar(darkLast, false);
 
             // 2. Longest run between separators (elements much wider than the narrowest), found as the
-            // separators are. Where an add-on may follow, the gap before it separates at the quiet factor.
+            // separators are. With EAN/UPC symbols enabled, the quiet zone beside a guard or after an
+            // add-on separates too, and the gap before an add-on only at the quiet factor.
             const float splitLimit = static_cast<float>(f2) * Narrowest;
             const float gapLimit = static_cast<float>(f1) * Narrowest;
             RunChooser runs(ElemCount);
-            auto gather = [&](int from, int to, float limit) {
-                to = std::min(to, ElemCount);
-                if (!pharma) {
-                    widthsAtLeast(Widths, from, to, limit, runs);
-                    return;
-                }
-                for (int e = from; e < to; ++e)
-                    if (Widths[e] >= limit && (e & 1) == EdgePolarity) runs.separator(e);
-            };
-            int gathered = 0;
-            auto addOnGap = [&](bool enabled, int first, int last) {
-                if (!enabled) return;
-                gather(gathered, first, splitLimit);
-                gather(first, last + 1, gapLimit);
-                gathered = last + 1;
-            };
-            addOnGap(upceAddOn, kUpceAddOnGap.first, kUpceAddOnGap.last);
-            addOnGap(eanAddOn, kEanAddOnGap.first, kEanAddOnGap.last);
-            gather(gathered, ElemCount, splitLimit);
+            if (pharma) {
+                for (int e = 0; e < ElemCount; ++e)
+                    if (Widths[e] >= splitLimit && (e & 1) == EdgePolarity) runs.separator(e);
+            } else if (eanQuiet || addOns) {
+                gatherEanSeparators(splitLimit, gapLimit, eanQuiet, addOns, runs);
+            } else {
+                widthsAtLeast(Widths, 0, ElemCount, splitLimit, runs);
+            }
             runs.finish(ElemCount);
             const int bestStart = runs.bestStart, bestLen = runs.bestLen;
 
@@ -404,6 +461,13 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
                         : leastOf(Widths, ElemCount, Widths[0]);
                 const bool readerOfOtherLines = mayReadOtherLines();
                 result = dispatch(limit, decodability, checkOk);
+                // A main symbol read beside part of an add-on stands for itself only where the image
+                // edge cut the add-on: elsewhere the line left the add-on's shorter bars (or the add-on
+                // did not read), and a line lower down reads the symbol whole.
+                if ((result == LT_EAN13 || result == LT_UPCE) && CutAddOnSide != 0 &&
+                    !runAtImageEdge(CutAddOnSide == 1 ? bestStart == 0 : bestStart + bestLen == LineElemCount,
+                                    CutAddOnSide == 1))
+                    result = -1;
                 placesKnown = placesKnown && !readerOfOtherLines && !mayReadOtherLines();
                 if (result == 32) return result;
                 if (result != -1) break;
@@ -489,6 +553,10 @@ bool T_L_Decoder::readmitWeakBorder(int length, int& position) {
         }
     }
     return true;
+}
+
+bool T_L_Decoder::runAtImageEdge(bool runAtLineEnd, bool first) const {
+    return runAtLineEnd && nearImageBorder(first ? 0 : ScanLen - 1) && !(first ? ClipFirst : ClipLast);
 }
 
 bool T_L_Decoder::nearImageBorder(int sample) const {

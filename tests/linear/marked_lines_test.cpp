@@ -1,10 +1,13 @@
-// The bounds test that sends a line to the sample-by-sample walk (a line crossing a symbol already read)
+// Lines that cross a symbol already read. The bounds test that sends a line to the sample-by-sample walk
 // answers as a look-up of every sample would: with no symbol read, after several reads, at the image
-// corner, and on the next image of the same decoder after a read far from it.
+// corner, and on the next image of the same decoder after a read far from it. The walk places every
+// border on the line, wherever the read symbol lies on it.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "linear/decoder.h"
@@ -64,5 +67,62 @@ INSTANTIATE_TEST_SUITE_P(
                                   {100, 150, 130, 180, 100, 210, 70, 180}}},
                       MarkedCase{"SymbolAtTheImageCorner", 61, 93, {{50, 80, 50, 92, 60, 92, 60, 80}}}),
     [](const testing::TestParamInfo<MarkedCase>& info) { return std::string(info.param.name); });
+
+// A line along row 20 whose samples are columns 0, 1, 2, ...; the columns first..last lie in a symbol
+// already read, which the walk passes as one neutral sample.
+struct ReadSymbolOnLine {
+    const char* name;
+    int first, last;
+    std::vector<int> greys;
+};
+
+void PrintTo(const ReadSymbolOnLine& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MarkedLineBorders : public ::testing::TestWithParam<ReadSymbolOnLine> {};
+
+// A swing that starts or ends at the neutral level is not crossed by the samples beside it: its border
+// was placed by extending their slope, before the line's first sample (the line that starts in a read
+// symbol) or far back over the symbol, and the element from it spanned the read symbol.
+TEST_P(MarkedLineBorders, EveryBorderLiesOnTheLine) {
+    const ReadSymbolOnLine& c = GetParam();
+    auto d = std::make_unique<T_L_Decoder>();
+    std::vector<uint8_t> pixels(40 * 80, 200);
+    std::vector<uint8_t*> rows;
+    for (int r = 0; r < 40; ++r)
+        rows.push_back(pixels.data() + r * 80);
+    d->setTypeCode(0);
+    d->InitBits(40, 80, rows.data());
+    const int corners[8] = {16, c.first, 16, c.last, 24, c.last, 24, c.first};
+    d->MarkRect(corners);
+    d->ScanLen = static_cast<int>(c.greys.size());
+    for (int i = 0; i < d->ScanLen; ++i) {
+        d->ScanVal[i] = 5 * c.greys[static_cast<size_t>(i)];
+        d->ScanRow[i] = 20;
+        d->ScanCol[i] = i;
+    }
+    for (int i = 0; i < d->ScanLen; ++i)
+        ASSERT_EQ(d->Marked(20, i) != 0, i >= c.first && i <= c.last) << "column " << i;
+    d->searchborders(10 * 1 * 20, 1);
+    ASSERT_GT(d->BorderCount, 0);
+    for (int k = 0; k < d->BorderCount; ++k) {
+        const TBorder& b = d->Borders[k];
+        if (b.Pos == -1.0f && b.Contrast < 50) continue; // a swing below the least kept, not placed
+        EXPECT_GE(b.Pos, 0.0f) << "border " << k << " of contrast " << b.Contrast;
+        EXPECT_LE(b.Pos, static_cast<float>(d->ScanLen - 1)) << "border " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Linear, MarkedLineBorders,
+    ::testing::Values(
+        // The read symbol's last bar, space and bar, then a bar and a space of the next symbol.
+        ReadSymbolOnLine{"LineStartsInAReadSymbol", 0, 7, {60, 200, 68,  68,  68, 68, 68, 68, 61, 41,
+                                                           18, 18,  18,  18,  18, 18, 18, 18, 18, 18,
+                                                           18, 18,  129, 129, 69, 69, 69, 69, 69, 69}},
+        // Paper, a bar running into the read symbol, a dark sample after it.
+        ReadSymbolOnLine{"ReadSymbolAfterABar", 4, 7, {247, 247, 247, 103, 103, 103, 103, 103, 101}}),
+    [](const testing::TestParamInfo<ReadSymbolOnLine>& info) { return std::string(info.param.name); });
 
 } // namespace
