@@ -142,6 +142,23 @@ void padWithPaper(T_L_Decoder& d) {
     d.ScanLen = last + 1;
 }
 
+// The sampler steps before it samples from both ends of a line and holds its interior walk where the
+// two meet, so a pixel near the far end is sampled up to three times while the near end has each pixel
+// once: a space beside a guard bar at the far end widened by two samples, and a symbol read at the
+// start of its line upside down lost its first character. Each pixel is kept once, so the profile of a
+// line is the profile of the same line walked the other way, reversed.
+void dropRepeatedSamples(T_L_Decoder& d) {
+    int kept = d.ScanLen > 0 ? 1 : 0;
+    for (int i = 1; i < d.ScanLen; ++i) {
+        if (d.ScanRow[i] == d.ScanRow[kept - 1] && d.ScanCol[i] == d.ScanCol[kept - 1]) continue;
+        d.ScanVal[kept] = d.ScanVal[i];
+        d.ScanRow[kept] = d.ScanRow[i];
+        d.ScanCol[kept] = d.ScanCol[i];
+        ++kept;
+    }
+    d.ScanLen = kept;
+}
+
 } // namespace
 
 bool T_L_Decoder::AddForNewCross(int dc, int dr) {
@@ -355,6 +372,7 @@ int T_L_Decoder::RecognizeRSS_ES_Cross(TScanlineInfo region, int) {
             if (edges) {
                 extent = std::max(std::abs(LineEnd.col - LineBeg.col), std::abs(LineEnd.row - LineBeg.row));
                 ScanLen = getScanLine();
+                dropRepeatedSamples(*this);
                 std::fill(Hist, Hist + 256, 0);
                 addToHistogram(ScanVal, kProfileMargin, ScanLen - kProfileMargin - 1, std::max(5 * extent, 1),
                                Hist);
