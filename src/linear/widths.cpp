@@ -177,25 +177,7 @@ int T_L_Decoder::dispatch(int limit, float& decodability, bool& checkOk) {
         if (HostCCC && decodeCCC_() == 32) return 32;
         return decodePDF417_(decodability);
     }
-    if (result == -1 && (TypeMask & kDataBarMask)) {
-        savelinewid();
-        if (CompositeState > 0) {
-            result = decodePDF417_(decodability);
-            if (result == 32) return result;
-        }
-        tryDecoder(typeBit(LT_RSS14) | typeBit(LT_RSS_LIMITED), [&] {
-            int r = StackedMode ? decodeRSS_(decodability) : decodeRSS(decodability, checkOk);
-            return (r == LT_RSS14 && TypeMask == typeBit(LT_RSS_LIMITED)) ? -1 : r;
-        });
-        tryDecoder(typeBit(LT_RSS_LIMITED), [&] {
-            return StackedMode ? decodeRSS_L_(decodability) : decodeRSS_L(decodability, checkOk);
-        });
-        tryDecoder(typeBit(LT_RSS_EXPANDED), [&] {
-            return StackedMode ? decodeRSS_E_(decodability) : decodeRSS_E(decodability, checkOk);
-        });
-        if (result > 0 && result != LT_RSS_EXPANDED) RejReason = RR_OK;
-        return result;
-    }
+    if (result == -1 && (TypeMask & kDataBarMask)) return dispatchDataBar(decodability, checkOk);
     if (result > 0) RejReason = RR_OK;
     return result;
 }

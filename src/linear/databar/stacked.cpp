@@ -11,23 +11,31 @@
 
 namespace {
 
-constexpr int kRegionLimit = 80;     // regions asked of the block search
-constexpr int kMinRegionWeight = 6;  // weaker regions hold too few bar-space transitions for a symbol
-constexpr int kMinDirection = 10;    // a region direction shorter than this has no usable slope
-constexpr int kLineSpacing = 8;      // pixels between crossing lines: two lines per row of 10 px or more
-constexpr int kProfileMargin = 40;   // samples left out at each end of the contrast histogram
-constexpr int kHistogramDivisor = 4; // the contrast level from the darkest and lightest quarter
+constexpr int kRegionLimit = 80;      // regions asked of the block search
+constexpr int kMinRegionWeight = 6;   // weaker regions hold too few bar-space transitions for a symbol
+constexpr int kMinDirection = 10;     // a region direction shorter than this has no usable slope
+constexpr int kRegionDirection = 256; // the larger component of a region's direction
+constexpr int kLineSpacing = 8;       // pixels between crossing lines: two lines per row of 10 px or more
+constexpr int kProfileMargin = 40;    // samples left out at each end of the contrast histogram
+constexpr int kHistogramDivisor = 4;  // the contrast level from the darkest and lightest quarter
 constexpr int kSparseHistogramDivisor = 16; // ... or sixteenth, when the bars are few on the line
 constexpr int kMinRunExtrema = 14; // extrema of the shortest DataBar row: a top row holds 23 elements
 constexpr int kMinExtrema = 11;
 constexpr int kLargeImage = 1088; // from this size on the largest gap inside a symbol stays 135 pixels
 constexpr int kLargeImageGap = 135;
 constexpr int kWindowSlack = 8; // samples the edge window may move per line
+// The median distance between a symbol's edges is one module or two; its widest element is 8 modules.
+constexpr int kGapEdgeDistances = 12;
+constexpr int kGapHistogram = 256; // distances counted to the pixel; longer ones count as the longest
 constexpr int kMaxNewCrossDistance = kNewCrossMax + 1;
 constexpr int kBorderPaper = 6;  // samples of paper laid beyond each end of a crossing line's profile
 constexpr int kBorderReach = 12; // samples added at each end: the pixels up to the border, then paper
 constexpr float kSeparatorGapModules = 2; // edgeless stretch a component walk crosses; wider ends it
 constexpr int kNewCrossShare = 80;        // percent of the row-end shifts that decide the new direction
+constexpr int kFlankElements = 2;         // a dark ground beside a symbol and the quiet zone between them
+constexpr int kMinDataBarRow = 17; // elements of the shortest row read: an Expanded row of two characters
+constexpr float kFlankQuietModules =
+    1.5f; // a flank's space: wider than the one-module guard space it would cut
 // Lines of one pass: a pass ends at the first line without edges (a component walk at the first few
 // in a row), which the image border brings within rows + cols lines; the cap only guards against a
 // direction that would never leave it.
@@ -161,6 +169,73 @@ void dropRepeatedSamples(T_L_Decoder& d) {
 
 } // namespace
 
+int T_L_Decoder::readDataBarRun(float& decodability, bool& checkOk, int type) {
+    switch (type) {
+    case LT_RSS14:
+        return StackedMode ? decodeRSS_(decodability) : decodeRSS(decodability, checkOk);
+    case LT_RSS_LIMITED:
+        return StackedMode ? decodeRSS_L_(decodability) : decodeRSS_L(decodability, checkOk);
+    default:
+        return StackedMode ? decodeRSS_E_(decodability) : decodeRSS_E(decodability, checkOk);
+    }
+}
+
+int T_L_Decoder::readDataBarFlanked(float& decodability, bool& checkOk, int type) {
+    int result = readDataBarRun(decodability, checkOk, type);
+    // A symbol with a narrow quiet zone on a darker ground (a label on a box, a photo cropped close)
+    // leaves the ground beside the quiet zone in the run as one more bar. The run is read again without
+    // that bar and the quiet zone, at both ends first: an end that loses only its flank to the one-end
+    // reading keeps the other flank, which a stacked row's reader takes for the guard of another row. The
+    // space given up must be wider than a guard space, so a row's own guard stays.
+    const int n = ElemCount;
+    if (result != -1 || CompositeState != 0 || !StackedMode || n < kMinDataBarRow + 2 * kFlankElements)
+        return result;
+    float run[kMaxEdges];
+    std::memcpy(run, SavedWidths, sizeof(float) * static_cast<size_t>(n));
+    const float narrowest = *std::min_element(run + kFlankElements, run + n - kFlankElements);
+    const bool lead = run[kFlankElements - 1] >= kFlankQuietModules * narrowest;
+    const bool trail = run[n - kFlankElements] >= kFlankQuietModules * narrowest;
+    for (const auto& trim :
+         {std::make_pair(lead, trail), std::make_pair(lead, false), std::make_pair(false, trail)}) {
+        const int first = trim.first ? kFlankElements : 0;
+        ElemCount = n - first - (trim.second ? kFlankElements : 0);
+        if (ElemCount == n) continue;
+        std::memcpy(Widths, run + first, sizeof(float) * static_cast<size_t>(ElemCount));
+        savelinewid();
+        RSSFlankTrimmed = 1;
+        result = readDataBarRun(decodability, checkOk, type);
+        RSSFlankTrimmed = 0;
+        if (result != -1) {
+            SpanFirst += first;
+            SpanLast += first;
+            break;
+        }
+    }
+    ElemCount = n;
+    std::memcpy(Widths, run, sizeof(float) * static_cast<size_t>(n));
+    savelinewid();
+    return result;
+}
+
+int T_L_Decoder::dispatchDataBar(float& decodability, bool& checkOk) {
+    savelinewid();
+    int result = -1;
+    if (CompositeState > 0) {
+        result = decodePDF417_(decodability);
+        if (result == 32) return result;
+    }
+    if (result == -1 && (TypeMask & (typeBit(LT_RSS14) | typeBit(LT_RSS_LIMITED)))) {
+        result = readDataBarFlanked(decodability, checkOk, LT_RSS14);
+        if (result == LT_RSS14 && TypeMask == typeBit(LT_RSS_LIMITED)) result = -1;
+    }
+    if (result == -1 && (TypeMask & typeBit(LT_RSS_LIMITED)))
+        result = readDataBarFlanked(decodability, checkOk, LT_RSS_LIMITED);
+    if (result == -1 && (TypeMask & typeBit(LT_RSS_EXPANDED)))
+        result = readDataBarFlanked(decodability, checkOk, LT_RSS_EXPANDED);
+    if (result > 0 && result != LT_RSS_EXPANDED) RejReason = RR_OK;
+    return result;
+}
+
 bool T_L_Decoder::AddForNewCross(int dc, int dr) {
     if (NewCrossCount >= kNewCrossMax) return false;
     NewCross[NewCrossCount][0] = dc;
@@ -222,7 +297,7 @@ bool T_L_Decoder::CalcNewCross(TScanlineInfo& region, int dRow, int dCol) {
 
 bool T_L_Decoder::SelectBordersOnScanline(int, int) {
     const int largest = std::max(rows, cols);
-    const float gap = static_cast<float>(largest >= kLargeImage ? kLargeImageGap : largest / 8);
+    float gap = static_cast<float>(largest >= kLargeImage ? kLargeImageGap : largest / 8);
     const float lo = static_cast<float>(WinFirst - kWindowSlack);
     const float hi = static_cast<float>(WinLast + kWindowSlack);
     const int n = BorderCount;
@@ -243,6 +318,26 @@ bool T_L_Decoder::SelectBordersOnScanline(int, int) {
         const TBorder& b = Borders[i];
         return b.Contrast >= threshold && b.Pos >= 0 && unmarked(b);
     };
+
+    // In a photo taken close, an eighth of the image is less than a symbol's widest space (8 modules, a
+    // sixth of a stacked row): the gap is at least that many typical distances between its edges.
+    int distances[kGapHistogram] = {};
+    int counted = 0;
+    for (int i = 0, prev = -1; i < n; ++i) {
+        if (!qualifies(i)) continue;
+        if (prev >= 0) {
+            ++distances[std::min(Trunc(Borders[i].Pos - Borders[prev].Pos + 0.5f), kGapHistogram - 1)];
+            ++counted;
+        }
+        prev = i;
+    }
+    for (int d = 0, below = 0; d < kGapHistogram && counted > 0; ++d) {
+        below += distances[d];
+        if (2 * below >= counted) {
+            gap = std::max(gap, static_cast<float>(kGapEdgeDistances * d));
+            break;
+        }
+    }
 
     int start = -1;
     float best = 0;
@@ -282,6 +377,22 @@ bool T_L_Decoder::SelectBordersOnScanline(int, int) {
     return static_cast<float>(WinFirst) <= hi;
 }
 
+TScanlineInfo T_L_Decoder::withBlockDirection(const TScanlineInfo& region) const {
+    // A region of one block (a small symbol, or one photographed from afar) has no second block to set
+    // its direction by: the direction across the bars that the block's gradients gave stands for it.
+    if (region.DirRow != 0 || region.DirCol != 0) return region;
+    TScanlineInfo out = region;
+    for (const TBlockRecord& b : BlockList) {
+        if (b.score <= 0 || b.row != region.Row || b.col != region.Col) continue;
+        const int m = std::max(std::abs(b.dirRow), std::abs(b.dirCol));
+        if (m == 0) break;
+        out.DirRow = kRegionDirection * b.dirRow / m;
+        out.DirCol = kRegionDirection * b.dirCol / m;
+        break;
+    }
+    return out;
+}
+
 bool T_L_Decoder::shline_RSS() {
     const int regions = Mark_Regions(ColBeg, RowBeg, ColEnd, RowEnd, kRegionLimit);
     WinOn = 1;
@@ -292,7 +403,7 @@ bool T_L_Decoder::shline_RSS() {
         if (Marked(region.Row, region.Col)) continue;
         WinFirst = 0;
         WinLast = kMaxSamples;
-        const int type = RecognizeRSS_ES_Cross(region, i);
+        const int type = RecognizeRSS_ES_Cross(withBlockDirection(region), i);
         if (type > 0 && StackedCorners.rowCount >= 1) {
             StackedCorners.SetCross(Regions[i]);
             ProcessRSS(type);
