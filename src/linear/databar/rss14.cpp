@@ -32,8 +32,10 @@ constexpr bool kCharBackwards[6] = {false, true, true, false, true, false};
 
 constexpr int kRssCheckModulus = 79;
 constexpr int kFinderModules = 14; // the four elements of a finder that its reader measures
-constexpr float kGuardLimit =
-    1.75f; // modules: a guard element is one wide, what stands in for it two or more
+// Modules: a guard element and the last two elements of a finder are one wide; what stands in for them
+// in a run read at the wrong place is two or more.
+constexpr float kGuardLimit = 1.75f;
+constexpr float kFinderTailLimit = 1.75f;
 constexpr int kRowWhole = 0, kRowTop = 1, kRowBottom = 2;
 
 } // namespace
@@ -95,6 +97,14 @@ int T_L_Decoder::findPatternRSS(int side) {
     const int e0 = pairModules(p0, total, 14, 3.5f, 9, 4);
     const int e1 = pairModules(p1, total, 14, 3.5f, 9, 4);
     if (e0 < 0 || e1 < 0) return -1;
+    // Every finder ends in two one-module elements. The direction tests tell a row read forwards from one
+    // read backwards by where the finder's wide part lies, one element apart: a run that lost or gained an
+    // element at an end passes them the wrong way round and reads its halves swapped, each character
+    // read as it should be, unless the finder's narrow end is checked.
+    const float narrow = kFinderTailLimit * total / kFinderModules;
+    const int fifth = s + 4 * step;
+    if (Widths[s + 3 * step] >= narrow || fifth < 0 || fifth >= ElemCount || Widths[fifth] >= narrow)
+        return -1;
     for (int v = 0; v < 9; ++v)
         if (pattern_RSS[v][0] == e0 && pattern_RSS[v][1] == e1) return v;
     return -1;
@@ -302,12 +312,15 @@ int T_L_Decoder::decodeRSS_(float& decodability) {
                             : rssCharValue(wordin_RSS[group], odd, even, 4, 0, true);
         row.module[i] = module;
     }
-    // A bottom row opens with a guard bar and a guard space of one module each. A top row turned round
-    // shows the same elements after two more: a dark ground and the quiet zone before it (as wide as the
-    // top row's own guard space and the quiet zone), or the edge of the separator pattern that a line
-    // crossing the rows at a slant meets beyond the top row's end (a bar of several modules).
-    const float module = (row.module[0] + row.module[1]) / 2;
-    if (kind == kRowBottom && std::max(Widths[0], Widths[1]) >= kGuardLimit * module) return -1;
+    // A row ends in a guard bar of one module at either end, and a bottom row opens with a guard space of
+    // one module after its bar. A run that gained an element at one end and lost one at the other (a guard
+    // bar run into a dark ground, which counts as the next row's guard or as a bar beyond the last) keeps
+    // the count of a row but not its guards; so does a top row turned round, which shows a bottom row's
+    // elements after two more: a dark ground and the quiet zone before it, or the edge of the separator
+    // pattern that a line crossing the rows at a slant meets beyond the top row's end.
+    const float guard = kGuardLimit * (row.module[0] + row.module[1]) / 2;
+    if (Widths[0] >= guard || Widths[ElemCount - 1] >= guard || (kind == kRowBottom && Widths[1] >= guard))
+        return -1;
     {
         // Finders span 14 modules in the widths read, characters 16 or 15.
         int slots[6], modules[6], count = 0;

@@ -180,41 +180,52 @@ int T_L_Decoder::readDataBarRun(float& decodability, bool& checkOk, int type) {
     }
 }
 
-int T_L_Decoder::readDataBarFlanked(float& decodability, bool& checkOk, int type) {
-    int result = readDataBarRun(decodability, checkOk, type);
-    // A symbol with a narrow quiet zone on a darker ground (a label on a box, a photo cropped close)
-    // leaves the ground beside the quiet zone in the run as one more bar. The run is read again without
-    // that bar and the quiet zone, at both ends first: an end that loses only its flank to the one-end
-    // reading keeps the other flank, which a stacked row's reader takes for the guard of another row. The
-    // space given up must be wider than a guard space, so a row's own guard stays.
-    const int n = ElemCount;
-    if (result != -1 || CompositeState != 0 || !StackedMode || n < kMinDataBarRow + 2 * kFlankElements)
-        return result;
-    float run[kMaxEdges];
-    std::memcpy(run, SavedWidths, sizeof(float) * static_cast<size_t>(n));
+namespace {
+
+// A symbol with a narrow quiet zone on a darker ground (a label on a box, a photo cropped close) leaves
+// the ground beside the quiet zone in the run as one more bar. When the run as it stands gave nothing,
+// it is read again without that bar and the quiet zone, at both ends first: an end that loses only its
+// flank to a one-end reading keeps the other flank, which a stacked row's reader takes for the guard of
+// another row. The space given up must be wider than a guard space, so a row's own guard stays. The
+// widths are left as the reading of the whole run left them.
+template <typename Read> int readWithoutFlanks(T_L_Decoder& d, Read read) {
+    const int n = d.ElemCount;
+    if (n < kMinDataBarRow + 2 * kFlankElements) return -1;
+    float run[kMaxEdges], left[kMaxEdges];
+    std::memcpy(run, d.SavedWidths, sizeof(float) * static_cast<size_t>(n));
+    std::memcpy(left, d.Widths, sizeof(float) * static_cast<size_t>(n));
     const float narrowest = *std::min_element(run + kFlankElements, run + n - kFlankElements);
     const bool lead = run[kFlankElements - 1] >= kFlankQuietModules * narrowest;
     const bool trail = run[n - kFlankElements] >= kFlankQuietModules * narrowest;
+    int result = -1;
     for (const auto& trim :
          {std::make_pair(lead, trail), std::make_pair(lead, false), std::make_pair(false, trail)}) {
         const int first = trim.first ? kFlankElements : 0;
-        ElemCount = n - first - (trim.second ? kFlankElements : 0);
-        if (ElemCount == n) continue;
-        std::memcpy(Widths, run + first, sizeof(float) * static_cast<size_t>(ElemCount));
-        savelinewid();
-        RSSFlankTrimmed = 1;
-        result = readDataBarRun(decodability, checkOk, type);
-        RSSFlankTrimmed = 0;
+        d.ElemCount = n - first - (trim.second ? kFlankElements : 0);
+        if (d.ElemCount == n) continue;
+        std::memcpy(d.Widths, run + first, sizeof(float) * static_cast<size_t>(d.ElemCount));
+        d.savelinewid();
+        d.RSSFlankTrimmed = 1;
+        result = read();
+        d.RSSFlankTrimmed = 0;
         if (result != -1) {
-            SpanFirst += first;
-            SpanLast += first;
+            d.SpanFirst += first;
+            d.SpanLast += first;
             break;
         }
     }
-    ElemCount = n;
-    std::memcpy(Widths, run, sizeof(float) * static_cast<size_t>(n));
-    savelinewid();
+    d.ElemCount = n;
+    std::memcpy(d.Widths, left, sizeof(float) * static_cast<size_t>(n));
+    std::memcpy(d.SavedWidths, run, sizeof(float) * static_cast<size_t>(n));
     return result;
+}
+
+} // namespace
+
+int T_L_Decoder::readDataBarFlanked(float& decodability, bool& checkOk, int type) {
+    const int result = readDataBarRun(decodability, checkOk, type);
+    if (result != -1 || CompositeState != 0 || !StackedMode) return result;
+    return readWithoutFlanks(*this, [&] { return readDataBarRun(decodability, checkOk, type); });
 }
 
 int T_L_Decoder::dispatchDataBar(float& decodability, bool& checkOk) {
@@ -222,6 +233,7 @@ int T_L_Decoder::dispatchDataBar(float& decodability, bool& checkOk) {
     int result = -1;
     if (CompositeState > 0) {
         result = decodePDF417_(decodability);
+        if (result == -1) result = readWithoutFlanks(*this, [&] { return decodePDF417_(decodability); });
         if (result == 32) return result;
     }
     if (result == -1 && (TypeMask & (typeBit(LT_RSS14) | typeBit(LT_RSS_LIMITED)))) {
@@ -481,6 +493,12 @@ int T_L_Decoder::RecognizeRSS_ES_Cross(TScanlineInfo region, int) {
                 line.x > 2 && line.x < cols - 3 && line.y > 2 && line.y < rows - 3 && getLineLimits(line);
             int level = 0, extent = 0;
             if (edges) {
+                // The border crossings come in a fixed order of the image sides, so parallel lines that
+                // leave by different sides run different ways. Every line of the series is walked along
+                // the crossing direction: a row then reads the same way on all of them, which the
+                // component's direction count and the rows' end points rely on.
+                if ((LineEnd.col - LineBeg.col) * B + (LineEnd.row - LineBeg.row) * A < 0)
+                    std::swap(LineBeg, LineEnd);
                 extent = std::max(std::abs(LineEnd.col - LineBeg.col), std::abs(LineEnd.row - LineBeg.row));
                 ScanLen = getScanLine();
                 dropRepeatedSamples(*this);
