@@ -294,7 +294,14 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
                 }
             }
             Narrowest = risen ? least : leastOf(Widths, ElemCount, Narrowest);
-            if (haveP && p < WinLast + 10 && ElemCount > 0) EdgePos[EdgePosCount++] = p;
+            if (haveP && p < WinLast + 10 && ElemCount > 0) {
+                EdgePos[EdgePosCount++] = p;
+            } else if (ElemCount > 0 && EdgePosCount == ElemCount) {
+                // The walk ended on a place beyond the edge window: the last element kept closes where its
+                // width ends, not at an edge position left from an earlier line.
+                EdgePos[EdgePosCount] = EdgePos[EdgePosCount - 1] + Widths[ElemCount - 1];
+                ++EdgePosCount;
+            }
             // A bar cut by the image edge has no outer edge: the line's end stands for it. Narrower than
             // printed, it takes no part in the narrowest width.
             const bool darkFirst = ((entryPolarity ^ o) & 1) != 0;
