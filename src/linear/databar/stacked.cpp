@@ -31,8 +31,15 @@ constexpr int kMaxNewCrossDistance = kNewCrossMax + 1;
 constexpr int kBorderPaper = 6;  // samples of paper laid beyond each end of a crossing line's profile
 constexpr int kBorderReach = 12; // samples added at each end: the pixels up to the border, then paper
 constexpr float kSeparatorGapModules = 2; // edgeless stretch a component walk crosses; wider ends it
-constexpr int kNewCrossShare = 80;        // percent of the row-end shifts that decide the new direction
-constexpr int kFlankElements = 2;         // a dark ground beside a symbol and the quiet zone between them
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kMinRowSide = 40;       // pixels: a row side shorter than this gives no better direction
+constexpr double kSideReach = 0.175;     // radians (10 degrees): sides turned further belong to no row
+constexpr double kSideAgreement = 0.025; // radians: sides this close to their median measure one direction
+constexpr int kMinAgreeingSides = 2;
+constexpr double kMinSideTurn = 0.01;   // radians: a pixel over a hundred, what the sides measure at best
+constexpr double kFineDirection = 1024; // the larger component of a direction taken from row sides
+constexpr int kNewCrossShare = 80;      // percent of the row-end shifts that decide the new direction
+constexpr int kFlankElements = 2;       // a dark ground beside a symbol and the quiet zone between them
 constexpr int kMinDataBarRow = 17; // elements of the shortest row read: an Expanded row of two characters
 constexpr float kFlankQuietModules =
     1.5f; // a flank's space: wider than the one-module guard space it would cut
@@ -57,6 +64,47 @@ void addOutlineSides(T_L_Decoder& d, int A, int B) {
             if ((dc != 0 || dr != 0) && !d.AddForNewCross(dc, dr)) return;
         }
     }
+}
+
+// The crossing direction that the row-end shifts give is good to a degree or two: a shift spans the
+// distance between two lines. A component's rows of two modules are crossed from end to end only by a line
+// within a fraction of a degree of them (a degree drifts 4 pixels along a row of 96 modules of 2.5
+// pixels). The long sides of the rows' outlines span the symbol's width: when most of them agree, their
+// median direction crosses the component.
+void alongRowSides(const TStackedCorners& sc, TScanlineInfo& cross) {
+    const double reference = std::atan2(cross.DirRow, cross.DirCol);
+    double turns[2 * kStackedRows];
+    int n = 0;
+    for (int k = 0; k < sc.rowCount; ++k) {
+        const AbsPos* c = sc.corners[k];
+        for (const auto& side : {std::make_pair(c[0], c[3]), std::make_pair(c[1], c[2])}) {
+            const double dr = side.second.row - side.first.row, dc = side.second.col - side.first.col;
+            if (std::hypot(dr, dc) < kMinRowSide) continue;
+            double turn = std::atan2(dr, dc) - reference;
+            while (turn > kPi / 2)
+                turn -= kPi;
+            while (turn < -kPi / 2)
+                turn += kPi;
+            if (std::abs(turn) <= kSideReach) turns[n++] = turn;
+        }
+    }
+    if (n < kMinAgreeingSides) return;
+    std::sort(turns, turns + n);
+    const double median = turns[n / 2];
+    int agreeing = 0;
+    double sum = 0;
+    for (int i = 0; i < n; ++i)
+        if (std::abs(turns[i] - median) <= kSideAgreement) {
+            ++agreeing;
+            sum += turns[i];
+        }
+    if (agreeing < kMinAgreeingSides || 2 * agreeing <= n) return;
+    // A turn of less than the sides measure keeps the direction: the shifts' own is exact on a symbol
+    // upright or at a quarter turn.
+    const double turn = sum / agreeing;
+    if (std::abs(turn) < kMinSideTurn) return;
+    cross.DirRow = static_cast<int>(std::lround(kFineDirection * std::sin(reference + turn)));
+    cross.DirCol = static_cast<int>(std::lround(kFineDirection * std::cos(reference + turn)));
 }
 
 // Counts values[first .. end - 1] / scale (grey levels, clamped into 0 .. 255) in the histogram. One
@@ -662,6 +710,8 @@ int T_L_Decoder::RecognizeRSS_ES_Cross(TScanlineInfo region, int) {
         if (!RSSLinked) return typeFound;
         RejReason = RR_NO_COMPOSITE;
         if (!turned) return typeFound;
+        alongRowSides(StackedCorners, copy);
+        StackedCorners.SetCross(copy);
         if (typeFound == LT_RSS_EXPANDED)
             for (int k = 0; k < StackedCorners.crossIndex; ++k)
                 if (StackedCorners.patternLength[k] > 0 && StackedCorners.patterns[k][0] == 0) {
