@@ -312,14 +312,17 @@ int T_L_Decoder::decodeRSS_(float& decodability) {
                             : rssCharValue(wordin_RSS[group], odd, even, 4, 0, true);
         row.module[i] = module;
     }
-    // A row ends in a guard bar of one module at either end, and a bottom row opens with a guard space of
-    // one module after its bar. A run that gained an element at one end and lost one at the other (a guard
-    // bar run into a dark ground, which counts as the next row's guard or as a bar beyond the last) keeps
-    // the count of a row but not its guards; so does a top row turned round, which shows a bottom row's
-    // elements after two more: a dark ground and the quiet zone before it, or the edge of the separator
-    // pattern that a line crossing the rows at a slant meets beyond the top row's end.
+    // A row opens with a guard bar of one module, a bottom row with a guard space of one module after it,
+    // and a whole row or a bottom row ends in one. A run that gained an element at one end and lost one at
+    // the other (a guard bar run into a dark ground, which counts as the next row's guard or as a bar
+    // beyond the last) keeps the count of a row but not its guards; so does a top row turned round, which
+    // shows a bottom row's elements after two more: a dark ground and the quiet zone before it, or the
+    // edge of the separator pattern that a line crossing the rows at a slant meets beyond the top row's
+    // end. The end of a top row is not looked at: a line that leaves a one-row symbol halfway reads its
+    // left half as one, which the symbol's votes take as they are.
     const float guard = kGuardLimit * (row.module[0] + row.module[1]) / 2;
-    if (Widths[0] >= guard || Widths[ElemCount - 1] >= guard || (kind == kRowBottom && Widths[1] >= guard))
+    if (Widths[0] >= guard || (kind != kRowTop && Widths[ElemCount - 1] >= guard) ||
+        (kind == kRowBottom && Widths[1] >= guard))
         return -1;
     {
         // Finders span 14 modules in the widths read, characters 16 or 15.

@@ -458,19 +458,23 @@ bool T_L_Decoder::shline_RSS() {
     WinOn = 1;
     ResCount = 0;
     PQ.initBest();
-    for (int i = 0; i < regions; ++i) {
-        const TScanlineInfo& region = Regions[i];
-        if (Marked(region.Row, region.Col)) continue;
-        WinFirst = 0;
-        WinLast = kMaxSamples;
-        const int type = RecognizeRSS_ES_Cross(withBlockDirection(region), i);
-        if (type > 0 && StackedCorners.rowCount >= 1) {
-            StackedCorners.SetCross(Regions[i]);
-            ProcessRSS(type);
-            ++ResCount;
-            if (ResCount >= Count) return true;
+    // The regions of one block come after all others: a symbol that spans several blocks is found at the
+    // cost it was found at before they were crossed.
+    for (const bool oneBlock : {false, true})
+        for (int i = 0; i < regions; ++i) {
+            const TScanlineInfo& region = Regions[i];
+            if ((region.DirRow == 0 && region.DirCol == 0) != oneBlock || Marked(region.Row, region.Col))
+                continue;
+            WinFirst = 0;
+            WinLast = kMaxSamples;
+            const int type = RecognizeRSS_ES_Cross(withBlockDirection(region), i);
+            if (type > 0 && StackedCorners.rowCount >= 1) {
+                StackedCorners.SetCross(Regions[i]);
+                ProcessRSS(type);
+                ++ResCount;
+                if (ResCount >= Count) return true;
+            }
         }
-    }
     return ResCount > 0;
 }
 
