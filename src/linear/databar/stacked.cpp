@@ -36,11 +36,10 @@ constexpr double kMinRowSide = 40;       // pixels: a row side shorter than this
 constexpr double kSideReach = 0.175;     // radians (10 degrees): sides turned further belong to no row
 constexpr double kSideAgreement = 0.025; // radians: sides this close to their median measure one direction
 constexpr int kMinAgreeingSides = 2;
-constexpr double kMinSideTurn = 0.01;   // radians: a pixel over a hundred, what the sides measure at best
-constexpr double kFineDirection = 1024; // the larger component of a direction taken from row sides
-constexpr int kNewCrossShare = 80;      // percent of the row-end shifts that decide the new direction
-constexpr int kFlankElements = 2;       // a dark ground beside a symbol and the quiet zone between them
-constexpr int kMinDataBarRow = 17; // elements of the shortest row read: an Expanded row of two characters
+constexpr double kMinSideTurn = 0.01; // radians: a pixel over a hundred, what the sides measure at best
+constexpr int kNewCrossShare = 80;    // percent of the row-end shifts that decide the new direction
+constexpr int kFlankElements = 2;     // a dark ground beside a symbol and the quiet zone between them
+constexpr int kMinDataBarRow = 17;    // elements of the shortest row read: an Expanded row of two characters
 constexpr float kFlankQuietModules =
     1.5f; // a flank's space: wider than the one-module guard space it would cut
 // Lines of one pass: a pass ends at the first line without edges (a component walk at the first few
@@ -103,8 +102,11 @@ void alongRowSides(const TStackedCorners& sc, TScanlineInfo& cross) {
     // upright or at a quarter turn.
     const double turn = sum / agreeing;
     if (std::abs(turn) < kMinSideTurn) return;
-    cross.DirRow = static_cast<int>(std::lround(kFineDirection * std::sin(reference + turn)));
-    cross.DirCol = static_cast<int>(std::lround(kFineDirection * std::cos(reference + turn)));
+    // Scaled as a region's direction, whose larger component the row-end shifts are measured against.
+    const double r = std::sin(reference + turn), c = std::cos(reference + turn);
+    const double scale = kRegionDirection / std::max(std::abs(r), std::abs(c));
+    cross.DirRow = static_cast<int>(std::lround(scale * r));
+    cross.DirCol = static_cast<int>(std::lround(scale * c));
 }
 
 // Counts values[first .. end - 1] / scale (grey levels, clamped into 0 .. 255) in the histogram. One
@@ -498,6 +500,7 @@ int T_L_Decoder::RecognizeRSS_ES_Cross(TScanlineInfo region, int) {
     int lo = 0, hi = 0;
     float step = 1;
     int allowedGap = 0; // edgeless lines a walk steps over: none across the DataBar rows
+    bool recrossed = false;
     for (;;) {
         // 1. The shift between crossing lines of this pass.
         const int A = copy.DirRow, B = copy.DirCol;
@@ -681,29 +684,44 @@ int T_L_Decoder::RecognizeRSS_ES_Cross(TScanlineInfo region, int) {
 
         // The DataBar pass ended: check and decode the symbol.
         if (RejReason != RR_OK) RejReason = RR_NOTHING_READ;
-        int length;
+        int length = 0;
+        bool checked = false;
         switch (typeFound) {
         case LT_RSS14:
             length = 4;
-            if (!CheckCSum_RSS_(RSSVotes[4].value, 4)) return -1;
-            RSSLinked = 0;
-            decodation_RSS_(RSSVotes[4].value, 4);
+            checked = CheckCSum_RSS_(RSSVotes[4].value, 4);
             break;
         case LT_RSS_EXPANDED:
             length = CalcRSS_cntWord();
-            if (length < 2 || !CheckCSum_RSS_E_(RSSVotes[length].value, length)) return -1;
-            RSSLinked = 0;
-            decodation_RSS_E_(RSSVotes[length].value, length);
+            checked = length >= 2 && CheckCSum_RSS_E_(RSSVotes[length].value, length);
             break;
         case LT_RSS_LIMITED:
             length = 3;
-            if (!CheckCSum_RSS_L_(RSSVotes[3].value, 3)) return -1;
-            RSSLinked = 0;
-            decodation_RSS_L_(RSSVotes[3].value, 3);
+            checked = CheckCSum_RSS_L_(RSSVotes[3].value, 3);
             break;
         default:
-            return -1;
+            break;
         }
+        if (!checked) {
+            // The region's direction is that of its blocks: some degrees off, it crosses the short rows of
+            // a stacked symbol from one row into the next, and a row read near its middle outlines the
+            // rows' direction. The region is crossed once more along it.
+            TScanlineInfo turned = copy;
+            if (!recrossed && StackedCorners.rowCount > 0) alongRowSides(StackedCorners, turned);
+            if (turned.DirRow == copy.DirRow && turned.DirCol == copy.DirCol) return -1;
+            recrossed = true;
+            copy.DirRow = turned.DirRow;
+            copy.DirCol = turned.DirCol;
+            typeFound = -1;
+            q = 0;
+            StackedQ.Clear();
+            StackedCorners.Clear();
+            continue;
+        }
+        RSSLinked = 0;
+        if (typeFound == LT_RSS14) decodation_RSS_(RSSVotes[4].value, 4);
+        if (typeFound == LT_RSS_EXPANDED) decodation_RSS_E_(RSSVotes[length].value, length);
+        if (typeFound == LT_RSS_LIMITED) decodation_RSS_L_(RSSVotes[3].value, 3);
         RejReason = RR_OK;
         bool turned = CalcNewCross(copy);
         if (!turned && RSSLinked && NewCrossCount == 0) {
