@@ -511,14 +511,12 @@ int T_L_Decoder::RecognizeRSS_ES_Cross(TScanlineInfo region, int) {
             RejReason = RR_NO_COMPOSITE;
             return typeFound;
         }
-        int colShift, rowShift;
-        if (CompositeState == 0) {
-            colShift = A * kLineSpacing / m;
-            rowShift = -B * kLineSpacing / m;
-        } else {
-            colShift = Lin_Round(static_cast<float>(A) * step / static_cast<float>(m));
-            rowShift = Lin_Round(static_cast<float>(-B) * step / static_cast<float>(m));
-        }
+        // Lines lie their spacing apart across the rows at any angle: a shift along the larger axis alone
+        // put diagonal lines 1.4 times as far apart, so that a row of 10 pixels could fall between two.
+        // The shift is kept to the subpixel and each line's point rounded.
+        const float spacing = CompositeState == 0 ? static_cast<float>(kLineSpacing) : step;
+        const float across = spacing / std::hypot(static_cast<float>(A), static_cast<float>(B));
+        const float colShift = static_cast<float>(A) * across, rowShift = static_cast<float>(-B) * across;
         // 2. Pass start.
         int phase = 0, counter = 0;
         int gapLines = 0, gapStart = 0;
@@ -541,7 +539,8 @@ int T_L_Decoder::RecognizeRSS_ES_Cross(TScanlineInfo region, int) {
             const int t = phase == 1 ? -counter : counter;
             ++counter;
             CompositeReread = 0;
-            const TLine line{copy.Col + colShift * t, copy.Row + rowShift * t, static_cast<float>(B),
+            const TLine line{copy.Col + Lin_Round(colShift * static_cast<float>(t)),
+                             copy.Row + Lin_Round(rowShift * static_cast<float>(t)), static_cast<float>(B),
                              static_cast<float>(A)};
             GradientLine = 0;
             bool edges =
