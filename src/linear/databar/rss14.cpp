@@ -160,8 +160,8 @@ float T_L_Decoder::slotDecodability(const int* slots, const int* modules, const 
     return best;
 }
 
-bool T_L_Decoder::trimmedRowFits(const int* slots, const int* modules, int count) const {
-    if (!RSSFlankTrimmed) return true;
+bool T_L_Decoder::rowModulesAgree(const int* slots, const int* modules, int count, bool always) const {
+    if (!always && !RSSFlankTrimmed) return true;
     float least = 0, most = 0;
     for (int i = 0; i < count; ++i) {
         const float m = RSSSlotTotal[slots[i]] / static_cast<float>(modules[i]);
@@ -331,7 +331,7 @@ int T_L_Decoder::decodeRSS_(float& decodability) {
         if (kind != kRowTop) slots[count] = 1, modules[count++] = kFinderModules;
         for (int i = 0; i < chars; ++i)
             slots[count] = i + 2, modules[count++] = kCharModules[firstEntry + i];
-        if (!trimmedRowFits(slots, modules, count)) return -1;
+        if (!rowModulesAgree(slots, modules, count, false)) return -1;
     }
     RSSVotes[4].CopyRes(kind == kRowBottom ? 2 : 0, chars, values, row, 8);
     // The keys are those of rows read whole: a row whose characters did not read leaves them, so that

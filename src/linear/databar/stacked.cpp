@@ -39,6 +39,7 @@ constexpr int kMinAgreeingSides = 2;
 constexpr double kMinSideTurn = 0.01; // radians: a pixel over a hundred, what the sides measure at best
 constexpr int kNewCrossShare = 80;    // percent of the row-end shifts that decide the new direction
 constexpr int kFlankElements = 2;     // a dark ground beside a symbol and the quiet zone between them
+constexpr int kTypeChangeRows = 2;    // rows of another type that change the type a DataBar pass found
 constexpr int kMinDataBarRow = 17;    // elements of the shortest row read: an Expanded row of two characters
 constexpr float kFlankQuietModules =
     1.5f; // a flank's space: wider than the one-module guard space it would cut
@@ -244,9 +245,15 @@ template <typename Read> int readWithoutFlanks(T_L_Decoder& d, Read read) {
     float run[kMaxEdges], left[kMaxEdges];
     std::memcpy(run, d.SavedWidths, sizeof(float) * static_cast<size_t>(n));
     std::memcpy(left, d.Widths, sizeof(float) * static_cast<size_t>(n));
-    const float narrowest = *std::min_element(run + kFlankElements, run + n - kFlankElements);
-    const bool lead = run[kFlankElements - 1] >= kFlankQuietModules * narrowest;
-    const bool trail = run[n - kFlankElements] >= kFlankQuietModules * narrowest;
+    // The module: the lower quartile of the widths inside the flanks, which a blurred thin element
+    // measured short does not move.
+    float inner[kMaxEdges];
+    const int innerCount = n - 2 * kFlankElements;
+    std::memcpy(inner, run + kFlankElements, sizeof(float) * static_cast<size_t>(innerCount));
+    std::nth_element(inner, inner + innerCount / 4, inner + innerCount);
+    const float module = inner[innerCount / 4];
+    const bool lead = run[kFlankElements - 1] >= kFlankQuietModules * module;
+    const bool trail = run[n - kFlankElements] >= kFlankQuietModules * module;
     int result = -1;
     for (const auto& trim :
          {std::make_pair(lead, trail), std::make_pair(lead, false), std::make_pair(false, trail)}) {
@@ -412,7 +419,16 @@ bool T_L_Decoder::SelectBordersOnScanline(int, int) {
     }
     if (start < 0) return false;
 
-    int runFirst = start, runCount = 1, prev = start;
+    // The run reaches back beyond the start too: a window carried from a line that crossed only the end
+    // of a row starts the next line's search in the middle of its row.
+    int before = 0;
+    for (int i = start - 1, from = start; i >= 0; --i) {
+        if (!qualifies(i)) continue;
+        if (Borders[from].Pos - Borders[i].Pos >= gap) break;
+        ++before;
+        from = i;
+    }
+    int runFirst = start, runCount = 1 + before, prev = start;
     for (int i = start + 1; i < n; ++i) {
         if (!qualifies(i)) continue;
         if (Borders[i].Pos - Borders[prev].Pos < gap) {
@@ -501,6 +517,7 @@ int T_L_Decoder::RecognizeRSS_ES_Cross(TScanlineInfo region, int) {
     float step = 1;
     int allowedGap = 0; // edgeless lines a walk steps over: none across the DataBar rows
     bool recrossed = false;
+    int otherType = -1, otherRows = 0; // rows of a type other than the type found, not yet taken
     for (;;) {
         // 1. The shift between crossing lines of this pass.
         const int A = copy.DirRow, B = copy.DirCol;
@@ -597,10 +614,25 @@ int T_L_Decoder::RecognizeRSS_ES_Cross(TScanlineInfo region, int) {
             float decodability = -1;
             bool quietZoneOk = false, checkOk = false;
             int limit = level * 10 * extent;
+            int keys[kRssKeys];
+            std::copy(RSSRowKeys, RSSRowKeys + kRssKeys, keys);
             const int type = makelin(limit, extent, decodability, quietZoneOk, checkOk);
             StackedMode = 0;
             if (type > 0 && type != 32 && type != 33 && type != typeFound) {
+                // A single row of another type, such as a line past a symbol's corner that reads part of a
+                // DataBar-14 row as an Expanded one, does not make the symbol of that type: the type found
+                // changes at its second row. A row passed over leaves the row keys as they were.
+                if (typeFound > 0 && CompositeState == 0 &&
+                    !(type == otherType && ++otherRows >= kTypeChangeRows)) {
+                    if (type != otherType) {
+                        otherType = type;
+                        otherRows = 1;
+                    }
+                    std::copy(keys, keys + kRssKeys, RSSRowKeys);
+                    continue;
+                }
                 typeFound = type;
+                otherType = -1;
                 StackedCorners.Clear2();
             }
             if (CompositeState == 2) {
@@ -712,6 +744,7 @@ int T_L_Decoder::RecognizeRSS_ES_Cross(TScanlineInfo region, int) {
             copy.DirRow = turned.DirRow;
             copy.DirCol = turned.DirCol;
             typeFound = -1;
+            otherType = -1;
             q = 0;
             StackedQ.Clear();
             StackedCorners.Clear();
