@@ -485,7 +485,17 @@ bool T_L_Decoder::shline_RSS() {
                 continue;
             WinFirst = 0;
             WinLast = kMaxSamples;
-            const int type = RecognizeRSS_ES_Cross(withBlockDirection(region), i);
+            TScanlineInfo crossed = withBlockDirection(region);
+            int type = RecognizeRSS_ES_Cross(crossed, i);
+            if (type <= 0 && oneBlock) {
+                // A block of a stacked symbol holds as many edges along its rows as across its bars: its
+                // direction may be the rows' own. It is crossed at right angles as well.
+                std::swap(crossed.DirRow, crossed.DirCol);
+                crossed.DirCol = -crossed.DirCol;
+                WinFirst = 0;
+                WinLast = kMaxSamples;
+                type = RecognizeRSS_ES_Cross(crossed, i);
+            }
             if (type > 0 && StackedCorners.rowCount >= 1) {
                 StackedCorners.SetCross(Regions[i]);
                 ProcessRSS(type);
