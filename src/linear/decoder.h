@@ -527,10 +527,9 @@ struct T_L_Decoder {
     bool CheckCSum_RSS_(const int* values, int count);
     float decodability_RSS_();
     int decodation_RSS_(const int* values, int count);
-    // False when the slots of a row disagree on the module width (each slot's total over its modules): in
-    // the widths of a line through other print the readers find such rows. Looked at for every row when
-    // `always`, else for rows read without a flank.
-    bool rowModulesAgree(const int* slots, const int* modules, int count, bool always) const;
+    // False for a row read without a flank (RSSFlankTrimmed) whose slots disagree on the module width (each
+    // slot's total over its modules): in the widths of a line through other print the readers find such rows.
+    bool rowModulesAgree(const int* slots, const int* modules, int count) const;
     // Smallest distance of the pair sums of `slots` to their module boundaries, in half modules.
     float slotDecodability(const int* slots, const int* modules, const int* pairs, int count) const;
     void writeItemText(const int* value);

@@ -192,7 +192,7 @@ int T_L_Decoder::decodeRSS_E_(float& decodability) {
             slots[i] = i;
             modules[i] = i < f ? kFinderModules : kCharModules;
         }
-        if (!rowModulesAgree(slots, modules, f + c, false)) return -1;
+        if (!rowModulesAgree(slots, modules, f + c)) return -1;
     }
     for (int L = kMinLength; L <= kMaxLength; ++L) {
         const int* sequence = set_pattern[(L - 3) / 2];

@@ -32,10 +32,9 @@ constexpr bool kCharBackwards[6] = {false, true, true, false, true, false};
 
 constexpr int kRssCheckModulus = 79;
 constexpr int kFinderModules = 14; // the four elements of a finder that its reader measures
-// Modules: a guard element and the last two elements of a finder are one wide; what stands in for them
-// in a run read at the wrong place is two or more.
+// Modules: a guard element is one wide; what stands in for it in a run read at the wrong place is two or
+// more.
 constexpr float kGuardLimit = 1.75f;
-constexpr float kFinderTailLimit = 1.75f;
 constexpr int kRowWhole = 0, kRowTop = 1, kRowBottom = 2;
 
 } // namespace
@@ -97,14 +96,6 @@ int T_L_Decoder::findPatternRSS(int side) {
     const int e0 = pairModules(p0, total, 14, 3.5f, 9, 4);
     const int e1 = pairModules(p1, total, 14, 3.5f, 9, 4);
     if (e0 < 0 || e1 < 0) return -1;
-    // Every finder ends in two one-module elements. The direction tests tell a row read forwards from one
-    // read backwards by where the finder's wide part lies, one element apart: a run that lost or gained an
-    // element at an end passes them the wrong way round and reads its halves swapped, each character
-    // read as it should be, unless the finder's narrow end is checked.
-    const float narrow = kFinderTailLimit * total / kFinderModules;
-    const int fifth = s + 4 * step;
-    if (Widths[s + 3 * step] >= narrow || fifth < 0 || fifth >= ElemCount || Widths[fifth] >= narrow)
-        return -1;
     for (int v = 0; v < 9; ++v)
         if (pattern_RSS[v][0] == e0 && pattern_RSS[v][1] == e1) return v;
     return -1;
@@ -160,8 +151,8 @@ float T_L_Decoder::slotDecodability(const int* slots, const int* modules, const 
     return best;
 }
 
-bool T_L_Decoder::rowModulesAgree(const int* slots, const int* modules, int count, bool always) const {
-    if (!always && !RSSFlankTrimmed) return true;
+bool T_L_Decoder::rowModulesAgree(const int* slots, const int* modules, int count) const {
+    if (!RSSFlankTrimmed) return true;
     float least = 0, most = 0;
     for (int i = 0; i < count; ++i) {
         const float m = RSSSlotTotal[slots[i]] / static_cast<float>(modules[i]);
@@ -331,7 +322,7 @@ int T_L_Decoder::decodeRSS_(float& decodability) {
         if (kind != kRowTop) slots[count] = 1, modules[count++] = kFinderModules;
         for (int i = 0; i < chars; ++i)
             slots[count] = i + 2, modules[count++] = kCharModules[firstEntry + i];
-        if (!rowModulesAgree(slots, modules, count, false)) return -1;
+        if (!rowModulesAgree(slots, modules, count)) return -1;
     }
     RSSVotes[4].CopyRes(kind == kRowBottom ? 2 : 0, chars, values, row, 8);
     // The keys are those of rows read whole: a row whose characters did not read leaves them, so that
