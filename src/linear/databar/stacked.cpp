@@ -41,8 +41,8 @@ constexpr int kNewCrossShare = 80;    // percent of the row-end shifts that deci
 constexpr int kFlankElements = 2;     // a dark ground beside a symbol and the quiet zone between them
 constexpr int kTypeChangeRows = 2;    // rows of another type that change the type a DataBar pass found
 constexpr int kMinDataBarRow = 17;    // elements of the shortest row read: an Expanded row of two characters
-constexpr float kFlankQuietModules =
-    1.5f; // a flank's space: wider than the one-module guard space it would cut
+// A flank's space in modules: wider than the one-module guard space it would cut off a row.
+constexpr float kFlankQuietModules = 1.5f;
 // Lines of one pass: a pass ends at the first line without edges (a component walk at the first few
 // in a row), which the image border brings within rows + cols lines; the cap only guards against a
 // direction that would never leave it.
@@ -395,7 +395,8 @@ bool T_L_Decoder::SelectBordersOnScanline(int, int) {
     for (int i = 0, prev = -1; i < n; ++i) {
         if (!qualifies(i)) continue;
         if (prev >= 0) {
-            ++distances[std::min(Trunc(Borders[i].Pos - Borders[prev].Pos + 0.5f), kGapHistogram - 1)];
+            const int d = Trunc(Borders[i].Pos - Borders[prev].Pos + 0.5f);
+            ++distances[std::min(std::max(d, 0), kGapHistogram - 1)];
             ++counted;
         }
         prev = i;
