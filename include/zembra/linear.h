@@ -39,6 +39,9 @@ typedef struct TL_OptMode {
     int Color;   /* 2: light bars on a dark ground (four-state only) */
 } TL_OptMode;
 
+/* The DataBar types (11, 12, 13, with their composites) are read along the direction of each candidate
+   region the block search finds, at any angle: they read over the whole circle. */
+
 typedef struct TL_ImageInfo {
     int Count;     /* results of the last decode */
     int RejReason; /* 0 read, 1 nothing read, 2 read but not kept, 5 four-state correction failed,

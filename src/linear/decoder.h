@@ -182,11 +182,12 @@ struct T_L_Decoder {
     float RSSSlotTotal[kRssSlots];
     float RSSSlotPairs[kRssSlots][12];
     T_Search_RSS_E_ww RSSVotes[kRssLengths];
-    int RSSRowKeys[kRssKeys]; // finders (and DataBar-14 row kind) of the row read last
-    uint8_t RSSRowRepeat;     // the row just read has the keys of the row before it
-    int RSSLinked;            // the symbol announces a linked 2D component
-    uint8_t CompositeReread;  // the driver re-reads a component's lines between its corners
-    int CompositeState = 0;   // 0 none, 1 looking for a component, 2 reading it
+    int RSSRowKeys[kRssKeys];    // finders (and DataBar-14 row kind) of the row read last
+    uint8_t RSSRowRepeat;        // the row just read has the keys of the row before it
+    int RSSLinked;               // the symbol announces a linked 2D component
+    uint8_t CompositeReread;     // the driver re-reads a component's lines between its corners
+    uint8_t RSSFlankTrimmed = 0; // the run is read without a dark flank at an end (dispatchDataBar)
+    int CompositeState = 0;      // 0 none, 1 looking for a component, 2 reading it
     TStackedQ StackedQ;
     TStackedCorners StackedCorners;
     // Composite component read: size votes, codeword votes and the codeword layer that corrects and
@@ -551,6 +552,9 @@ struct T_L_Decoder {
     bool CheckCSum_RSS_(const int* values, int count);
     float decodability_RSS_();
     int decodation_RSS_(const int* values, int count);
+    // False for a row read without a flank (RSSFlankTrimmed) whose slots disagree on the module width (each
+    // slot's total over its modules): in the widths of a line through other print the readers find such rows.
+    bool rowModulesAgree(const int* slots, const int* modules, int count) const;
     // Smallest distance of the pair sums of `slots` to their module boundaries, in half modules.
     float slotDecodability(const int* slots, const int* modules, const int* pairs, int count) const;
     void writeItemText(const int* value);
@@ -596,6 +600,13 @@ struct T_L_Decoder {
 
     // Stacked-symbol driver (databar/stacked.cpp).
     bool shline_RSS();
+    // The DataBar part of the per-run dispatch: the composite component reader while a component is
+    // expected, then each DataBar decoder on the run and on the run without a dark flank at its ends.
+    int dispatchDataBar(float& decodability, bool& checkOk);
+    int readDataBarFlanked(float& decodability, bool& checkOk, int type);
+    int readDataBarRun(float& decodability, bool& checkOk, int type);
+    // The region, or a one-block region with its block's direction across the bars.
+    TScanlineInfo withBlockDirection(const TScanlineInfo& region) const;
     int RecognizeRSS_ES_Cross(TScanlineInfo region, int regionIndex);
     bool SelectBordersOnScanline(int, int);
     bool CalcNewCross(TScanlineInfo& region);

@@ -240,25 +240,7 @@ int T_L_Decoder::dispatch(int limit, float& decodability, bool& checkOk) {
         if (HostCCC && decodeCCC_() == 32) return 32;
         return decodePDF417_(decodability);
     }
-    if (result == -1 && (TypeMask & kDataBarMask)) {
-        savelinewid();
-        if (CompositeState > 0) {
-            result = decodePDF417_(decodability);
-            if (result == 32) return result;
-        }
-        tryDecoder(typeBit(LT_RSS14) | typeBit(LT_RSS_LIMITED), [&] {
-            int r = StackedMode ? decodeRSS_(decodability) : decodeRSS(decodability, checkOk);
-            return (r == LT_RSS14 && TypeMask == typeBit(LT_RSS_LIMITED)) ? -1 : r;
-        });
-        tryDecoder(typeBit(LT_RSS_LIMITED), [&] {
-            return StackedMode ? decodeRSS_L_(decodability) : decodeRSS_L(decodability, checkOk);
-        });
-        tryDecoder(typeBit(LT_RSS_EXPANDED), [&] {
-            return StackedMode ? decodeRSS_E_(decodability) : decodeRSS_E(decodability, checkOk);
-        });
-        if (result > 0 && result != LT_RSS_EXPANDED) RejReason = RR_OK;
-        return result;
-    }
+    if (result == -1 && (TypeMask & kDataBarMask)) return dispatchDataBar(decodability, checkOk);
     if (result > 0) RejReason = RR_OK;
     return result;
 }
@@ -379,7 +361,14 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
                 }
             }
             Narrowest = risen ? least : leastOf(Widths, ElemCount, Narrowest);
-            if (haveP && p < WinLast + 10 && ElemCount > 0) EdgePos[EdgePosCount++] = p;
+            if (haveP && p < WinLast + 10 && ElemCount > 0) {
+                EdgePos[EdgePosCount++] = p;
+            } else if (ElemCount > 0 && EdgePosCount == ElemCount) {
+                // The walk ended on a place beyond the edge window: the last element kept closes where its
+                // width ends, not at an edge position left from an earlier line.
+                EdgePos[EdgePosCount] = EdgePos[EdgePosCount - 1] + Widths[ElemCount - 1];
+                ++EdgePosCount;
+            }
             // A bar cut by the image edge has no outer edge: the line's end stands for it. Narrower than
             // printed, it takes no part in the narrowest width.
             const bool darkFirst = ((entryPolarity ^ o) & 1) != 0;

@@ -163,13 +163,29 @@ TEST(EdgeRun, ThirteenOrFewerDoNot) {
     EXPECT_FALSE(few->SelectBordersOnScanline(0, 0));
 }
 
+// Two runs of 7 extrema `pitch` samples apart, the second `jump` samples after the first.
+std::unique_ptr<T_L_Decoder> splitLine(int cols, float pitch, float jump) {
+    auto d = lineWithExtrema(cols, 14, 10, pitch);
+    for (int i = 7; i < 14; ++i)
+        d->Borders[i].Pos += jump - pitch;
+    return d;
+}
+
 TEST(EdgeRun, GapOfAnEighthOfTheImageSplitsRuns) {
-    // 800 / 8 = 100 samples: a pitch of 100 is a gap, 99 is not.
-    EXPECT_FALSE(lineWithExtrema(800, 20, 10, 100)->SelectBordersOnScanline(0, 0));
-    EXPECT_TRUE(lineWithExtrema(800, 20, 10, 39)->SelectBordersOnScanline(0, 0));
+    // Extrema 5 samples apart: 800 / 8 = 100 samples is a gap, 99 is not.
+    EXPECT_FALSE(splitLine(800, 5, 100)->SelectBordersOnScanline(0, 0));
+    EXPECT_TRUE(splitLine(800, 5, 99)->SelectBordersOnScanline(0, 0));
     // From 1088 pixels on the gap stays 135.
-    EXPECT_TRUE(lineWithExtrema(1600, 14, 10, 134)->SelectBordersOnScanline(0, 0));
-    EXPECT_FALSE(lineWithExtrema(1600, 14, 10, 135)->SelectBordersOnScanline(0, 0));
+    EXPECT_TRUE(splitLine(1600, 5, 134)->SelectBordersOnScanline(0, 0));
+    EXPECT_FALSE(splitLine(1600, 5, 135)->SelectBordersOnScanline(0, 0));
+}
+
+TEST(EdgeRun, GapIsAtLeastTwelveTypicalDistances) {
+    // A stacked row filling a small image: its widest space of 8 modules (here 8 x 4 samples) is more
+    // than an eighth of the image (200 / 8 = 25) but less than 12 of its typical distances.
+    EXPECT_TRUE(splitLine(200, 4, 32)->SelectBordersOnScanline(0, 0));
+    EXPECT_TRUE(splitLine(200, 4, 47)->SelectBordersOnScanline(0, 0));
+    EXPECT_FALSE(splitLine(200, 4, 48)->SelectBordersOnScanline(0, 0));
 }
 
 TL_OptMode dataBarOptions() {

@@ -10,6 +10,8 @@ namespace {
 
 constexpr int kFinderPitch = 21; // elements from one finder to the next: two characters and a finder
 constexpr int kExpandedModulus = 211;
+constexpr int kFinderModules = 14; // the four elements of a finder that its reader measures
+constexpr int kCharModules = 17;
 constexpr int kMaxFinders = 11;
 constexpr int kMinLength = 4; // characters of the shortest symbol, the check character included
 constexpr int kMaxLength = 22;
@@ -184,6 +186,14 @@ int T_L_Decoder::decodeRSS_E_(float& decodability) {
     const int c = readExpandedChars(kind, f, values, &row, nullptr, nullptr);
     if (c < 0) return -1;
 
+    {
+        int slots[kRssKeys + kRssChars], modules[kRssKeys + kRssChars];
+        for (int i = 0; i < f + c; ++i) {
+            slots[i] = i;
+            modules[i] = i < f ? kFinderModules : kCharModules;
+        }
+        if (!rowModulesAgree(slots, modules, f + c)) return -1;
+    }
     for (int L = kMinLength; L <= kMaxLength; ++L) {
         const int* sequence = set_pattern[(L - 3) / 2];
         const int places = (L - 3) / 2 + 2;

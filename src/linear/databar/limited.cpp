@@ -112,6 +112,10 @@ int T_L_Decoder::decodeRSS_L_(float& decodability) {
         if (read) Reversed = pass == 1;
     }
     if (!read) return -1;
+    {
+        static constexpr int slots[3] = {0, 1, 2};
+        if (!rowModulesAgree(slots, kPartModules, 3)) return -1;
+    }
     RSSVotes[3].CopyRes(0, 3, values, row, 14);
     bool same = true;
     for (int k = 0; k < 3; ++k) {

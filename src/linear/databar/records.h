@@ -10,6 +10,9 @@ constexpr int kRssKeys = 12;        // finders of one Expanded row: a symbol has
 constexpr int kNewCrossMax = 512;   // row-end shifts kept for turning the crossing direction
 constexpr int kStackedRows = 67;    // row outlines of one symbol and its component (a 44-row component fits)
 constexpr int kStackedQLines = 100; // graded crossing lines of one symbol
+// The module width of a row read without a flank varies by this factor at most between its finders and
+// characters: a few percent across a tilted row, a fifth and more between parts of other print.
+constexpr float kTrimmedSpread = 1.15f;
 
 // The characters read on one row: their widths in modules (in each character's reading order) and
 // module widths in pixels.

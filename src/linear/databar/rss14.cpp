@@ -1,5 +1,6 @@
 // DataBar-14: a whole symbol read from one line, or one row of a stacked symbol voted into the record
 // of four characters; the finder and character readers that Expanded shares.
+#include <algorithm>
 #include <cstring>
 
 #include "linear/databar/values.h"
@@ -30,6 +31,10 @@ constexpr int kCharModules[6] = {16, 15, 16, 15, 16, 15};
 constexpr bool kCharBackwards[6] = {false, true, true, false, true, false};
 
 constexpr int kRssCheckModulus = 79;
+constexpr int kFinderModules = 14; // the four elements of a finder that its reader measures
+// Modules: a guard element is one wide; what stands in for it in a run read at the wrong place is two or
+// more.
+constexpr float kGuardLimit = 1.75f;
 constexpr int kRowWhole = 0, kRowTop = 1, kRowBottom = 2;
 
 } // namespace
@@ -144,6 +149,17 @@ float T_L_Decoder::slotDecodability(const int* slots, const int* modules, const 
         if (measure < best) best = measure;
     }
     return best;
+}
+
+bool T_L_Decoder::rowModulesAgree(const int* slots, const int* modules, int count) const {
+    if (!RSSFlankTrimmed) return true;
+    float least = 0, most = 0;
+    for (int i = 0; i < count; ++i) {
+        const float m = RSSSlotTotal[slots[i]] / static_cast<float>(modules[i]);
+        if (i == 0 || m < least) least = m;
+        if (i == 0 || m > most) most = m;
+    }
+    return least > 0 && most <= kTrimmedSpread * least;
 }
 
 float T_L_Decoder::decodability_RSS_() {
@@ -286,6 +302,27 @@ int T_L_Decoder::decodeRSS_(float& decodability) {
         values[i] = outside ? rssCharValue(wordout_RSS[group], odd, even, 4, 1, false)
                             : rssCharValue(wordin_RSS[group], odd, even, 4, 0, true);
         row.module[i] = module;
+    }
+    // A row opens with a guard bar of one module, a bottom row with a guard space of one module after it,
+    // and a whole row or a bottom row ends in one. A run that gained an element at one end and lost one at
+    // the other (a guard bar run into a dark ground, which counts as the next row's guard or as a bar
+    // beyond the last) keeps the count of a row but not its guards; so does a top row turned round, which
+    // shows a bottom row's elements after two more: a dark ground and the quiet zone before it, or the
+    // edge of the separator pattern that a line crossing the rows at a slant meets beyond the top row's
+    // end. The end of a top row is not looked at: a line that leaves a one-row symbol halfway reads its
+    // left half as one, which the symbol's votes take as they are.
+    const float guard = kGuardLimit * (row.module[0] + row.module[1]) / 2;
+    if (Widths[0] >= guard || (kind != kRowTop && Widths[ElemCount - 1] >= guard) ||
+        (kind == kRowBottom && Widths[1] >= guard))
+        return -1;
+    {
+        // Finders span 14 modules in the widths read, characters 16 or 15.
+        int slots[6], modules[6], count = 0;
+        if (kind != kRowBottom) slots[count] = 0, modules[count++] = kFinderModules;
+        if (kind != kRowTop) slots[count] = 1, modules[count++] = kFinderModules;
+        for (int i = 0; i < chars; ++i)
+            slots[count] = i + 2, modules[count++] = kCharModules[firstEntry + i];
+        if (!rowModulesAgree(slots, modules, count)) return -1;
     }
     RSSVotes[4].CopyRes(kind == kRowBottom ? 2 : 0, chars, values, row, 8);
     // The keys are those of rows read whole: a row whose characters did not read leaves them, so that

@@ -11,23 +11,38 @@
 
 namespace {
 
-constexpr int kRegionLimit = 80;     // regions asked of the block search
-constexpr int kMinRegionWeight = 6;  // weaker regions hold too few bar-space transitions for a symbol
-constexpr int kMinDirection = 10;    // a region direction shorter than this has no usable slope
-constexpr int kLineSpacing = 8;      // pixels between crossing lines: two lines per row of 10 px or more
-constexpr int kProfileMargin = 40;   // samples left out at each end of the contrast histogram
-constexpr int kHistogramDivisor = 4; // the contrast level from the darkest and lightest quarter
+constexpr int kRegionLimit = 80;      // regions asked of the block search
+constexpr int kMinRegionWeight = 6;   // weaker regions hold too few bar-space transitions for a symbol
+constexpr int kMinDirection = 10;     // a region direction shorter than this has no usable slope
+constexpr int kRegionDirection = 256; // the larger component of a region's direction
+constexpr int kLineSpacing = 8;       // pixels between crossing lines: two lines per row of 10 px or more
+constexpr int kProfileMargin = 40;    // samples left out at each end of the contrast histogram
+constexpr int kHistogramDivisor = 4;  // the contrast level from the darkest and lightest quarter
 constexpr int kSparseHistogramDivisor = 16; // ... or sixteenth, when the bars are few on the line
 constexpr int kMinRunExtrema = 14; // extrema of the shortest DataBar row: a top row holds 23 elements
 constexpr int kMinExtrema = 11;
 constexpr int kLargeImage = 1088; // from this size on the largest gap inside a symbol stays 135 pixels
 constexpr int kLargeImageGap = 135;
 constexpr int kWindowSlack = 8; // samples the edge window may move per line
+// The median distance between a symbol's edges is one module or two; its widest element is 8 modules.
+constexpr int kGapEdgeDistances = 12;
+constexpr int kGapHistogram = 256; // distances counted to the pixel; longer ones count as the longest
 constexpr int kMaxNewCrossDistance = kNewCrossMax + 1;
 constexpr int kBorderPaper = 6;  // samples of paper laid beyond each end of a crossing line's profile
 constexpr int kBorderReach = 12; // samples added at each end: the pixels up to the border, then paper
 constexpr float kSeparatorGapModules = 2; // edgeless stretch a component walk crosses; wider ends it
-constexpr int kNewCrossShare = 80;        // percent of the row-end shifts that decide the new direction
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kMinRowSide = 40;       // pixels: a row side shorter than this gives no better direction
+constexpr double kSideReach = 0.175;     // radians (10 degrees): sides turned further belong to no row
+constexpr double kSideAgreement = 0.025; // radians: sides this close to their median measure one direction
+constexpr int kMinAgreeingSides = 2;
+constexpr double kMinSideTurn = 0.01; // radians: a pixel over a hundred, what the sides measure at best
+constexpr int kNewCrossShare = 80;    // percent of the row-end shifts that decide the new direction
+constexpr int kFlankElements = 2;     // a dark ground beside a symbol and the quiet zone between them
+constexpr int kTypeChangeRows = 2;    // rows of another type that change the type a DataBar pass found
+constexpr int kMinDataBarRow = 17;    // elements of the shortest row read: an Expanded row of two characters
+// A flank's space in modules: wider than the one-module guard space it would cut off a row.
+constexpr float kFlankQuietModules = 1.5f;
 // Lines of one pass: a pass ends at the first line without edges (a component walk at the first few
 // in a row), which the image border brings within rows + cols lines; the cap only guards against a
 // direction that would never leave it.
@@ -49,6 +64,50 @@ void addOutlineSides(T_L_Decoder& d, int A, int B) {
             if ((dc != 0 || dr != 0) && !d.AddForNewCross(dc, dr)) return;
         }
     }
+}
+
+// The crossing direction that the row-end shifts give is good to a degree or two: a shift spans the
+// distance between two lines. A component's rows of two modules are crossed from end to end only by a line
+// within a fraction of a degree of them (a degree drifts 4 pixels along a row of 96 modules of 2.5
+// pixels). The long sides of the rows' outlines span the symbol's width: when most of them agree, their
+// median direction crosses the component.
+void alongRowSides(const TStackedCorners& sc, TScanlineInfo& cross) {
+    const double reference = std::atan2(cross.DirRow, cross.DirCol);
+    double turns[2 * kStackedRows];
+    int n = 0;
+    for (int k = 0; k < sc.rowCount; ++k) {
+        const AbsPos* c = sc.corners[k];
+        for (const auto& side : {std::make_pair(c[0], c[3]), std::make_pair(c[1], c[2])}) {
+            const double dr = side.second.row - side.first.row, dc = side.second.col - side.first.col;
+            if (std::hypot(dr, dc) < kMinRowSide) continue;
+            double turn = std::atan2(dr, dc) - reference;
+            while (turn > kPi / 2)
+                turn -= kPi;
+            while (turn < -kPi / 2)
+                turn += kPi;
+            if (std::abs(turn) <= kSideReach) turns[n++] = turn;
+        }
+    }
+    if (n < kMinAgreeingSides) return;
+    std::sort(turns, turns + n);
+    const double median = turns[n / 2];
+    int agreeing = 0;
+    double sum = 0;
+    for (int i = 0; i < n; ++i)
+        if (std::abs(turns[i] - median) <= kSideAgreement) {
+            ++agreeing;
+            sum += turns[i];
+        }
+    if (agreeing < kMinAgreeingSides || 2 * agreeing <= n) return;
+    // A turn of less than the sides measure keeps the direction: the shifts' own is exact on a symbol
+    // upright or at a quarter turn.
+    const double turn = sum / agreeing;
+    if (std::abs(turn) < kMinSideTurn) return;
+    // Scaled as a region's direction, whose larger component the row-end shifts are measured against.
+    const double r = std::sin(reference + turn), c = std::cos(reference + turn);
+    const double scale = kRegionDirection / std::max(std::abs(r), std::abs(c));
+    cross.DirRow = static_cast<int>(std::lround(scale * r));
+    cross.DirCol = static_cast<int>(std::lround(scale * c));
 }
 
 // Counts values[first .. end - 1] / scale (grey levels, clamped into 0 .. 255) in the histogram. One
@@ -142,7 +201,109 @@ void padWithPaper(T_L_Decoder& d) {
     d.ScanLen = last + 1;
 }
 
+// The sampler steps before it samples from both ends of a line and holds its interior walk where the
+// two meet, so a pixel near the far end is sampled up to three times while the near end has each pixel
+// once: a space beside a guard bar at the far end widened by two samples, and a symbol read at the
+// start of its line upside down lost its first character. Each pixel is kept once, so the profile of a
+// line is the profile of the same line walked the other way, reversed.
+void dropRepeatedSamples(T_L_Decoder& d) {
+    int kept = d.ScanLen > 0 ? 1 : 0;
+    for (int i = 1; i < d.ScanLen; ++i) {
+        if (d.ScanRow[i] == d.ScanRow[kept - 1] && d.ScanCol[i] == d.ScanCol[kept - 1]) continue;
+        d.ScanVal[kept] = d.ScanVal[i];
+        d.ScanRow[kept] = d.ScanRow[i];
+        d.ScanCol[kept] = d.ScanCol[i];
+        ++kept;
+    }
+    d.ScanLen = kept;
+}
+
 } // namespace
+
+int T_L_Decoder::readDataBarRun(float& decodability, bool& checkOk, int type) {
+    switch (type) {
+    case LT_RSS14:
+        return StackedMode ? decodeRSS_(decodability) : decodeRSS(decodability, checkOk);
+    case LT_RSS_LIMITED:
+        return StackedMode ? decodeRSS_L_(decodability) : decodeRSS_L(decodability, checkOk);
+    default:
+        return StackedMode ? decodeRSS_E_(decodability) : decodeRSS_E(decodability, checkOk);
+    }
+}
+
+namespace {
+
+// A symbol with a narrow quiet zone on a darker ground (a label on a box, a photo cropped close) leaves
+// the ground beside the quiet zone in the run as one more bar. When the run as it stands gave nothing,
+// it is read again without that bar and the quiet zone, at both ends first: an end that loses only its
+// flank to a one-end reading keeps the other flank, which a stacked row's reader takes for the guard of
+// another row. The space given up must be wider than a guard space, so a row's own guard stays. The
+// widths are left as the reading of the whole run left them.
+template <typename Read> int readWithoutFlanks(T_L_Decoder& d, Read read) {
+    const int n = d.ElemCount;
+    if (n < kMinDataBarRow + 2 * kFlankElements) return -1;
+    float run[kMaxEdges], left[kMaxEdges];
+    std::memcpy(run, d.SavedWidths, sizeof(float) * static_cast<size_t>(n));
+    std::memcpy(left, d.Widths, sizeof(float) * static_cast<size_t>(n));
+    // The module: the lower quartile of the widths inside the flanks, which a blurred thin element
+    // measured short does not move.
+    float inner[kMaxEdges];
+    const int innerCount = n - 2 * kFlankElements;
+    std::memcpy(inner, run + kFlankElements, sizeof(float) * static_cast<size_t>(innerCount));
+    std::nth_element(inner, inner + innerCount / 4, inner + innerCount);
+    const float module = inner[innerCount / 4];
+    const bool lead = run[kFlankElements - 1] >= kFlankQuietModules * module;
+    const bool trail = run[n - kFlankElements] >= kFlankQuietModules * module;
+    int result = -1;
+    for (const auto& trim :
+         {std::make_pair(lead, trail), std::make_pair(lead, false), std::make_pair(false, trail)}) {
+        const int first = trim.first ? kFlankElements : 0;
+        d.ElemCount = n - first - (trim.second ? kFlankElements : 0);
+        if (d.ElemCount == n) continue;
+        std::memcpy(d.Widths, run + first, sizeof(float) * static_cast<size_t>(d.ElemCount));
+        d.savelinewid();
+        d.RSSFlankTrimmed = 1;
+        result = read();
+        d.RSSFlankTrimmed = 0;
+        if (result != -1) {
+            d.SpanFirst += first;
+            d.SpanLast += first;
+            break;
+        }
+    }
+    d.ElemCount = n;
+    std::memcpy(d.Widths, left, sizeof(float) * static_cast<size_t>(n));
+    std::memcpy(d.SavedWidths, run, sizeof(float) * static_cast<size_t>(n));
+    return result;
+}
+
+} // namespace
+
+int T_L_Decoder::readDataBarFlanked(float& decodability, bool& checkOk, int type) {
+    const int result = readDataBarRun(decodability, checkOk, type);
+    if (result != -1 || CompositeState != 0 || !StackedMode) return result;
+    return readWithoutFlanks(*this, [&] { return readDataBarRun(decodability, checkOk, type); });
+}
+
+int T_L_Decoder::dispatchDataBar(float& decodability, bool& checkOk) {
+    savelinewid();
+    int result = -1;
+    if (CompositeState > 0) {
+        result = decodePDF417_(decodability);
+        if (result == -1) result = readWithoutFlanks(*this, [&] { return decodePDF417_(decodability); });
+        if (result == 32) return result;
+    }
+    if (result == -1 && (TypeMask & (typeBit(LT_RSS14) | typeBit(LT_RSS_LIMITED)))) {
+        result = readDataBarFlanked(decodability, checkOk, LT_RSS14);
+        if (result == LT_RSS14 && TypeMask == typeBit(LT_RSS_LIMITED)) result = -1;
+    }
+    if (result == -1 && (TypeMask & typeBit(LT_RSS_LIMITED)))
+        result = readDataBarFlanked(decodability, checkOk, LT_RSS_LIMITED);
+    if (result == -1 && (TypeMask & typeBit(LT_RSS_EXPANDED)))
+        result = readDataBarFlanked(decodability, checkOk, LT_RSS_EXPANDED);
+    if (result > 0 && result != LT_RSS_EXPANDED) RejReason = RR_OK;
+    return result;
+}
 
 bool T_L_Decoder::AddForNewCross(int dc, int dr) {
     if (NewCrossCount >= kNewCrossMax) return false;
@@ -205,7 +366,7 @@ bool T_L_Decoder::CalcNewCross(TScanlineInfo& region, int dRow, int dCol) {
 
 bool T_L_Decoder::SelectBordersOnScanline(int, int) {
     const int largest = std::max(rows, cols);
-    const float gap = static_cast<float>(largest >= kLargeImage ? kLargeImageGap : largest / 8);
+    float gap = static_cast<float>(largest >= kLargeImage ? kLargeImageGap : largest / 8);
     const float lo = static_cast<float>(WinFirst - kWindowSlack);
     const float hi = static_cast<float>(WinLast + kWindowSlack);
     const int n = BorderCount;
@@ -227,6 +388,27 @@ bool T_L_Decoder::SelectBordersOnScanline(int, int) {
         return b.Contrast >= threshold && b.Pos >= 0 && unmarked(b);
     };
 
+    // In a photo taken close, an eighth of the image is less than a symbol's widest space (8 modules, a
+    // sixth of a stacked row): the gap is at least that many typical distances between its edges.
+    int distances[kGapHistogram] = {};
+    int counted = 0;
+    for (int i = 0, prev = -1; i < n; ++i) {
+        if (!qualifies(i)) continue;
+        if (prev >= 0) {
+            const int d = Trunc(Borders[i].Pos - Borders[prev].Pos + 0.5f);
+            ++distances[std::min(std::max(d, 0), kGapHistogram - 1)];
+            ++counted;
+        }
+        prev = i;
+    }
+    for (int d = 0, below = 0; d < kGapHistogram && counted > 0; ++d) {
+        below += distances[d];
+        if (2 * below >= counted) {
+            gap = std::max(gap, static_cast<float>(kGapEdgeDistances * d));
+            break;
+        }
+    }
+
     int start = -1;
     float best = 0;
     for (int i = 0; i < n; ++i) {
@@ -238,7 +420,16 @@ bool T_L_Decoder::SelectBordersOnScanline(int, int) {
     }
     if (start < 0) return false;
 
-    int runFirst = start, runCount = 1, prev = start;
+    // The run reaches back beyond the start too: a window carried from a line that crossed only the end
+    // of a row starts the next line's search in the middle of its row.
+    int before = 0;
+    for (int i = start - 1, from = start; i >= 0; --i) {
+        if (!qualifies(i)) continue;
+        if (Borders[from].Pos - Borders[i].Pos >= gap) break;
+        ++before;
+        from = i;
+    }
+    int runFirst = start, runCount = 1 + before, prev = start;
     for (int i = start + 1; i < n; ++i) {
         if (!qualifies(i)) continue;
         if (Borders[i].Pos - Borders[prev].Pos < gap) {
@@ -265,24 +456,54 @@ bool T_L_Decoder::SelectBordersOnScanline(int, int) {
     return static_cast<float>(WinFirst) <= hi;
 }
 
+TScanlineInfo T_L_Decoder::withBlockDirection(const TScanlineInfo& region) const {
+    // A region of one block (a small symbol, or one photographed from afar) has no second block to set
+    // its direction by: the direction across the bars that the block's gradients gave stands for it.
+    if (region.DirRow != 0 || region.DirCol != 0) return region;
+    TScanlineInfo out = region;
+    for (const TBlockRecord& b : BlockList) {
+        if (b.score <= 0 || b.row != region.Row || b.col != region.Col) continue;
+        const int m = std::max(std::abs(b.dirRow), std::abs(b.dirCol));
+        if (m == 0) break;
+        out.DirRow = kRegionDirection * b.dirRow / m;
+        out.DirCol = kRegionDirection * b.dirCol / m;
+        break;
+    }
+    return out;
+}
+
 bool T_L_Decoder::shline_RSS() {
     const int regions = Mark_Regions(ColBeg, RowBeg, ColEnd, RowEnd, kRegionLimit);
     WinOn = 1;
     ResCount = 0;
     PQ.initBest();
-    for (int i = 0; i < regions; ++i) {
-        const TScanlineInfo& region = Regions[i];
-        if (Marked(region.Row, region.Col)) continue;
-        WinFirst = 0;
-        WinLast = kMaxSamples;
-        const int type = RecognizeRSS_ES_Cross(region, i);
-        if (type > 0 && StackedCorners.rowCount >= 1) {
-            StackedCorners.SetCross(Regions[i]);
-            ProcessRSS(type);
-            ++ResCount;
-            if (ResCount >= Count) return true;
+    // The regions of one block come after all others: a symbol that spans several blocks is found at the
+    // cost it was found at before they were crossed.
+    for (const bool oneBlock : {false, true})
+        for (int i = 0; i < regions; ++i) {
+            const TScanlineInfo& region = Regions[i];
+            if ((region.DirRow == 0 && region.DirCol == 0) != oneBlock || Marked(region.Row, region.Col))
+                continue;
+            WinFirst = 0;
+            WinLast = kMaxSamples;
+            TScanlineInfo crossed = withBlockDirection(region);
+            int type = RecognizeRSS_ES_Cross(crossed, i);
+            if (type <= 0 && oneBlock) {
+                // A block of a stacked symbol holds as many edges along its rows as across its bars: its
+                // direction may be the rows' own. It is crossed at right angles as well.
+                std::swap(crossed.DirRow, crossed.DirCol);
+                crossed.DirCol = -crossed.DirCol;
+                WinFirst = 0;
+                WinLast = kMaxSamples;
+                type = RecognizeRSS_ES_Cross(crossed, i);
+            }
+            if (type > 0 && StackedCorners.rowCount >= 1) {
+                StackedCorners.SetCross(Regions[i]);
+                ProcessRSS(type);
+                ++ResCount;
+                if (ResCount >= Count) return true;
+            }
         }
-    }
     return ResCount > 0;
 }
 
@@ -306,6 +527,8 @@ int T_L_Decoder::RecognizeRSS_ES_Cross(TScanlineInfo region, int) {
     int lo = 0, hi = 0;
     float step = 1;
     int allowedGap = 0; // edgeless lines a walk steps over: none across the DataBar rows
+    bool recrossed = false;
+    int otherType = -1, otherRows = 0; // rows of a type other than the type found, not yet taken
     for (;;) {
         // 1. The shift between crossing lines of this pass.
         const int A = copy.DirRow, B = copy.DirCol;
@@ -316,14 +539,12 @@ int T_L_Decoder::RecognizeRSS_ES_Cross(TScanlineInfo region, int) {
             RejReason = RR_NO_COMPOSITE;
             return typeFound;
         }
-        int colShift, rowShift;
-        if (CompositeState == 0) {
-            colShift = A * kLineSpacing / m;
-            rowShift = -B * kLineSpacing / m;
-        } else {
-            colShift = Lin_Round(static_cast<float>(A) * step / static_cast<float>(m));
-            rowShift = Lin_Round(static_cast<float>(-B) * step / static_cast<float>(m));
-        }
+        // Lines lie their spacing apart across the rows at any angle: a shift along the larger axis alone
+        // put diagonal lines 1.4 times as far apart, so that a row of 10 pixels could fall between two.
+        // The shift is kept to the subpixel and each line's point rounded.
+        const float spacing = CompositeState == 0 ? static_cast<float>(kLineSpacing) : step;
+        const float across = spacing / std::hypot(static_cast<float>(A), static_cast<float>(B));
+        const float colShift = static_cast<float>(A) * across, rowShift = static_cast<float>(-B) * across;
         // 2. Pass start.
         int phase = 0, counter = 0;
         int gapLines = 0, gapStart = 0;
@@ -346,15 +567,23 @@ int T_L_Decoder::RecognizeRSS_ES_Cross(TScanlineInfo region, int) {
             const int t = phase == 1 ? -counter : counter;
             ++counter;
             CompositeReread = 0;
-            const TLine line{copy.Col + colShift * t, copy.Row + rowShift * t, static_cast<float>(B),
+            const TLine line{copy.Col + Lin_Round(colShift * static_cast<float>(t)),
+                             copy.Row + Lin_Round(rowShift * static_cast<float>(t)), static_cast<float>(B),
                              static_cast<float>(A)};
             GradientLine = 0;
             bool edges =
                 line.x > 2 && line.x < cols - 3 && line.y > 2 && line.y < rows - 3 && getLineLimits(line);
             int level = 0, extent = 0;
             if (edges) {
+                // The border crossings come in a fixed order of the image sides, so parallel lines that
+                // leave by different sides run different ways. Every line of the series is walked along
+                // the crossing direction: a row then reads the same way on all of them, which the
+                // component's direction count and the rows' end points rely on.
+                if ((LineEnd.col - LineBeg.col) * B + (LineEnd.row - LineBeg.row) * A < 0)
+                    std::swap(LineBeg, LineEnd);
                 extent = std::max(std::abs(LineEnd.col - LineBeg.col), std::abs(LineEnd.row - LineBeg.row));
                 ScanLen = getScanLine();
+                dropRepeatedSamples(*this);
                 std::fill(Hist, Hist + 256, 0);
                 addToHistogram(ScanVal, kProfileMargin, ScanLen - kProfileMargin - 1, std::max(5 * extent, 1),
                                Hist);
@@ -396,10 +625,25 @@ int T_L_Decoder::RecognizeRSS_ES_Cross(TScanlineInfo region, int) {
             float decodability = -1;
             bool quietZoneOk = false, checkOk = false;
             int limit = level * 10 * extent;
+            int keys[kRssKeys];
+            std::copy(RSSRowKeys, RSSRowKeys + kRssKeys, keys);
             const int type = makelin(limit, extent, decodability, quietZoneOk, checkOk);
             StackedMode = 0;
             if (type > 0 && type != 32 && type != 33 && type != typeFound) {
+                // A single row of another type, such as a line past a symbol's corner that reads part of a
+                // DataBar-14 row as an Expanded one, does not make the symbol of that type: the type found
+                // changes at its second row. A row passed over leaves the row keys as they were.
+                if (typeFound > 0 && CompositeState == 0 &&
+                    !(type == otherType && ++otherRows >= kTypeChangeRows)) {
+                    if (type != otherType) {
+                        otherType = type;
+                        otherRows = 1;
+                    }
+                    std::copy(keys, keys + kRssKeys, RSSRowKeys);
+                    continue;
+                }
                 typeFound = type;
+                otherType = -1;
                 StackedCorners.Clear2();
             }
             if (CompositeState == 2) {
@@ -482,29 +726,45 @@ int T_L_Decoder::RecognizeRSS_ES_Cross(TScanlineInfo region, int) {
 
         // The DataBar pass ended: check and decode the symbol.
         if (RejReason != RR_OK) RejReason = RR_NOTHING_READ;
-        int length;
+        int length = 0;
+        bool checked = false;
         switch (typeFound) {
         case LT_RSS14:
             length = 4;
-            if (!CheckCSum_RSS_(RSSVotes[4].value, 4)) return -1;
-            RSSLinked = 0;
-            decodation_RSS_(RSSVotes[4].value, 4);
+            checked = CheckCSum_RSS_(RSSVotes[4].value, 4);
             break;
         case LT_RSS_EXPANDED:
             length = CalcRSS_cntWord();
-            if (length < 2 || !CheckCSum_RSS_E_(RSSVotes[length].value, length)) return -1;
-            RSSLinked = 0;
-            decodation_RSS_E_(RSSVotes[length].value, length);
+            checked = length >= 2 && CheckCSum_RSS_E_(RSSVotes[length].value, length);
             break;
         case LT_RSS_LIMITED:
             length = 3;
-            if (!CheckCSum_RSS_L_(RSSVotes[3].value, 3)) return -1;
-            RSSLinked = 0;
-            decodation_RSS_L_(RSSVotes[3].value, 3);
+            checked = CheckCSum_RSS_L_(RSSVotes[3].value, 3);
             break;
         default:
-            return -1;
+            break;
         }
+        if (!checked) {
+            // The region's direction is that of its blocks: some degrees off, it crosses the short rows of
+            // a stacked symbol from one row into the next, and a row read near its middle outlines the
+            // rows' direction. The region is crossed once more along it.
+            TScanlineInfo turned = copy;
+            if (!recrossed && StackedCorners.rowCount > 0) alongRowSides(StackedCorners, turned);
+            if (turned.DirRow == copy.DirRow && turned.DirCol == copy.DirCol) return -1;
+            recrossed = true;
+            copy.DirRow = turned.DirRow;
+            copy.DirCol = turned.DirCol;
+            typeFound = -1;
+            otherType = -1;
+            q = 0;
+            StackedQ.Clear();
+            StackedCorners.Clear();
+            continue;
+        }
+        RSSLinked = 0;
+        if (typeFound == LT_RSS14) decodation_RSS_(RSSVotes[4].value, 4);
+        if (typeFound == LT_RSS_EXPANDED) decodation_RSS_E_(RSSVotes[length].value, length);
+        if (typeFound == LT_RSS_LIMITED) decodation_RSS_L_(RSSVotes[3].value, 3);
         RejReason = RR_OK;
         bool turned = CalcNewCross(copy);
         if (!turned && RSSLinked && NewCrossCount == 0) {
@@ -515,6 +775,8 @@ int T_L_Decoder::RecognizeRSS_ES_Cross(TScanlineInfo region, int) {
         if (!RSSLinked) return typeFound;
         RejReason = RR_NO_COMPOSITE;
         if (!turned) return typeFound;
+        alongRowSides(StackedCorners, copy);
+        StackedCorners.SetCross(copy);
         if (typeFound == LT_RSS_EXPANDED)
             for (int k = 0; k < StackedCorners.crossIndex; ++k)
                 if (StackedCorners.patternLength[k] > 0 && StackedCorners.patterns[k][0] == 0) {

@@ -1,0 +1,116 @@
+// Every DataBar form, with and without a 2D component, drawn at small modules on a darker ground and
+// turned every 15 degrees around the whole circle: the DataBar driver crosses each candidate region along
+// the direction it finds there, so a symbol reads at any angle as it reads upright. The mirror image of a
+// DataBar symbol is no symbol: the table holds none.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "linear/linear_types.h"
+#include "support/linear_run.h"
+#include "support/turn_table.h"
+
+namespace {
+
+struct TurnForm {
+    const char* name;
+    int symbology;
+    std::string data;    // the DataBar data, or the component's data of a composite
+    std::string primary; // the DataBar data of a composite
+    int cc;              // 1 CC-A, 2 CC-B, 0 no component
+    int columns;         // Expanded Stacked: segments per row
+    float height;        // modules, 0 for zint's default
+    int type;
+    std::string text;
+    // Cases a composite reads at least: the component reader misses the rest, which are what is left to
+    // mend for it (a floor only goes up). 0: the table's share.
+    int componentFloor;
+};
+
+void PrintTo(const TurnForm& f, std::ostream* os) {
+    *os << f.name;
+}
+
+// FNC1 between the component's variable-length fields is written as byte 0x0F.
+const std::string kComponentText = std::string("10ABC123") + '\x0F' + "21XYZ";
+
+const TurnForm kTurnForms[] = {
+    {"Omni", BARCODE_DBAR_OMN, "2001234567890", "", 0, 0, 0, LT_RSS14, "0120012345678909", 0},
+    // The truncated form is 13 modules high, the height of a stacked row pair.
+    {"Truncated", BARCODE_DBAR_OMN, "2001234567890", "", 0, 0, 13, LT_RSS14, "0120012345678909", 0},
+    {"Stacked", BARCODE_DBAR_STK, "0412345678901", "", 0, 0, 0, LT_RSS14, "0104123456789018", 0},
+    {"StackedOmni", BARCODE_DBAR_OMNSTK, "0412345678901", "", 0, 0, 0, LT_RSS14, "0104123456789018", 0},
+    {"Limited", BARCODE_DBAR_LTD, "1501234567890", "", 0, 0, 0, LT_RSS_LIMITED, "0115012345678907", 0},
+    {"Expanded", BARCODE_DBAR_EXP, "[01]98898765432106[3202]012345[15]991231", "", 0, 0, 0, LT_RSS_EXPANDED,
+     "0198898765432106320201234515991231", 0},
+    {"ExpandedStacked3Rows", BARCODE_DBAR_EXPSTK, "[01]98898765432106[3202]012345[15]991231", "", 0, 2, 0,
+     LT_RSS_EXPANDED, "0198898765432106320201234515991231", 0},
+    {"ExpandedStacked2Rows", BARCODE_DBAR_EXPSTK, "[01]90012345678908[3922]1234[10]ABC-123", "", 0, 3, 0,
+     LT_RSS_EXPANDED, "01900123456789083922123410ABC-123", 0},
+    {"OmniCCA", BARCODE_DBAR_OMN_CC, "[10]ABC123[21]XYZ", "1234567890123", 1, 0, 0, LT_RSS14,
+     "0112345678901231|" + kComponentText, 78},
+    {"LimitedCCB", BARCODE_DBAR_LTD_CC, "[10]ABC123[21]XYZ", "1234567890123", 2, 0, 0, LT_RSS_LIMITED,
+     "0112345678901231|" + kComponentText, 81},
+    {"ExpandedStackedCCA", BARCODE_DBAR_EXPSTK_CC, "[10]ABC123[21]XYZ", "[01]12345678901231", 1, 2, 0,
+     LT_RSS_EXPANDED, "0112345678901231|" + kComponentText, 59},
+    {"StackedCCB", BARCODE_DBAR_STK_CC, "[10]ABC123[21]XYZ", "1234567890123", 2, 0, 0, LT_RSS14,
+     "0112345678901231|" + kComponentText, 52},
+};
+
+zt::ModuleMatrix formSymbol(const TurnForm& f) {
+    zt::SymbolSpec spec;
+    spec.symbology = f.symbology;
+    spec.data = f.data;
+    spec.primary = f.primary;
+    spec.inputMode = f.data[0] == '[' ? GS1_MODE : DATA_MODE;
+    spec.option1 = f.cc > 0 ? f.cc : -1;
+    spec.option2 = f.columns;
+    spec.height = f.height;
+    return zt::encodeOrFail(spec);
+}
+
+TL_OptMode dataBarOptions() {
+    TL_OptMode o = zt::linearDefaults();
+    o.TypeCode = kDataBarMask;
+    return o;
+}
+
+class DataBarTurnTable : public ::testing::TestWithParam<TurnForm> {};
+
+TEST_P(DataBarTurnTable, ReadsAllAround) {
+    const TurnForm& f = GetParam();
+    const zt::ModuleMatrix m = formSymbol(f);
+    // DataBar needs no quiet zone beyond its guards: two modules of paper, then the darker ground.
+    zt::TurnTally tally;
+    int misreads = 0;
+    for (const zt::TurnCase& c : zt::turnCases(false)) {
+        zt::Rendered r = zt::renderTurned(m, c);
+        const zt::LinearRun run = zt::runLinear(r.image, dataBarOptions());
+        const std::string name = zt::turnCaseName(c);
+        if (run.count == 0) {
+            tally.add(name, zt::TurnOutcome::Missed, "reject reason " + std::to_string(run.rejReason));
+            continue;
+        }
+        const zt::LinearSymbol& s = run.symbols[0];
+        // A linked symbol whose component was not read keeps its DataBar text and says so.
+        if (f.cc > 0 && s.text == f.text.substr(0, f.text.find('|')) && s.rreason == RR_NO_COMPOSITE) {
+            tally.add(name, zt::TurnOutcome::Missed, "component not read");
+            continue;
+        }
+        const bool same = s.text == f.text && s.ident == "]e0" && s.type == f.type;
+        misreads += same ? 0 : 1;
+        tally.add(name, same ? zt::TurnOutcome::Read : zt::TurnOutcome::Misread, s.ident + s.text);
+    }
+    if (f.componentFloor == 0) {
+        tally.expectPassed(f.name);
+    } else {
+        EXPECT_EQ(misreads, 0) << f.name;
+        EXPECT_GE(tally.read(), f.componentFloor)
+            << f.name << ": " << tally.read() << " of " << tally.cases();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, DataBarTurnTable, ::testing::ValuesIn(kTurnForms),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
