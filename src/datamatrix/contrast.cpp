@@ -10,15 +10,6 @@
 
 namespace {
 
-// Maps the pixels of rows top..bottom, columns left..right (both included) through `table`.
-void mapRect(uint8_t** rows, const uint8_t* table, int top, int left, int bottom, int right) {
-    for (int y = top; y <= bottom; ++y) {
-        uint8_t* p = rows[y];
-        for (int x = left; x <= right; ++x)
-            p[x] = table[p[x]];
-    }
-}
-
 // A hard threshold at m softened into a ramp of slope 127 / w over m - w + 1 .. m + w - 1 (w 0: no
 // ramp): 0 below the ramp, 255 above it. Computed rather than looked up, so that the compiler can map
 // many pixels per instruction: the limits are narrowed to 16 bits (a pixel lies in 0..255, so a limit
@@ -86,18 +77,6 @@ void setRamp(const RampRows& ramps, const Ramp& ramp, int first, int last) {
         high[x] = ramp.high;
         base[x] = ramp.base;
         slope[x] = ramp.slope;
-    }
-}
-
-// Ramp of half-width w around m: 0 at or below m - w, 255 at or above m + w, graded between.
-void fillRamp(uint8_t* table, int m, int w) {
-    for (int p = 0; p < 256; ++p) {
-        if (p >= m + w)
-            table[p] = 255;
-        else if (p <= m - w)
-            table[p] = 0;
-        else
-            table[p] = static_cast<uint8_t>(128 + (p - m) * (127 / w));
     }
 }
 
@@ -213,10 +192,13 @@ StretchBox widenedBox(const TDMDecoder& d, int margin, int top, int left, int bo
 }
 
 void stretch(TDMDecoder& d, int m, int w, int margin, int top, int left, int bottom, int right) {
-    uint8_t table[256];
-    fillRamp(table, m, w);
-    StretchBox box = widenedBox(d, margin, top, left, bottom, right);
-    mapRect(d.WorkRows, table, box.top, box.left, box.bottomEnd - 1, box.rightEnd - 1);
+    if (d.EqualizeRamps.low == nullptr) return;
+    // The whole box (on a large spot most of the image) goes through one ramp, computed in lanes. A
+    // negative half-width is a hard threshold at m + w.
+    const StretchBox box = widenedBox(d, margin, top, left, bottom, right);
+    setRamp(d.EqualizeRamps, Ramp::threshold(w < 0 ? m + w : m, std::max(w, 0)), box.left, box.rightEnd - 1);
+    for (int y = box.top; y < box.bottomEnd; ++y)
+        mapRowThroughRamps(d.WorkRows[y], d.EqualizeRamps, box.left, box.rightEnd - 1);
 }
 
 } // namespace

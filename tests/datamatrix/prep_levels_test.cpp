@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "datamatrix/TDMDecoder.h"
@@ -330,6 +331,56 @@ TEST(AreaStretch, MapsTheWidenedBoxBetweenTwoLevels) {
         EXPECT_EQ(e.work(97, 100), 100) << tc.name;
         EXPECT_EQ(e.work(50, 31), 31) << tc.name;
     }
+}
+
+// Every grey level through each stretch, against the rule itself: M and W from the two levels (and the
+// middle, in the second form), 255 from M + W up, 0 from M - W down, 128 + (p - M) x (127 / W) between.
+// The stretched rows are mapped many pixels at a time: an image 300 columns wide holds every grey in one
+// row, and one 60 columns wide ends its row part way through a group of pixels.
+TEST(AreaStretch, EveryGreyFollowsTheRule) {
+    struct Case {
+        const char* name;
+        int middle, lo, hi;
+        bool second;
+    };
+    const Case cases[] = {
+        {"hard threshold", -1, 100, 104, false},     {"mid ramp", -1, 50, 150, false},
+        {"full range", -1, 0, 255, false},           {"narrow ramp high up", -1, 200, 230, false},
+        {"ramp from black", -1, 0, 30, false},       {"second form", -1, 50, 150, true},
+        {"second form, narrow", -1, 120, 127, true}, {"around a middle", 250, 0, 200, true},
+        {"middle near black", 3, 0, 40, true},       {"middle at black", 0, 10, 20, true},
+    };
+    for (const Case& tc : cases)
+        for (const int width : {300, 60}) {
+            SCOPED_TRACE(std::string(tc.name) + ", " + std::to_string(width) + " columns");
+            // Column c holds grey c - 20 (0 left of column 20, 255 from column 275).
+            Engine e(40, width);
+            GrayImage img = makeImage(40, width, [](int, int c) { return std::clamp(c - 20, 0, 255); });
+            ASSERT_EQ(e.init(img), 0);
+            // The whole image but its 8-pixel margin is within 9/8 of a block of this box.
+            if (tc.second)
+                e.d->FlatRejectNoise2(tc.middle, tc.lo, tc.hi, 8, 15, 30, 25, width - 30);
+            else
+                e.d->FlatRejectNoise(tc.middle, tc.lo, tc.hi, 8, 15, 30, 25, width - 30);
+            int M = (tc.lo + tc.hi + 1) / 2;
+            int W = static_cast<int>((tc.hi - tc.lo) * 0.3f / 2);
+            if (tc.second) {
+                W = (tc.hi - tc.lo) / 8;
+                if (tc.middle >= 0) {
+                    M = tc.middle;
+                    W = std::max(4, (tc.hi - tc.lo) / 8 - 1);
+                }
+            }
+            for (int c = 8; c < width - 8; ++c) {
+                const int p = std::clamp(c - 20, 0, 255);
+                const int expected = p >= M + W ? 255 : p <= M - W ? 0 : 128 + (p - M) * (127 / W);
+                ASSERT_EQ(e.work(20, c), expected) << "grey " << p;
+                ASSERT_EQ(e.work(8, c), expected) << "grey " << p;
+                ASSERT_EQ(e.work(7, c), p) << "row above the margin, grey " << p;
+            }
+            EXPECT_EQ(e.work(20, 7), 0);
+            EXPECT_EQ(e.work(20, width - 8), std::clamp(width - 28, 0, 255));
+        }
 }
 
 TEST(PassTwoEqualisation, LeavesImagesAloneWhenItCannotHelp) {
