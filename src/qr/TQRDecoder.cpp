@@ -203,7 +203,17 @@ int TQRDecoder::runQRCodePaths() {
     options.GeometryMode = 1;
     const int again = runQRCodePath();
     options.GeometryMode = 0;
-    return again;
+    if (again != 1 || decodedInPath != before) return again;
+    // The corner finder's centre square of a symbol with modules of 2 or 3 pixels, turned by any angle,
+    // can lean off the triple's sides by more than the check allows: such triples are tried last, so that
+    // the triples tried until now keep their turn and their share of the work bounds.
+    std::copy(retryCandidates, retryCandidates + candidateSlots, candidates);
+    candidateCount = listed;
+    microCount = setAside;
+    leaningPath = true;
+    const int leaning = runQRCodePath();
+    leaningPath = false;
+    return leaning;
 }
 
 // 1 when the path ended and the run goes on; 0 when MaxSymbols records are filled; -1 on abort.

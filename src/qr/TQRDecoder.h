@@ -193,7 +193,8 @@ class TQRDecoder {
     // The pairs that may make a triple with candidate 0, smallest triples first.
     void orderPairs();
     void defineOrientation(Area* t);
-    bool checkCorrect(Area* t);
+    // leaning: the corner finder's square may lean off the triple's sides by spotAxisSlack pixels.
+    bool checkCorrect(Area* t, bool leaning = false);
     int check_OutCorners();
     // False when neither timing line between the triple's finders alternates like one.
     bool checkTimingLines() const;
@@ -328,6 +329,8 @@ class TQRDecoder {
     int nextPair = 0;          // the next pair to try
     bool pairsOrdered = false; // false: the pairs are ordered for candidate 0 before the next triple
     int leadFailures = 0;      // triples of candidate 0 that failed to decode
+    // The path that tries only the triples whose corner square leans off their sides (checkCorrect).
+    bool leaningPath = false;
     int darkLevel = 0;
     int lightLevel = 0;
     int16_t edges[maxDim];
