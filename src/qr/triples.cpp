@@ -11,13 +11,17 @@
 namespace {
 
 constexpr int stageTriple = 20;
-// How far, in pixels, the axis of a finder's centre square may lean off a side of the triple whatever its
-// length, on the path that tries the leaning triples. The square's corners are the extreme pixels of a
-// blurred fill: with modules of 2 or 3 pixels they lie a pixel or so in from the true corners, pulled
-// towards the pixel axes, and the axis through two side midpoints of a square 5 to 8 pixels wide leans
-// by up to 2.5 pixels (17 to 27 degrees) on symbols turned by any angle. A looser slack lets through
-// more triples whose corner is no finder's square, each costing an outline walk.
+// How far the axes of a finder's centre square may lean off the triple's sides on the path that tries
+// the leaning triples: by spotAxisSlack pixels whatever their length, or within the cosine
+// leaningAxisCosine (20 degrees). The square's corners are single extreme pixels of a blurred fill, the
+// first of equal ones met: with modules of 2 or 3 pixels they lie a pixel or so in from the true corners,
+// pulled towards the pixel axes, and the axis through two side midpoints of a square 5 to 8 pixels wide
+// leans by up to 2.5 pixels (17 to 27 degrees) on symbols turned by any angle; on a photo's square of 11
+// pixels with a rounded corner, which pixel of the flat end is met first changes with the image's quarter
+// turn, and the axis leans by 15 degrees. Looser bounds let through more triples whose corner is no
+// finder's square, each costing an outline walk.
 constexpr double spotAxisSlack = 2.5;
+constexpr double leaningAxisCosine = 0.94;
 
 // Sizes within a factor of 1.5 of each other.
 bool compatible(int a, int b) {
@@ -281,10 +285,11 @@ bool TQRDecoder::checkCorrect(Area* t, bool leaning) {
         const double an = std::sqrt(static_cast<double>(ac * ac + ar * ar));
         if (an < 2) return false;
         const double slack = leaning ? spotAxisSlack : 0;
+        const double cosine = leaning ? leaningAxisCosine : 0.97;
         const bool alongU =
-            std::llabs(uc * ac + ur * ar) >= 0.97 * un * an || std::llabs(uc * ar - ur * ac) <= slack * un;
+            std::llabs(uc * ac + ur * ar) >= cosine * un * an || std::llabs(uc * ar - ur * ac) <= slack * un;
         const bool alongV =
-            std::llabs(vc * ac + vr * ar) >= 0.97 * vn * an || std::llabs(vc * ar - vr * ac) <= slack * vn;
+            std::llabs(vc * ac + vr * ar) >= cosine * vn * an || std::llabs(vc * ar - vr * ac) <= slack * vn;
         if (!alongU && !alongV) return false;
     }
     return true;

@@ -104,7 +104,8 @@ void PrintTo(const LeanCase& c, std::ostream* os) {
 class LeaningSquare : public testing::TestWithParam<LeanCase> {};
 
 // The corner square of a symbol with 2 px modules, found as the extreme pixels of a blurred fill, leans
-// off the triple's sides by up to about 25 degrees; a large square or one turned halfway never passes.
+// off the triple's sides by up to about 25 degrees, a photo's larger square by up to about 15; a large
+// square leaning further or one turned halfway never passes.
 TEST_P(LeaningSquare, SmallSquaresMayLeanOnTheLeaningPath) {
     const LeanCase& c = GetParam();
     auto d = engine();
@@ -124,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(Squares, LeaningSquare,
                          testing::Values(LeanCase{"SmallUpright", 3, 0, true, true},
                                          LeanCase{"SmallLeaning20", 3, 20, false, true},
                                          LeanCase{"SmallHalfway", 3, 45, false, false},
-                                         LeanCase{"LargeLeaning20", 12, 20, false, false}),
+                                         LeanCase{"LargeLeaning16", 12, 16, false, true},
+                                         LeanCase{"LargeLeaning30", 12, 30, false, false}),
                          [](const testing::TestParamInfo<LeanCase>& info) { return info.param.name; });
 
 TEST(QrGeometry, OutlineTurningOrder) {
