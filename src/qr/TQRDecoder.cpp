@@ -110,6 +110,7 @@ int TQRDecoder::Run() {
     searchWork = 0;
     searchBudget = std::max(searchWorkFloor, searchWorkPerPixel * workRows * workCols);
     sampleWork = 0;
+    cornerWork = 0;
     sampleBudget = std::max(sampleWorkFloor, sampleWorkPerPixel * workRows * workCols);
     poolUsed = 0;
     recordCount = 0;
@@ -309,11 +310,37 @@ int TQRDecoder::readMicroOutline(int m) {
 }
 
 int TQRDecoder::readMicro(int m) {
+    cr_item_float extrapolated[4];
+    std::memcpy(extrapolated, geom.outerCorners, sizeof extrapolated);
+    const int read = readMicroOutlines(m, extrapolated);
+    // The symbol's far corner, which the finder only extrapolates, is searched for as a QR Code
+    // symbol's fourth corner is, with its sampling bounded apart.
+    if (read <= 0) return read;
+    std::swap(sampleWork, cornerWork);
+    const int refined = readRefinedMicroCorner(m, extrapolated, read);
+    std::swap(sampleWork, cornerWork);
+    return refined;
+}
+
+int TQRDecoder::readRefinedMicroCorner(int m, const cr_item_float* extrapolated, int read) {
+    cr_item_float tried[4];
+    std::memcpy(tried, geom.outerCorners, sizeof tried);
+    std::memcpy(geom.outerCorners, extrapolated, sizeof tried);
+    if (!refineFourthCorner()) {
+        std::memcpy(geom.outerCorners, tried, sizeof tried);
+        return read;
+    }
+    const int refined = readMicroOutline(m);
+    if (refined <= 0) return refined;
+    // The outline read before stands: read it again so that the diagnosis describes that attempt.
+    std::memcpy(geom.outerCorners, tried, sizeof tried);
+    return readMicroOutline(m);
+}
+
+int TQRDecoder::readMicroOutlines(int m, const cr_item_float* extrapolated) {
     // The outline walks refine the corners extrapolated from the finder; with modules of two or three
     // pixels their integer border points can move a side by a pixel, and the grid then slips where the
     // extrapolated outline held. Such a symbol is read on the extrapolated outline instead.
-    cr_item_float extrapolated[4];
-    std::memcpy(extrapolated, geom.outerCorners, sizeof extrapolated);
     runBorder();
     float moved = 0;
     for (int k = 0; k < 4; ++k)
@@ -323,7 +350,7 @@ int TQRDecoder::readMicro(int m) {
     if (refined <= 0 || !(moved > microOutlineSlack * geom.moduleSize)) return refined;
     cr_item_float walked[4];
     std::memcpy(walked, geom.outerCorners, sizeof walked);
-    std::memcpy(geom.outerCorners, extrapolated, sizeof extrapolated);
+    std::memcpy(geom.outerCorners, extrapolated, sizeof walked);
     const int second = readMicroOutline(m);
     if (second <= 0 || second >= refined) return second;
     // The walked outline got further: read it again so that the diagnosis describes that attempt.

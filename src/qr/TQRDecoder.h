@@ -90,6 +90,15 @@ constexpr float timingLineStep = 0.5f;
 constexpr float timingLongRun = 2.5f;
 constexpr float timingLongShare = 0.65f;
 constexpr float timingLineShortest = 4.0f;
+// The fourth corner, which no finder marks, searched for when a grid whose version was found does not
+// decode: within fourthCornerReach modules of where the outline put it along both sides that meet there,
+// first every fourthCornerCoarseStep modules, then every fourthCornerFineStep modules around the
+// sharpest. The fitted corner of a symbol seen slightly from one side, with modules of 2 or 3 pixels, lay
+// up to 2.5 modules off (the parallelogram of the other three corners as far); a longer reach or finer
+// steps cost more grids sampled.
+constexpr float fourthCornerReach = 3.0f;
+constexpr float fourthCornerCoarseStep = 1.0f;
+constexpr float fourthCornerFineStep = 0.25f;
 // Clusters of the outline line fit.
 constexpr int lengthBorderitems = 180;
 // Text pool of the records of one image, each text followed by a 0 unit; a record whose text no longer
@@ -264,7 +273,23 @@ class TQRDecoder {
 
     // Symbol decode driver.
     int QRImageRun();
+    // The outline's grid decoded with its fitted fourth corner and with the one that completes the
+    // parallelogram of the other three.
+    int decodeOutline();
+    // Sets the map on the outline and searches the version; gridFound tells whether it found one.
     int searchVersion();
+    // The grid decoded once more with the fourth corner where refineFourthCorner puts it; read: the
+    // outline's answer, which stands (and is decoded again) when that does not decode either.
+    int decodeRefinedCorner(int read);
+    // Moves the fourth outer corner to where the grid of block->Dim modules, sampled through the outline,
+    // is sharpest (gridSharpness), within fourthCornerReach modules along both sides that meet there;
+    // false when no place is sharper than the corner as it stands.
+    bool refineFourthCorner();
+    // How far from threshold the greys of the grid's module centres lie, summed over the modules nearer
+    // the fourth corner than the corner finder, each grey interpolated between the four pixels around its
+    // centre: a grid that slips by part of a module samples the blurred edges between modules, whose
+    // greys lie near the threshold. -1 when a centre falls outside the image or the map refuses it.
+    long long gridSharpness(const cr_item_float* corners, int n, int threshold) const;
     int decodeGrid();
     bool isCorrectBorder() const;
     int runProection();
@@ -350,9 +375,11 @@ class TQRDecoder {
     long long searchWork = 0;   // outline work of the current decode
     long long searchBudget = 0; // its bound
     long long sampleWork = 0;   // module sampling of the current decode
+    long long cornerWork = 0;   // sampling of its fourth-corner searches, bounded by sampleBudget too
     // Its bound, set by each decode; the stages run on their own are not bounded.
     long long sampleBudget = std::numeric_limits<long long>::max();
-    float lines[4][3]; // left, top, right, bottom: a col + b row + c = 0
+    float lines[4][3];      // left, top, right, bottom: a col + b row + c = 0
+    bool gridFound = false; // the last version search found a version
     Proector proector;
     Proection* block;
     int filterHist[3][257];
@@ -383,6 +410,11 @@ class TQRDecoder {
     // One Micro QR candidate in mirror state m, from its outline to its text: 0 read, a failure stage, or
     // -1 on abort.
     int readMicro(int m);
+    // The walked outline, and the one extrapolated from the finder when the walk moved it.
+    int readMicroOutlines(int m, const cr_item_float* extrapolated);
+    // The extrapolated outline with its far corner where refineFourthCorner puts it; read: the answer of
+    // the outlines read before, which stands (and is read again) when that does not read either.
+    int readRefinedMicroCorner(int m, const cr_item_float* extrapolated, int read);
     int readMicroOutline(int m);
 
     int tripleIndex[3] = {0, 1, 2};       // list positions of the triple being tried
