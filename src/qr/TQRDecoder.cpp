@@ -310,22 +310,25 @@ int TQRDecoder::readMicroOutline(int m) {
 }
 
 int TQRDecoder::readMicro(int m) {
-    cr_item_float extrapolated[4];
+    cr_item_float extrapolated[4], walked[4];
     std::memcpy(extrapolated, geom.outerCorners, sizeof extrapolated);
-    const int read = readMicroOutlines(m, extrapolated);
+    const int read = readMicroOutlines(m, extrapolated, walked);
     // The symbol's far corner, which the finder only extrapolates, is searched for as a QR Code
-    // symbol's fourth corner is, with its sampling bounded apart.
+    // symbol's fourth corner is, with its sampling bounded apart: on the extrapolated outline, then on
+    // the walked one, whose other corners the walks along the finder and the timing patterns may have
+    // put better.
     if (read <= 0) return read;
     std::swap(sampleWork, cornerWork);
-    const int refined = readRefinedMicroCorner(m, extrapolated, read);
+    int refined = readRefinedMicroCorner(m, extrapolated, read);
+    if (refined > 0) refined = readRefinedMicroCorner(m, walked, read);
     std::swap(sampleWork, cornerWork);
     return refined;
 }
 
-int TQRDecoder::readRefinedMicroCorner(int m, const cr_item_float* extrapolated, int read) {
+int TQRDecoder::readRefinedMicroCorner(int m, const cr_item_float* outline, int read) {
     cr_item_float tried[4];
     std::memcpy(tried, geom.outerCorners, sizeof tried);
-    std::memcpy(geom.outerCorners, extrapolated, sizeof tried);
+    std::memcpy(geom.outerCorners, outline, sizeof tried);
     if (!refineFourthCorner()) {
         std::memcpy(geom.outerCorners, tried, sizeof tried);
         return read;
@@ -337,24 +340,23 @@ int TQRDecoder::readRefinedMicroCorner(int m, const cr_item_float* extrapolated,
     return readMicroOutline(m);
 }
 
-int TQRDecoder::readMicroOutlines(int m, const cr_item_float* extrapolated) {
+int TQRDecoder::readMicroOutlines(int m, const cr_item_float* extrapolated, cr_item_float* walked) {
     // The outline walks refine the corners extrapolated from the finder; with modules of two or three
     // pixels their integer border points can move a side by a pixel, and the grid then slips where the
     // extrapolated outline held. Such a symbol is read on the extrapolated outline instead.
     runBorder();
+    std::memcpy(walked, geom.outerCorners, 4 * sizeof walked[0]);
     float moved = 0;
     for (int k = 0; k < 4; ++k)
-        moved = std::max(moved, Eu_norm(geom.outerCorners[k].col - extrapolated[k].col,
-                                        geom.outerCorners[k].row - extrapolated[k].row));
+        moved = std::max(moved,
+                         Eu_norm(walked[k].col - extrapolated[k].col, walked[k].row - extrapolated[k].row));
     const int refined = readMicroOutline(m);
     if (refined <= 0 || !(moved > microOutlineSlack * geom.moduleSize)) return refined;
-    cr_item_float walked[4];
-    std::memcpy(walked, geom.outerCorners, sizeof walked);
-    std::memcpy(geom.outerCorners, extrapolated, sizeof walked);
+    std::memcpy(geom.outerCorners, extrapolated, 4 * sizeof walked[0]);
     const int second = readMicroOutline(m);
     if (second <= 0 || second >= refined) return second;
     // The walked outline got further: read it again so that the diagnosis describes that attempt.
-    std::memcpy(geom.outerCorners, walked, sizeof walked);
+    std::memcpy(geom.outerCorners, walked, 4 * sizeof walked[0]);
     return readMicroOutline(m);
 }
 

@@ -410,11 +410,12 @@ class TQRDecoder {
     // One Micro QR candidate in mirror state m, from its outline to its text: 0 read, a failure stage, or
     // -1 on abort.
     int readMicro(int m);
-    // The walked outline, and the one extrapolated from the finder when the walk moved it.
-    int readMicroOutlines(int m, const cr_item_float* extrapolated);
-    // The extrapolated outline with its far corner where refineFourthCorner puts it; read: the answer of
-    // the outlines read before, which stands (and is read again) when that does not read either.
-    int readRefinedMicroCorner(int m, const cr_item_float* extrapolated, int read);
+    // The walked outline (its four corners into walked), and the one extrapolated from the finder when
+    // the walk moved it.
+    int readMicroOutlines(int m, const cr_item_float* extrapolated, cr_item_float* walked);
+    // The outline with its far corner where refineFourthCorner puts it; read: the answer of the outlines
+    // read before, which stands (and is read again) when that does not read either.
+    int readRefinedMicroCorner(int m, const cr_item_float* outline, int read);
     int readMicroOutline(int m);
 
     int tripleIndex[3] = {0, 1, 2};       // list positions of the triple being tried
