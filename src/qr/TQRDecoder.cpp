@@ -110,6 +110,7 @@ int TQRDecoder::Run() {
     searchWork = 0;
     searchBudget = std::max(searchWorkFloor, searchWorkPerPixel * workRows * workCols);
     sampleWork = 0;
+    cornerWork = 0;
     sampleBudget = std::max(sampleWorkFloor, sampleWorkPerPixel * workRows * workCols);
     poolUsed = 0;
     recordCount = 0;
@@ -203,7 +204,17 @@ int TQRDecoder::runQRCodePaths() {
     options.GeometryMode = 1;
     const int again = runQRCodePath();
     options.GeometryMode = 0;
-    return again;
+    if (again != 1 || decodedInPath != before) return again;
+    // The corner finder's centre square of a symbol with modules of 2 or 3 pixels, turned by any angle,
+    // can lean off the triple's sides by more than the check allows: such triples are tried last, so that
+    // the triples tried until now keep their turn and their share of the work bounds.
+    std::copy(retryCandidates, retryCandidates + candidateSlots, candidates);
+    candidateCount = listed;
+    microCount = setAside;
+    leaningPath = true;
+    const int leaning = runQRCodePath();
+    leaningPath = false;
+    return leaning;
 }
 
 // 1 when the path ended and the run goes on; 0 when MaxSymbols records are filled; -1 on abort.
@@ -299,25 +310,53 @@ int TQRDecoder::readMicroOutline(int m) {
 }
 
 int TQRDecoder::readMicro(int m) {
+    cr_item_float extrapolated[4], walked[4];
+    std::memcpy(extrapolated, geom.outerCorners, sizeof extrapolated);
+    const int read = readMicroOutlines(m, extrapolated, walked);
+    // The symbol's far corner, which the finder only extrapolates, is searched for as a QR Code
+    // symbol's fourth corner is, with its sampling bounded apart: on the extrapolated outline, then on
+    // the walked one, whose other corners the walks along the finder and the timing patterns may have
+    // put better.
+    if (read <= 0) return read;
+    std::swap(sampleWork, cornerWork);
+    int refined = readRefinedMicroCorner(m, extrapolated, read);
+    if (refined > 0) refined = readRefinedMicroCorner(m, walked, read);
+    std::swap(sampleWork, cornerWork);
+    return refined;
+}
+
+int TQRDecoder::readRefinedMicroCorner(int m, const cr_item_float* outline, int read) {
+    cr_item_float tried[4];
+    std::memcpy(tried, geom.outerCorners, sizeof tried);
+    std::memcpy(geom.outerCorners, outline, sizeof tried);
+    if (!refineFourthCorner()) {
+        std::memcpy(geom.outerCorners, tried, sizeof tried);
+        return read;
+    }
+    const int refined = readMicroOutline(m);
+    if (refined <= 0) return refined;
+    // The outline read before stands: read it again so that the diagnosis describes that attempt.
+    std::memcpy(geom.outerCorners, tried, sizeof tried);
+    return readMicroOutline(m);
+}
+
+int TQRDecoder::readMicroOutlines(int m, const cr_item_float* extrapolated, cr_item_float* walked) {
     // The outline walks refine the corners extrapolated from the finder; with modules of two or three
     // pixels their integer border points can move a side by a pixel, and the grid then slips where the
     // extrapolated outline held. Such a symbol is read on the extrapolated outline instead.
-    cr_item_float extrapolated[4];
-    std::memcpy(extrapolated, geom.outerCorners, sizeof extrapolated);
     runBorder();
+    std::memcpy(walked, geom.outerCorners, 4 * sizeof walked[0]);
     float moved = 0;
     for (int k = 0; k < 4; ++k)
-        moved = std::max(moved, Eu_norm(geom.outerCorners[k].col - extrapolated[k].col,
-                                        geom.outerCorners[k].row - extrapolated[k].row));
+        moved = std::max(moved,
+                         Eu_norm(walked[k].col - extrapolated[k].col, walked[k].row - extrapolated[k].row));
     const int refined = readMicroOutline(m);
     if (refined <= 0 || !(moved > microOutlineSlack * geom.moduleSize)) return refined;
-    cr_item_float walked[4];
-    std::memcpy(walked, geom.outerCorners, sizeof walked);
-    std::memcpy(geom.outerCorners, extrapolated, sizeof extrapolated);
+    std::memcpy(geom.outerCorners, extrapolated, 4 * sizeof walked[0]);
     const int second = readMicroOutline(m);
     if (second <= 0 || second >= refined) return second;
     // The walked outline got further: read it again so that the diagnosis describes that attempt.
-    std::memcpy(geom.outerCorners, walked, sizeof walked);
+    std::memcpy(geom.outerCorners, walked, 4 * sizeof walked[0]);
     return readMicroOutline(m);
 }
 

@@ -100,6 +100,15 @@ constexpr float timingLineShortest = 4.0f;
 // blurred stretch covers up to 0.89 of one line, hence the span.
 constexpr float timingBrokenSpan = 60.0f;
 constexpr float timingBrokenShare = 0.75f;
+// The fourth corner, which no finder marks, searched for when a grid whose version was found does not
+// decode: within fourthCornerReach modules of where the outline put it along both sides that meet there,
+// first every fourthCornerCoarseStep modules, then every fourthCornerFineStep modules around the
+// sharpest. The fitted corner of a symbol seen slightly from one side, with modules of 2 or 3 pixels, lay
+// up to 2.5 modules off (the parallelogram of the other three corners as far); a longer reach or finer
+// steps cost more grids sampled.
+constexpr float fourthCornerReach = 3.0f;
+constexpr float fourthCornerCoarseStep = 1.0f;
+constexpr float fourthCornerFineStep = 0.25f;
 // Clusters of the outline line fit.
 constexpr int lengthBorderitems = 180;
 // Text pool of the records of one image, each text followed by a 0 unit; a record whose text no longer
@@ -203,7 +212,8 @@ class TQRDecoder {
     // The pairs that may make a triple with candidate 0, smallest triples first.
     void orderPairs();
     void defineOrientation(Area* t);
-    bool checkCorrect(Area* t);
+    // leaning: the corner finder's square may lean off the triple's sides by spotAxisSlack pixels.
+    bool checkCorrect(Area* t, bool leaning = false);
     int check_OutCorners();
     // False when neither timing line between the triple's finders alternates like one.
     bool checkTimingLines() const;
@@ -275,7 +285,23 @@ class TQRDecoder {
 
     // Symbol decode driver.
     int QRImageRun();
+    // The outline's grid decoded with its fitted fourth corner and with the one that completes the
+    // parallelogram of the other three.
+    int decodeOutline();
+    // Sets the map on the outline and searches the version; gridFound tells whether it found one.
     int searchVersion();
+    // The grid decoded once more with the fourth corner where refineFourthCorner puts it; read: the
+    // outline's answer, which stands (and is decoded again) when that does not decode either.
+    int decodeRefinedCorner(int read);
+    // Moves the fourth outer corner to where the grid of block->Dim modules, sampled through the outline,
+    // is sharpest (gridSharpness), within fourthCornerReach modules along both sides that meet there;
+    // false when no place is sharper than the corner as it stands.
+    bool refineFourthCorner();
+    // How far from threshold the greys of the grid's module centres lie, summed over the modules nearer
+    // the fourth corner than the corner finder, each grey interpolated between the four pixels around its
+    // centre: a grid that slips by part of a module samples the blurred edges between modules, whose
+    // greys lie near the threshold. -1 when a centre falls outside the image or the map refuses it.
+    long long gridSharpness(const cr_item_float* corners, int n, int threshold) const;
     int decodeGrid();
     bool isCorrectBorder() const;
     int runProection();
@@ -340,6 +366,8 @@ class TQRDecoder {
     int nextPair = 0;          // the next pair to try
     bool pairsOrdered = false; // false: the pairs are ordered for candidate 0 before the next triple
     int leadFailures = 0;      // triples of candidate 0 that failed to decode
+    // The path that tries only the triples whose corner square leans off their sides (checkCorrect).
+    bool leaningPath = false;
     int darkLevel = 0;
     int lightLevel = 0;
     int16_t edges[maxDim];
@@ -359,9 +387,11 @@ class TQRDecoder {
     long long searchWork = 0;   // outline work of the current decode
     long long searchBudget = 0; // its bound
     long long sampleWork = 0;   // module sampling of the current decode
+    long long cornerWork = 0;   // sampling of its fourth-corner searches, bounded by sampleBudget too
     // Its bound, set by each decode; the stages run on their own are not bounded.
     long long sampleBudget = std::numeric_limits<long long>::max();
-    float lines[4][3]; // left, top, right, bottom: a col + b row + c = 0
+    float lines[4][3];      // left, top, right, bottom: a col + b row + c = 0
+    bool gridFound = false; // the last version search found a version
     Proector proector;
     Proection* block;
     int filterHist[3][257];
@@ -392,6 +422,12 @@ class TQRDecoder {
     // One Micro QR candidate in mirror state m, from its outline to its text: 0 read, a failure stage, or
     // -1 on abort.
     int readMicro(int m);
+    // The walked outline (its four corners into walked), and the one extrapolated from the finder when
+    // the walk moved it.
+    int readMicroOutlines(int m, const cr_item_float* extrapolated, cr_item_float* walked);
+    // The outline with its far corner where refineFourthCorner puts it; read: the answer of the outlines
+    // read before, which stands (and is read again) when that does not read either.
+    int readRefinedMicroCorner(int m, const cr_item_float* outline, int read);
     int readMicroOutline(int m);
 
     int tripleIndex[3] = {0, 1, 2};       // list positions of the triple being tried

@@ -1,14 +1,40 @@
 // One finder triple from outline to text: version search, both mirror states, one retry on a grid
-// resampled at the sub-module offset whose function patterns match best, and a second fourth corner.
+// resampled at the sub-module offset whose function patterns match best, a second fourth corner, and a
+// fourth corner searched for where the sampled grid is sharpest.
 #include "qr/TQRDecoder.h"
 
 #include <algorithm>
+#include <cmath>
 
 int TQRDecoder::QRImageRun() {
     definePrefBorder();
     const int r = runBorder();
     if (r != 0) return r;
     if (!isCorrectBorder()) return 3;
+    const int read = decodeOutline();
+    // A grid whose version was found and that did not decode: the fourth corner is searched for. Its
+    // sampling is bounded apart, so that the triples and grids tried until now keep their share.
+    if (read <= 0 || !gridFound) return read;
+    std::swap(sampleWork, cornerWork);
+    const int refined = decodeRefinedCorner(read);
+    std::swap(sampleWork, cornerWork);
+    return refined;
+}
+
+int TQRDecoder::decodeRefinedCorner(int read) {
+    cr_item_float* c = geom.outerCorners;
+    const cr_item_float tried = c[3];
+    if (!refineFourthCorner()) return read;
+    int refined = searchVersion();
+    if (refined == 0) refined = decodeGrid();
+    if (refined <= 0) return refined;
+    // The outline's corner stands: decode it again so that the diagnosis describes that attempt.
+    c[3] = tried;
+    const int again = searchVersion();
+    return again == 0 ? decodeGrid() : again;
+}
+
+int TQRDecoder::decodeOutline() {
     cr_item_float* c = geom.outerCorners;
     const cr_item_float fitted = c[3];
     const int fittedSearch = searchVersion();
@@ -60,7 +86,73 @@ int TQRDecoder::QRImageRun() {
 int TQRDecoder::searchVersion() {
     const cr_item_float* c = geom.outerCorners;
     proector.init(c[1].col, c[1].row, c[2].col, c[2].row, c[0].col, c[0].row, c[3].col, c[3].row);
-    return buildProection();
+    const int r = buildProection();
+    gridFound = r == 0;
+    return r;
+}
+
+long long TQRDecoder::gridSharpness(const cr_item_float* corners, int n, int threshold) const {
+    Proector map;
+    map.init(corners[1].col, corners[1].row, corners[2].col, corners[2].row, corners[0].col, corners[0].row,
+             corners[3].col, corners[3].row);
+    const float s = static_cast<float>(1.0 / n);
+    long long sum = 0;
+    for (int r = 0; r < n; ++r)
+        for (int col = std::max(0, n - 1 - r); col < n; ++col) {
+            float x = 0, y = 0;
+            if (map.Calc((col + 0.5f) * s, (r + 0.5f) * s, x, y) == 0) return -1;
+            if (!(x >= 0 && y >= 0 && x < workCols - 1 && y < workRows - 1)) return -1;
+            const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
+            const float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
+            const unsigned char* top = image[y0];
+            const unsigned char* below = image[y0 + 1];
+            const float grey = (1 - fy) * ((1 - fx) * top[x0] + fx * top[x0 + 1]) +
+                               fy * ((1 - fx) * below[x0] + fx * below[x0 + 1]);
+            sum += static_cast<long long>(std::fabs(grey - static_cast<float>(threshold)));
+        }
+    return sum;
+}
+
+bool TQRDecoder::refineFourthCorner() {
+    const int n = block->Dim;
+    if (n < 1 || n > MaxProectionRowCount) return false;
+    cr_item_float* c = geom.outerCorners;
+    const cr_item_float start = c[3];
+    // One module along each of the two sides that meet at the fourth corner.
+    const float n1 = static_cast<float>(n);
+    const cr_item_float along3 = {(c[3].col - c[0].col) / n1, (c[3].row - c[0].row) / n1};
+    const cr_item_float along2 = {(c[3].col - c[2].col) / n1, (c[3].row - c[2].row) / n1};
+    const int threshold = (darkLevel + lightLevel) / 2;
+    const long long work = static_cast<long long>(n) * (n + 1) / 2;
+    cr_item_float corners[4] = {c[0], c[1], c[2], start};
+    long long best = gridSharpness(corners, n, threshold);
+    float bestI = 0, bestJ = 0;
+    auto tryAt = [&](float i, float j) {
+        if (sampleWork > sampleBudget) return;
+        sampleWork += work;
+        corners[3] = {start.col + i * along3.col + j * along2.col,
+                      start.row + i * along3.row + j * along2.row};
+        const long long sharpness = gridSharpness(corners, n, threshold);
+        if (sharpness > best) {
+            best = sharpness;
+            bestI = i;
+            bestJ = j;
+        }
+    };
+    const int coarse = static_cast<int>(fourthCornerReach / fourthCornerCoarseStep);
+    for (int i = -coarse; i <= coarse; ++i)
+        for (int j = -coarse; j <= coarse; ++j)
+            if (i != 0 || j != 0) tryAt(i * fourthCornerCoarseStep, j * fourthCornerCoarseStep);
+    const float centreI = bestI, centreJ = bestJ;
+    const int fine = static_cast<int>(fourthCornerCoarseStep / fourthCornerFineStep);
+    for (int i = -fine; i <= fine; ++i)
+        for (int j = -fine; j <= fine; ++j)
+            if (i != 0 || j != 0)
+                tryAt(centreI + i * fourthCornerFineStep, centreJ + j * fourthCornerFineStep);
+    if (bestI == 0 && bestJ == 0) return false;
+    c[3] = {start.col + bestI * along3.col + bestJ * along2.col,
+            start.row + bestI * along3.row + bestJ * along2.row};
+    return true;
 }
 
 int TQRDecoder::decodeGrid() {

@@ -1068,6 +1068,22 @@ int TQRDecoder::mergeDirections() {
         }
         if (checkTimeOutTerminated(stageMerge, 1, 16) != 0) return -1;
     }
+    // Candidates that only the other family saw and that are the same finder merge the same way: in the
+    // image turned a quarter, the finder that rows and diagonals gathered in pieces is gathered by columns
+    // and anti-diagonals, and is then read the same.
+    for (int i = f1.count - 1; i >= 0; --i) {
+        Area& a = f1.slots[i];
+        int last = 0, first = 0;
+        if (f1.getIndexes(i, &a, last, first)) {
+            for (int s = last; s >= first; --s) {
+                if (!f1.slots[s].equals(&a)) continue;
+                f1.slots[s].paste(&a);
+                f1.remove(i);
+                break;
+            }
+        }
+        if (checkTimeOutTerminated(stageMerge, 1, 16) != 0) return -1;
+    }
     // A candidate that only the other family saw is kept when as many lines crossed it as a listed
     // candidate needs (runs at least its size): a finder on the image border is crossed along one pair
     // of directions only.

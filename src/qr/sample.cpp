@@ -84,8 +84,8 @@ bool TQRDecoder::timingLinesAlternate(int n) {
         for (int j = 0; j < n; ++j) {
             const float along = (j + 0.5f) * s, across = 6.5f * s;
             int x = 0, y = 0;
-            proector.Calc(k == 0 ? along : across, k == 0 ? across : along, x, y);
-            const bool inside = x >= 0 && y >= 0 && x <= workCols - 1 && y <= workRows - 1;
+            const bool mapped = proector.Calc(k == 0 ? along : across, k == 0 ? across : along, x, y) != 0;
+            const bool inside = mapped && x >= 0 && y >= 0 && x <= workCols - 1 && y <= workRows - 1;
             line[k][j] = inside ? image[y][x] : 0;
             ++greyHist[line[k][j]];
         }
@@ -112,9 +112,11 @@ int TQRDecoder::makeProection(float du, float dv) {
         std::memset(greyHist, 0, sizeof greyHist);
         for (int c = 0; c < n; ++c) {
             int x = 0, y = 0;
-            proector.Calc((c + du + 0.5f) * s, (r + dv + 0.5f) * s, x, y);
+            // A point the map refuses (its perspective too strong to trust) has no pixel, like a point
+            // outside the image: the position it leaves behind, (0, 0), is no pixel of the symbol.
+            const bool mapped = proector.Calc((c + du + 0.5f) * s, (r + dv + 0.5f) * s, x, y) != 0;
             uint8_t grey = 0; // outside the image: counts as dark
-            if (x >= 0 && y >= 0 && x <= workCols - 1 && y <= workRows - 1) {
+            if (mapped && x >= 0 && y >= 0 && x <= workCols - 1 && y <= workRows - 1) {
                 grey = image[y][x];
                 sum += grey;
                 p.GrayGrid[r][c] = grey;

@@ -12,6 +12,17 @@
 namespace {
 
 constexpr int stageTriple = 20;
+// How far the axes of a finder's centre square may lean off the triple's sides on the path that tries
+// the leaning triples: by spotAxisSlack pixels whatever their length, or within the cosine
+// leaningAxisCosine (20 degrees). The square's corners are single extreme pixels of a blurred fill, the
+// first of equal ones met: with modules of 2 or 3 pixels they lie a pixel or so in from the true corners,
+// pulled towards the pixel axes, and the axis through two side midpoints of a square 5 to 8 pixels wide
+// leans by up to 2.5 pixels (17 to 27 degrees) on symbols turned by any angle; on a photo's square of 11
+// pixels with a rounded corner, which pixel of the flat end is met first changes with the image's quarter
+// turn, and the axis leans by 15 degrees. Looser bounds let through more triples whose corner is no
+// finder's square, each costing an outline walk.
+constexpr double spotAxisSlack = 2.5;
+constexpr double leaningAxisCosine = 0.94;
 
 // Sizes within a factor of 1.5 of each other.
 bool compatible(int a, int b) {
@@ -207,7 +218,8 @@ int TQRDecoder::selectionPretendSquare() {
             tripleIndex[1] = j;
             tripleIndex[2] = k;
             defineOrientation(triple);
-            if (checkCorrect(triple)) return 0;
+            if (leaningPath ? !checkCorrect(triple) && checkCorrect(triple, true) : checkCorrect(triple))
+                return 0;
         }
         // Candidate 0 makes no triple: it is set aside for the Micro QR path.
         const int slot = candidateSlots - 1 - microCount;
@@ -243,7 +255,7 @@ void TQRDecoder::defineOrientation(Area* t) {
     t[2] = cross < 1 ? B : A;
 }
 
-bool TQRDecoder::checkCorrect(Area* t) {
+bool TQRDecoder::checkCorrect(Area* t, bool leaning) {
     const Area& F = t[0];
     const Area& K = t[1];
     const Area& T = t[2];
@@ -273,8 +285,12 @@ bool TQRDecoder::checkCorrect(Area* t) {
         const long long ar = m[i + 2].row - m[i].row;
         const double an = std::sqrt(static_cast<double>(ac * ac + ar * ar));
         if (an < 2) return false;
-        const bool alongU = std::llabs(uc * ac + ur * ar) >= 0.97 * un * an;
-        const bool alongV = std::llabs(vc * ac + vr * ar) >= 0.97 * vn * an;
+        const double slack = leaning ? spotAxisSlack : 0;
+        const double cosine = leaning ? leaningAxisCosine : 0.97;
+        const bool alongU =
+            std::llabs(uc * ac + ur * ar) >= cosine * un * an || std::llabs(uc * ar - ur * ac) <= slack * un;
+        const bool alongV =
+            std::llabs(vc * ac + vr * ar) >= cosine * vn * an || std::llabs(vc * ar - vr * ac) <= slack * vn;
         if (!alongU && !alongV) return false;
     }
     return true;

@@ -254,6 +254,39 @@ TEST(FinderList, VerticalLinesNeedTheWholeColumnInTheWorkingArea) {
     }
 }
 
+// A finder whose run sequences were gathered in two pieces, each crossed by fewer lines than its size, is
+// one candidate crossed by enough lines whichever family gathered it: in the image turned a quarter, the
+// pieces that rows and diagonals gathered are gathered by columns and anti-diagonals.
+TEST(FinderList, PiecesOfOneFinderMergeInEitherFamily) {
+    Page page(200, 200);
+    for (const int gathered : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "family " << gathered);
+        auto d = decoderOn(page);
+        for (AreaVector* family : d->families)
+            family->clear();
+        AreaVector& f = *d->families[gathered];
+        auto piece = [](int runs, int row, int col) {
+            Area a{};
+            a.runs = static_cast<int16_t>(runs);
+            a.row = static_cast<int16_t>(row);
+            a.column = static_cast<int16_t>(col);
+            a.size = 6;
+            a.rowSum = runs * row;
+            a.columnSum = runs * col;
+            a.sizeSum = runs * 6;
+            return a;
+        };
+        f.slots[0] = piece(4, 100, 100);
+        f.slots[1] = piece(3, 101, 102);
+        f.count = 2;
+        ASSERT_EQ(d->mergeDirections(), 0);
+        ASSERT_EQ(d->candidateCount, 1);
+        EXPECT_EQ(d->candidates[0].runs, 7);
+        EXPECT_EQ(d->candidates[0].row, 100);
+        EXPECT_EQ(d->candidates[0].column, 100);
+    }
+}
+
 // Twelve lone finders: the list keeps (MaxSymbols + 2) x 3 candidates at most.
 TEST(FinderList, BoundedByMaxSymbols) {
     Page page(420, 320);

@@ -90,6 +90,45 @@ TEST(QrGeometry, CentreSquareMustFollowTheSides) {
     EXPECT_FALSE(d->checkCorrect(t));
 }
 
+struct LeanCase {
+    const char* name;
+    int half;             // half width of the corner square, pixels
+    double leanDegrees;   // the square turned off the triple's sides
+    bool strict, leaning; // accepted by the check, and by the check of the path that tries leaning squares
+};
+
+void PrintTo(const LeanCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LeaningSquare : public testing::TestWithParam<LeanCase> {};
+
+// The corner square of a symbol with 2 px modules, found as the extreme pixels of a blurred fill, leans
+// off the triple's sides by up to about 25 degrees, a photo's larger square by up to about 15; a large
+// square leaning further or one turned halfway never passes.
+TEST_P(LeaningSquare, SmallSquaresMayLeanOnTheLeaningPath) {
+    const LeanCase& c = GetParam();
+    auto d = engine();
+    Area t[3] = {candidate(200, 100), candidate(100, 100), candidate(100, 200)};
+    const double a = c.leanDegrees * 3.14159265358979 / 180;
+    static constexpr int signs[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}}; // (column, row)
+    for (int i = 0; i < 4; ++i) {
+        const double x = signs[i][0] * c.half, y = signs[i][1] * c.half;
+        t[1].corners[i] = {static_cast<int16_t>(100 + std::lround(x * std::cos(a) - y * std::sin(a))),
+                           static_cast<int16_t>(100 + std::lround(x * std::sin(a) + y * std::cos(a)))};
+    }
+    EXPECT_EQ(d->checkCorrect(t), c.strict);
+    EXPECT_EQ(d->checkCorrect(t, true), c.leaning);
+}
+
+INSTANTIATE_TEST_SUITE_P(Squares, LeaningSquare,
+                         testing::Values(LeanCase{"SmallUpright", 3, 0, true, true},
+                                         LeanCase{"SmallLeaning20", 3, 20, false, true},
+                                         LeanCase{"SmallHalfway", 3, 45, false, false},
+                                         LeanCase{"LargeLeaning16", 12, 16, false, true},
+                                         LeanCase{"LargeLeaning30", 12, 30, false, false}),
+                         [](const testing::TestParamInfo<LeanCase>& info) { return info.param.name; });
+
 TEST(QrGeometry, OutlineTurningOrder) {
     auto d = engine();
     const cr_item_float upright[4] = {{0, 100}, {0, 0}, {100, 0}, {100, 100}};

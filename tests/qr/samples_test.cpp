@@ -54,8 +54,8 @@ TEST_P(QrSamples, ReadsWithoutMisreads) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Photos, QrSamples,
-                         testing::Values(zt::PhotoFloor{"qrcode-1", {8, 7, 7, 7}},
-                                         zt::PhotoFloor{"qrcode-3", {13, 12, 12, 11}},
+                         testing::Values(zt::PhotoFloor{"qrcode-1", {8, 8, 7, 8}},
+                                         zt::PhotoFloor{"qrcode-3", {14, 14, 13, 13}},
                                          zt::PhotoFloor{"qrcode-5", {9, 9, 9, 9}}),
                          [](const auto& info) { return zt::photoFloorName(info.param); });
 
@@ -108,7 +108,7 @@ TEST_P(EnlargedPhotos, EnlargedOnAFrameReadWithoutMisreads) {
 
 INSTANTIATE_TEST_SUITE_P(Photos, EnlargedPhotos,
                          testing::Values(zt::PhotoFloor{"qrcode-1", {8, 8, 8, 8}},
-                                         zt::PhotoFloor{"qrcode-3", {13, 13, 13, 12}},
+                                         zt::PhotoFloor{"qrcode-3", {14, 14, 14, 14}},
                                          zt::PhotoFloor{"qrcode-5", {9, 9, 9, 9}}),
                          [](const auto& info) { return zt::photoFloorName(info.param); });
 

@@ -251,4 +251,45 @@ TEST_F(Sampling, OutlineOutsideTheImageSamplesSafely) {
             EXPECT_EQ(block().Grid[r][c], 1);
 }
 
+// The fourth corner, which no finder marks, is searched for where the sampled grid is sharpest: from two
+// modules off along one side and one and a half along the other it comes back within half a module of
+// the grid's corner, and a corner already there stays.
+TEST_F(Sampling, FourthCornerComesBackWhereTheGridIsSharpest) {
+    const zt::ModuleMatrix m = encode(7);
+    show(m);
+    block().Dim = m.rows;
+    decoder->darkLevel = 20;
+    decoder->lightLevel = 235;
+    cr_item_float* c = decoder->geom.outerCorners;
+    const cr_item_float truth = c[3];
+    EXPECT_FALSE(decoder->refineFourthCorner());
+    c[3] = {truth.col + 2 * ModulePx, truth.row - 1.5f * ModulePx};
+    ASSERT_TRUE(decoder->refineFourthCorner());
+    EXPECT_NEAR(c[3].col, truth.col, ModulePx / 2);
+    EXPECT_NEAR(c[3].row, truth.row, ModulePx / 2);
+}
+
+// A module centre that the map refuses (a perspective too strong to trust) reads no pixel: not the pixel
+// at row 0, column 0, which the refused position names. It counts as dark, as a centre outside the image.
+TEST(SamplingRefusedPoints, ReadNoPixel) {
+    constexpr int side = 60, n = 21;
+    std::vector<uint8_t> image(side * side, 100);
+    image[0] = 250;
+    std::vector<uint8_t*> rows;
+    for (int r = 0; r < side; ++r)
+        rows.push_back(image.data() + r * side);
+    auto decoder = std::make_unique<TQRDecoder>(0, 0);
+    ASSERT_EQ(decoder->InitBits(side, side, rows.data()), 0);
+    decoder->proector.init(10, 10, 50, 10, 10, 50, 50, 50);
+    // w = 1 + u / 2 leaves the accepted band 0.8..1.3 past u = 0.6: the right 8 columns are refused.
+    decoder->proector.g = 0.5f;
+    decoder->block->Dim = n;
+    ASSERT_EQ(decoder->makeProection(0, 0), 0);
+    EXPECT_EQ(decoder->maxModuleSample, 100);
+    EXPECT_EQ(decoder->quality.SymbolContrast, 0);
+    for (int r = 0; r < n; ++r)
+        for (int c = 13; c < n; ++c)
+            EXPECT_EQ(decoder->block->Grid[r][c], 1) << "row " << r << " column " << c;
+}
+
 } // namespace

@@ -73,13 +73,13 @@ TEST_P(TexturedFrameSweep, ReadsAtLeastItsFloor) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, TexturedFrameSweep,
-    testing::Values(SweepCase{"qr_2px", BARCODE_QRCODE, 2.0f, 0.5f, false, false, 30},
-                    SweepCase{"qr_2px_blur", BARCODE_QRCODE, 2.0f, 0.8f, false, false, 21},
-                    SweepCase{"qr_2_5px_blur", BARCODE_QRCODE, 2.5f, 1.2f, false, false, 20},
+    testing::Values(SweepCase{"qr_2px", BARCODE_QRCODE, 2.0f, 0.5f, false, false, 37},
+                    SweepCase{"qr_2px_blur", BARCODE_QRCODE, 2.0f, 0.8f, false, false, 30},
+                    SweepCase{"qr_2_5px_blur", BARCODE_QRCODE, 2.5f, 1.2f, false, false, 24},
                     SweepCase{"qr_2_5px_tilted", BARCODE_QRCODE, 2.5f, 0.7f, true, false, 39},
-                    SweepCase{"qr_2px_inverted", BARCODE_QRCODE, 2.0f, 0.5f, false, true, 29},
-                    SweepCase{"qr_4px_blur_inverted", BARCODE_QRCODE, 4.0f, 2.0f, false, true, 31},
-                    SweepCase{"micro_2px", BARCODE_MICROQR, 2.0f, 0.5f, false, false, 24},
+                    SweepCase{"qr_2px_inverted", BARCODE_QRCODE, 2.0f, 0.5f, false, true, 36},
+                    SweepCase{"qr_4px_blur_inverted", BARCODE_QRCODE, 4.0f, 2.0f, false, true, 35},
+                    SweepCase{"micro_2px", BARCODE_MICROQR, 2.0f, 0.5f, false, false, 29},
                     SweepCase{"micro_3px_blur", BARCODE_MICROQR, 3.0f, 1.0f, false, false, 36},
                     SweepCase{"micro_3px_inverted", BARCODE_MICROQR, 3.0f, 0.5f, false, true, 38}),
     [](const auto& info) { return std::string(info.param.name); });
