@@ -361,7 +361,8 @@ TEST(Pdf417Records, RefusedImageReportsNothingOfTheDecodeBefore) {
 
 TEST(Pdf417Records, TooSmallImagesAndBadRowsReportNothing) {
     Handle h;
-    for (auto [w, hgt] : {std::pair{52, 80}, std::pair{120, 5}, std::pair{0, 0}, std::pair{-5, 100}}) {
+    for (auto [w, hgt] :
+         {std::pair{52, 52}, std::pair{120, 5}, std::pair{5, 120}, std::pair{0, 0}, std::pair{-5, 100}}) {
         std::vector<uint8_t> pixels(static_cast<size_t>(std::max(w, 1)) * std::max(hgt, 1), 255);
         std::vector<uint8_t*> rows(static_cast<size_t>(std::max(hgt, 1)), pixels.data());
         EXPECT_EQ(Decode_PDF417_Bits(h.h, hgt, w, rows.data()), 0);
@@ -369,6 +370,29 @@ TEST(Pdf417Records, TooSmallImagesAndBadRowsReportNothing) {
     }
     EXPECT_EQ(Decode_PDF417_Bits(h.h, 100, 100, nullptr), 0);
     EXPECT_EQ(PDF417_Options_DecodeBitsF1(h.h, 100, 100, nullptr), 0);
+}
+
+// An image is decoded when it holds 6 x 53 pixels either way round (the finder reads columns as it reads
+// rows), and refused before any work otherwise: only a decoded one has the 2 x 2 maximum filter written
+// into its rows, which takes a lone dark pixel away.
+TEST(Pdf417Records, ImagesOfSixBy53EitherWayRoundAreDecoded) {
+    Handle h;
+    void* filtered = Create_PDF417_Options(h.h, TPDF417_OptMode{1, 1, 0, 2, -1, 0, 2});
+    ASSERT_NE(filtered, nullptr);
+    struct SizeCase {
+        int width, height;
+        bool decoded;
+    };
+    for (const SizeCase& c :
+         {SizeCase{53, 6, true}, SizeCase{6, 53, true}, SizeCase{40, 400, true}, SizeCase{400, 40, true},
+          SizeCase{52, 52, false}, SizeCase{53, 5, false}, SizeCase{5, 53, false}, SizeCase{5, 400, false}}) {
+        zembra_tools::GrayImage image = Blank(c.width, c.height);
+        image.pixels[2 * c.width + 2] = 10;
+        std::vector<uint8_t*> rows = image.rowPointers();
+        EXPECT_EQ(Decode_PDF417_Bits(filtered, c.height, c.width, rows.data()), 0);
+        EXPECT_EQ(image.pixels[2 * c.width + 2] != 10, c.decoded) << c.width << " x " << c.height;
+    }
+    Delete_PDF417_Options(&filtered);
 }
 
 TEST(Pdf417Records, NegativeTimeOutStopsWithTimeoutReason) {
