@@ -96,8 +96,9 @@ class TBarLanes_PDF417 {
     int* Samples(int lane) { return SampleBuffer.get() + static_cast<size_t>(lane) * Stride; }
     const int* Samples(int lane) const { return SampleBuffer.get() + static_cast<size_t>(lane) * Stride; }
     // Finds the edges of the lines in lanes 0 .. lines - 1, each n samples long, as `bars` (with its
-    // level and capacity) finds them with GetAlternedBarsY(samples, n, whole) after Clear().
-    void Find(int lines, int n, bool whole, const TBarCols_PDF417& bars);
+    // level and capacity) finds them with GetAlternedBarsY(samples, n, whole) after Clear(): walked
+    // together when `wide` (only where the processor has AVX2), else each line alone.
+    void Find(int lines, int n, bool whole, const TBarCols_PDF417& bars, bool wide);
     // Leaves `bars` as Clear() and GetAlternedBarsY on the lane's line leave it.
     void Take(int lane, TBarCols_PDF417& bars) const;
     // The samples of each line of the last Find.

@@ -260,6 +260,31 @@ TEST_P(Pdf417NarrowImage, ReadsAtEveryQuarterTurn) {
 
 INSTANTIATE_TEST_SUITE_P(QuarterTurns, Pdf417NarrowImage, ::testing::Values(0, 90, 180, 270));
 
+// A symbol whose stop pattern is lost (here erased) is read from its start pattern alone, as a compact
+// symbol is. The column after its last data column holds the right row indicators its size and level
+// call for, so it is a full symbol: its right side is reported beyond that column and the stop pattern,
+// where it was drawn, not at the end of its data.
+class Pdf417StopPatternLost : public ::testing::TestWithParam<int> {};
+
+TEST_P(Pdf417StopPatternLost, ReportsTheRightSideBeyondTheRightIndicator) {
+    const std::string data = Payload(30, 7);
+    zt::ModuleMatrix m = Encode(data, 2, 3);
+    constexpr int stopModules = 18;
+    for (int r = 0; r < m.rows; ++r)
+        for (int c = m.cols - stopModules; c < m.cols; ++c)
+            m.dark[static_cast<size_t>(r) * m.cols + c] = 0;
+    zt::Placement p;
+    p.moduleSize = 3;
+    p.quietZone = 3;
+    p.angle = static_cast<float>(GetParam());
+    const zt::Rendered r = zt::renderAlone(m, p, zt::Finish(), 8);
+    const zt::Pdf417Run run = zt::runPdf417(r.image);
+    ExpectDecoded(run, data);
+    ExpectCorners(run.records[0].info, r.corners, p.moduleSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(Turns, Pdf417StopPatternLost, ::testing::Values(0, 90, 180, 270, 20));
+
 TEST(Pdf417Symbologies, ReadsCompactSymbols) {
     const std::string data = Payload(40, 9);
     const zt::ModuleMatrix m = Encode(data, 2, 4, 0, BARCODE_PDF417COMP);
