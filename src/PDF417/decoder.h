@@ -241,8 +241,12 @@ class T_Embeded_Decoder_PDF417 : public T_Rows {
     // A compact symbol's right corners: p3 := p0 + top and p2 := p1 + bottom, (row, column) offsets, in
     // every corner record of the candidate.
     void RecalcTruncatedRightCorner(TCPOINT top, TCPOINT bottom);
-    // The loaded compact candidate's top and bottom edges followed in the image from its start line, its
-    // right side moved along them; true when that moved the right side by a module or more.
+    // The loaded compact candidate's top and bottom edges followed in the image from its start line: the
+    // unit (row, column) directions of the edge from p0 and of the edge from p1; false when either edge
+    // could not be followed (or the decode was stopped).
+    bool FollowedCompactEdges(TCPOINT (&dir)[2]);
+    // The loaded compact candidate's right side moved along its followed edges; true when that moved the
+    // right side by a module or more.
     bool FollowCompactEdges();
 
     // indicators.cpp
