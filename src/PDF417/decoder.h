@@ -334,10 +334,12 @@ class T_Embeded_Decoder_PDF417 : public T_Rows {
     T_Embeded_Info BadResult, CurrentResult;
     TMultiCorners Candidates;
     bool CornersCopied = false;
-    // Whether a compact candidate that fails is tried again with its edges followed (FollowCompactEdges):
-    // only at the last scan setting, as an earlier one may still find the stop pattern of a symbol whose
-    // start line alone also reads, as a compact symbol short of its right side.
-    bool FollowCompact = false;
+    // A compact candidate that fails after its row indicators gave its size is tried again with its edges
+    // followed (FollowCompactEdges) at every scan setting. One whose size vote failed is tried again only
+    // when this is set, at the last scan setting: at an earlier one it is often the start line of a full
+    // symbol whose stop pattern a later setting finds, and its second read, on a size the indicators did
+    // not agree on, took 3.6 times the whole decode of a small image of one symbol.
+    bool FollowUnsizedCompact = false;
     // Largest gap, in scan lines and pixels along the line, between hits chained into one line; set
     // by each decode from its scan step.
     int DistBetweenRows = 4;

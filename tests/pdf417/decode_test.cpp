@@ -314,7 +314,12 @@ INSTANTIATE_TEST_SUITE_P(Leans, Pdf417CompactSlant,
                                            CompactSlantCase{"NearBottom2degTurned160", 2, false, 160},
                                            CompactSlantCase{"NearBottom3degTurned160", 3, false, 160},
                                            CompactSlantCase{"NearBottom4degTurned140", 4, false, 140},
-                                           CompactSlantCase{"NearTop4degTurned220", 4, true, 220}),
+                                           CompactSlantCase{"NearTop4degTurned220", 4, true, 220},
+                                           CompactSlantCase{"NearBottom4deg", 4, false, 0},
+                                           CompactSlantCase{"NearBottom3degTurned20", 3, false, 20},
+                                           CompactSlantCase{"NearTop3degTurned80", 3, true, 80},
+                                           CompactSlantCase{"NearBottom5degTurned100", 5, false, 100},
+                                           CompactSlantCase{"NearTop4degTurned300", 4, true, 300}),
                          [](const ::testing::TestParamInfo<CompactSlantCase>& info) {
                              return std::string(info.param.name);
                          });
