@@ -159,7 +159,7 @@ bool T_Embeded_Decoder_PDF417::SafePDFDecode() {
                            : Options.SpeedMode == SP_Fast ? SIndexS_0
                                                           : SIndexS_2;
     for (const TSIndex* s = table; s->level != 0; ++s) {
-        FollowCompact = s[1].level == 0;
+        FollowUnsizedCompact = s[1].level == 0;
         int r = SafePDFDecodeSIndex(*s);
         if (r == 0) return false;
         if (r == 1) return true;
