@@ -72,7 +72,9 @@ void T_L_Decoder::searchborder_PN(int x, int y, int yRef, int xRef, bool up, int
                 qc = c0 - nc;
             }
         }
-        if (b < runRange / 4) {
+        // A neighbour as light as the end of a bar is paper: stepping there would end the walk at the
+        // bar's side, half way along a bar that a line a degree or two off its perpendicular crosses.
+        if (b < runRange / 4 && hi < runMax - runRange / 3) {
             if (b == hi) {
                 qr = r0 - nr;
                 qc = c0 - nc;
