@@ -122,7 +122,10 @@ int T_L_Decoder::decodePostNet(float& decodability, bool& checkOk) {
     for (int j = 0; j < bars; ++j) {
         const int k = 2 * j;
         const bool firstHalf = k < h;
-        const int s = sampleAt(EdgePos[firstHalf ? k : k + 1]);
+        // The walk starts on the bar's own pixel at its edge: the sample nearest the edge lies in the
+        // space half the time, and with bars two pixels apart the darker of its neighbours can be the
+        // next bar's.
+        const int s = sampleAt(firstHalf ? std::ceil(EdgePos[k]) : std::floor(EdgePos[k + 1]));
         const int x = ScanCol[s], y = ScanRow[s];
         const int xRef = firstHalf ? lastCol : firstCol, yRef = firstHalf ? lastRow : firstRow;
         int* a = barEnds[2 * j];
