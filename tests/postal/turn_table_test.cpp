@@ -69,6 +69,11 @@ TEST_P(PostalTurnTable, ReadsAtEveryTurn) {
     ASSERT_GT(m.cols, 0);
     zt::TurnScene scene;
     scene.quietZone = 6;
+    // The band search looks 24 pixels around a region's centre for the bars' dark pixels and passes over
+    // a region nearer the image edge than that. A photo or scan of a piece of mail shows more of the
+    // envelope than that around a label; a drawing cut 6 pixels beyond the quiet zone left the bar row
+    // of a 2 px symbol (16 to 24 px tall) nearer the edge than any such image does.
+    scene.margin = 24;
     TL_OptMode options = pt::postalOptions(s.typeCode);
     options.TADFNum = s.tadfNum;
     const std::string want = expected(s);
