@@ -41,12 +41,12 @@ bool opposite(const double* p, const double* q) {
 
 int T_L_Decoder::centreLine(const unsigned char* states, int n) {
     // The line runs through the middle of every full bar and tracker, which reach equally far to either
-    // side of it. Fitted through the bar ends themselves, which spread across the line by the bars' whole
-    // height, the least-squares slope of a row turned towards 45 degrees comes out a degree or two flat
-    // (a third of a degree on an Intelligent Mail row), which leaves the line pixels off the middle of
-    // the bars at the ends of the row. Each bar's two ends summed (twice its middle, exact in whole pixels)
-    // give the same line where the two ends share a column, and an unbiased one at any turn; the line is then
-    // scaled back to the image.
+    // side of it. Fitted through the bar ends themselves, which spread across the line by the bars'
+    // whole height, the least-squares slope of a row turned towards 45 degrees comes out a degree or two
+    // flat (a third of a degree on an Intelligent Mail row), which leaves the line pixels off the middle
+    // of the bars at the ends of the row. Each bar's two ends summed (twice its middle, exact in whole
+    // pixels) give the same line where the two ends share a column, and an unbiased one at any turn;
+    // the line is then scaled back to the image.
     int m = 0;
     for (int k = 0; k < n; ++k) {
         if (states[k] == 0xFF) continue;
