@@ -38,6 +38,20 @@ float cross(Vec a, Vec b) {
     return a.row * b.col - b.row * a.col;
 }
 
+// Below this magnitude an integer is an exact double, and the quotient of two such, correctly
+// rounded, reaches the next whole number only when it is one: a quotient a / w short of a whole
+// number is short by at least 1 / w, more than the rounding can make up (half a unit in the last
+// place, at most 2^-53 |a| / w). Truncating it then answers what the integer division answers.
+constexpr int64_t kExactQuotient = int64_t{1} << 51;
+
+// a / w truncated, as the integer division answers it, for w > 0: a grid fit takes up to ten
+// quotients a sample, and a division of doubles costs a fraction of a 64-bit integer division.
+int64_t DivideBy(int64_t a, int64_t w) {
+    if (a > -kExactQuotient && a < kExactQuotient && w < kExactQuotient)
+        return static_cast<int64_t>(static_cast<double>(a) / static_cast<double>(w));
+    return a / w;
+}
+
 } // namespace
 
 bool TDMDecoder::GetProTransform() {
@@ -186,8 +200,8 @@ float TDMDecoder::BoundErr(int rows, int cols, float shiftU, float shiftV, float
             if (W <= 0) return 100.0f;
             // Probes between the two checked line ends stay inside; the clamp only guards rounding.
             auto grey = [&](int64_t dr, int64_t dc) {
-                const int64_t r = std::clamp<int64_t>((X + dr) / W, 0, WorkHeight - 1);
-                const int64_t c = std::clamp<int64_t>((Y + dc) / W, 0, WorkWidth - 1);
+                const int64_t r = std::clamp<int64_t>(DivideBy(X + dr, W), 0, WorkHeight - 1);
+                const int64_t c = std::clamp<int64_t>(DivideBy(Y + dc, W), 0, WorkWidth - 1);
                 return static_cast<int>(WorkRows[r][c]);
             };
             const int centre = grey(0, 0);
