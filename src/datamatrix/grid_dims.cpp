@@ -269,10 +269,15 @@ struct SizeFit {
     float bestH = 0, bestW = 0;
 };
 
+// Whether a poor best fit may be rescued by another size: only then is the runner-up looked at.
+bool sizeRescued(const TDMDecoder& d) {
+    return d.OptMode.SearchEffort > 4;
+}
+
 // A poor best fit: a square, or the runner-up, may describe the outline better. False when none
 // does; the best size then stays in the members.
 bool rescueSize(TDMDecoder& d, const SizeFit& fit, float L1, float L2) {
-    if (d.OptMode.SearchEffort <= 4) return false;
+    if (!sizeRescued(d)) return false;
     const float rescueLimit = std::max(fit.bestErr + 7.0f, d.TolerantFit == 1 ? 34.0f : 46.0f);
     if (!(fit.secondErr < rescueLimit)) return false;
     auto within = [](float a, float b, float f) { return b * f > a && a * f > b; };
@@ -419,14 +424,16 @@ void TDMDecoder::GetMappingMatrixDims() {
     GridFitError = kNoSizeError;
     SizeFit fit;
     GridRows = GridCols = -1;
+    const bool runnerUpWanted = sizeRescued(*this);
     for (int s = first; s <= last; ++s) {
         const int r = dim1ECC200[s];
         const int c = dim2ECC200[s];
         const float mh = L1 / r;
         const float mw = L2 / c;
         if (!(2 * r * c < area && mh < 2.6f * mw && mw < 2.6f * mh)) continue;
-        // A size that cannot beat the runner-up changes nothing: its fit may stop early.
-        const float err = BoundErr(r, c, 0, 0, fit.secondErr);
+        // A size that cannot beat the runner-up (or the best, where the runner-up is never looked at)
+        // changes nothing that is used: its fit may stop early.
+        const float err = BoundErr(r, c, 0, 0, runnerUpWanted ? fit.secondErr : fit.bestErr);
         if (err < fit.bestErr) {
             fit.secondErr = fit.bestErr;
             fit.secondR = fit.bestR;
