@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <emmintrin.h>
 
 #include "datamatrix/TDMDecoder.h"
 #include "datamatrix/reach.h"
@@ -44,12 +45,21 @@ float cross(Vec a, Vec b) {
 // place, at most 2^-53 |a| / w). Truncating it then answers what the integer division answers.
 constexpr int64_t kExactQuotient = int64_t{1} << 51;
 
-// a / w truncated, as the integer division answers it, for w > 0: a grid fit takes up to ten
-// quotients a sample, and a division of doubles costs a fraction of a 64-bit integer division.
-int64_t DivideBy(int64_t a, int64_t w) {
-    if (a > -kExactQuotient && a < kExactQuotient && w < kExactQuotient)
-        return static_cast<int64_t>(static_cast<double>(a) / static_cast<double>(w));
-    return a / w;
+// The row and the column of a probe, (a / w, b / w) truncated as the integer division answers them,
+// for w > 0: a grid fit takes up to five such pairs a sample, and one division of a pair of doubles
+// costs a fraction of two 64-bit integer divisions.
+struct ProbeQuotient {
+    int64_t row, col;
+};
+ProbeQuotient DivideBy(int64_t a, int64_t b, int64_t w) {
+    if (a > -kExactQuotient && a < kExactQuotient && b > -kExactQuotient && b < kExactQuotient &&
+        w < kExactQuotient) {
+        const __m128d q = _mm_div_pd(_mm_set_pd(static_cast<double>(b), static_cast<double>(a)),
+                                     _mm_set1_pd(static_cast<double>(w)));
+        return {static_cast<int64_t>(_mm_cvtsd_f64(q)),
+                static_cast<int64_t>(_mm_cvtsd_f64(_mm_unpackhi_pd(q, q)))};
+    }
+    return {a / w, b / w};
 }
 
 } // namespace
@@ -200,8 +210,9 @@ float TDMDecoder::BoundErr(int rows, int cols, float shiftU, float shiftV, float
             if (W <= 0) return 100.0f;
             // Probes between the two checked line ends stay inside; the clamp only guards rounding.
             auto grey = [&](int64_t dr, int64_t dc) {
-                const int64_t r = std::clamp<int64_t>(DivideBy(X + dr, W), 0, WorkHeight - 1);
-                const int64_t c = std::clamp<int64_t>(DivideBy(Y + dc, W), 0, WorkWidth - 1);
+                const ProbeQuotient q = DivideBy(X + dr, Y + dc, W);
+                const int64_t r = std::clamp<int64_t>(q.row, 0, WorkHeight - 1);
+                const int64_t c = std::clamp<int64_t>(q.col, 0, WorkWidth - 1);
                 return static_cast<int>(WorkRows[r][c]);
             };
             const int centre = grey(0, 0);
