@@ -383,7 +383,10 @@ class TDMDecoder {
     // Module grid, sampling and grid-line adjustment.
     void GetMappingMatrixDims();
     bool GetProTransform();
-    float BoundErr(int rows, int cols, float shiftU, float shiftV);
+    // The grid's fit error in percent. Once the error is sure to reach `stopAt` the fit may end early,
+    // answering an error that is below the whole fit's but still at least `stopAt`; at 100, the
+    // greatest error, the answer is always the whole fit's.
+    float BoundErr(int rows, int cols, float shiftU, float shiftV, float stopAt = 100.0f);
     bool CheckDuplicates();
     bool MakeMappingMatrix(int mode);
     void TransponDMcells();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <emmintrin.h>
 
 #include "datamatrix/TDMDecoder.h"
 #include "datamatrix/reach.h"
@@ -36,6 +37,29 @@ Vec sub(TDMPoint a, TDMPoint b) {
 }
 float cross(Vec a, Vec b) {
     return a.row * b.col - b.row * a.col;
+}
+
+// Below this magnitude an integer is an exact double, and the quotient of two such, correctly
+// rounded, reaches the next whole number only when it is one: a quotient a / w short of a whole
+// number is short by at least 1 / w, more than the rounding can make up (half a unit in the last
+// place, at most 2^-53 |a| / w). Truncating it then answers what the integer division answers.
+constexpr int64_t kExactQuotient = int64_t{1} << 51;
+
+// The row and the column of a probe, (a / w, b / w) truncated as the integer division answers them,
+// for w > 0: a grid fit takes up to five such pairs a sample, and one division of a pair of doubles
+// costs a fraction of two 64-bit integer divisions.
+struct ProbeQuotient {
+    int64_t row, col;
+};
+ProbeQuotient DivideBy(int64_t a, int64_t b, int64_t w) {
+    if (a > -kExactQuotient && a < kExactQuotient && b > -kExactQuotient && b < kExactQuotient &&
+        w < kExactQuotient) {
+        const __m128d q = _mm_div_pd(_mm_set_pd(static_cast<double>(b), static_cast<double>(a)),
+                                     _mm_set1_pd(static_cast<double>(w)));
+        return {static_cast<int64_t>(_mm_cvtsd_f64(q)),
+                static_cast<int64_t>(_mm_cvtsd_f64(_mm_unpackhi_pd(q, q)))};
+    }
+    return {a / w, b / w};
 }
 
 } // namespace
@@ -85,7 +109,7 @@ bool TDMDecoder::CheckDuplicates() {
     return false;
 }
 
-float TDMDecoder::BoundErr(int rows, int cols, float shiftU, float shiftV) {
+float TDMDecoder::BoundErr(int rows, int cols, float shiftU, float shiftV, float stopAt) {
     if (rows <= 0 || cols <= 0 || !MapWithinReach(*this) || WorkHeight < 1 || WorkWidth < 1) return 100.0f;
     // Scaled integer coordinates: S near 2048 across the symbol in both directions.
     int64_t S = static_cast<int64_t>(rows) * cols;
@@ -100,17 +124,20 @@ float TDMDecoder::BoundErr(int rows, int cols, float shiftU, float shiftV) {
         int64_t us, vs, ue, ve;
         int n;
         bool alongV;
+        int64_t alongR, alongC, acrossR, acrossC;
+        bool wide;
     };
     Line lines[4] = {
-        {cols >= 32, S / 2 - hu, S - hv, S / 2 - hu, -hv, rows, true},
-        {rows >= 32, hu, S / 2 - hv, S + hu, S / 2 - hv, cols, false},
-        {true, S - hu, S - hv, S - hu, -hv, rows, true},
-        {true, hu, hv, S + hu, hv, cols, false},
+        {cols >= 32, S / 2 - hu, S - hv, S / 2 - hu, -hv, rows, true, 0, 0, 0, 0, false},
+        {rows >= 32, hu, S / 2 - hv, S + hu, S / 2 - hv, cols, false, 0, 0, 0, 0, false},
+        {true, S - hu, S - hv, S - hu, -hv, rows, true, 0, 0, 0, 0, false},
+        {true, hu, hv, S + hu, hv, cols, false, 0, 0, 0, 0, false},
     };
     const double su = static_cast<double>(S) * shiftU;
     const double sv = static_cast<double>(S) * shiftV;
 
-    int64_t total = 0;
+    // The probe offsets of every line first: they give the greatest error the samples can reach, so
+    // that a partial sum can tell when the error can no longer come out below `stopAt`.
     int64_t maximum = 0;
     for (Line& line : lines) {
         if (!line.used) continue;
@@ -123,13 +150,33 @@ float TDMDecoder::BoundErr(int rows, int cols, float shiftU, float shiftV) {
         const double a1 = static_cast<double>(S / 4);
         const double alongU = line.alongV ? 0.0 : a0, alongV = line.alongV ? -a0 : 0.0;
         const double acrossU = line.alongV ? a1 : 0.0, acrossV = line.alongV ? 0.0 : -a1;
-        const int64_t alongR = static_cast<int64_t>(h[0] * alongU + h[3] * alongV);
-        const int64_t alongC = static_cast<int64_t>(h[1] * alongU + h[4] * alongV);
-        const int64_t acrossR = static_cast<int64_t>(h[0] * acrossU + h[3] * acrossV);
-        const int64_t acrossC = static_cast<int64_t>(h[1] * acrossU + h[4] * acrossV);
-        const double ar = static_cast<double>(alongR) / static_cast<double>(S);
-        const double ac = static_cast<double>(alongC) / static_cast<double>(S);
-        const bool wide = ar * ar + ac * ac >= static_cast<double>(n) * n;
+        line.alongR = static_cast<int64_t>(h[0] * alongU + h[3] * alongV);
+        line.alongC = static_cast<int64_t>(h[1] * alongU + h[4] * alongV);
+        line.acrossR = static_cast<int64_t>(h[0] * acrossU + h[3] * acrossV);
+        line.acrossC = static_cast<int64_t>(h[1] * acrossU + h[4] * acrossV);
+        const double ar = static_cast<double>(line.alongR) / static_cast<double>(S);
+        const double ac = static_cast<double>(line.alongC) / static_cast<double>(S);
+        line.wide = ar * ar + ac * ac >= static_cast<double>(n) * n;
+        maximum += static_cast<int64_t>(n) * (TolerantFit != 0 ? 255 : line.wide ? 765 : 510);
+    }
+    auto errorOf = [maximum](int64_t total) {
+        return static_cast<float>(static_cast<double>(total) * 100.0 / static_cast<double>(maximum));
+    };
+    // The least total whose error reaches `stopAt` (past `maximum` when none does). The error only
+    // grows with the total, and a line end that leaves the image answers 100, so once the samples so
+    // far reach it the error answered is at least `stopAt` whatever the rest would add.
+    int64_t stopTotal = std::max<int64_t>(
+        static_cast<int64_t>(static_cast<double>(stopAt) / 100.0 * static_cast<double>(maximum)) - 2, 0);
+    while (stopTotal <= maximum && errorOf(stopTotal) < stopAt)
+        stopTotal++;
+
+    int64_t total = 0;
+    for (const Line& line : lines) {
+        if (!line.used) continue;
+        const int n = line.n;
+        const int64_t alongR = line.alongR, alongC = line.alongC;
+        const int64_t acrossR = line.acrossR, acrossC = line.acrossC;
+        const bool wide = line.wide;
         const double nS = static_cast<double>(n) * static_cast<double>(S);
         const int64_t wLow = static_cast<int64_t>(nS * h[8] / 2);
         const int64_t wHigh = static_cast<int64_t>(2 * nS * h[8]);
@@ -163,19 +210,16 @@ float TDMDecoder::BoundErr(int rows, int cols, float shiftU, float shiftV) {
             if (W <= 0) return 100.0f;
             // Probes between the two checked line ends stay inside; the clamp only guards rounding.
             auto grey = [&](int64_t dr, int64_t dc) {
-                const int64_t r = std::clamp<int64_t>((X + dr) / W, 0, WorkHeight - 1);
-                const int64_t c = std::clamp<int64_t>((Y + dc) / W, 0, WorkWidth - 1);
+                const ProbeQuotient q = DivideBy(X + dr, Y + dc, W);
+                const int64_t r = std::clamp<int64_t>(q.row, 0, WorkHeight - 1);
+                const int64_t c = std::clamp<int64_t>(q.col, 0, WorkWidth - 1);
                 return static_cast<int>(WorkRows[r][c]);
             };
             const int centre = grey(0, 0);
             if (TolerantFit == 0) {
                 int err = std::abs(centre - e) +
                           std::abs(grey(-acrossR, -acrossC) + grey(acrossR, acrossC) - 2 * e) / 2;
-                maximum += 510;
-                if (wide) {
-                    err += std::abs(grey(-alongR, -alongC) + grey(alongR, alongC) - 2 * e) / 2;
-                    maximum += 255;
-                }
+                if (wide) err += std::abs(grey(-alongR, -alongC) + grey(alongR, alongC) - 2 * e) / 2;
                 total += err;
             } else {
                 auto d = [&](int64_t dr, int64_t dc) { return std::abs(grey(dr, dc) - e); };
@@ -185,13 +229,13 @@ float TDMDecoder::BoundErr(int rows, int cols, float shiftU, float shiftV) {
                 const int behind = std::max({d(-alongR, -alongC), d(-alongR + acrossR, -alongC + acrossC),
                                              d(-alongR - acrossR, -alongC - acrossC)});
                 total += std::min({std::min(std::abs(centre - e), side), ahead, behind});
-                maximum += 255;
             }
+            if (total >= stopTotal) return errorOf(total);
             e = e == InkLevel ? PaperLevel : InkLevel;
         }
     }
     if (maximum == 0) return 100.0f;
-    return static_cast<float>(static_cast<double>(total) * 100.0 / static_cast<double>(maximum));
+    return errorOf(total);
 }
 
 namespace {
@@ -236,10 +280,15 @@ struct SizeFit {
     float bestH = 0, bestW = 0;
 };
 
+// Whether a poor best fit may be rescued by another size: only then is the runner-up looked at.
+bool sizeRescued(const TDMDecoder& d) {
+    return d.OptMode.SearchEffort > 4;
+}
+
 // A poor best fit: a square, or the runner-up, may describe the outline better. False when none
 // does; the best size then stays in the members.
 bool rescueSize(TDMDecoder& d, const SizeFit& fit, float L1, float L2) {
-    if (d.OptMode.SearchEffort <= 4) return false;
+    if (!sizeRescued(d)) return false;
     const float rescueLimit = std::max(fit.bestErr + 7.0f, d.TolerantFit == 1 ? 34.0f : 46.0f);
     if (!(fit.secondErr < rescueLimit)) return false;
     auto within = [](float a, float b, float f) { return b * f > a && a * f > b; };
@@ -386,13 +435,16 @@ void TDMDecoder::GetMappingMatrixDims() {
     GridFitError = kNoSizeError;
     SizeFit fit;
     GridRows = GridCols = -1;
+    const bool runnerUpWanted = sizeRescued(*this);
     for (int s = first; s <= last; ++s) {
         const int r = dim1ECC200[s];
         const int c = dim2ECC200[s];
         const float mh = L1 / r;
         const float mw = L2 / c;
         if (!(2 * r * c < area && mh < 2.6f * mw && mw < 2.6f * mh)) continue;
-        const float err = BoundErr(r, c, 0, 0);
+        // A size that cannot beat the runner-up (or the best, where the runner-up is never looked at)
+        // changes nothing that is used: its fit may stop early.
+        const float err = BoundErr(r, c, 0, 0, runnerUpWanted ? fit.secondErr : fit.bestErr);
         if (err < fit.bestErr) {
             fit.secondErr = fit.bestErr;
             fit.secondR = fit.bestR;

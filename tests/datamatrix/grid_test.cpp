@@ -159,6 +159,37 @@ TEST(GridFitRefusals, OutlinesThatCannotBeMeasured) {
     }
 }
 
+// A fit told where its error stops mattering answers the whole fit's error below that bound, and at
+// least the bound otherwise: the size search passes the runner-up's error and must pick the same size.
+TEST(GridFitStop, AStoppedFitNeverComesUnderItsBound) {
+    const zt::ModuleMatrix m = encodeDm("Stop 0123456789", 6);
+    Bench b(m, 5, 0.3f);
+    TDMDecoder& d = *b.d;
+    ASSERT_TRUE(d.GetProTransform());
+    // Noise on half the pixels spreads the fits of the wrong sizes over the whole range of errors.
+    std::mt19937 noise(7);
+    for (int r = 0; r < d.WorkHeight; ++r)
+        for (int c = 0; c < d.WorkWidth; ++c)
+            if (noise() % 2 == 0) d.WorkRows[r][c] = static_cast<uint8_t>(noise() % 256);
+    const int sides[][2] = {{10, 10}, {16, 16}, {20, 20}, {24, 24}, {32, 32}, {12, 36}, {16, 48}};
+    for (int tolerant = 0; tolerant <= 1; ++tolerant)
+        for (const auto& side : sides) {
+            d.TolerantFit = tolerant;
+            const float whole = d.BoundErr(side[0], side[1], 0, 0);
+            EXPECT_EQ(d.BoundErr(side[0], side[1], 0, 0, 100.0f), whole);
+            for (float stop = 0.0f; stop <= 100.0f; stop += 2.5f) {
+                SCOPED_TRACE(::testing::Message() << side[0] << "x" << side[1] << " tolerant " << tolerant
+                                                  << " whole " << whole << " stop " << stop);
+                const float stopped = d.BoundErr(side[0], side[1], 0, 0, stop);
+                if (whole < stop)
+                    EXPECT_EQ(stopped, whole);
+                else
+                    EXPECT_GE(stopped, stop);
+            }
+        }
+    d.TolerantFit = 0;
+}
+
 TEST(GridSampling, PlainPaperIsNotASymbol) {
     const zt::ModuleMatrix m = encodeDm("Paper", 3);
     Bench b(m, 5, 0);
