@@ -2,10 +2,7 @@
 // degrees over the whole circle (the postal driver follows the row of bars at any angle), each read
 // through the public interface with the options a caller selects its type with. A table reads at least
 // 98% of its cases, and none reads another text or type.
-//
-// Drawn square on: a tilted drawing widens the near edge by an eighth of the symbol's width, which leans
-// the end bars of a symbol 8 modules tall and 129 long by 45 degrees, more than a flat label that short
-// can show a camera.
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -77,8 +74,7 @@ TEST_P(PostalTurnTable, ReadsAtEveryTurn) {
     const std::string want = expected(s);
     const int type = s.typeCode == 18 ? 17 : s.typeCode;
     zt::TurnTally tally;
-    for (zt::TurnCase c : zt::turnCases(false)) {
-        c.perspective = false;
+    for (const zt::TurnCase& c : zt::turnCases(false)) {
         zt::Rendered r = zt::renderTurned(m, c, scene);
         const zt::LinearRun run = zt::runLinear(r.image, options);
         const std::string name = zt::turnCaseName(c);
