@@ -125,6 +125,27 @@ TL_OptMode dataBarOptions() {
     return o;
 }
 
+// A line that starts on the paper beside a component (its darker ground cut off by the image border)
+// gives a run whose first element is the quiet zone: the row is read from its first bar, whichever way
+// the line crosses it.
+TEST(CompositeRowReader, RunStartingOnThePaperIsReadFromItsFirstBar) {
+    const CompositeCase omniCCA{"OmniCCA", BARCODE_DBAR_OMN_CC, "1234567890123", 1, 0, LT_RSS14, ""};
+    const std::vector<float> row = dbt::rowWidths(composite(omniCCA), 0);
+    std::vector<float> run{18};
+    run.insert(run.end(), row.begin(), row.end());
+    run.push_back(18);
+    for (const bool reverse : {false, true}) {
+        SCOPED_TRACE(reverse);
+        auto d = dbt::decoderWith(run, reverse);
+        d->ClearPDFStructure();
+        d->EdgePolarity = 0;
+        float decodability = -1;
+        bool checkOk = true;
+        EXPECT_EQ(d->dispatchDataBar(decodability, checkOk), 32);
+        EXPECT_EQ(d->SpanFirst, 1);
+    }
+}
+
 class DataBarComposites : public ::testing::TestWithParam<CompositeCase> {};
 
 TEST_P(DataBarComposites, DataBarDataBarAndComponent) {

@@ -277,6 +277,31 @@ template <typename Read> int readWithoutFlanks(T_L_Decoder& d, Read read) {
     return result;
 }
 
+// A line that starts on the paper beside a component (its darker ground cut off by the image border or
+// too light to part from the paper) gives a run whose first element is the quiet zone: every bar of
+// the rows then stands where the row reader looks for a space. Such a run is read from its first bar
+// to its last. The widths are left as the reading of the whole run left them.
+template <typename Read> int readFromFirstBar(T_L_Decoder& d, Read read) {
+    const int n = d.ElemCount;
+    if (d.EdgePolarity != 0 || n < 3) return -1;
+    float run[kMaxEdges], left[kMaxEdges];
+    std::memcpy(run, d.SavedWidths, sizeof(float) * static_cast<size_t>(n));
+    std::memcpy(left, d.Widths, sizeof(float) * static_cast<size_t>(n));
+    // Elements alternate: with an odd count the last one is a space too.
+    d.ElemCount = n - 1 - n % 2;
+    std::memcpy(d.Widths, run + 1, sizeof(float) * static_cast<size_t>(d.ElemCount));
+    d.savelinewid();
+    const int result = read();
+    if (result != -1) {
+        ++d.SpanFirst;
+        ++d.SpanLast;
+    }
+    d.ElemCount = n;
+    std::memcpy(d.Widths, left, sizeof(float) * static_cast<size_t>(n));
+    std::memcpy(d.SavedWidths, run, sizeof(float) * static_cast<size_t>(n));
+    return result;
+}
+
 } // namespace
 
 int T_L_Decoder::readDataBarFlanked(float& decodability, bool& checkOk, int type) {
@@ -291,6 +316,7 @@ int T_L_Decoder::dispatchDataBar(float& decodability, bool& checkOk) {
     if (CompositeState > 0) {
         result = decodePDF417_(decodability);
         if (result == -1) result = readWithoutFlanks(*this, [&] { return decodePDF417_(decodability); });
+        if (result == -1) result = readFromFirstBar(*this, [&] { return decodePDF417_(decodability); });
         if (result == 32) return result;
     }
     if (result == -1 && (TypeMask & (typeBit(LT_RSS14) | typeBit(LT_RSS_LIMITED)))) {
