@@ -54,7 +54,7 @@ const TurnForm kTurnForms[] = {
     {"ExpandedStackedCCA", BARCODE_DBAR_EXPSTK_CC, "[10]ABC123[21]XYZ", "[01]12345678901231", 1, 2, 0,
      LT_RSS_EXPANDED, "0112345678901231|" + kComponentText, 81},
     {"StackedCCB", BARCODE_DBAR_STK_CC, "[10]ABC123[21]XYZ", "1234567890123", 2, 0, 0, LT_RSS14,
-     "0112345678901231|" + kComponentText, 70},
+     "0112345678901231|" + kComponentText, 84},
 };
 
 zt::ModuleMatrix formSymbol(const TurnForm& f) {

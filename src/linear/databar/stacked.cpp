@@ -277,10 +277,10 @@ template <typename Read> int readWithoutFlanks(T_L_Decoder& d, Read read) {
     return result;
 }
 
-// A line that starts on the paper beside a component (its darker ground cut off by the image border or
+// A line that starts on the paper beside a symbol (its darker ground cut off by the image border or
 // too light to part from the paper) gives a run whose first element is the quiet zone: every bar of
-// the rows then stands where the row reader looks for a space. Such a run is read from its first bar
-// to its last. The widths are left as the reading of the whole run left them.
+// the row then stands where a row reader looks for a space. Such a run is read from its first bar to
+// its last. The widths are left as the reading of the whole run left them.
 template <typename Read> int readFromFirstBar(T_L_Decoder& d, Read read) {
     const int n = d.ElemCount;
     if (d.EdgePolarity != 0 || n < 3) return -1;
@@ -307,7 +307,9 @@ template <typename Read> int readFromFirstBar(T_L_Decoder& d, Read read) {
 int T_L_Decoder::readDataBarFlanked(float& decodability, bool& checkOk, int type) {
     const int result = readDataBarRun(decodability, checkOk, type);
     if (result != -1 || CompositeState != 0 || !StackedMode) return result;
-    return readWithoutFlanks(*this, [&] { return readDataBarRun(decodability, checkOk, type); });
+    const int trimmed = readWithoutFlanks(*this, [&] { return readDataBarRun(decodability, checkOk, type); });
+    if (trimmed != -1) return trimmed;
+    return readFromFirstBar(*this, [&] { return readDataBarRun(decodability, checkOk, type); });
 }
 
 int T_L_Decoder::dispatchDataBar(float& decodability, bool& checkOk) {
