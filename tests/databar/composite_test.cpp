@@ -146,6 +146,32 @@ TEST(CompositeRowReader, RunStartingOnThePaperIsReadFromItsFirstBar) {
     }
 }
 
+// A two-column row read from its right end alone gives no codeword. A line that starts on the dark
+// ground beside the component holds the ground and the quiet zone before the row: the forward search
+// stops there, and the row is read again without them so that its codewords vote.
+TEST(CompositeRowReader, RowBehindADarkFlankVotesItsCodewords) {
+    const CompositeCase stackedCCB{"StackedCCB", BARCODE_DBAR_STK_CC, "1234567890123", 2, 0, LT_RSS14, ""};
+    const std::vector<float> row = dbt::rowWidths(composite(stackedCCB), 0);
+    std::vector<float> run{30, 9};
+    run.insert(run.end(), row.begin(), row.end());
+    auto d = dbt::decoderWith(run);
+    d->ClearPDFStructure();
+    d->CompositeState = 2;
+    d->CompositeVariant = 7; // M_2_11
+    d->CompositeColumns = 2;
+    d->CompositeRows = 11;
+    d->DirectionCounter = -1;
+    float decodability = -1;
+    bool checkOk = true;
+    EXPECT_EQ(d->dispatchDataBar(decodability, checkOk), 32);
+    for (int c = 1; c <= 2; ++c) {
+        int votes = 0;
+        for (int r = 0; r < kViMRows; ++r)
+            votes += d->CompositeVotes.count[r][c];
+        EXPECT_GT(votes, 0) << "column " << c;
+    }
+}
+
 class DataBarComposites : public ::testing::TestWithParam<CompositeCase> {};
 
 TEST_P(DataBarComposites, DataBarDataBarAndComponent) {

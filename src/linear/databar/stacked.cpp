@@ -317,8 +317,15 @@ int T_L_Decoder::dispatchDataBar(float& decodability, bool& checkOk) {
     int result = -1;
     if (CompositeState > 0) {
         result = decodePDF417_(decodability);
-        if (result == -1) result = readWithoutFlanks(*this, [&] { return decodePDF417_(decodability); });
-        if (result == -1) result = readFromFirstBar(*this, [&] { return decodePDF417_(decodability); });
+        // A row read from its right end only gives the codewords beside its right RAP at most (a row of
+        // one or two columns none): a line whose forward search stopped at a flank or at the paper
+        // before the left RAP reads the row again without them, and the rest of the row votes too.
+        const bool rightEndOnly = CompositeState == 2 && result == 32 && !CompositeRowFromLeft;
+        if (result == -1 || rightEndOnly) {
+            int retry = readWithoutFlanks(*this, [&] { return decodePDF417_(decodability); });
+            if (retry == -1) retry = readFromFirstBar(*this, [&] { return decodePDF417_(decodability); });
+            if (retry != -1) result = retry;
+        }
         if (result == 32) return result;
     }
     if (result == -1 && (TypeMask & (typeBit(LT_RSS14) | typeBit(LT_RSS_LIMITED)))) {
