@@ -48,13 +48,13 @@ const TurnForm kTurnForms[] = {
     {"ExpandedStacked2Rows", BARCODE_DBAR_EXPSTK, "[01]90012345678908[3922]1234[10]ABC-123", "", 0, 3, 0,
      LT_RSS_EXPANDED, "01900123456789083922123410ABC-123", 0},
     {"OmniCCA", BARCODE_DBAR_OMN_CC, "[10]ABC123[21]XYZ", "1234567890123", 1, 0, 0, LT_RSS14,
-     "0112345678901231|" + kComponentText, 94},
+     "0112345678901231|" + kComponentText, 96},
     {"LimitedCCB", BARCODE_DBAR_LTD_CC, "[10]ABC123[21]XYZ", "1234567890123", 2, 0, 0, LT_RSS_LIMITED,
-     "0112345678901231|" + kComponentText, 94},
+     "0112345678901231|" + kComponentText, 96},
     {"ExpandedStackedCCA", BARCODE_DBAR_EXPSTK_CC, "[10]ABC123[21]XYZ", "[01]12345678901231", 1, 2, 0,
-     LT_RSS_EXPANDED, "0112345678901231|" + kComponentText, 88},
+     LT_RSS_EXPANDED, "0112345678901231|" + kComponentText, 91},
     {"StackedCCB", BARCODE_DBAR_STK_CC, "[10]ABC123[21]XYZ", "1234567890123", 2, 0, 0, LT_RSS14,
-     "0112345678901231|" + kComponentText, 91},
+     "0112345678901231|" + kComponentText, 96},
 };
 
 zt::ModuleMatrix formSymbol(const TurnForm& f) {
