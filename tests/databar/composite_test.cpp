@@ -172,6 +172,28 @@ TEST(CompositeRowReader, RowBehindADarkFlankVotesItsCodewords) {
     }
 }
 
+// A right RAP must not be followed by a two-module element, and a component drawn with a quiet zone of
+// two modules before a darker ground has just that: the forward search reads the row's left RAP and
+// codewords but not its end, which voted for no size, so the component was never read. The row read
+// again without the flank votes, whichever way the line crosses it.
+TEST(CompositeRowReader, RowBeforeATwoModuleQuietZoneVotesForItsSize) {
+    const CompositeCase stackedOmniCCA{
+        "StackedOmniCCA", BARCODE_DBAR_OMNSTK_CC, "1234567890123", 1, 0, LT_RSS14, ""};
+    const float module = 3;
+    std::vector<float> run = dbt::rowWidths(composite(stackedOmniCCA), 0, module);
+    run.push_back(2 * module);
+    run.push_back(4 * module);
+    for (const bool reverse : {false, true}) {
+        SCOPED_TRACE(reverse);
+        auto d = dbt::decoderWith(run, reverse);
+        d->ClearPDFStructure();
+        float decodability = -1;
+        bool checkOk = true;
+        EXPECT_EQ(d->dispatchDataBar(decodability, checkOk), 32);
+        EXPECT_GE(d->PDF417_CheckMatrixType(), 0);
+    }
+}
+
 class DataBarComposites : public ::testing::TestWithParam<CompositeCase> {};
 
 TEST_P(DataBarComposites, DataBarDataBarAndComponent) {

@@ -401,7 +401,11 @@ int T_L_Decoder::dispatchDataBar(float& decodability, bool& checkOk) {
         // one or two columns none): a line whose forward search stopped at a flank or at the paper
         // before the left RAP reads the row again without them, and the rest of the row votes too.
         const bool rightEndOnly = CompositeState == 2 && result == 32 && !CompositeRowFromLeft;
-        if (result == -1 || rightEndOnly) {
+        // A row seen but not read whole votes for no size: a right RAP must not be followed by a
+        // two-module element, which a quiet zone of two modules before a darker ground is. The row is
+        // read again without the flank, so that it votes.
+        const bool notWhole = CompositeState == 1 && result == 33;
+        if (result == -1 || rightEndOnly || notWhole) {
             int retry = readWithoutFlanks(*this, [&] { return decodePDF417_(decodability); });
             if (retry == -1) retry = readFromFirstBar(*this, [&] { return decodePDF417_(decodability); });
             if (retry != -1) result = retry;
