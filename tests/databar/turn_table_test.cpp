@@ -52,6 +52,12 @@ const TurnForm kTurnForms[] = {
      LT_RSS_EXPANDED, "0112345678901231|" + kComponentText},
     {"StackedCCB", BARCODE_DBAR_STK_CC, "[10]ABC123[21]XYZ", "1234567890123", 2, 0, 0, LT_RSS14,
      "0112345678901231|" + kComponentText},
+    {"StackedOmniCCA", BARCODE_DBAR_OMNSTK_CC, "[10]ABC123[21]XYZ", "1234567890123", 1, 0, 0, LT_RSS14,
+     "0112345678901231|" + kComponentText},
+    {"ExpandedCCB", BARCODE_DBAR_EXP_CC, "[10]ABC123[21]XYZ", "[01]12345678901231", 2, 0, 0, LT_RSS_EXPANDED,
+     "0112345678901231|" + kComponentText},
+    {"LimitedCCA", BARCODE_DBAR_LTD_CC, "[10]ABC123[21]XYZ", "1234567890123", 1, 0, 0, LT_RSS_LIMITED,
+     "0112345678901231|" + kComponentText},
 };
 
 zt::ModuleMatrix formSymbol(const TurnForm& f) {
