@@ -195,7 +195,8 @@ struct T_L_Decoder {
     T_ViM CompositeVotes;
     int CompositeColumns = -1, CompositeRows = -1, CompositeVariant = -1;
     int VariantVotes[M_Count];
-    int DirectionCounter = 0; // below 0: rows read along the scan line, above 0: against it
+    int DirectionCounter = 0;          // below 0: rows read along the scan line, above 0: against it
+    bool CompositeRowFromLeft = false; // the line's codeword gathering read a row from its left end on
     T_RS CompositeRS;
     TConvert CompositeConvert;
     float MeasQuality = 1; // lowest measuring quality since the last reset

@@ -268,6 +268,9 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
     int result = -1;
     int runStart = 0;
     int o = 0;
+    // Places the edge window left out before the first width: element k of the widths starts at place
+    // o + lead + k, which the polarity and the symbol's edges are counted from.
+    int lead = 0;
     bool dispatched = false;
     // Positions of the edge list's borders by place, kept across retries: a retry changes the list only
     // around the border it re-admits, so only those places are looked up again. The stacked and
@@ -348,6 +351,7 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
                 }
                 walked = bordered;
             }
+            lead = 0;
             for (int place = o + 1; !walked && place < EdgeCount; ++place) {
                 if (EdgeList[place] < 0 || EdgeList[place - 1] < 0) continue;
                 p = Borders[EdgeList[place]].Pos;
@@ -359,6 +363,7 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
                     if (q <= WinFirst - 10) continue;
                 }
                 if (p - q > 0) {
+                    if (ElemCount == 0) lead = place - o - 1;
                     Widths[ElemCount++] = p - q;
                     EdgePos[EdgePosCount++] = q;
                 }
@@ -434,7 +439,7 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
                 ElemCount = bestLen;
                 EdgePosCount = bestLen + 1;
                 runStart = bestStart;
-                EdgePolarity = entryPolarity ^ static_cast<uint8_t>((bestStart - CutLead + o) & 1);
+                EdgePolarity = entryPolarity ^ static_cast<uint8_t>((bestStart - CutLead + o + lead) & 1);
                 if (SmartMode == 0 && ElemCount % 2 == 0) {
                     --ElemCount;
                     --EdgePosCount;
@@ -505,7 +510,7 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
         }
     }
 
-    if (result > 0) successTail(result, limit, runStart, o, quietZoneOk);
+    if (result > 0) successTail(result, limit, runStart, o + lead, quietZoneOk);
     return extentTest(result, pharma);
 }
 

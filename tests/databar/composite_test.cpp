@@ -125,6 +125,75 @@ TL_OptMode dataBarOptions() {
     return o;
 }
 
+// A line that starts on the paper beside a component (its darker ground cut off by the image border)
+// gives a run whose first element is the quiet zone: the row is read from its first bar, whichever way
+// the line crosses it.
+TEST(CompositeRowReader, RunStartingOnThePaperIsReadFromItsFirstBar) {
+    const CompositeCase omniCCA{"OmniCCA", BARCODE_DBAR_OMN_CC, "1234567890123", 1, 0, LT_RSS14, ""};
+    const std::vector<float> row = dbt::rowWidths(composite(omniCCA), 0);
+    std::vector<float> run{18};
+    run.insert(run.end(), row.begin(), row.end());
+    run.push_back(18);
+    for (const bool reverse : {false, true}) {
+        SCOPED_TRACE(reverse);
+        auto d = dbt::decoderWith(run, reverse);
+        d->ClearPDFStructure();
+        d->EdgePolarity = 0;
+        float decodability = -1;
+        bool checkOk = true;
+        EXPECT_EQ(d->dispatchDataBar(decodability, checkOk), 32);
+        EXPECT_EQ(d->SpanFirst, 1);
+    }
+}
+
+// A two-column row read from its right end alone gives no codeword. A line that starts on the dark
+// ground beside the component holds the ground and the quiet zone before the row: the forward search
+// stops there, and the row is read again without them so that its codewords vote.
+TEST(CompositeRowReader, RowBehindADarkFlankVotesItsCodewords) {
+    const CompositeCase stackedCCB{"StackedCCB", BARCODE_DBAR_STK_CC, "1234567890123", 2, 0, LT_RSS14, ""};
+    const std::vector<float> row = dbt::rowWidths(composite(stackedCCB), 0);
+    std::vector<float> run{30, 9};
+    run.insert(run.end(), row.begin(), row.end());
+    auto d = dbt::decoderWith(run);
+    d->ClearPDFStructure();
+    d->CompositeState = 2;
+    d->CompositeVariant = 7; // M_2_11
+    d->CompositeColumns = 2;
+    d->CompositeRows = 11;
+    d->DirectionCounter = -1;
+    float decodability = -1;
+    bool checkOk = true;
+    EXPECT_EQ(d->dispatchDataBar(decodability, checkOk), 32);
+    for (int c = 1; c <= 2; ++c) {
+        int votes = 0;
+        for (int r = 0; r < kViMRows; ++r)
+            votes += d->CompositeVotes.count[r][c];
+        EXPECT_GT(votes, 0) << "column " << c;
+    }
+}
+
+// A right RAP must not be followed by a two-module element, and a component drawn with a quiet zone of
+// two modules before a darker ground has just that: the forward search reads the row's left RAP and
+// codewords but not its end, which voted for no size, so the component was never read. The row read
+// again without the flank votes, whichever way the line crosses it.
+TEST(CompositeRowReader, RowBeforeATwoModuleQuietZoneVotesForItsSize) {
+    const CompositeCase stackedOmniCCA{
+        "StackedOmniCCA", BARCODE_DBAR_OMNSTK_CC, "1234567890123", 1, 0, LT_RSS14, ""};
+    const float module = 3;
+    std::vector<float> run = dbt::rowWidths(composite(stackedOmniCCA), 0, module);
+    run.push_back(2 * module);
+    run.push_back(4 * module);
+    for (const bool reverse : {false, true}) {
+        SCOPED_TRACE(reverse);
+        auto d = dbt::decoderWith(run, reverse);
+        d->ClearPDFStructure();
+        float decodability = -1;
+        bool checkOk = true;
+        EXPECT_EQ(d->dispatchDataBar(decodability, checkOk), 32);
+        EXPECT_GE(d->PDF417_CheckMatrixType(), 0);
+    }
+}
+
 class DataBarComposites : public ::testing::TestWithParam<CompositeCase> {};
 
 TEST_P(DataBarComposites, DataBarDataBarAndComponent) {

@@ -22,9 +22,6 @@ struct TurnForm {
     float height;        // modules, 0 for zint's default
     int type;
     std::string text;
-    // Cases a composite reads at least: the component reader misses the rest, which are what is left to
-    // mend for it (a floor only goes up). 0: the table's share.
-    int componentFloor;
 };
 
 void PrintTo(const TurnForm& f, std::ostream* os) {
@@ -35,26 +32,32 @@ void PrintTo(const TurnForm& f, std::ostream* os) {
 const std::string kComponentText = std::string("10ABC123") + '\x0F' + "21XYZ";
 
 const TurnForm kTurnForms[] = {
-    {"Omni", BARCODE_DBAR_OMN, "2001234567890", "", 0, 0, 0, LT_RSS14, "0120012345678909", 0},
+    {"Omni", BARCODE_DBAR_OMN, "2001234567890", "", 0, 0, 0, LT_RSS14, "0120012345678909"},
     // The truncated form is 13 modules high, the height of a stacked row pair.
-    {"Truncated", BARCODE_DBAR_OMN, "2001234567890", "", 0, 0, 13, LT_RSS14, "0120012345678909", 0},
-    {"Stacked", BARCODE_DBAR_STK, "0412345678901", "", 0, 0, 0, LT_RSS14, "0104123456789018", 0},
-    {"StackedOmni", BARCODE_DBAR_OMNSTK, "0412345678901", "", 0, 0, 0, LT_RSS14, "0104123456789018", 0},
-    {"Limited", BARCODE_DBAR_LTD, "1501234567890", "", 0, 0, 0, LT_RSS_LIMITED, "0115012345678907", 0},
+    {"Truncated", BARCODE_DBAR_OMN, "2001234567890", "", 0, 0, 13, LT_RSS14, "0120012345678909"},
+    {"Stacked", BARCODE_DBAR_STK, "0412345678901", "", 0, 0, 0, LT_RSS14, "0104123456789018"},
+    {"StackedOmni", BARCODE_DBAR_OMNSTK, "0412345678901", "", 0, 0, 0, LT_RSS14, "0104123456789018"},
+    {"Limited", BARCODE_DBAR_LTD, "1501234567890", "", 0, 0, 0, LT_RSS_LIMITED, "0115012345678907"},
     {"Expanded", BARCODE_DBAR_EXP, "[01]98898765432106[3202]012345[15]991231", "", 0, 0, 0, LT_RSS_EXPANDED,
-     "0198898765432106320201234515991231", 0},
+     "0198898765432106320201234515991231"},
     {"ExpandedStacked3Rows", BARCODE_DBAR_EXPSTK, "[01]98898765432106[3202]012345[15]991231", "", 0, 2, 0,
-     LT_RSS_EXPANDED, "0198898765432106320201234515991231", 0},
+     LT_RSS_EXPANDED, "0198898765432106320201234515991231"},
     {"ExpandedStacked2Rows", BARCODE_DBAR_EXPSTK, "[01]90012345678908[3922]1234[10]ABC-123", "", 0, 3, 0,
-     LT_RSS_EXPANDED, "01900123456789083922123410ABC-123", 0},
+     LT_RSS_EXPANDED, "01900123456789083922123410ABC-123"},
     {"OmniCCA", BARCODE_DBAR_OMN_CC, "[10]ABC123[21]XYZ", "1234567890123", 1, 0, 0, LT_RSS14,
-     "0112345678901231|" + kComponentText, 78},
+     "0112345678901231|" + kComponentText},
     {"LimitedCCB", BARCODE_DBAR_LTD_CC, "[10]ABC123[21]XYZ", "1234567890123", 2, 0, 0, LT_RSS_LIMITED,
-     "0112345678901231|" + kComponentText, 81},
+     "0112345678901231|" + kComponentText},
     {"ExpandedStackedCCA", BARCODE_DBAR_EXPSTK_CC, "[10]ABC123[21]XYZ", "[01]12345678901231", 1, 2, 0,
-     LT_RSS_EXPANDED, "0112345678901231|" + kComponentText, 59},
+     LT_RSS_EXPANDED, "0112345678901231|" + kComponentText},
     {"StackedCCB", BARCODE_DBAR_STK_CC, "[10]ABC123[21]XYZ", "1234567890123", 2, 0, 0, LT_RSS14,
-     "0112345678901231|" + kComponentText, 52},
+     "0112345678901231|" + kComponentText},
+    {"StackedOmniCCA", BARCODE_DBAR_OMNSTK_CC, "[10]ABC123[21]XYZ", "1234567890123", 1, 0, 0, LT_RSS14,
+     "0112345678901231|" + kComponentText},
+    {"ExpandedCCB", BARCODE_DBAR_EXP_CC, "[10]ABC123[21]XYZ", "[01]12345678901231", 2, 0, 0, LT_RSS_EXPANDED,
+     "0112345678901231|" + kComponentText},
+    {"LimitedCCA", BARCODE_DBAR_LTD_CC, "[10]ABC123[21]XYZ", "1234567890123", 1, 0, 0, LT_RSS_LIMITED,
+     "0112345678901231|" + kComponentText},
 };
 
 zt::ModuleMatrix formSymbol(const TurnForm& f) {
@@ -82,7 +85,6 @@ TEST_P(DataBarTurnTable, ReadsAllAround) {
     const zt::ModuleMatrix m = formSymbol(f);
     // DataBar needs no quiet zone beyond its guards: two modules of paper, then the darker ground.
     zt::TurnTally tally;
-    int misreads = 0;
     for (const zt::TurnCase& c : zt::turnCases(false)) {
         zt::Rendered r = zt::renderTurned(m, c);
         const zt::LinearRun run = zt::runLinear(r.image, dataBarOptions());
@@ -98,16 +100,9 @@ TEST_P(DataBarTurnTable, ReadsAllAround) {
             continue;
         }
         const bool same = s.text == f.text && s.ident == "]e0" && s.type == f.type;
-        misreads += same ? 0 : 1;
         tally.add(name, same ? zt::TurnOutcome::Read : zt::TurnOutcome::Misread, s.ident + s.text);
     }
-    if (f.componentFloor == 0) {
-        tally.expectPassed(f.name);
-    } else {
-        EXPECT_EQ(misreads, 0) << f.name;
-        EXPECT_GE(tally.read(), f.componentFloor)
-            << f.name << ": " << tally.read() << " of " << tally.cases();
-    }
+    tally.expectPassed(f.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, DataBarTurnTable, ::testing::ValuesIn(kTurnForms),

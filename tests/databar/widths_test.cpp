@@ -106,6 +106,26 @@ TEST(DataBar14Widths, StackedRowsVoteIntoOneSymbol) {
     }
 }
 
+// A crossing line that starts on the paper beside a stacked row (the darker ground beyond the quiet zone
+// cut off by the image border) gives a run whose first element is the quiet zone: the row is read from
+// its first bar, whichever way the line crosses it.
+TEST(DataBar14Widths, StackedRowStartingOnThePaperReads) {
+    const auto rows = dbt::distinctRows(dbt::symbol(BARCODE_DBAR_STK, "0412345678901"));
+    for (const bool reverse : {false, true}) {
+        SCOPED_TRACE(reverse);
+        std::vector<float> run{9};
+        run.insert(run.end(), rows[0].begin(), rows[0].end());
+        run.push_back(9);
+        auto d = dbt::decoderWith(run, reverse);
+        d->StackedMode = 1;
+        d->EdgePolarity = 0;
+        float decodability = -1;
+        bool checkOk = true;
+        EXPECT_EQ(d->dispatchDataBar(decodability, checkOk), LT_RSS14);
+        EXPECT_EQ(d->SpanFirst, 1);
+    }
+}
+
 TEST(DataBarLimitedWidths, EveryCheckValueReads) {
     std::mt19937 rng(89);
     std::set<int> checks;

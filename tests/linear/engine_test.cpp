@@ -376,6 +376,29 @@ TEST(LinearWidths, RetriesKeepTheWidthsOfTheirEdgeList) {
     }
 }
 
+// The edge window of a DataBar crossing line leaves out the edges before it, so the widths start later on
+// the line: whether their first element is a bar is counted from where they start.
+TEST(LinearWidths, EdgeWindowCountsThePolarityFromItsFirstWidth) {
+    for (int leftOut : {0, 1, 2, 3}) {
+        SCOPED_TRACE(leftOut);
+        Bench b(20, 400);
+        T_L_Decoder& d = *b.d;
+        loadProfile(d, bars({1, 2, 1, 1, 3, 1, 2, 1, 1, 2, 1, 3, 1}, 4));
+        ASSERT_TRUE(d.searchborders(200, 1));
+        ASSERT_EQ(d.EdgePolarity, 1);
+        d.WinOn = 1;
+        // The walk keeps a width whose edges both lie past WinFirst - 10.
+        const float from = leftOut == 0 ? 0 : d.Borders[d.EdgeList[leftOut - 1]].Pos + 1;
+        d.WinFirst = static_cast<int>(from) + 10;
+        d.WinLast = 100000;
+        float decodability = -1;
+        bool qz = false, check = false;
+        int limit = 200;
+        d.makelin(limit, 1, decodability, qz, check);
+        EXPECT_EQ(d.EdgePolarity, leftOut % 2 == 0 ? 1 : 0);
+    }
+}
+
 TEST(LinearWidths, FourElementsAreNeverDispatched) {
     Bench b(20, 20);
     loadProfile(*b.d, bars({1, 1, 1, 1}, 4));

@@ -359,11 +359,13 @@ bool T_L_Decoder::PDF417_defineStartStop_Phase2R(int e, float& quality) {
 
 bool T_L_Decoder::PDF417_FindStartStop_Phase2(float& quality) {
     RowTypeClear(RowTypes, LineMatrixType);
+    CompositeRowFromLeft = false;
     if (ElemCount < 15 || DirectionCounter == 0) return false;
     if (DirectionCounter > 0) Swap(Widths, 0, ElemCount - 1);
     float q1 = 1, q2 = 1;
     const bool forward = PDF417_defineStartStop_Phase2(0, q1);
     const bool backward = PDF417_defineStartStop_Phase2R(ElemCount - 1, q2);
+    CompositeRowFromLeft = forward;
     quality = std::min(forward ? q1 : 1.0f, backward ? q2 : 1.0f);
     return forward || backward;
 }

@@ -41,6 +41,12 @@ constexpr int kNewCrossShare = 80;    // percent of the row-end shifts that deci
 constexpr int kFlankElements = 2;     // a dark ground beside a symbol and the quiet zone between them
 constexpr int kTypeChangeRows = 2;    // rows of another type that change the type a DataBar pass found
 constexpr int kMinDataBarRow = 17;    // elements of the shortest row read: an Expanded row of two characters
+// A component crossed along a direction within this of the one whose lines missed it (radians, a
+// quarter degree) would read what they read; a smaller turn across the bars is not tried.
+constexpr double kMinBarTurn = 0.0044;
+// Pixels of a symbol whose gradients are summed at most: a larger symbol is sampled on a coarser grid,
+// still thousands of edge pixels.
+constexpr long kBarSamples = 250000;
 // A flank's space in modules: wider than the one-module guard space it would cut off a row.
 constexpr float kFlankQuietModules = 1.5f;
 // Lines of one pass: a pass ends at the first line without edges (a component walk at the first few
@@ -108,6 +114,80 @@ void alongRowSides(const TStackedCorners& sc, TScanlineInfo& cross) {
     const double scale = kRegionDirection / std::max(std::abs(r), std::abs(c));
     cross.DirRow = static_cast<int>(std::lround(scale * r));
     cross.DirCol = static_cast<int>(std::lround(scale * c));
+}
+
+// Whether (row, col) lies inside the quadrilateral of four corners in order, either way round.
+bool insideQuad(const AbsPos* q, int row, int col) {
+    bool left = false, right = false;
+    for (int i = 0; i < 4; ++i) {
+        const AbsPos& a = q[i];
+        const AbsPos& b = q[(i + 1) % 4];
+        const long turn = static_cast<long>(b.col - a.col) * (row - a.row) -
+                          static_cast<long>(b.row - a.row) * (col - a.col);
+        left = left || turn > 0;
+        right = right || turn < 0;
+    }
+    return !(left && right);
+}
+
+// The bars of a DataBar symbol stand at right angles to its rows, and so do the bars of its component.
+// The gradients over the symbol's rows, summed as their structure (the products of their components),
+// give the direction across the bars to a fraction of a degree on modules of 2 pixels, where the row
+// ends of the crossing lines and the outlines' sides are good to several degrees; the edges along the
+// rows (their ends, the separators) are at right angles to the bars' and leave that direction as it is.
+// Scharr's kernel keeps a diagonal edge's gradient at its angle, which a plain difference leans by up to
+// 5 degrees. Turns `cross` to that direction, walked the way it was, when it differs by kMinBarTurn or
+// more.
+bool acrossBars(const T_L_Decoder& d, TScanlineInfo& cross) {
+    const TStackedCorners& sc = d.StackedCorners;
+    int top = d.rows, bottom = -1, left = d.cols, right = -1;
+    for (int k = 0; k < sc.crossIndex; ++k)
+        for (const AbsPos& p : sc.corners[k]) {
+            top = std::min(top, p.row), bottom = std::max(bottom, p.row);
+            left = std::min(left, p.col), right = std::max(right, p.col);
+        }
+    // Scharr's kernel reads the pixels around each one.
+    top = std::max(top, 1), bottom = std::min(bottom, d.rows - 2);
+    left = std::max(left, 1), right = std::min(right, d.cols - 2);
+    if (top > bottom || left > right) return false;
+    const long area = static_cast<long>(bottom - top + 1) * (right - left + 1);
+    const int stride = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(area) / kBarSamples)));
+    double xx = 0, yy = 0, xy = 0;
+    for (int r = top; r <= bottom; r += stride) {
+        const unsigned char* above = d.image[r - 1];
+        const unsigned char* at = d.image[r];
+        const unsigned char* below = d.image[r + 1];
+        for (int c = left; c <= right; c += stride) {
+            bool inside = false;
+            for (int k = 0; k < sc.crossIndex && !inside; ++k)
+                inside = insideQuad(sc.corners[k], r, c);
+            if (!inside) continue;
+            const double gx = 3.0 * (above[c + 1] - above[c - 1] + below[c + 1] - below[c - 1]) +
+                              10.0 * (at[c + 1] - at[c - 1]);
+            const double gy = 3.0 * (below[c - 1] - above[c - 1] + below[c + 1] - above[c + 1]) +
+                              10.0 * (below[c] - above[c]);
+            xx += gx * gx;
+            yy += gy * gy;
+            xy += gx * gy;
+        }
+    }
+    if (xx + yy <= 0) return false;
+    const double across = 0.5 * std::atan2(2 * xy, xx - yy);
+    double dc = std::cos(across), dr = std::sin(across);
+    if (dc * cross.DirCol + dr * cross.DirRow < 0) {
+        dc = -dc;
+        dr = -dr;
+    }
+    double turn = std::atan2(dr, dc) - std::atan2(cross.DirRow, cross.DirCol);
+    while (turn > kPi)
+        turn -= 2 * kPi;
+    while (turn < -kPi)
+        turn += 2 * kPi;
+    if (std::abs(turn) < kMinBarTurn) return false;
+    const double scale = kRegionDirection / std::max(std::abs(dr), std::abs(dc));
+    cross.DirRow = static_cast<int>(std::lround(scale * dr));
+    cross.DirCol = static_cast<int>(std::lround(scale * dc));
+    return true;
 }
 
 // Counts values[first .. end - 1] / scale (grey levels, clamped into 0 .. 255) in the histogram. One
@@ -277,12 +357,39 @@ template <typename Read> int readWithoutFlanks(T_L_Decoder& d, Read read) {
     return result;
 }
 
+// A line that starts on the paper beside a symbol (its darker ground cut off by the image border or
+// too light to part from the paper) gives a run whose first element is the quiet zone: every bar of
+// the row then stands where a row reader looks for a space. Such a run is read from its first bar to
+// its last. The widths are left as the reading of the whole run left them.
+template <typename Read> int readFromFirstBar(T_L_Decoder& d, Read read) {
+    const int n = d.ElemCount;
+    if (d.EdgePolarity != 0 || n < 3) return -1;
+    float run[kMaxEdges], left[kMaxEdges];
+    std::memcpy(run, d.SavedWidths, sizeof(float) * static_cast<size_t>(n));
+    std::memcpy(left, d.Widths, sizeof(float) * static_cast<size_t>(n));
+    // Elements alternate: with an odd count the last one is a space too.
+    d.ElemCount = n - 1 - n % 2;
+    std::memcpy(d.Widths, run + 1, sizeof(float) * static_cast<size_t>(d.ElemCount));
+    d.savelinewid();
+    const int result = read();
+    if (result != -1) {
+        ++d.SpanFirst;
+        ++d.SpanLast;
+    }
+    d.ElemCount = n;
+    std::memcpy(d.Widths, left, sizeof(float) * static_cast<size_t>(n));
+    std::memcpy(d.SavedWidths, run, sizeof(float) * static_cast<size_t>(n));
+    return result;
+}
+
 } // namespace
 
 int T_L_Decoder::readDataBarFlanked(float& decodability, bool& checkOk, int type) {
     const int result = readDataBarRun(decodability, checkOk, type);
     if (result != -1 || CompositeState != 0 || !StackedMode) return result;
-    return readWithoutFlanks(*this, [&] { return readDataBarRun(decodability, checkOk, type); });
+    const int trimmed = readWithoutFlanks(*this, [&] { return readDataBarRun(decodability, checkOk, type); });
+    if (trimmed != -1) return trimmed;
+    return readFromFirstBar(*this, [&] { return readDataBarRun(decodability, checkOk, type); });
 }
 
 int T_L_Decoder::dispatchDataBar(float& decodability, bool& checkOk) {
@@ -290,7 +397,19 @@ int T_L_Decoder::dispatchDataBar(float& decodability, bool& checkOk) {
     int result = -1;
     if (CompositeState > 0) {
         result = decodePDF417_(decodability);
-        if (result == -1) result = readWithoutFlanks(*this, [&] { return decodePDF417_(decodability); });
+        // A row read from its right end only gives the codewords beside its right RAP at most (a row of
+        // one or two columns none): a line whose forward search stopped at a flank or at the paper
+        // before the left RAP reads the row again without them, and the rest of the row votes too.
+        const bool rightEndOnly = CompositeState == 2 && result == 32 && !CompositeRowFromLeft;
+        // A row seen but not read whole votes for no size: a right RAP must not be followed by a
+        // two-module element, which a quiet zone of two modules before a darker ground is. The row is
+        // read again without the flank, so that it votes.
+        const bool notWhole = CompositeState == 1 && result == 33;
+        if (result == -1 || rightEndOnly || notWhole) {
+            int retry = readWithoutFlanks(*this, [&] { return decodePDF417_(decodability); });
+            if (retry == -1) retry = readFromFirstBar(*this, [&] { return decodePDF417_(decodability); });
+            if (retry != -1) result = retry;
+        }
         if (result == 32) return result;
     }
     if (result == -1 && (TypeMask & (typeBit(LT_RSS14) | typeBit(LT_RSS_LIMITED)))) {
@@ -529,12 +648,28 @@ int T_L_Decoder::RecognizeRSS_ES_Cross(TScanlineInfo region, int) {
     int allowedGap = 0; // edgeless lines a walk steps over: none across the DataBar rows
     bool recrossed = false;
     int otherType = -1, otherRows = 0; // rows of a type other than the type found, not yet taken
+    // A component not read along the direction the DataBar rows gave is searched once more across the
+    // symbol's bars, the rows found on the first search left out.
+    bool componentRecrossed = false;
+    auto recrossAcrossBars = [&] {
+        if (componentRecrossed) return false;
+        componentRecrossed = true;
+        if (!acrossBars(*this, copy)) return false;
+        StackedCorners.rowCount = StackedCorners.crossIndex;
+        StackedCorners.SetCross(copy);
+        std::fill(RSSRowKeys, RSSRowKeys + kRssKeys, 0);
+        ClearPDFStructure();
+        lo = 10000;
+        hi = -10000;
+        return true;
+    };
     for (;;) {
         // 1. The shift between crossing lines of this pass.
         const int A = copy.DirRow, B = copy.DirCol;
         const int m = std::max(std::abs(A), std::abs(B));
         if (m < kMinDirection) {
             if (CompositeState == 0) return -1;
+            if (recrossAcrossBars()) continue;
             // The component's crossing direction came out too short: the DataBar symbol stays.
             RejReason = RR_NO_COMPOSITE;
             return typeFound;
@@ -699,6 +834,7 @@ int T_L_Decoder::RecognizeRSS_ES_Cross(TScanlineInfo region, int) {
 
         if (CompositeState == 1) {
             if (PDF417_CheckMatrixType() < 0) {
+                if (recrossAcrossBars()) continue;
                 RejReason = RR_NO_COMPOSITE;
                 return typeFound;
             }
@@ -708,6 +844,7 @@ int T_L_Decoder::RecognizeRSS_ES_Cross(TScanlineInfo region, int) {
         if (CompositeState == 2) {
             if (PDF417_Decode_Matrix() != 32) {
                 if (StackedCorners.crossIndex >= StackedCorners.rowCount) {
+                    if (recrossAcrossBars()) continue;
                     RejReason = RR_NO_COMPOSITE;
                     return typeFound;
                 }
@@ -716,6 +853,7 @@ int T_L_Decoder::RecognizeRSS_ES_Cross(TScanlineInfo region, int) {
                 PDF417_ReDecode_QLines();
                 CompositeReread = 0;
                 if (PDF417_Decode_Matrix() != 32) {
+                    if (recrossAcrossBars()) continue;
                     RejReason = RR_NO_COMPOSITE;
                     return typeFound;
                 }
