@@ -186,14 +186,16 @@ int T_L_Decoder::getSpos(int& n, int seg, bool horiz, int pos, int start, int en
 }
 
 bool T_L_Decoder::shline_STD() {
-    const int c0 = std::max(std::min(ColBeg, ColEnd), 2), c1 = std::min(std::max(ColBeg, ColEnd), cols - 3);
+    int c0 = std::max(std::min(ColBeg, ColEnd), 2), c1 = std::min(std::max(ColBeg, ColEnd), cols - 3);
     int r0 = std::max(std::min(RowBeg, RowEnd), 2), r1 = std::min(std::max(RowBeg, RowEnd), rows - 3);
-    // A region under five rows high (a crop of one scanned row) keeps one horizontal line through its
-    // middle row.
-    const bool fewRows = r1 < r0;
+    // A region that leaves no line of a family between its margins (under six rows high or six columns
+    // wide: a crop of one scanned row, or of one column of a symbol turned a quarter) keeps one line of
+    // that family through its middle row or column.
+    const bool fewRows = r1 <= r0, fewCols = c1 <= c0;
     if (fewRows) r0 = r1 = std::min(std::max((RowBeg + RowEnd) / 2, 0), rows - 1);
+    if (fewCols) c0 = c1 = std::min(std::max((ColBeg + ColEnd) / 2, 0), cols - 1);
     const int rowCentre = (r1 + r0 + 1) / 2, colCentre = (c1 + c0 + 1) / 2;
-    const int rowHalf = fewRows ? 0 : rowCentre - r0 - 1, colHalf = colCentre - c0 - 1;
+    const int rowHalf = fewRows ? 0 : rowCentre - r0 - 1, colHalf = fewCols ? 0 : colCentre - c0 - 1;
     auto segmentLength = [](int span) {
         if (span <= 3) return 0;
         int s = std::min(span / 4, span);
