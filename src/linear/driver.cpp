@@ -392,10 +392,21 @@ int T_L_Decoder::readBar(const TLine& bar, int thr, int savedMask, int& foreign)
     gradeLine(4, decodability, best, length);
     PQ.fill_SCAN(best, quietZoneOk, checkOk, p1.col, p1.row, p2.col, p2.row, Text, TextLen);
     if (scanLine(thr, best, firstW, lastW) != 1) return 0;
+    // In a crop a few rows high the inspection lines lie no further from the line that read than half the
+    // crop's side, nor than the farthest of them was laid: ten lines fill less than the side, and where
+    // they fall on whole pixels depends on the reading direction (in a band of nine rows the farthest lay
+    // four rows off one way and three the other, so the band read upside down and not upright).
     const bool crop = crossesImage(corners[0], corners[1]);
-    const int reach =
-        crop ? std::max(std::abs(corners[1].row - corners[0].row), std::abs(corners[1].col - corners[0].col))
-             : -1;
+    const auto offset = [this](int a, int b) {
+        return std::max(std::abs(InspPoints[a][0] - InspPoints[b][0]),
+                        std::abs(InspPoints[a][1] - InspPoints[b][1]));
+    };
+    int laid = 0;
+    for (int k = 0; k < kInspectLines; ++k)
+        laid = std::max(laid, (offset(k, best) + offset(k + 10, best + 10)) / 2);
+    const int side =
+        std::max(std::abs(corners[1].row - corners[0].row), std::abs(corners[1].col - corners[0].col));
+    const int reach = crop ? std::min(side, 2 * laid) : -1;
     const int flags = PQ.confirmdecode(result, checkMode, cornersInt, half, reach);
     if (flags < 0) return 0;
 

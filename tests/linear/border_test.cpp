@@ -78,10 +78,10 @@ INSTANTIATE_TEST_SUITE_P(Symbols, CutAtTheEdge,
 
 // A band of a few rows through the middle of a symbol, down to a single row: a crop too short for
 // inspection lines a little way apart is confirmed by every line agreeing on the rows there are. A band
-// of up to six rows, turned a quarter (a few columns across a symbol whose bars lie along the rows) or
+// of up to twelve rows, turned a quarter (a few columns across a symbol whose bars lie along the rows) or
 // upside down, reads as it does upright.
 TEST(ShortCrops, ReadDownToOneRow) {
-    constexpr int kTurnedBand = 6;
+    constexpr int kTurnedBand = 12;
     struct Symbol {
         int symbology;
         const char* data;
@@ -96,7 +96,7 @@ TEST(ShortCrops, ReadDownToOneRow) {
         p.quietZone = 12;
         p.angle = 4; // a little slant: the band's rows are not all alike
         const zt::Rendered r = zt::renderAlone(lt::symbol(s.symbology, s.data), p, zt::Finish(), 0);
-        for (int height : {1, 2, 3, 4, 5, 6, 8, 10, 12, 14, 16, 20, 24}) {
+        for (int height : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 16, 20, 24}) {
             const zembra_tools::GrayImage band =
                 crop(r.image, 0, r.image.height / 2 - height / 2, r.image.width, height);
             for (int turns = 0; turns < (height <= kTurnedBand ? 4 : 1); ++turns) {
@@ -104,10 +104,7 @@ TEST(ShortCrops, ReadDownToOneRow) {
                 const zt::LinearRun run = zt::runLinear(turned);
                 for (const zt::LinearSymbol& sym : run.symbols)
                     EXPECT_EQ(sym.text, s.text) << height << " rows, " << 90 * turns << " degrees";
-                // Eight rows are too many for a short crop and too few for EAN-13's lines to lie apart.
-                if (height != 8 || s.symbology != BARCODE_EANX) {
-                    EXPECT_EQ(run.count, 1) << height << " rows, " << 90 * turns << " degrees";
-                }
+                EXPECT_EQ(run.count, 1) << height << " rows, " << 90 * turns << " degrees";
             }
         }
     }
@@ -121,7 +118,7 @@ TEST(ShortCrops, NoiseAndPrintReadNothing) {
         canvas.printTexture(seed);
         const zembra_tools::GrayImage images[2] = {zt::noiseImage(640, 40, seed), canvas.finish()};
         for (const zembra_tools::GrayImage& image : images)
-            for (int height : {1, 2, 3, 4, 5, 6}) {
+            for (int height : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12}) {
                 for (int top = 0; top + height <= image.height; top += 7) {
                     const zembra_tools::GrayImage band = crop(image, 0, top, image.width, height);
                     for (int turns : {0, 1}) {
