@@ -186,14 +186,16 @@ int T_L_Decoder::getSpos(int& n, int seg, bool horiz, int pos, int start, int en
 }
 
 bool T_L_Decoder::shline_STD() {
-    const int c0 = std::max(std::min(ColBeg, ColEnd), 2), c1 = std::min(std::max(ColBeg, ColEnd), cols - 3);
+    int c0 = std::max(std::min(ColBeg, ColEnd), 2), c1 = std::min(std::max(ColBeg, ColEnd), cols - 3);
     int r0 = std::max(std::min(RowBeg, RowEnd), 2), r1 = std::min(std::max(RowBeg, RowEnd), rows - 3);
-    // A region under five rows high (a crop of one scanned row) keeps one horizontal line through its
-    // middle row.
-    const bool fewRows = r1 < r0;
+    // A region that leaves no line of a family between its margins (under six rows high or six columns
+    // wide: a crop of one scanned row, or of one column of a symbol turned a quarter) keeps one line of
+    // that family through its middle row or column.
+    const bool fewRows = r1 <= r0, fewCols = c1 <= c0;
     if (fewRows) r0 = r1 = std::min(std::max((RowBeg + RowEnd) / 2, 0), rows - 1);
+    if (fewCols) c0 = c1 = std::min(std::max((ColBeg + ColEnd) / 2, 0), cols - 1);
     const int rowCentre = (r1 + r0 + 1) / 2, colCentre = (c1 + c0 + 1) / 2;
-    const int rowHalf = fewRows ? 0 : rowCentre - r0 - 1, colHalf = colCentre - c0 - 1;
+    const int rowHalf = fewRows ? 0 : rowCentre - r0 - 1, colHalf = fewCols ? 0 : colCentre - c0 - 1;
     auto segmentLength = [](int span) {
         if (span <= 3) return 0;
         int s = std::min(span / 4, span);
@@ -390,10 +392,21 @@ int T_L_Decoder::readBar(const TLine& bar, int thr, int savedMask, int& foreign)
     gradeLine(4, decodability, best, length);
     PQ.fill_SCAN(best, quietZoneOk, checkOk, p1.col, p1.row, p2.col, p2.row, Text, TextLen);
     if (scanLine(thr, best, firstW, lastW) != 1) return 0;
+    // In a crop a few rows high the inspection lines lie no further from the line that read than half the
+    // crop's side, nor than the farthest of them was laid: ten lines fill less than the side, and where
+    // they fall on whole pixels depends on the reading direction (in a band of nine rows the farthest lay
+    // four rows off one way and three the other, so the band read upside down and not upright).
     const bool crop = crossesImage(corners[0], corners[1]);
-    const int reach =
-        crop ? std::max(std::abs(corners[1].row - corners[0].row), std::abs(corners[1].col - corners[0].col))
-             : -1;
+    const auto offset = [this](int a, int b) {
+        return std::max(std::abs(InspPoints[a][0] - InspPoints[b][0]),
+                        std::abs(InspPoints[a][1] - InspPoints[b][1]));
+    };
+    int laid = 0;
+    for (int k = 0; k < kInspectLines; ++k)
+        laid = std::max(laid, (offset(k, best) + offset(k + 10, best + 10)) / 2);
+    const int side =
+        std::max(std::abs(corners[1].row - corners[0].row), std::abs(corners[1].col - corners[0].col));
+    const int reach = crop ? std::min(side, 2 * laid) : -1;
     const int flags = PQ.confirmdecode(result, checkMode, cornersInt, half, reach);
     if (flags < 0) return 0;
 

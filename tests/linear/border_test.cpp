@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "linear_reads.h"
+#include "support/samples.h"
 
 namespace {
 
@@ -76,8 +77,11 @@ INSTANTIATE_TEST_SUITE_P(Symbols, CutAtTheEdge,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A band of a few rows through the middle of a symbol, down to a single row: a crop too short for
-// inspection lines a little way apart is confirmed by every line agreeing on the rows there are.
+// inspection lines a little way apart is confirmed by every line agreeing on the rows there are. A band
+// of up to twelve rows, turned a quarter (a few columns across a symbol whose bars lie along the rows) or
+// upside down, reads as it does upright.
 TEST(ShortCrops, ReadDownToOneRow) {
+    constexpr int kTurnedBand = 12;
     struct Symbol {
         int symbology;
         const char* data;
@@ -92,33 +96,38 @@ TEST(ShortCrops, ReadDownToOneRow) {
         p.quietZone = 12;
         p.angle = 4; // a little slant: the band's rows are not all alike
         const zt::Rendered r = zt::renderAlone(lt::symbol(s.symbology, s.data), p, zt::Finish(), 0);
-        for (int height : {1, 2, 3, 4, 6, 8, 10, 12, 14, 16, 20, 24}) {
-            zembra_tools::GrayImage band =
+        for (int height : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 16, 20, 24}) {
+            const zembra_tools::GrayImage band =
                 crop(r.image, 0, r.image.height / 2 - height / 2, r.image.width, height);
-            const zt::LinearRun run = zt::runLinear(band);
-            for (const zt::LinearSymbol& sym : run.symbols)
-                EXPECT_EQ(sym.text, s.text) << height << " rows";
-            // Eight rows are too many for a short crop and too few for EAN-13's lines to lie apart.
-            if (height != 8 || s.symbology != BARCODE_EANX) {
-                EXPECT_EQ(run.count, 1) << height << " rows";
+            for (int turns = 0; turns < (height <= kTurnedBand ? 4 : 1); ++turns) {
+                zembra_tools::GrayImage turned = zt::quarterTurns(band, turns);
+                const zt::LinearRun run = zt::runLinear(turned);
+                for (const zt::LinearSymbol& sym : run.symbols)
+                    EXPECT_EQ(sym.text, s.text) << height << " rows, " << 90 * turns << " degrees";
+                EXPECT_EQ(run.count, 1) << height << " rows, " << 90 * turns << " degrees";
             }
         }
     }
 }
 
-// Crops of noise and of text-like print a few rows high, confirmed without lines apart, read nothing.
+// Crops of noise and of text-like print a few rows high or a few columns wide, confirmed without lines
+// apart, read nothing.
 TEST(ShortCrops, NoiseAndPrintReadNothing) {
     for (unsigned seed = 1; seed <= 8; ++seed) {
         zt::Canvas canvas(640, 40, 235);
         canvas.printTexture(seed);
         const zembra_tools::GrayImage images[2] = {zt::noiseImage(640, 40, seed), canvas.finish()};
         for (const zembra_tools::GrayImage& image : images)
-            for (int height : {1, 2, 3, 4, 6}) {
+            for (int height : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12}) {
                 for (int top = 0; top + height <= image.height; top += 7) {
-                    zembra_tools::GrayImage band = crop(image, 0, top, image.width, height);
-                    const zt::LinearRun run = zt::runLinear(band);
-                    EXPECT_EQ(run.count, 0) << "seed " << seed << ", " << height << " rows from " << top
-                                            << ": " << (run.symbols.empty() ? "" : run.symbols[0].text);
+                    const zembra_tools::GrayImage band = crop(image, 0, top, image.width, height);
+                    for (int turns : {0, 1}) {
+                        zembra_tools::GrayImage turned = zt::quarterTurns(band, turns);
+                        const zt::LinearRun run = zt::runLinear(turned);
+                        EXPECT_EQ(run.count, 0)
+                            << "seed " << seed << ", " << height << " rows from " << top << ", " << 90 * turns
+                            << " degrees: " << (run.symbols.empty() ? "" : run.symbols[0].text);
+                    }
                 }
             }
     }

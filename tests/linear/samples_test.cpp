@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
     Photos, LinearSamples,
     ::testing::Values(zt::PhotoFloor{"code128-1", {6, 6, 6, 6}}, zt::PhotoFloor{"code128-3", {2, 2, 2, 2}},
                       zt::PhotoFloor{"code39-1", {4, 4, 4, 4}}, zt::PhotoFloor{"codabar-1", {11, 11, 11, 11}},
-                      zt::PhotoFloor{"itf-1", {13, 12, 13, 12}}, zt::PhotoFloor{"ean13-1", {12, 12, 12, 12}},
+                      zt::PhotoFloor{"itf-1", {13, 13, 13, 13}}, zt::PhotoFloor{"ean13-1", {12, 12, 12, 12}},
                       zt::PhotoFloor{"ean13-3", {8, 8, 8, 8}}, zt::PhotoFloor{"upca-1", {5, 5, 5, 5}},
                       zt::PhotoFloor{"upca-3", {6, 6, 6, 6}}, zt::PhotoFloor{"upce-1", {3, 3, 3, 3}}),
     [](const auto& info) { return zt::photoFloorName(info.param); });

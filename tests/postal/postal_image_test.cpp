@@ -1,8 +1,6 @@
-#include <memory>
 #include <numeric>
 #include <string>
 
-#include "linear/decoder.h"
 #include "postal_reads.h"
 
 namespace {
@@ -16,27 +14,6 @@ struct Sym {
     int tadfNum = 65;
 };
 
-std::string postnetText(const std::string& digits) {
-    int sum = 0;
-    for (char c : digits)
-        sum += c - '0';
-    return digits + static_cast<char>('0' + (10 - sum % 10) % 10);
-}
-
-std::string imbText(const std::string& input) {
-    const std::string t = input.substr(0, 20);
-    const std::string r = input.size() > 21 ? input.substr(21) : "";
-    return t.substr(0, 2) + "-" + t.substr(2, 3) + "-" + t.substr(5, 6) + "-" + t.substr(11, 9) + "-" + r;
-}
-
-std::string formatted69(const std::string& letters) {
-    auto e = std::make_unique<T_L_Decoder>();
-    char buf[256] = {};
-    std::copy(letters.begin(), letters.end(), buf);
-    const int n = e->Format_NZP(buf);
-    return std::string(buf, static_cast<size_t>(n));
-}
-
 zt::ModuleMatrix grid(const Sym& s) {
     return s.symbology ? pt::postal(s.symbology, s.data) : pt::fromLetters(s.data);
 }
@@ -44,10 +21,10 @@ zt::ModuleMatrix grid(const Sym& s) {
 // A generic four-state row carries no mark of its top: turned half a turn it reads as the row it then
 // shows. The 69-bar and 37-bar symbols find their top from their start and stop bars.
 std::string expected(const Sym& s, float angle) {
-    if (s.typeCode == 8) return postnetText(s.data);
-    if (s.typeCode == 9) return imbText(s.data);
+    if (s.typeCode == 8) return pt::postnetText(s.data);
+    if (s.typeCode == 9) return pt::imbText(s.data);
     std::string l = pt::letters(pt::barStates(grid(s)));
-    if (l.size() == 69) return formatted69(l);
+    if (l.size() == 69) return pt::formatted69(l);
     if (l.size() != 37 && angle == 180) pt::turn(l);
     return l;
 }

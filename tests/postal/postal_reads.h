@@ -9,9 +9,11 @@
 #include <random>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "linear/decoder.h"
 #include "support/linear_run.h"
 #include "support/render.h"
 #include "support/symbol.h"
@@ -62,6 +64,31 @@ inline void turn(std::string& l) {
     std::reverse(l.begin(), l.end());
     for (char& c : l)
         c = c == 'A' ? 'D' : c == 'D' ? 'A' : c;
+}
+
+// What the reader reports for PostNet digits: the digits and their check digit.
+inline std::string postnetText(const std::string& digits) {
+    int sum = 0;
+    for (char c : digits)
+        sum += c - '0';
+    return digits + static_cast<char>('0' + (10 - sum % 10) % 10);
+}
+
+// What the reader reports for Intelligent Mail input (20 tracking digits, '-', routing digits): the
+// fields of the tracking code and the routing code, dash-separated.
+inline std::string imbText(const std::string& input) {
+    const std::string t = input.substr(0, 20);
+    const std::string r = input.size() > 21 ? input.substr(21) : "";
+    return t.substr(0, 2) + "-" + t.substr(2, 3) + "-" + t.substr(5, 6) + "-" + t.substr(11, 9) + "-" + r;
+}
+
+// The text the reader makes of a 69-bar four-state row's letters.
+inline std::string formatted69(const std::string& letters) {
+    auto e = std::make_unique<T_L_Decoder>();
+    char buf[256] = {};
+    std::copy(letters.begin(), letters.end(), buf);
+    const int n = e->Format_NZP(buf);
+    return std::string(buf, static_cast<size_t>(n));
 }
 
 inline TL_OptMode postalOptions(int typeCode, int paramQ = 1) {

@@ -7,11 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <ostream>
 #include <string>
 
-#include "linear/decoder.h"
 #include "postal_reads.h"
 #include "support/turn_table.h"
 
@@ -33,32 +31,11 @@ zt::ModuleMatrix grid(const PostalTurnSymbol& s) {
     return s.symbology ? pt::postal(s.symbology, s.data) : pt::fromLetters(s.data);
 }
 
-std::string postnetText(const std::string& digits) {
-    int sum = 0;
-    for (char c : digits)
-        sum += c - '0';
-    return digits + static_cast<char>('0' + (10 - sum % 10) % 10);
-}
-
-std::string imbText(const std::string& input) {
-    const std::string t = input.substr(0, 20);
-    const std::string r = input.size() > 21 ? input.substr(21) : "";
-    return t.substr(0, 2) + "-" + t.substr(2, 3) + "-" + t.substr(5, 6) + "-" + t.substr(11, 9) + "-" + r;
-}
-
-std::string formatted69(const std::string& letters) {
-    auto e = std::make_unique<T_L_Decoder>();
-    char buf[256] = {};
-    std::copy(letters.begin(), letters.end(), buf);
-    const int n = e->Format_NZP(buf);
-    return std::string(buf, static_cast<size_t>(n));
-}
-
 std::string expected(const PostalTurnSymbol& s) {
-    if (s.typeCode == 8) return postnetText(s.data);
-    if (s.typeCode == 9) return imbText(s.data);
+    if (s.typeCode == 8) return pt::postnetText(s.data);
+    if (s.typeCode == 9) return pt::imbText(s.data);
     const std::string l = pt::letters(pt::barStates(grid(s)));
-    return l.size() == 69 ? formatted69(l) : l;
+    return l.size() == 69 ? pt::formatted69(l) : l;
 }
 
 class PostalTurnTable : public ::testing::TestWithParam<PostalTurnSymbol> {};
