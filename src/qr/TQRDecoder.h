@@ -107,6 +107,11 @@ constexpr float timingBrokenShare = 0.75f;
 // up to 2.5 modules off (the parallelogram of the other three corners as far); a longer reach or finer
 // steps cost more grids sampled.
 constexpr float fourthCornerReach = 3.0f;
+// A finder's size is its centre run in scan steps, blurred at its two edges: with modules of 2 pixels
+// it measured 4 or 5 pixels instead of 6, which puts the preliminary corners on the symbol's edge instead
+// of in its quiet zone. When a found grid does not decode and the finders measured this many modules
+// short of the size the finder centres and the grid give, the outline is walked again from there.
+constexpr float finderShortfall = 0.25f;
 constexpr float fourthCornerCoarseStep = 1.0f;
 constexpr float fourthCornerFineStep = 0.25f;
 // Clusters of the outline line fit.
@@ -293,6 +298,10 @@ class TQRDecoder {
     // The grid decoded once more with the fourth corner where refineFourthCorner puts it; read: the
     // outline's answer, which stands (and is decoded again) when that does not decode either.
     int decodeRefinedCorner(int read);
+    // The outline walked again from preliminary corners placed by the module size that the finder
+    // centres and the found grid of dim modules give, when the finders measured smaller; read: the
+    // answer so far, which stands (and is decoded again) when that does not decode either.
+    int decodeRemeasuredOutline(int read, int dim);
     // Moves the fourth outer corner to where the grid of block->Dim modules, sampled through the outline,
     // is sharpest (gridSharpness), within fourthCornerReach modules along both sides that meet there;
     // false when no place is sharper than the corner as it stands.
@@ -382,6 +391,10 @@ class TQRDecoder {
     cr_item pathB[maxDim];
     int pathACount = 0;
     int pathBCount = 0;
+    // Outline walks start in the quiet zone or on the ground beyond it, never inside the symbol: a rise
+    // from the ground onto the quiet zone is no turn to dark (set while an outline is walked again from
+    // remeasured preliminary corners).
+    bool walksStartOutside = false;
     BorderItem clusters[lengthBorderitems];
     int clusterCount = 0;
     long long searchWork = 0;   // outline work of the current decode

@@ -15,10 +15,37 @@ int TQRDecoder::QRImageRun() {
     // A grid whose version was found and that did not decode: the fourth corner is searched for. Its
     // sampling is bounded apart, so that the triples and grids tried until now keep their share.
     if (read <= 0 || !gridFound) return read;
+    const int dim = block->Dim;
     std::swap(sampleWork, cornerWork);
     const int refined = decodeRefinedCorner(read);
     std::swap(sampleWork, cornerWork);
-    return refined;
+    if (refined <= 0) return refined;
+    return decodeRemeasuredOutline(refined, dim);
+}
+
+int TQRDecoder::decodeRemeasuredOutline(int read, int dim) {
+    const cr_item* f = geom.finderCentres;
+    auto distance = [](const cr_item& a, const cr_item& b) {
+        return Eu_norm(static_cast<float>(a.col - b.col), static_cast<float>(a.row - b.row));
+    };
+    // The finder centres lie dim - 7 modules apart.
+    const float module = (distance(f[1], f[0]) + distance(f[1], f[2])) / 2 / static_cast<float>(dim - 7);
+    if (!(3 * module - geom.meanSize > finderShortfall * module)) return read;
+    const SymbolGeometry measured = geom;
+    std::fill(geom.finderSizes, geom.finderSizes + 4, 3 * module);
+    geom.meanSize = 3 * module;
+    geom.moduleSize = module;
+    definePrefBorder();
+    walksStartOutside = true;
+    const int outline = runBorder();
+    walksStartOutside = false;
+    if (outline < 0) return -1;
+    int again = outline == 0 && isCorrectBorder() ? decodeOutline() : read;
+    if (again <= 0 || again > read) return again;
+    // The outline walked first got as far: decode it again so that the diagnosis describes that attempt.
+    geom = measured;
+    again = searchVersion();
+    return again == 0 ? decodeGrid() : again;
 }
 
 int TQRDecoder::decodeRefinedCorner(int read) {
