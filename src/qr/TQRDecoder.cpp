@@ -267,7 +267,19 @@ int TQRDecoder::runMicroPath() {
                 std::swap(finder->corners[0], finder->corners[3]);
                 std::swap(finder->corners[1], finder->corners[2]);
             }
-            const int created = MicroImageCreate(finder);
+            int created = MicroImageCreate(finder);
+            // The fill's outermost pixels stand for the centre square's corners; with modules of two
+            // pixels, turned, a pixel more or less on one side tilts its sides enough to miss the ring
+            // and the timing patterns. The square that the fill's area and orientation give is tried
+            // when they fail.
+            cr_item_float square[4];
+            if (created > 0 && spotSquare(*finder, square)) {
+                if (m == 1) {
+                    std::swap(square[0], square[3]);
+                    std::swap(square[1], square[2]);
+                }
+                created = MicroImageCreate(finder, square);
+            }
             if (created < 0) return -1;
             if (created != 0) {
                 // A finder was there: the diagnosis says how far it got, not that nothing was found.

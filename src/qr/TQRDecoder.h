@@ -124,6 +124,8 @@ constexpr int maxOptionHandles = 32;
 constexpr int fillStackSize = 5000;
 // Visited map of that fill: offsets -40..40 around the candidate's centre.
 constexpr int fillMapSide = 81;
+// Fewest pixels of a centre square that has corners.
+constexpr int spotFewest = 9;
 
 // Where the outline search starts and what the triple looks like (one finder triple at a time).
 struct SymbolGeometry {
@@ -213,6 +215,10 @@ class TQRDecoder {
     void detectAxes(Area* a);
     int makeHist(int bins, int pixels, int* histogram, int& mid, int& light, int& dark);
     void getSpotCorners(Area* a);
+    // The centre square as the square of the fill's centroid, area and orientation, its corners (column,
+    // row) in the turning order of getSpotCorners' and at the outermost pixels' centres as theirs are;
+    // false when the fill found too few pixels.
+    bool spotSquare(const Area& a, cr_item_float* corners);
     int selectionPretendSquare();
     // The pairs that may make a triple with candidate 0, smallest triples first.
     void orderPairs();
@@ -283,6 +289,8 @@ class TQRDecoder {
 
     // Micro QR.
     int MicroImageCreate(Area* finder);
+    // The same from the centre-square corners given, (column, row) in the cyclic order of the finder's.
+    int MicroImageCreate(Area* finder, const cr_item_float* spot);
     void intersect(cr_item_float* line1, cr_item_float* line2, cr_item_float* out);
     int buildProectionMicro(int data);
     int makeStandardMicro();
