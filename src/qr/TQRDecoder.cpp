@@ -333,8 +333,49 @@ int TQRDecoder::readMicro(int m) {
     std::swap(sampleWork, cornerWork);
     int refined = readRefinedMicroCorner(m, extrapolated, read);
     if (refined > 0) refined = readRefinedMicroCorner(m, walked, read);
+    if (refined > 0) refined = readMixedMicroOutline(m, extrapolated, walked, read);
     std::swap(sampleWork, cornerWork);
     return refined;
+}
+
+int TQRDecoder::readMixedMicroOutline(int m, const cr_item_float* extrapolated, const cr_item_float* walked,
+                                      int read) {
+    // Seen slightly from one side, the finder's parallelogram misses the far corners while the walks may
+    // put one side of the timing patterns right and the other a module off: each corner is taken from
+    // the outline that puts it best, judged by the grid as a whole.
+    const int n = block->Dim;
+    if (n < 1 || n > MaxProectionRowCount) return read;
+    const int threshold = (darkLevel + lightLevel) / 2;
+    const long long work = static_cast<long long>(n) * n;
+    cr_item_float corners[4], best[4];
+    corners[1] = walked[1];
+    long long sharpest = -1;
+    for (int k = 0; k < 12; ++k) {
+        if (sampleWork > sampleBudget) return read;
+        corners[0] = (k & 1) != 0 ? walked[0] : extrapolated[0];
+        corners[2] = (k & 2) != 0 ? walked[2] : extrapolated[2];
+        const int far = k / 4;
+        corners[3] = far == 0   ? extrapolated[3]
+                     : far == 1 ? walked[3]
+                                : cr_item_float{corners[0].col + corners[2].col - corners[1].col,
+                                                corners[0].row + corners[2].row - corners[1].row};
+        sampleWork += work;
+        const long long sharpness = gridSharpness(corners, n, threshold, true);
+        if (sharpness > sharpest) {
+            sharpest = sharpness;
+            std::memcpy(best, corners, sizeof best);
+        }
+    }
+    if (sharpest < 0) return read;
+    cr_item_float tried[4];
+    std::memcpy(tried, geom.outerCorners, sizeof tried);
+    std::memcpy(geom.outerCorners, best, sizeof best);
+    int mixed = readMicroOutline(m);
+    if (mixed > 0) mixed = readRefinedMicroCorner(m, best, read);
+    if (mixed <= 0) return mixed;
+    // The outline read before stands: read it again so that the diagnosis describes that attempt.
+    std::memcpy(geom.outerCorners, tried, sizeof tried);
+    return readMicroOutline(m);
 }
 
 int TQRDecoder::readRefinedMicroCorner(int m, const cr_item_float* outline, int read) {

@@ -315,10 +315,11 @@ class TQRDecoder {
     // false when no place is sharper than the corner as it stands.
     bool refineFourthCorner();
     // How far from threshold the greys of the grid's module centres lie, summed over the modules nearer
-    // the fourth corner than the corner finder, each grey interpolated between the four pixels around its
-    // centre: a grid that slips by part of a module samples the blurred edges between modules, whose
-    // greys lie near the threshold. -1 when a centre falls outside the image or the map refuses it.
-    long long gridSharpness(const cr_item_float* corners, int n, int threshold) const;
+    // the fourth corner than the corner finder (over every module when whole), each grey interpolated between
+    // the four pixels around its centre: a grid that slips by part of a module samples the blurred edges
+    // between modules, whose greys lie near the threshold. -1 when a centre falls outside the image or the
+    // map refuses it.
+    long long gridSharpness(const cr_item_float* corners, int n, int threshold, bool whole = false) const;
     int decodeGrid();
     bool isCorrectBorder() const;
     int runProection();
@@ -449,6 +450,11 @@ class TQRDecoder {
     // The outline with its far corner where refineFourthCorner puts it; read: the answer of the outlines
     // read before, which stands (and is read again) when that does not read either.
     int readRefinedMicroCorner(int m, const cr_item_float* outline, int read);
+    // The outline whose corners, each the extrapolated or the walked one (the far corner also the one
+    // that completes the parallelogram), sample the sharpest whole grid, read with its far corner
+    // searched for; read: as readRefinedMicroCorner's.
+    int readMixedMicroOutline(int m, const cr_item_float* extrapolated, const cr_item_float* walked,
+                              int read);
     int readMicroOutline(int m);
 
     int tripleIndex[3] = {0, 1, 2};       // list positions of the triple being tried

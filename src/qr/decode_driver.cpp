@@ -118,14 +118,14 @@ int TQRDecoder::searchVersion() {
     return r;
 }
 
-long long TQRDecoder::gridSharpness(const cr_item_float* corners, int n, int threshold) const {
+long long TQRDecoder::gridSharpness(const cr_item_float* corners, int n, int threshold, bool whole) const {
     Proector map;
     map.init(corners[1].col, corners[1].row, corners[2].col, corners[2].row, corners[0].col, corners[0].row,
              corners[3].col, corners[3].row);
     const float s = static_cast<float>(1.0 / n);
     long long sum = 0;
     for (int r = 0; r < n; ++r)
-        for (int col = std::max(0, n - 1 - r); col < n; ++col) {
+        for (int col = whole ? 0 : std::max(0, n - 1 - r); col < n; ++col) {
             float x = 0, y = 0;
             if (map.Calc((col + 0.5f) * s, (r + 0.5f) * s, x, y) == 0) return -1;
             if (!(x >= 0 && y >= 0 && x < workCols - 1 && y < workRows - 1)) return -1;
