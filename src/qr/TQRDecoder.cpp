@@ -111,6 +111,8 @@ int TQRDecoder::Run() {
     searchBudget = std::max(searchWorkFloor, searchWorkPerPixel * workRows * workCols);
     sampleWork = 0;
     cornerWork = 0;
+    outsideSearchWork = 0;
+    outsideSampleWork = 0;
     sampleBudget = std::max(sampleWorkFloor, sampleWorkPerPixel * workRows * workCols);
     poolUsed = 0;
     recordCount = 0;

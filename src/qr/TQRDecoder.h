@@ -310,6 +310,9 @@ class TQRDecoder {
     // centres and the found grid of dim modules give, when the finders measured smaller; read: the
     // answer so far, which stands (and is decoded again) when that does not decode either.
     int decodeRemeasuredOutline(int read, int dim);
+    // The outline walked again from the same preliminary corners, its walks starting outside the
+    // symbol, when the first outline gave no grid; read: as decodeRemeasuredOutline's.
+    int decodeOutsideWalks(int read);
     // Moves the fourth outer corner to where the grid of block->Dim modules, sampled through the outline,
     // is sharpest (gridSharpness), within fourthCornerReach modules along both sides that meet there;
     // false when no place is sharper than the corner as it stands.
@@ -410,6 +413,10 @@ class TQRDecoder {
     long long searchBudget = 0; // its bound
     long long sampleWork = 0;   // module sampling of the current decode
     long long cornerWork = 0;   // sampling of its fourth-corner searches, bounded by sampleBudget too
+    // Outline work and sampling of its outlines walked again from outside the symbol, bounded by
+    // searchBudget and sampleBudget too.
+    long long outsideSearchWork = 0;
+    long long outsideSampleWork = 0;
     // Its bound, set by each decode; the stages run on their own are not bounded.
     long long sampleBudget = std::numeric_limits<long long>::max();
     float lines[4][3];      // left, top, right, bottom: a col + b row + c = 0

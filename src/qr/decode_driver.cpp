@@ -5,13 +5,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 int TQRDecoder::QRImageRun() {
     definePrefBorder();
     const int r = runBorder();
     if (r != 0) return r;
     if (!isCorrectBorder()) return 3;
-    const int read = decodeOutline();
+    int read = decodeOutline();
+    if (read > 0 && !gridFound) {
+        // Bounded apart, so that the triples tried until now keep their share.
+        std::swap(searchWork, outsideSearchWork);
+        std::swap(sampleWork, outsideSampleWork);
+        read = decodeOutsideWalks(read);
+        std::swap(searchWork, outsideSearchWork);
+        std::swap(sampleWork, outsideSampleWork);
+    }
     // A grid whose version was found and that did not decode: the fourth corner is searched for. Its
     // sampling is bounded apart, so that the triples and grids tried until now keep their share.
     if (read <= 0 || !gridFound) return read;
@@ -21,6 +30,22 @@ int TQRDecoder::QRImageRun() {
     std::swap(sampleWork, cornerWork);
     if (refined <= 0) return refined;
     return decodeRemeasuredOutline(refined, dim);
+}
+
+int TQRDecoder::decodeOutsideWalks(int read) {
+    if (searchWork > searchBudget || sampleWork > sampleBudget) return read;
+    cr_item_float walked[4];
+    std::memcpy(walked, geom.outerCorners, sizeof walked);
+    walksStartOutside = true;
+    const int outline = runBorder();
+    walksStartOutside = false;
+    if (outline < 0) return -1;
+    const int again = outline == 0 && isCorrectBorder() ? decodeOutline() : read;
+    if (again <= 0 || again > read) return again;
+    // The outline walked first got as far: search it again so that the diagnosis describes that attempt.
+    std::memcpy(geom.outerCorners, walked, sizeof walked);
+    const int first = searchVersion();
+    return first == 0 ? decodeGrid() : first;
 }
 
 int TQRDecoder::decodeRemeasuredOutline(int read, int dim) {
