@@ -315,7 +315,25 @@ int TQRDecoder::readMicroOutline(int m) {
     if (makeProection(0, 0) < 0) return -1;
     makeStandardMicro();
     buildMaskPatternsMicro();
-    const int stage = getStreamData();
+    int stage = getStreamData();
+    if (stage != 0 && sampleWork <= sampleBudget) {
+        // With modules of two pixels the one pixel read per module slips onto its neighbour along part
+        // of the grid: the grid is sampled again at the offset whose finder and timing patterns match
+        // best, as a QR Code symbol's is.
+        block->PatternMismatch = checkProection();
+        if (correctProection() < 0) return -1;
+        buildMaskPatternsMicro();
+        const int shifted = getStreamData();
+        if (shifted < 0) return -1;
+        if (shifted == 0) {
+            stage = 0;
+        } else {
+            // The grid as first sampled stands: sample it again so that the diagnosis describes it.
+            if (makeProection(0, 0) < 0) return -1;
+            buildMaskPatternsMicro();
+            if (getStreamData() < 0) return -1;
+        }
+    }
     if (stage != 0) return stage;
     if (decodeData() != 0) return microDataStage;
     block->Mirrored = m == 1 ? 1 : 0;
