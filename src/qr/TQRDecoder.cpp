@@ -231,7 +231,15 @@ int TQRDecoder::runQRCodePath() {
         // A triple whose timing lines plainly cross quiet zones is no symbol: no outline walk.
         if (!checkTimingLines()) continue;
         QRImageCreate(triple);
-        const int stage = QRImageRun();
+        int stage = QRImageRun();
+        // A quiet zone of 2 modules before darker ground makes the check of the ground beyond the
+        // finders refuse a true triple, whose alternative outline may then miss the symbol by a module.
+        if (stage > 0 && options.GeometryMode == 1 && !leaningPath) {
+            options.GeometryMode = 0;
+            const bool refused = check_OutCorners() != 0;
+            options.GeometryMode = 1;
+            if (refused) stage = decodeBesideGround(stage);
+        }
         if (stage < 0) return -1;
         if (stage > 0) {
             ++leadFailures;

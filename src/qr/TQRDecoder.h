@@ -114,6 +114,11 @@ constexpr float fourthCornerReach = 3.0f;
 constexpr float finderShortfall = 0.25f;
 constexpr float fourthCornerCoarseStep = 1.0f;
 constexpr float fourthCornerFineStep = 0.25f;
+// An outline walked from outside that gives no grid: seen from one side, its fourth corner lay 4 or 5
+// modules from the one its sides fitted (the parallelogram's), far enough that no version's timing
+// lines alternate. The fourth corner is moved, within this many modules along both sides that meet
+// there, to where the timing lines of the estimated version or its neighbours alternate best.
+constexpr int timedCornerReach = 5;
 // Clusters of the outline line fit.
 constexpr int lengthBorderitems = 180;
 // Text pool of the records of one image, each text followed by a 0 unit; a record whose text no longer
@@ -273,6 +278,11 @@ class TQRDecoder {
     // False when both timing lines of an n x n grid at the current map, sampled alone, miss more than
     // timingRefuseShare of their cells.
     bool timingLinesAlternate(int n);
+    // Cells of row 6 and of column 6 (8..n-9) that do not alternate, each line at its own level.
+    void timingLineMismatches(int n, int* mismatches);
+    // The outline decoded once more with its fourth corner where the timing lines alternate best
+    // (timedCornerReach); read: as decodeRemeasuredOutline's.
+    int decodeTimedCorner(int read);
     void makeLevelC(int n, int* hist, int& level);
     void makeLevelA(int n, int* hist, int& level);
     int checkTimingPatterns();
@@ -313,6 +323,10 @@ class TQRDecoder {
     // The outline walked again from the same preliminary corners, its walks starting outside the
     // symbol, when the first outline gave no grid; read: as decodeRemeasuredOutline's.
     int decodeOutsideWalks(int read);
+    // A triple that the ground beyond its finders refused, whose alternative outline failed: its outline
+    // walked from the usual preliminary corners with its walks starting outside the symbol; read: as
+    // decodeRemeasuredOutline's.
+    int decodeBesideGround(int read);
     // Moves the fourth outer corner to where the grid of block->Dim modules, sampled through the outline,
     // is sharpest (gridSharpness), within fourthCornerReach modules along both sides that meet there;
     // false when no place is sharper than the corner as it stands.

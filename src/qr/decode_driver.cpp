@@ -2,10 +2,12 @@
 // resampled at the sub-module offset whose function patterns match best, a second fourth corner, and a
 // fourth corner searched for where the sampled grid is sharpest.
 #include "qr/TQRDecoder.h"
+#include "qr/qr_tables.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 int TQRDecoder::QRImageRun() {
     definePrefBorder();
@@ -40,10 +42,86 @@ int TQRDecoder::decodeOutsideWalks(int read) {
     const int outline = runBorder();
     walksStartOutside = false;
     if (outline < 0) return -1;
-    const int again = outline == 0 && isCorrectBorder() ? decodeOutline() : read;
+    int again = outline == 0 && isCorrectBorder() ? decodeOutline() : read;
+    if (outline == 0 && again > 0 && !gridFound) again = decodeTimedCorner(again);
     if (again <= 0 || again > read) return again;
     // The outline walked first got as far: search it again so that the diagnosis describes that attempt.
     std::memcpy(geom.outerCorners, walked, sizeof walked);
+    const int first = searchVersion();
+    return first == 0 ? decodeGrid() : first;
+}
+
+int TQRDecoder::decodeTimedCorner(int read) {
+    cr_item_float* c = geom.outerCorners;
+    const cr_item* f = geom.finderCentres;
+    // The version the outline and the finder centres give, as the version search estimates it.
+    const float a = (Eu_norm(c[1].col - c[2].col, c[1].row - c[2].row) +
+                     Eu_norm(c[1].col - c[0].col, c[1].row - c[0].row)) /
+                        2 +
+                    1;
+    const float b =
+        (Eu_norm(static_cast<float>(f[1].col - f[2].col), static_cast<float>(f[1].row - f[2].row)) +
+         Eu_norm(static_cast<float>(f[1].col - f[0].col), static_cast<float>(f[1].row - f[0].row))) /
+        2;
+    const float module = (a - b) / 7;
+    if (!(module > 0)) return read;
+    const float estimate = (b / module - 10) / 4 + 0.5f;
+    if (!(estimate >= 1 && estimate < 41)) return read;
+    const cr_item_float start = c[3];
+    cr_item_float best = start;
+    int fewest = std::numeric_limits<int>::max();
+    for (int version = static_cast<int>(estimate) - 1; version <= static_cast<int>(estimate) + 1; ++version) {
+        if (version < 1 || version > 40) continue;
+        const int n = qr_tables::QRdim(version);
+        const float n1 = static_cast<float>(n);
+        // One module along each of the two sides that meet at the fourth corner.
+        const cr_item_float along3 = {(start.col - c[0].col) / n1, (start.row - c[0].row) / n1};
+        const cr_item_float along2 = {(start.col - c[2].col) / n1, (start.row - c[2].row) / n1};
+        for (int i = -timedCornerReach; i <= timedCornerReach; ++i)
+            for (int j = -timedCornerReach; j <= timedCornerReach; ++j) {
+                if (sampleWork > sampleBudget) break;
+                sampleWork += 2 * n;
+                c[3] = {start.col + static_cast<float>(i) * along3.col + static_cast<float>(j) * along2.col,
+                        start.row + static_cast<float>(i) * along3.row + static_cast<float>(j) * along2.row};
+                proector.init(c[1].col, c[1].row, c[2].col, c[2].row, c[0].col, c[0].row, c[3].col, c[3].row);
+                int mismatches[2];
+                timingLineMismatches(n, mismatches);
+                // Per thousand cells, so that versions of different sizes compare.
+                const int share = 1000 * (mismatches[0] + mismatches[1]) / (2 * (n - 16));
+                if (share < fewest) {
+                    fewest = share;
+                    best = c[3];
+                }
+            }
+    }
+    c[3] = best;
+    int again = searchVersion();
+    if (again == 0) again = decodeGrid();
+    if (again <= 0 || again > read) return again;
+    // The fitted corner stands: search it again so that the diagnosis describes that attempt.
+    c[3] = start;
+    const int first = searchVersion();
+    return first == 0 ? decodeGrid() : first;
+}
+
+int TQRDecoder::decodeBesideGround(int read) {
+    std::swap(searchWork, outsideSearchWork);
+    std::swap(sampleWork, outsideSampleWork);
+    int again = read;
+    const SymbolGeometry tried = geom;
+    if (searchWork <= searchBudget && sampleWork <= sampleBudget) {
+        options.GeometryMode = 0;
+        definePrefBorder();
+        options.GeometryMode = 1;
+        walksStartOutside = true;
+        const int outline = runBorder();
+        walksStartOutside = false;
+        again = outline < 0 ? -1 : outline == 0 && isCorrectBorder() ? decodeOutline() : read;
+    }
+    std::swap(searchWork, outsideSearchWork);
+    std::swap(sampleWork, outsideSampleWork);
+    if (again <= 0 || again > read) return again;
+    geom = tried;
     const int first = searchVersion();
     return first == 0 ? decodeGrid() : first;
 }
