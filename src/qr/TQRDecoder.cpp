@@ -369,20 +369,21 @@ int TQRDecoder::readMicro(int m) {
 int TQRDecoder::readMixedMicroOutline(int m, const cr_item_float* extrapolated, const cr_item_float* walked,
                                       int read) {
     // Seen slightly from one side, the finder's parallelogram misses the far corners while the walks may
-    // put one side of the timing patterns right and the other a module off: each corner is taken from
-    // the outline that puts it best, judged by the grid as a whole.
+    // put one side of the timing patterns right and the other a module off, or lose the finder's corner
+    // altogether: each corner is taken from the outline that puts it best, judged by the grid as a whole,
+    // and the ends of the timing patterns are then aligned with them.
     const int n = block->Dim;
     if (n < 1 || n > MaxProectionRowCount) return read;
     const int threshold = (darkLevel + lightLevel) / 2;
     const long long work = static_cast<long long>(n) * n;
     cr_item_float corners[4], best[4];
-    corners[1] = walked[1];
     long long sharpest = -1;
-    for (int k = 0; k < 12; ++k) {
+    for (int k = 0; k < 24; ++k) {
         if (sampleWork > sampleBudget) return read;
         corners[0] = (k & 1) != 0 ? walked[0] : extrapolated[0];
+        corners[1] = (k & 4) != 0 ? walked[1] : extrapolated[1];
         corners[2] = (k & 2) != 0 ? walked[2] : extrapolated[2];
-        const int far = k / 4;
+        const int far = k / 8;
         corners[3] = far == 0   ? extrapolated[3]
                      : far == 1 ? walked[3]
                                 : cr_item_float{corners[0].col + corners[2].col - corners[1].col,
@@ -395,6 +396,7 @@ int TQRDecoder::readMixedMicroOutline(int m, const cr_item_float* extrapolated, 
         }
     }
     if (sharpest < 0) return read;
+    alignMicroTimingEnds(best, n, threshold);
     cr_item_float tried[4];
     std::memcpy(tried, geom.outerCorners, sizeof tried);
     std::memcpy(geom.outerCorners, best, sizeof best);
@@ -404,6 +406,60 @@ int TQRDecoder::readMixedMicroOutline(int m, const cr_item_float* extrapolated, 
     // The outline read before stands: read it again so that the diagnosis describes that attempt.
     std::memcpy(geom.outerCorners, tried, sizeof tried);
     return readMicroOutline(m);
+}
+
+int TQRDecoder::microTimingMismatches(const cr_item_float* corners, int n, int threshold, bool alongRow) {
+    proector.init(corners[1].col, corners[1].row, corners[2].col, corners[2].row, corners[0].col,
+                  corners[0].row, corners[3].col, corners[3].row);
+    const float s = 1.0f / static_cast<float>(n);
+    int mismatches = 0;
+    for (int j = 8; j < n; ++j) {
+        const float along = (static_cast<float>(j) + 0.5f) * s, across = 0.5f * s;
+        int x = 0, y = 0;
+        const bool mapped = proector.Calc(alongRow ? along : across, alongRow ? across : along, x, y) != 0;
+        const bool inside = mapped && x >= 0 && y >= 0 && x <= workCols - 1 && y <= workRows - 1;
+        const bool dark = inside && image[y][x] < threshold;
+        mismatches += dark != (j % 2 == 0);
+    }
+    return mismatches;
+}
+
+void TQRDecoder::alignMicroTimingEnds(cr_item_float* corners, int n, int threshold) {
+    // Outline corners 0 and 2 end the timing patterns of column 0 and row 0: each is moved, with the far
+    // corner, to where its pattern alternates best, the nearest such place of equal ones.
+    const float n1 = static_cast<float>(n);
+    for (const int end : {0, 2}) {
+        const int other = 2 - end;
+        const cr_item_float start = corners[end], far = corners[3];
+        const cr_item_float along = {(start.col - corners[1].col) / n1, (start.row - corners[1].row) / n1};
+        const cr_item_float across = {(corners[other].col - corners[1].col) / n1,
+                                      (corners[other].row - corners[1].row) / n1};
+        auto place = [&](float u, float w) {
+            const cr_item_float shift = {u * along.col + w * across.col, u * along.row + w * across.row};
+            corners[end] = {start.col + shift.col, start.row + shift.row};
+            corners[3] = {far.col + shift.col, far.row + shift.row};
+        };
+        sampleWork += n;
+        int fewest = microTimingMismatches(corners, n, threshold, end == 2);
+        float bestU = 0, bestW = 0;
+        for (int i = -microTimingReach; i <= microTimingReach; ++i)
+            for (int j = -microTimingReach; j <= microTimingReach; ++j) {
+                if ((i == 0 && j == 0) || sampleWork > sampleBudget) continue;
+                const float u = microTimingStep * static_cast<float>(i),
+                            w = microTimingStep * static_cast<float>(j);
+                place(u, w);
+                sampleWork += n;
+                const int mismatches = microTimingMismatches(corners, n, threshold, end == 2);
+                if (mismatches < fewest ||
+                    (mismatches == fewest &&
+                     std::fabs(u) + std::fabs(w) < std::fabs(bestU) + std::fabs(bestW))) {
+                    fewest = mismatches;
+                    bestU = u;
+                    bestW = w;
+                }
+            }
+        place(bestU, bestW);
+    }
 }
 
 int TQRDecoder::readRefinedMicroCorner(int m, const cr_item_float* outline, int read) {

@@ -39,6 +39,12 @@ constexpr int microDataStage = 5;
 // The walked outline of a Micro QR symbol is second-guessed when a corner moved more than this many
 // modules from where the finder put it: less and both outlines sample the same grid.
 constexpr float microOutlineSlack = 0.25f;
+// The ends of a Micro QR symbol's timing patterns searched within microTimingReach steps of
+// microTimingStep modules: seen slightly from one side, with modules of 2 pixels, the outlines put them up
+// to 2 modules off; quarter-module steps let the 7 to 9 cells of a pattern tie over a wider spread and
+// read fewer symbols.
+constexpr int microTimingReach = 4;
+constexpr float microTimingStep = 0.5f;
 // Work bounds of the symbol search. One side's vote scores every pair of clusters against every
 // cluster: past this many checks only the largest clusters make lines (100 clusters or fewer are never
 // bounded; a symbol's side rarely holds more than half its modules in clusters).
@@ -476,6 +482,12 @@ class TQRDecoder {
     // searched for; read: as readRefinedMicroCorner's.
     int readMixedMicroOutline(int m, const cr_item_float* extrapolated, const cr_item_float* walked,
                               int read);
+    // Cells 8..n-1 of row 0 (alongRow) or column 0 of a Micro QR grid on corners that do not alternate
+    // (dark on even cells), one pixel read per cell; sets the map on corners.
+    int microTimingMismatches(const cr_item_float* corners, int n, int threshold, bool alongRow);
+    // Moves outline corners 0 and 2 (each with the far corner) to where the timing patterns they end
+    // alternate best, within microTimingReach steps of microTimingStep modules along and across.
+    void alignMicroTimingEnds(cr_item_float* corners, int n, int threshold);
     int readMicroOutline(int m);
 
     int tripleIndex[3] = {0, 1, 2};       // list positions of the triple being tried
