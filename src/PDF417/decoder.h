@@ -96,8 +96,9 @@ class TBarLanes_PDF417 {
     int* Samples(int lane) { return SampleBuffer.get() + static_cast<size_t>(lane) * Stride; }
     const int* Samples(int lane) const { return SampleBuffer.get() + static_cast<size_t>(lane) * Stride; }
     // Finds the edges of the lines in lanes 0 .. lines - 1, each n samples long, as `bars` (with its
-    // level and capacity) finds them with GetAlternedBarsY(samples, n, whole) after Clear().
-    void Find(int lines, int n, bool whole, const TBarCols_PDF417& bars);
+    // level and capacity) finds them with GetAlternedBarsY(samples, n, whole) after Clear(): walked
+    // together when `wide` (only where the processor has AVX2), else each line alone.
+    void Find(int lines, int n, bool whole, const TBarCols_PDF417& bars, bool wide);
     // Leaves `bars` as Clear() and GetAlternedBarsY on the lane's line leave it.
     void Take(int lane, TBarCols_PDF417& bars) const;
     // The samples of each line of the last Find.
@@ -241,8 +242,12 @@ class T_Embeded_Decoder_PDF417 : public T_Rows {
     // A compact symbol's right corners: p3 := p0 + top and p2 := p1 + bottom, (row, column) offsets, in
     // every corner record of the candidate.
     void RecalcTruncatedRightCorner(TCPOINT top, TCPOINT bottom);
-    // The loaded compact candidate's top and bottom edges followed in the image from its start line, its
-    // right side moved along them; true when that moved the right side by a module or more.
+    // The loaded compact candidate's top and bottom edges followed in the image from its start line: the
+    // unit (row, column) directions of the edge from p0 and of the edge from p1; false when either edge
+    // could not be followed (or the decode was stopped).
+    bool FollowedCompactEdges(TCPOINT (&dir)[2]);
+    // The loaded compact candidate's right side moved along its followed edges; true when that moved the
+    // right side by a module or more.
     bool FollowCompactEdges();
 
     // indicators.cpp
@@ -330,10 +335,12 @@ class T_Embeded_Decoder_PDF417 : public T_Rows {
     T_Embeded_Info BadResult, CurrentResult;
     TMultiCorners Candidates;
     bool CornersCopied = false;
-    // Whether a compact candidate that fails is tried again with its edges followed (FollowCompactEdges):
-    // only at the last scan setting, as an earlier one may still find the stop pattern of a symbol whose
-    // start line alone also reads, as a compact symbol short of its right side.
-    bool FollowCompact = false;
+    // A compact candidate that fails after its row indicators gave its size is tried again with its edges
+    // followed (FollowCompactEdges) at every scan setting. One whose size vote failed is tried again only
+    // when this is set, at the last scan setting: at an earlier one it is often the start line of a full
+    // symbol whose stop pattern a later setting finds, and its second read, on a size the indicators did
+    // not agree on, took 3.6 times the whole decode of a small image of one symbol.
+    bool FollowUnsizedCompact = false;
     // Largest gap, in scan lines and pixels along the line, between hits chained into one line; set
     // by each decode from its scan step.
     int DistBetweenRows = 4;

@@ -94,11 +94,14 @@ bool T_Embeded_Decoder_PDF417::DecodeBitsF(int rows, int cols, unsigned char** r
                                            TMultiInfo* results) {
     ResultCode = -1;
     CornersKnown = false;
+    // A refused image is a decode of no attempt that was not stopped: the break reason and failure record
+    // of the decode before on this engine are not its own.
+    BreakReason = TBreakReasonClass::None;
+    BadResult.Clear();
     if (TooSmall(rows, cols) || rowPointers == nullptr) return false;
     for (int r = 0; r < rows; ++r)
         if (rowPointers[r] == nullptr) return false;
     HandleResults = results;
-    BreakReason = 0;
     BreakSource->StartTimer();
     if (Options.PreFilter == -1 || Options.PreFilter == 1) {
         // In place, each output pixel from its own 2 x 2 block below-right; only unwritten pixels are
@@ -128,9 +131,10 @@ bool T_Embeded_Decoder_PDF417::DecodeBitsF1(int rows, int cols, const unsigned c
                                             TMultiInfo* results) {
     ResultCode = -1;
     CornersKnown = false;
+    BreakReason = TBreakReasonClass::None;
+    BadResult.Clear();
     if (TooSmall(rows, cols) || buffer == nullptr) return false;
     HandleResults = results;
-    BreakReason = 0;
     BreakSource->StartTimer();
     InitBits1(rows, cols, buffer);
     ClearMatrix(true);
@@ -155,7 +159,7 @@ bool T_Embeded_Decoder_PDF417::SafePDFDecode() {
                            : Options.SpeedMode == SP_Fast ? SIndexS_0
                                                           : SIndexS_2;
     for (const TSIndex* s = table; s->level != 0; ++s) {
-        FollowCompact = s[1].level == 0;
+        FollowUnsizedCompact = s[1].level == 0;
         int r = SafePDFDecodeSIndex(*s);
         if (r == 0) return false;
         if (r == 1) return true;

@@ -23,6 +23,9 @@ constexpr float DataSpread = 0.3f;
 constexpr float StopCodewords = 18.0f / 17;
 // Erasures up to this limit leave room for errors: max(EC - 10, 3 EC / 4).
 constexpr int ErasureSlack = 10;
+// A followed edge crosses a column boundary at no flatter angle than this sine (30 degrees); a flatter
+// crossing would place a corner far off on a small error of either line.
+constexpr float MinCrossingSine = 0.5f;
 
 int ClusterOfRow(int row) {
     return row >= 1 && row <= MaxSymbolRows ? 3 * ((row - 1) % 3) : -1;
@@ -68,6 +71,18 @@ Pt Top(const TVECTOR& v) {
 }
 Pt Bottom(const TVECTOR& v) {
     return {v.Row2, v.Col2};
+}
+
+// Where the line through `origin` along the unit direction `u` crosses the line through `q` along `d`;
+// false when they cross flatter than MinCrossingSine.
+bool Crossing(Pt origin, TCPOINT u, Pt q, Pt d, Pt& at) {
+    const float len = Len(d);
+    if (len < 1) return false;
+    const float cross = u.row * d.c - u.col * d.r;
+    if (std::fabs(cross) < MinCrossingSine * len) return false;
+    const float s = ((q.r - origin.r) * d.c - (q.c - origin.c) * d.r) / cross;
+    at = {origin.r + s * u.row, origin.c + s * u.col};
+    return true;
 }
 
 } // namespace
@@ -292,6 +307,18 @@ int T_Embeded_Decoder_PDF417::PDFFindCornersIXYXY_HG() {
                     top = Top(right) + topStep * StopCodewords,
                     bottom = Bottom(right) + bottomStep * StopCodewords;
                 }
+                // The side's ends lie on the outline's top and bottom edges, square to the start line
+                // where the outline was guessed. Rows seen at a slant run at another angle, reading
+                // follows them there, and the ends are moved along the side to where the edges followed
+                // in the image cross it, when either lies a module or more away.
+                TCPOINT edges[2];
+                const bool followed = FollowedCompactEdges(edges);
+                if (stopped()) return -1;
+                Pt onTop, onBottom;
+                if (followed && Crossing(P0, edges[mirrored ? 1 : 0], top, bottom - top, onTop) &&
+                    Crossing(P1, edges[mirrored ? 0 : 1], top, bottom - top, onBottom) &&
+                    std::max(Len(onTop - top), Len(onBottom - bottom)) >= w / 17)
+                    top = onTop, bottom = onBottom;
                 RecalcTruncatedRightCorner({top.r - P0.r, top.c - P0.c}, {bottom.r - P1.r, bottom.c - P1.c});
             }
             return 0;

@@ -474,7 +474,7 @@ TBarLanes_PDF417::TBarLanes_PDF417(int longest) {
     EdgeBuffer.reset(new int[Lanes * Stride]());
 }
 
-void TBarLanes_PDF417::Find(int lines, int n, bool whole, const TBarCols_PDF417& bars) {
+void TBarLanes_PDF417::Find(int lines, int n, bool whole, const TBarCols_PDF417& bars, bool wide) {
     const int level = bars.Level;
     Count = std::clamp(lines, 0, static_cast<int>(Lanes));
     LengthFound = n;
@@ -487,7 +487,7 @@ void TBarLanes_PDF417::Find(int lines, int n, bool whole, const TBarCols_PDF417&
         w.fallAt[l] = 0;
         w.from[l] = INT_MAX, w.high[l] = 0, w.highAt[l] = 0, w.sign[l] = 0, w.otherAt[l] = 0;
     }
-    if (!HasWideVectors()) {
+    if (!wide) {
         FindOneByOne(n, whole, bars);
         return;
     }
@@ -511,8 +511,8 @@ void TBarLanes_PDF417::Find(int lines, int n, bool whole, const TBarCols_PDF417&
 }
 
 void TBarLanes_PDF417::FindOneByOne(int n, bool whole, const TBarCols_PDF417& bars) {
-    // As large a list as `bars` holds, with its capacity.
-    const int size = 4 * bars.Capacity + 3;
+    // As large a list as `bars` holds, with its capacity: the largest size whose list has that capacity.
+    const int size = TBarCols_PDF417::EdgeSpacing * (bars.Capacity + 1) - 1;
     if (!Alone || Alone->Capacity != bars.Capacity) Alone.reset(new TBarCols_PDF417(size));
     Alone->SetLevel(bars.Level);
     for (int l = 0; l < Count && n > 0; ++l) {
@@ -742,7 +742,7 @@ void T_Embeded_Decoder_PDF417::PDFFindCorners_MT(bool backwardToo) {
             group.length = n;
             ++group.count;
         }
-        group.lanes->Find(group.count, group.length, backwardToo, *BarCols);
+        group.lanes->Find(group.count, group.length, backwardToo, *BarCols, HasWideVectors());
         return 0;
     };
     // Reads the whole line j into the hit lists, and the samples its hits cover into `spans`; false once

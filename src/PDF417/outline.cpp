@@ -577,20 +577,17 @@ void T_Embeded_Decoder_PDF417::RecalcTruncatedRightCorner(TCPOINT top, TCPOINT b
     g[2] = TPOINT(g[1].x + bottom.row, g[1].y + bottom.col);
 }
 
-bool T_Embeded_Decoder_PDF417::FollowCompactEdges() {
-    const float W = LineCorners.width, m = W / 17, side = CompactGuessWidths * W;
+bool T_Embeded_Decoder_PDF417::FollowedCompactEdges(TCPOINT (&dir)[2]) {
+    const float W = LineCorners.width, side = CompactGuessWidths * W;
     if (W < MinPatternWidth) return false;
-    TCPOINT* p = LineCorners.p;
-    TCPOINT moved[2];
-    bool far = false;
+    const TCPOINT* p = LineCorners.p;
     for (int edge = 0; edge < 2; ++edge) {
         // The top edge runs from p0 towards p3, the bottom one from p1 towards p2; each is scored with
         // the quiet zone on its plus side, so the top one is laid from its far end back to the start line.
         const TCPOINT a = p[edge], b = p[3 - edge];
         const float len = norma(b.row - a.row, b.col - a.col);
         if (len < 1) return false;
-        const float guessR = (b.row - a.row) / len, guessC = (b.col - a.col) / len;
-        float ur = guessR, uc = guessC;
+        float ur = (b.row - a.row) / len, uc = (b.col - a.col) / len;
         // First along one pattern width, where a slant of 15 degrees is within the search's reach, then
         // along the guessed side, which fixes the direction more finely.
         for (const float reach : {W, side}) {
@@ -601,7 +598,7 @@ bool T_Embeded_Decoder_PDF417::FollowCompactEdges() {
             } else {
                 line.setRow(a.row), line.setCol(a.col), line.setRow2(er), line.setCol2(ec);
             }
-            CorrectTerminator_1(line, m);
+            CorrectTerminator_1(line, W / 17);
             if (CheckTerminated()) {
                 ResultCode = -1;
                 return false;
@@ -612,8 +609,24 @@ bool T_Embeded_Decoder_PDF417::FollowCompactEdges() {
             if (d < 1) return false;
             ur = dr / d, uc = dc / d;
         }
-        moved[edge] = {a.row + side * ur, a.col + side * uc};
-        far = far || side * norma(ur - guessR, uc - guessC) >= m;
+        dir[edge] = {ur, uc};
+    }
+    return true;
+}
+
+bool T_Embeded_Decoder_PDF417::FollowCompactEdges() {
+    const float W = LineCorners.width, m = W / 17, side = CompactGuessWidths * W;
+    TCPOINT dir[2];
+    if (!FollowedCompactEdges(dir)) return false;
+    TCPOINT* p = LineCorners.p;
+    TCPOINT moved[2];
+    bool far = false;
+    for (int edge = 0; edge < 2; ++edge) {
+        const TCPOINT a = p[edge], b = p[3 - edge];
+        const float len = norma(b.row - a.row, b.col - a.col);
+        const float guessR = (b.row - a.row) / len, guessC = (b.col - a.col) / len;
+        moved[edge] = {a.row + side * dir[edge].row, a.col + side * dir[edge].col};
+        far = far || side * norma(dir[edge].row - guessR, dir[edge].col - guessC) >= m;
     }
     if (!far) return false;
     p[3] = moved[0];

@@ -143,7 +143,9 @@ int T_Embeded_Decoder_PDF417::PDFDecode_On_Corners() {
             return -1;
         }
     // A compact candidate's right side is guessed square to its start line; a symbol seen at a slant has
-    // its rows at another angle, and is tried once more with its top and bottom edges followed.
+    // its rows at another angle, and is tried once more with its top and bottom edges followed: at every
+    // scan setting when its row indicators gave its size, as a lean of a few degrees leaves them readable
+    // and fails only the far columns; at the last one also when they did not.
     for (bool followed = false;; followed = true) {
         Corners = LineCorners;
         CornersCopied = true;
@@ -154,8 +156,8 @@ int T_Embeded_Decoder_PDF417::PDFDecode_On_Corners() {
         CurrentGrade.Columns = Columns;
         CurrentGrade.ECLevel = ECLevel;
         ResultCode = sized ? PDFFindCornersIXYXY_HG() : -12;
-        if (ResultCode == 0 || ResultCode == -1 || !CompactCandidate || !FollowCompact || followed ||
-            OverBudget() || !FollowCompactEdges())
+        if (ResultCode == 0 || ResultCode == -1 || !CompactCandidate || !(sized || FollowUnsizedCompact) ||
+            followed || OverBudget() || !FollowCompactEdges())
             return ResultCode;
     }
 }

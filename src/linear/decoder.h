@@ -376,7 +376,8 @@ struct T_L_Decoder {
 
     // Element widths and dispatch (widths.cpp).
     int makelin(int& limit, int length, float& decodability, bool& quietZoneOk, bool& checkOk);
-    int dispatch(int limit, float& decodability, bool& checkOk);
+    // Hands the run to the decoders of `mask` (types of TypeMask) in their fixed order.
+    int dispatch(int mask, int limit, float& decodability, bool& checkOk);
     // Answers false when no weak border is left; else `position` is the place of the re-admitted border,
     // or -1 when it merged into the edge beside it and the edge list came out as it was.
     bool readmitWeakBorder(int length, int& position);
@@ -403,8 +404,10 @@ struct T_L_Decoder {
     int quietFactor() const;
     // Separators of a line's elements while EAN/UPC symbols or add-ons are enabled: the plain ones, the
     // quiet zones beside a guard or after an add-on, and not the gap between a main symbol and its add-on.
+    // `plain` is handed the same but the quiet zones that only an EAN/UPC guard or add-on makes, and
+    // eanOnly[e] is set at each of those.
     void gatherEanSeparators(float splitLimit, float gapLimit, bool eanQuiet, bool addOns,
-                             linearruns::RunChooser& runs);
+                             linearruns::RunChooser& runs, linearruns::RunChooser& plain, uint8_t* eanOnly);
     // Element e is kGuardQuiet modules of a guard of three one-module elements beside it (step 1: after
     // it, -1: before it).
     bool guardBeside(int e, int step) const;

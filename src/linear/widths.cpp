@@ -177,7 +177,7 @@ bool T_L_Decoder::closesAddOn(int e, const uint8_t* gaps) const {
 }
 
 void T_L_Decoder::gatherEanSeparators(float splitLimit, float gapLimit, bool eanQuiet, bool addOns,
-                                      RunChooser& runs) {
+                                      RunChooser& runs, RunChooser& plain, uint8_t* eanOnly) {
     // Only elements of at least kGuardQuiet narrowest can be a quiet zone beside a guard or an add-on, or
     // the gap before an add-on (their modules are no narrower than the narrowest element); the others are
     // skipped four at a time. The gaps are found first, once each: a quiet zone after an add-on looks
@@ -205,21 +205,24 @@ void T_L_Decoder::gatherEanSeparators(float splitLimit, float gapLimit, bool ean
         if (w < gapLimit && gaps[i]) continue;
         if (w >= splitLimit) {
             runs.separator(i);
+            plain.separator(i);
             continue;
         }
         // A gap with an add-on's guard beside it and an add-on that does not read after it (a line
         // leaving its shorter bars, a digit blurred) is no quiet zone: the main symbol does not stand
         // alone there.
         if (eanQuiet && (((guardBeside(i, 1) || guardBeside(i, -1)) && !(addOns && addOnGuardBeside(i))) ||
-                         (addOns && closesAddOn(i, gaps))))
+                         (addOns && closesAddOn(i, gaps)))) {
             runs.separator(i);
+            eanOnly[i] = 1;
+        }
     }
 }
 
-int T_L_Decoder::dispatch(int limit, float& decodability, bool& checkOk) {
+int T_L_Decoder::dispatch(int mask, int limit, float& decodability, bool& checkOk) {
     int result = -1;
     auto tryDecoder = [&](int bit, auto&& decoder) {
-        if (result == -1 && (TypeMask & bit)) result = decoder();
+        if (result == -1 && (mask & bit)) result = decoder();
     };
     tryDecoder(typeBit(LT_CODE128), [&] { return decodeCode128(decodability, checkOk); });
     tryDecoder(typeBit(LT_CODE39), [&] { return decodeCode39(decodability, checkOk); });
@@ -236,11 +239,11 @@ int T_L_Decoder::dispatch(int limit, float& decodability, bool& checkOk) {
     tryDecoder(typeBit(LT_FOURSTATE), [&] { return decodeTADF(decodability, checkOk, limit); });
     tryDecoder(typeBit(LT_PHARMA), [&] { return decodePHARMA(decodability, checkOk); });
     // The band above an EAN/UPC or GS1-128 symbol: its component reader reads alone.
-    if (result == -1 && CompositeState > 0 && !(TypeMask & kDataBarMask)) {
+    if (result == -1 && CompositeState > 0 && !(mask & kDataBarMask)) {
         if (HostCCC && decodeCCC_() == 32) return 32;
         return decodePDF417_(decodability);
     }
-    if (result == -1 && (TypeMask & kDataBarMask)) return dispatchDataBar(decodability, checkOk);
+    if (result == -1 && (mask & kDataBarMask)) return dispatchDataBar(decodability, checkOk);
     if (result > 0) RejReason = RR_OK;
     return result;
 }
@@ -382,16 +385,34 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
             const float splitLimit = static_cast<float>(f2) * Narrowest;
             const float gapLimit = static_cast<float>(f1) * Narrowest;
             RunChooser runs(ElemCount);
+            RunChooser plain(ElemCount);
+            uint8_t eanOnly[kMaxEdges];
+            bool eanSeparators = false;
             if (pharma) {
                 for (int e = 0; e < ElemCount; ++e)
                     if (Widths[e] >= splitLimit && (e & 1) == EdgePolarity) runs.separator(e);
             } else if (eanQuiet || addOns) {
-                gatherEanSeparators(splitLimit, gapLimit, eanQuiet, addOns, runs);
+                std::memset(eanOnly, 0, sizeof(uint8_t) * static_cast<size_t>(ElemCount));
+                gatherEanSeparators(splitLimit, gapLimit, eanQuiet, addOns, runs, plain, eanOnly);
+                eanSeparators = true;
             } else {
                 widthsAtLeast(Widths, 0, ElemCount, splitLimit, runs);
             }
             runs.finish(ElemCount);
+            plain.finish(ElemCount);
             const int bestStart = runs.bestStart, bestLen = runs.bestLen;
+            // The quiet zones beside an EAN/UPC guard cut the line where the plain separators do not. A run
+            // that such a quiet zone bounds is a symbol with its own narrow quiet zone (an EAN/UPC symbol,
+            // or one whose start or stop pattern looks like a guard) and goes to every reader. A run they
+            // do not bound but made the longest only by cutting a longer one goes to the EAN/UPC readers
+            // alone: the others would have been handed that longer run, and a piece of a line of text
+            // between two plain separators can read as the shortest symbol of a symbology without a
+            // check (one digit pair of Interleaved 2 of 5).
+            const bool boundedByEanQuiet =
+                eanSeparators && ((bestStart > 0 && eanOnly[bestStart - 1] != 0) ||
+                                  (bestStart + bestLen < ElemCount && eanOnly[bestStart + bestLen] != 0));
+            const bool eanOnlyRun = eanSeparators && !boundedByEanQuiet &&
+                                    (plain.bestStart != bestStart || plain.bestLen != bestLen);
 
             // 3. The run goes to the front.
             LineElemCount = ElemCount;
@@ -449,7 +470,8 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
                         ? leastOf(Widths + cutBefore, ElemCount - cutAfter - cutBefore, Widths[cutBefore])
                         : leastOf(Widths, ElemCount, Widths[0]);
                 const bool readerOfOtherLines = mayReadOtherLines();
-                result = dispatch(limit, decodability, checkOk);
+                result =
+                    dispatch(eanOnlyRun ? TypeMask & kEanUpcMask : TypeMask, limit, decodability, checkOk);
                 // A main symbol read beside part of an add-on stands for itself only where the image
                 // edge cut the add-on: elsewhere the line left the add-on's shorter bars (or the add-on
                 // did not read), and a line lower down reads the symbol whole.

@@ -140,9 +140,7 @@ std::string upcE(const std::string& six, char check) {
 }
 
 // Each with the quiet zone its symbology asks for (10 modules, EAN-13 11 before it, UPC-A and UPC-E 9,
-// EAN-8 7); Pharmacode, which names none, with 10. UPC-E with a two-digit add-on is not in the table yet:
-// lines over the main symbol's upper part, above the add-on's shorter bars, read the main symbol alone in
-// 5 of its 192 drawings, 2 more than the table's share allows.
+// EAN-8 7); Pharmacode, which names none, with 10.
 const TurnSymbol kSymbols[] = {
     {"Code128", BARCODE_CODE128, "Zembra-128", "Zembra-128", "]C0", 1, 10},
     {"Gs1_128", BARCODE_GS1_128, "[01]09501101530003[10]AB-123[21]77",
@@ -159,6 +157,7 @@ const TurnSymbol kSymbols[] = {
     {"UpcE", BARCODE_UPCE, "0123456", upcE("123456", '5'), "]E0", 7, 9},
     {"Ean13Add2", BARCODE_EANX, "590123412345+12", "590123412345712", "]E3", 14, 11},
     {"Ean13Add5", BARCODE_EANX, "590123412345+51234", "590123412345751234", "]E3", 14, 11},
+    {"UpcEAdd2", BARCODE_UPCE, "0123456+12", upcE("123456", '5') + "12", "]E3", 15, 9},
     {"UpcEAdd5", BARCODE_UPCE, "0123456+51234", upcE("123456", '5') + "51234", "]E3", 15, 9},
     {"Pharmacode", BARCODE_PHARMA, "123456", "123456", "]X0", 10, 10, false, 10},
 };

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <tuple>
 #include <vector>
 
@@ -191,9 +193,9 @@ TEST(Pdf417Records, FailedDecodeReportsTheFailureRecord) {
     EXPECT_EQ(PDF417_GetOptions(h.h, PDF417_Property_MaxSymbolCount), 1);
 }
 
-// A graded attempt that failed (every data cell blank) fills the failure record's quality; a later
-// decode with no attempt at all must report a cleared record, not those values again.
-TEST(Pdf417Records, FailureRecordDoesNotKeepAnEarlierDecodesQuality) {
+// A symbol whose data cells are all blank: its attempt fails after the grid is read, so a graded decode
+// fills the failure record's quality.
+zembra_tools::GrayImage Erased() {
     zt::SymbolSpec spec;
     spec.symbology = BARCODE_PDF417;
     spec.data = "QUALITY OF AN EARLIER DECODE";
@@ -207,7 +209,13 @@ TEST(Pdf417Records, FailureRecordDoesNotKeepAnEarlierDecodesQuality) {
     zt::Placement p;
     p.moduleSize = 3;
     p.quietZone = 3;
-    zembra_tools::GrayImage erased = zt::renderAlone(m, p, zt::Finish(), 8).image;
+    return zt::renderAlone(m, p, zt::Finish(), 8).image;
+}
+
+// A graded attempt that failed (every data cell blank) fills the failure record's quality; a later
+// decode with no attempt at all must report a cleared record, not those values again.
+TEST(Pdf417Records, FailureRecordDoesNotKeepAnEarlierDecodesQuality) {
+    zembra_tools::GrayImage erased = Erased();
     Handle h;
     PDF417_SetOptions(h.h, PDF417_Property_CalcGrade, 1);
     std::vector<uint8_t*> rows = erased.rowPointers();
@@ -284,12 +292,14 @@ zt::ModuleMatrix Sheared() {
     return sheared;
 }
 
-// A decode that leaves candidates unread when its budget runs out says it was stopped ("Terminated",
-// not "All Iinspected"), and reports the symbols it read before.
-TEST(Pdf417Records, BudgetStopSaysTerminatedAndKeepsWhatWasRead) {
+const char* const ReadBeforeTheStop = "READ BEFORE THE STOP";
+
+// A symbol, and below it the sheared one: a decode asked for several symbols reads the first and runs
+// out of budget on the second.
+zembra_tools::GrayImage BudgetPage() {
     zt::SymbolSpec spec;
     spec.symbology = BARCODE_PDF417;
-    spec.data = "READ BEFORE THE STOP";
+    spec.data = ReadBeforeTheStop;
     spec.option1 = 2;
     spec.option2 = 3;
     zt::Canvas canvas(300, 180, 235);
@@ -300,17 +310,59 @@ TEST(Pdf417Records, BudgetStopSaysTerminatedAndKeepsWhatWasRead) {
     canvas.place(zt::encodeOrFail(spec), p);
     p.y = 135;
     canvas.place(Sheared(), p);
-    const zt::Pdf417Run run = zt::runPdf417(canvas.finish(), {{PDF417_Property_MaxSymbolCount, 5}});
+    return canvas.finish();
+}
+
+// A decode that leaves candidates unread when its budget runs out says it was stopped ("Terminated",
+// not "All Iinspected"), and reports the symbols it read before.
+TEST(Pdf417Records, BudgetStopSaysTerminatedAndKeepsWhatWasRead) {
+    const zt::Pdf417Run run = zt::runPdf417(BudgetPage(), {{PDF417_Property_MaxSymbolCount, 5}});
     EXPECT_EQ(run.image.BreakReason, 2);
     EXPECT_STREQ(run.image.BreakReasonText, "Terminated");
     ASSERT_EQ(run.returned, 1);
     EXPECT_EQ(run.image.SymbolCount, 1);
-    EXPECT_EQ(run.records[0].data, spec.data);
+    EXPECT_EQ(run.records[0].data, ReadBeforeTheStop);
+}
+
+// An image refused before any work (too small, or without rows) is a decode of no attempt that was not
+// stopped, also on a handle whose decode before failed a graded attempt or ran out of
+// budget: neither that failure record nor that break reason is reported for it.
+TEST(Pdf417Records, RefusedImageReportsNothingOfTheDecodeBefore) {
+    Handle h;
+    PDF417_SetOptions(h.h, PDF417_Property_CalcGrade, 1);
+    PDF417_SetOptions(h.h, PDF417_Property_MaxSymbolCount, 5);
+    const std::vector<float> unmeasured(19, -1.0f);
+    std::vector<uint8_t> small(static_cast<size_t>(5 * 120), 255);
+    std::vector<uint8_t*> smallRows(5, small.data());
+    const std::function<int()> refusals[] = {
+        [&] { return Decode_PDF417_Bits(h.h, 5, 120, smallRows.data()); },
+        [&] { return PDF417_Options_DecodeBitsF1(h.h, 5, 120, small.data()); },
+        [&] { return Decode_PDF417_Bits(h.h, 100, 100, nullptr); },
+        [&] { return PDF417_Options_DecodeBitsF1(h.h, 100, 100, nullptr); }};
+    for (size_t k = 0; k < std::size(refusals); ++k) {
+        zembra_tools::GrayImage erased = Erased();
+        std::vector<uint8_t*> rows = erased.rowPointers();
+        ASSERT_EQ(Decode_PDF417_Bits(h.h, erased.height, erased.width, rows.data()), 0);
+        ASSERT_GT(GetPDF417_Info(h.h, 0)->Quality.SC, 0) << "the failed attempt was not graded";
+        EXPECT_EQ(refusals[k](), 0) << "refusal " << k;
+        EXPECT_EQ(GetPDF417_ImageInfo(h.h)->ErrorCode, -1) << "refusal " << k;
+        EXPECT_EQ(GetPDF417_Info(h.h, 0)->ErrorCode, -1) << "refusal " << k;
+        EXPECT_EQ(Measures(GetPDF417_Info(h.h, 0)->Quality), unmeasured) << "refusal " << k;
+
+        zembra_tools::GrayImage page = BudgetPage();
+        rows = page.rowPointers();
+        ASSERT_EQ(Decode_PDF417_Bits(h.h, page.height, page.width, rows.data()), 1);
+        ASSERT_EQ(GetPDF417_ImageInfo(h.h)->BreakReason, 2);
+        EXPECT_EQ(refusals[k](), 0) << "refusal " << k;
+        EXPECT_EQ(GetPDF417_ImageInfo(h.h)->BreakReason, 0) << "refusal " << k;
+        EXPECT_EQ(GetPDF417_ImageInfo(h.h)->SymbolCount, 0) << "refusal " << k;
+    }
 }
 
 TEST(Pdf417Records, TooSmallImagesAndBadRowsReportNothing) {
     Handle h;
-    for (auto [w, hgt] : {std::pair{52, 80}, std::pair{120, 5}, std::pair{0, 0}, std::pair{-5, 100}}) {
+    for (auto [w, hgt] :
+         {std::pair{52, 52}, std::pair{120, 5}, std::pair{5, 120}, std::pair{0, 0}, std::pair{-5, 100}}) {
         std::vector<uint8_t> pixels(static_cast<size_t>(std::max(w, 1)) * std::max(hgt, 1), 255);
         std::vector<uint8_t*> rows(static_cast<size_t>(std::max(hgt, 1)), pixels.data());
         EXPECT_EQ(Decode_PDF417_Bits(h.h, hgt, w, rows.data()), 0);
@@ -318,6 +370,29 @@ TEST(Pdf417Records, TooSmallImagesAndBadRowsReportNothing) {
     }
     EXPECT_EQ(Decode_PDF417_Bits(h.h, 100, 100, nullptr), 0);
     EXPECT_EQ(PDF417_Options_DecodeBitsF1(h.h, 100, 100, nullptr), 0);
+}
+
+// An image is decoded when it holds 6 x 53 pixels either way round (the finder reads columns as it reads
+// rows), and refused before any work otherwise: only a decoded one has the 2 x 2 maximum filter written
+// into its rows, which takes a lone dark pixel away.
+TEST(Pdf417Records, ImagesOfSixBy53EitherWayRoundAreDecoded) {
+    Handle h;
+    void* filtered = Create_PDF417_Options(h.h, TPDF417_OptMode{1, 1, 0, 2, -1, 0, 2});
+    ASSERT_NE(filtered, nullptr);
+    struct SizeCase {
+        int width, height;
+        bool decoded;
+    };
+    for (const SizeCase& c :
+         {SizeCase{53, 6, true}, SizeCase{6, 53, true}, SizeCase{40, 400, true}, SizeCase{400, 40, true},
+          SizeCase{52, 52, false}, SizeCase{53, 5, false}, SizeCase{5, 53, false}, SizeCase{5, 400, false}}) {
+        zembra_tools::GrayImage image = Blank(c.width, c.height);
+        image.pixels[2 * c.width + 2] = 10;
+        std::vector<uint8_t*> rows = image.rowPointers();
+        EXPECT_EQ(Decode_PDF417_Bits(filtered, c.height, c.width, rows.data()), 0);
+        EXPECT_EQ(image.pixels[2 * c.width + 2] != 10, c.decoded) << c.width << " x " << c.height;
+    }
+    Delete_PDF417_Options(&filtered);
 }
 
 TEST(Pdf417Records, NegativeTimeOutStopsWithTimeoutReason) {

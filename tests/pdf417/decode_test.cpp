@@ -260,6 +260,31 @@ TEST_P(Pdf417NarrowImage, ReadsAtEveryQuarterTurn) {
 
 INSTANTIATE_TEST_SUITE_P(QuarterTurns, Pdf417NarrowImage, ::testing::Values(0, 90, 180, 270));
 
+// A symbol whose stop pattern is lost (here erased) is read from its start pattern alone, as a compact
+// symbol is. The column after its last data column holds the right row indicators its size and level
+// call for, so it is a full symbol: its right side is reported beyond that column and the stop pattern,
+// where it was drawn, not at the end of its data.
+class Pdf417StopPatternLost : public ::testing::TestWithParam<int> {};
+
+TEST_P(Pdf417StopPatternLost, ReportsTheRightSideBeyondTheRightIndicator) {
+    const std::string data = Payload(30, 7);
+    zt::ModuleMatrix m = Encode(data, 2, 3);
+    constexpr int stopModules = 18;
+    for (int r = 0; r < m.rows; ++r)
+        for (int c = m.cols - stopModules; c < m.cols; ++c)
+            m.dark[static_cast<size_t>(r) * m.cols + c] = 0;
+    zt::Placement p;
+    p.moduleSize = 3;
+    p.quietZone = 3;
+    p.angle = static_cast<float>(GetParam());
+    const zt::Rendered r = zt::renderAlone(m, p, zt::Finish(), 8);
+    const zt::Pdf417Run run = zt::runPdf417(r.image);
+    ExpectDecoded(run, data);
+    ExpectCorners(run.records[0].info, r.corners, p.moduleSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(Turns, Pdf417StopPatternLost, ::testing::Values(0, 90, 180, 270, 20));
+
 TEST(Pdf417Symbologies, ReadsCompactSymbols) {
     const std::string data = Payload(40, 9);
     const zt::ModuleMatrix m = Encode(data, 2, 4, 0, BARCODE_PDF417COMP);
@@ -269,6 +294,60 @@ TEST(Pdf417Symbologies, ReadsCompactSymbols) {
     const zt::Pdf417Run run = zt::runPdf417(zt::renderAlone(m, p, zt::Finish(), 8).image);
     ExpectDecoded(run, data);
 }
+
+// A compact symbol seen slightly from one side, its sides leaning against its rows. No stop pattern marks
+// its right side: that lies where the rows lead from the start pattern, not square to it, and a lean of a
+// few degrees along a symbol over a hundred modules long is several modules.
+struct CompactSlantCase {
+    const char* name;
+    float lean;   // degrees each side leans, the near edge the longer one
+    bool nearTop; // the top edge (matrix row 0) is the near one
+    float angle;  // degrees the whole drawing is turned, counter-clockwise on screen
+};
+void PrintTo(const CompactSlantCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Pdf417CompactSlant : public ::testing::TestWithParam<CompactSlantCase> {};
+
+TEST_P(Pdf417CompactSlant, ReadsWithItsRightSideOnItsRows) {
+    const CompactSlantCase& c = GetParam();
+    const std::string data = Payload(40, 9);
+    const zt::ModuleMatrix m = Encode(data, 2, 4, 0, BARCODE_PDF417COMP);
+    ASSERT_GT(m.rows, 0);
+    constexpr double pi = 3.14159265358979323846;
+    const float moduleSize = 3, cx = 300, cy = 300;
+    const double w = m.cols * moduleSize / 2.0, h = m.rows * moduleSize / 2.0;
+    const double wide = w + 2 * h * std::tan(c.lean * pi / 180);
+    const double top = c.nearTop ? wide : w, bottom = c.nearTop ? w : wide;
+    const double a = c.angle * pi / 180;
+    auto turned = [&](double x, double y) {
+        return zt::Point{static_cast<float>(cx + x * std::cos(a) + y * std::sin(a)),
+                         static_cast<float>(cy - x * std::sin(a) + y * std::cos(a))};
+    };
+    zt::Canvas canvas(600, 600, 235);
+    zt::Placement p;
+    p.quad = zt::Corners{turned(-top, -h), turned(top, -h), turned(bottom, h), turned(-bottom, h)};
+    const zt::Corners grid = canvas.place(m, p);
+    const zt::Pdf417Run run = zt::runPdf417(canvas.finish());
+    ASSERT_NO_FATAL_FAILURE(ExpectDecoded(run, data));
+    ExpectCorners(run.records[0].info, grid, moduleSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(Leans, Pdf417CompactSlant,
+                         ::testing::Values(CompactSlantCase{"NearTop3deg", 3, true, 0},
+                                           CompactSlantCase{"NearBottom2degTurned160", 2, false, 160},
+                                           CompactSlantCase{"NearBottom3degTurned160", 3, false, 160},
+                                           CompactSlantCase{"NearBottom4degTurned140", 4, false, 140},
+                                           CompactSlantCase{"NearTop4degTurned220", 4, true, 220},
+                                           CompactSlantCase{"NearBottom4deg", 4, false, 0},
+                                           CompactSlantCase{"NearBottom3degTurned20", 3, false, 20},
+                                           CompactSlantCase{"NearTop3degTurned80", 3, true, 80},
+                                           CompactSlantCase{"NearBottom5degTurned100", 5, false, 100},
+                                           CompactSlantCase{"NearTop4degTurned300", 4, true, 300}),
+                         [](const ::testing::TestParamInfo<CompactSlantCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(Pdf417Empty, UniformAndNoiseImagesReadNothing) {
     for (uint8_t gray : {0, 128, 255})

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "PDF417/decoder.h"
+#include "wide_vectors.h"
 
 namespace {
 
@@ -234,29 +235,33 @@ std::vector<std::vector<int>> DrawLanes(Profile profile, int lines, int n, std::
     return drawn;
 }
 
-// Finds the edges of the drawn lines in the lanes and checks that each lane gives its line the list,
-// last rise and widest bar that GetAlternedBarsY gives it alone (an edge list made for an image of
-// `size` at `level`).
+// Finds the edges of the drawn lines in the lanes, walked together (where the processor can) and each
+// alone, and checks that each lane gives its line the list, last rise and widest bar that
+// GetAlternedBarsY gives it alone (an edge list made for an image of `size` at `level`).
 void ExpectLanesGiveEachLineItsOwnList(TBarLanes_PDF417& lanes, const std::vector<std::vector<int>>& drawn,
                                        int n, bool whole, int size, int level, const std::string& where) {
-    const int lines = static_cast<int>(drawn.size());
-    TBarCols_PDF417 alone(size), taken(size);
-    alone.SetLevel(level);
-    lanes.Find(lines, n, whole, alone);
-    ASSERT_EQ(lanes.Length(), n) << where;
-    for (int l = 0; l < lines; ++l) {
-        alone.Clear();
-        alone.GetAlternedBarsY(drawn[static_cast<size_t>(l)].data(), n, whole);
-        lanes.Take(l, taken);
-        const std::string at = where + (whole ? ", whole" : "") + ", lane " + std::to_string(l);
-        ASSERT_EQ(taken.WholeCount, alone.WholeCount) << at;
-        ASSERT_EQ(taken.EdgeCount, alone.EdgeCount) << at;
-        const std::vector<int> expected(alone.Edges.get(), alone.Edges.get() + alone.WholeCount + 2);
-        const std::vector<int> got(taken.Edges.get(), taken.Edges.get() + taken.WholeCount + 2);
-        ASSERT_EQ(got, expected) << at;
-        ASSERT_EQ(taken.FinalRise, alone.FinalRise) << at;
-        ASSERT_EQ(taken.MaxWidth(), alone.MaxWidth()) << at;
-        ASSERT_EQ(taken.WholeLineMaxWidth(), alone.WholeLineMaxWidth()) << at;
+    for (const bool wide : {false, true}) {
+        if (wide && !HasWideVectors()) continue;
+        const int lines = static_cast<int>(drawn.size());
+        TBarCols_PDF417 alone(size), taken(size);
+        alone.SetLevel(level);
+        lanes.Find(lines, n, whole, alone, wide);
+        ASSERT_EQ(lanes.Length(), n) << where;
+        for (int l = 0; l < lines; ++l) {
+            alone.Clear();
+            alone.GetAlternedBarsY(drawn[static_cast<size_t>(l)].data(), n, whole);
+            lanes.Take(l, taken);
+            const std::string at = where + (whole ? ", whole" : "") + (wide ? ", wide" : ", one by one") +
+                                   ", lane " + std::to_string(l);
+            ASSERT_EQ(taken.WholeCount, alone.WholeCount) << at;
+            ASSERT_EQ(taken.EdgeCount, alone.EdgeCount) << at;
+            const std::vector<int> expected(alone.Edges.get(), alone.Edges.get() + alone.WholeCount + 2);
+            const std::vector<int> got(taken.Edges.get(), taken.Edges.get() + taken.WholeCount + 2);
+            ASSERT_EQ(got, expected) << at;
+            ASSERT_EQ(taken.FinalRise, alone.FinalRise) << at;
+            ASSERT_EQ(taken.MaxWidth(), alone.MaxWidth()) << at;
+            ASSERT_EQ(taken.WholeLineMaxWidth(), alone.WholeLineMaxWidth()) << at;
+        }
     }
 }
 

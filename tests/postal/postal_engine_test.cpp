@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "linear/decoder.h"
@@ -117,6 +120,40 @@ TEST(PostalEngine, LineFits) {
     EXPECT_DOUBLE_EQ(y, 5);
     EXPECT_EQ(getCrossPoint(0, 5, 9, 5, horizontal, x, y), -1);
 }
+
+// The centre line of a row of full bars and trackers runs through their middles, the row turned or not;
+// the ends of a row turned towards 45 degrees once drew a least-squares line a few degrees flat.
+class CentreLine : public ::testing::TestWithParam<std::array<int, 2>> {};
+
+TEST_P(CentreLine, CrossesEveryBarAtItsMiddle) {
+    const int dx = GetParam()[0], dy = GetParam()[1]; // along the row, per bar
+    Bench b(400, 400);
+    constexpr int n = 30;
+    unsigned char states[n];
+    for (int k = 0; k < n; ++k) {
+        const int half = k % 2 ? 1 : 4; // trackers between full bars
+        const int x = 60 + 2 * dx * k, y = 200 + 2 * dy * k;
+        b.d->barEnds[2 * k][0] = x + half * dy;
+        b.d->barEnds[2 * k][1] = y - half * dx;
+        b.d->barEnds[2 * k + 1][0] = x - half * dy;
+        b.d->barEnds[2 * k + 1][1] = y + half * dx;
+        states[k] = k % 2 ? 0 : 3;
+    }
+    ASSERT_EQ(b.d->centreLine(states, n), 0);
+    for (int k = 0; k < n; ++k) {
+        EXPECT_NEAR(b.d->crossPoints[k][0], 60 + 2 * dx * k, 1e-6) << "bar " << k;
+        EXPECT_NEAR(b.d->crossPoints[k][1], 200 + 2 * dy * k, 1e-6) << "bar " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Turns, CentreLine,
+                         ::testing::Values(std::array<int, 2>{2, 0}, std::array<int, 2>{2, 1},
+                                           std::array<int, 2>{2, 2}, std::array<int, 2>{1, -2},
+                                           std::array<int, 2>{0, 2}),
+                         [](const auto& info) {
+                             return "Row" + std::to_string(info.param[0]) + "_" +
+                                    (info.param[1] < 0 ? "m" : "") + std::to_string(std::abs(info.param[1]));
+                         });
 
 TEST(PostalEngine, QuietZoneWalk) {
     Bench b(50, 50);

@@ -97,15 +97,6 @@ void PrintTo(const Look& l, std::ostream* os) {
 
 class PostalRead : public ::testing::TestWithParam<std::tuple<Sym, Look>> {};
 
-// Skews the band search does not straighten out for every symbol yet: these may go unread, never misread.
-bool mayMiss(const Sym& s, const Look& look) {
-    const std::string name = look.name;
-    const bool skewed = name == "Tilt6" || name == "TiltBack10";
-    if (skewed && s.typeCode == 8) return true; // the PostNet bar walk steps off skewed bars
-    if (skewed && s.typeCode == 17 && s.symbology != 0) return true;
-    return name == "Small" && s.symbology == BARCODE_AUSPOST;
-}
-
 TEST_P(PostalRead, TextTypeAndCorners) {
     const Sym& s = std::get<0>(GetParam());
     const Look& look = std::get<1>(GetParam());
@@ -114,7 +105,6 @@ TEST_P(PostalRead, TextTypeAndCorners) {
     TL_OptMode o = pt::postalOptions(s.typeCode);
     o.TADFNum = s.tadfNum;
     const zt::LinearRun run = zt::runLinear(r.image, o);
-    if (mayMiss(s, look) && run.count == 0) return;
     ASSERT_EQ(run.count, 1) << "reject reason " << run.rejReason;
     const zt::LinearSymbol& got = run.symbols[0];
     const std::string want = expected(s, look.view.angle);

@@ -2,10 +2,7 @@
 // degrees over the whole circle (the postal driver follows the row of bars at any angle), each read
 // through the public interface with the options a caller selects its type with. A table reads at least
 // 98% of its cases, and none reads another text or type.
-//
-// Drawn square on: a tilted drawing widens the near edge by an eighth of the symbol's width, which leans
-// the end bars of a symbol 8 modules tall and 129 long by 45 degrees, more than a flat label that short
-// can show a camera.
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -72,13 +69,17 @@ TEST_P(PostalTurnTable, ReadsAtEveryTurn) {
     ASSERT_GT(m.cols, 0);
     zt::TurnScene scene;
     scene.quietZone = 6;
+    // The band search looks 24 pixels around a region's centre for the bars' dark pixels and passes over
+    // a region nearer the image edge than that. A photo or scan of a piece of mail shows more of the
+    // envelope than that around a label; a drawing cut 6 pixels beyond the quiet zone left the bar row
+    // of a 2 px symbol (16 to 24 px tall) nearer the edge than any such image does.
+    scene.margin = 24;
     TL_OptMode options = pt::postalOptions(s.typeCode);
     options.TADFNum = s.tadfNum;
     const std::string want = expected(s);
     const int type = s.typeCode == 18 ? 17 : s.typeCode;
     zt::TurnTally tally;
-    for (zt::TurnCase c : zt::turnCases(false)) {
-        c.perspective = false;
+    for (const zt::TurnCase& c : zt::turnCases(false)) {
         zt::Rendered r = zt::renderTurned(m, c, scene);
         const zt::LinearRun run = zt::runLinear(r.image, options);
         const std::string name = zt::turnCaseName(c);
@@ -94,9 +95,12 @@ TEST_P(PostalTurnTable, ReadsAtEveryTurn) {
     tally.expectPassed(s.name);
 }
 
-// PostNet (94 of 96), the 37-bar (71) and the 69-bar (60) four-state layouts are not in the table yet.
+// The four-state layouts are selected as a caller selects them: type 17 with the layout's bar count.
 const PostalTurnSymbol kSymbols[] = {
     {"IntelligentMail", BARCODE_USPS_IMAIL, "01234567094987654321-01234", 9, 65},
+    {"PostNet", BARCODE_POSTNET, "12345678901", 8, 65},
+    {"FourState37", BARCODE_AUSPOST, "12345678", 17, 37},
+    {"FourState69", 0, pt::symbol69(5), 17, 69},
 };
 
 INSTANTIATE_TEST_SUITE_P(Symbols, PostalTurnTable, ::testing::ValuesIn(kSymbols),

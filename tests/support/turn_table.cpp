@@ -13,8 +13,11 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr float kTurnModuleSizes[] = {2.0f, 2.5f, 3.0f, 3.5f};
-// A tilted drawing's far edge is as wide as a flat one's and its near edge this much wider, so no module
-// is smaller than the case's size and the rows shrink towards the far edge as a camera sees them.
+// A tilted drawing's far edge is as wide as a flat one's and its near edge wider, so no module is smaller
+// than the case's size and the rows shrink towards the far edge as a camera sees them. A square symbol's
+// near edge is this much wider; a symbol shorter than it is wide spans less depth, so its near edge
+// widens in proportion to its height and its sides lean as a square one's do (about 3.4 degrees), as a
+// camera at the same distance sees a long label.
 constexpr double kTiltWidening = 0.12;
 // Gray of the ground around the quiet zone: darker than paper, as a label on a box or a desk.
 constexpr int kGround = 110;
@@ -54,7 +57,8 @@ std::vector<TurnCase> turnCases(bool mirrored, float fromAngle, float toAngle) {
 Rendered renderTurned(const ModuleMatrix& matrix, const TurnCase& turn, const TurnScene& scene) {
     const double a = turn.angle * kPi / 180, m = turn.moduleSize;
     const double cosA = std::cos(a), sinA = std::sin(a);
-    const double widening = turn.perspective ? kTiltWidening : 0;
+    const double depth = std::min(1.0, static_cast<double>(matrix.rows) / std::max(matrix.cols, 1));
+    const double widening = turn.perspective ? kTiltWidening * depth : 0;
     // Corners of the grid (inner) and of its quiet zone (outer) about the centre, upright, the near
     // (bottom) edge widened for a tilt.
     const auto quad = [&](double quiet) {

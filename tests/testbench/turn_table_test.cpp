@@ -52,7 +52,9 @@ TEST(TurnTable, DrawingPutsTheGridWhereItSays) {
 
     const zt::Rendered tilted = zt::renderTurned(m, {2, 0, false, true}, scene);
     EXPECT_NEAR(distance(tilted.corners[0], tilted.corners[1]), 40, 1e-2);
-    EXPECT_NEAR(distance(tilted.corners[3], tilted.corners[2]), 40 * 1.12, 1e-2);
+    // A grid half as tall as it is wide spans half the depth of a square one: its near edge widens by
+    // half of a square grid's 12%, so its sides lean as a square grid's do.
+    EXPECT_NEAR(distance(tilted.corners[3], tilted.corners[2]), 40 * 1.06, 1e-2);
     // Quiet zone paper beside the grid, darker ground at the image's edge.
     const auto at = [&](float x, float y) {
         return tilted.image.pixels[static_cast<size_t>(y) * tilted.image.width + static_cast<size_t>(x)];

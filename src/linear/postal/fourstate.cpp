@@ -12,6 +12,15 @@ namespace {
 constexpr int kAnyCount = 99; // TADFNum 99 accepts any bar count
 constexpr int kLeastBars = 10;
 constexpr char kStateLetter[] = "TADF";
+// A tracker reaches a little way to either side of the centre line; an ascender or descender reaches on
+// its long side as far as a full bar, half a full bar's length. On small modules the bar walks measure
+// every bar a pixel or two long at each end, and a diagonal step longer still, so the trackers' lengths
+// spread over a factor of two: the length ranks leave many unsorted, and the ratio of their two short
+// halves then passes them for ascenders or descenders, or fits no state. A bar neither of whose halves
+// reaches 1 / sqrt(kTrackerHalf) of the second-longest bar (0.35 of a full bar, where an ascender's long
+// half reaches 0.5 and a tracker's about 0.15 plus the walk's overshoot) is a tracker. Lower sends
+// long-measured trackers back to the ratio test; higher takes ascenders whose long half falls short.
+constexpr int kTrackerHalf = 8;
 
 // The letters read the other way round: bar order reversed, ascender and descender exchanged.
 void turn(char* letters, int n) {
@@ -75,7 +84,9 @@ int T_L_Decoder::decodeTADF(float& decodability, bool& checkOk, int) {
             static_cast<int>(std::pow(barEnds[2 * k][0] - P[0], 2) + std::pow(barEnds[2 * k][1] - P[1], 2));
         const int d1 = static_cast<int>(std::pow(barEnds[2 * k + 1][0] - P[0], 2) +
                                         std::pow(barEnds[2 * k + 1][1] - P[1], 2));
-        if (d1 > 2 * d0)
+        if (std::max(d0, d1) <= S1 / kTrackerHalf)
+            states[k] = 0;
+        else if (d1 > 2 * d0)
             states[k] = 2;
         else if (d0 > 2 * d1)
             states[k] = 1;

@@ -40,14 +40,23 @@ bool opposite(const double* p, const double* q) {
 } // namespace
 
 int T_L_Decoder::centreLine(const unsigned char* states, int n) {
+    // The line runs through the middle of every full bar and tracker, which reach equally far to either
+    // side of it. Fitted through the bar ends themselves, which spread across the line by the bars'
+    // whole height, the least-squares slope of a row turned towards 45 degrees comes out a degree or two
+    // flat (a third of a degree on an Intelligent Mail row), which leaves the line pixels off the middle
+    // of the bars at the ends of the row. Each bar's two ends summed (twice its middle, exact in whole
+    // pixels) give the same line where the two ends share a column, and an unbiased one at any turn;
+    // the line is then scaled back to the image.
     int m = 0;
     for (int k = 0; k < n; ++k) {
         if (states[k] == 0xFF) continue;
-        std::memcpy(fitPoints[m++], barEnds[2 * k], sizeof(fitPoints[0]));
-        std::memcpy(fitPoints[m++], barEnds[2 * k + 1], sizeof(fitPoints[0]));
+        fitPoints[m][0] = barEnds[2 * k][0] + barEnds[2 * k + 1][0];
+        fitPoints[m][1] = barEnds[2 * k][1] + barEnds[2 * k + 1][1];
+        ++m;
     }
     double line[3];
     if (LineAprox(fitPoints, m, line) < 0) return -1;
+    line[2] /= 2;
     for (int k = 0; k < n; ++k) {
         // A bar along the centre line crosses it nowhere: no state can be read from it.
         if (getCrossPoint(barEnds[2 * k][0], barEnds[2 * k][1], barEnds[2 * k + 1][0], barEnds[2 * k + 1][1],

@@ -22,6 +22,47 @@ constexpr int kCorrectBars = 8;    // bars at each end that place an end point
 constexpr int kLeastRun = 10;      // intervals a postal row has at least
 constexpr int kImbIntervals = 65;  // the Intelligent Mail choice aims at 65 intervals (66 bar ends)
 constexpr int kImbTooLong = 68;
+// A four-state row is centred from its trackers when the line crosses at least this many, spread over at
+// least half its length: three fix a straight line and a line far enough off to cross only that few; all
+// at one end fix no slope worth more than the end bars' own estimate.
+constexpr int kLeastTrackers = 3;
+
+// How far a four-state line runs off the middle of the row at its two ends, along the downward normal
+// (dC, -dR) / L, from the bars short on both sides of it (the trackers, and only they, reach about as
+// far up as down from the middle): each gives the offset at its place, and a straight fit through them
+// gives the offset at either end. False when too few trackers show, or all in one half of the line.
+bool trackerOffsets(const TBarExtent* table, int bars, int row1, int col1, int dR, int dC, int L,
+                    double& offset1, double& offset2) {
+    int sum = 0, count = 0;
+    for (int i = 0; i < bars; ++i)
+        for (const int e : {table[i].extentUp, table[i].extentDown})
+            if (e < kExtentNone) {
+                sum += e;
+                ++count;
+            }
+    if (count == 0) return false;
+    const double mean = static_cast<double>(sum) / count;
+    double n = 0, S = 0, D = 0, SS = 0, SD = 0, first = L, last = 0;
+    for (int i = 0; i < bars; ++i) {
+        const TBarExtent& b = table[i];
+        if (!(b.extentUp < mean && b.extentDown < mean)) continue;
+        const double at = static_cast<double>((b.row - row1) * dR + (b.col - col1) * dC) / L;
+        const double off = (b.extentDown - b.extentUp) / 2.0;
+        n += 1;
+        S += at;
+        D += off;
+        SS += at * at;
+        SD += at * off;
+        first = std::min(first, at);
+        last = std::max(last, at);
+    }
+    const double spread = n * SS - S * S;
+    if (n < kLeastTrackers || last - first < L / 2.0 || spread <= 0) return false;
+    const double slope = (n * SD - S * D) / spread, offset = (D - slope * S) / n;
+    offset1 = offset;
+    offset2 = offset + slope * L;
+    return true;
+}
 
 } // namespace
 
@@ -264,6 +305,20 @@ void T_L_Decoder::correctLine(int kind, int& row1, int& row2, int& col1, int& co
         prevCol = c;
     }
     if (bars <= (kind == kPostNet ? kLeastRun : 2 * kLeastRun)) return;
+    // The end bars' estimate below averages the shorter reaches on each side of eight bars; where those
+    // bars are all full bars and descenders (or ascenders), the short reaches on one side come from
+    // trackers and those on the other from long bars, and the end moves by half a bar the wrong way. A
+    // four-state row, turned a degree or two from its region's direction, needs both ends on the middle
+    // of the bars to keep the trackers at its ends on the line (the 37-bar layout starts and ends with
+    // one), so it is centred from all its trackers where the line crosses enough of them.
+    double offset1, offset2;
+    if (kind == kFourState && trackerOffsets(table, bars, row1, col1, dR, dC, L, offset1, offset2)) {
+        row1 += static_cast<int>(std::lround(offset1 * dC / L));
+        col1 -= static_cast<int>(std::lround(offset1 * dR / L));
+        row2 += static_cast<int>(std::lround(offset2 * dC / L));
+        col2 -= static_cast<int>(std::lround(offset2 * dR / L));
+        return;
+    }
     auto move = [&](int first, bool strict, int& row, int& col) {
         int sumUp = 0, sumDown = 0;
         for (int i = first; i < first + kCorrectBars; ++i) {

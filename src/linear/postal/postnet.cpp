@@ -72,7 +72,9 @@ void T_L_Decoder::searchborder_PN(int x, int y, int yRef, int xRef, bool up, int
                 qc = c0 - nc;
             }
         }
-        if (b < runRange / 4) {
+        // A neighbour as light as the end of a bar is paper: stepping there would end the walk at the
+        // bar's side, half way along a bar that a line a degree or two off its perpendicular crosses.
+        if (b < runRange / 4 && hi < runMax - runRange / 3) {
             if (b == hi) {
                 qr = r0 - nr;
                 qc = c0 - nc;
@@ -120,7 +122,10 @@ int T_L_Decoder::decodePostNet(float& decodability, bool& checkOk) {
     for (int j = 0; j < bars; ++j) {
         const int k = 2 * j;
         const bool firstHalf = k < h;
-        const int s = sampleAt(EdgePos[firstHalf ? k : k + 1]);
+        // The walk starts on the bar's own pixel at its edge: the sample nearest the edge lies in the
+        // space half the time, and with bars two pixels apart the darker of its neighbours can be the
+        // next bar's.
+        const int s = sampleAt(firstHalf ? std::ceil(EdgePos[k]) : std::floor(EdgePos[k + 1]));
         const int x = ScanCol[s], y = ScanRow[s];
         const int xRef = firstHalf ? lastCol : firstCol, yRef = firstHalf ? lastRow : firstRow;
         int* a = barEnds[2 * j];

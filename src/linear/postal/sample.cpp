@@ -175,7 +175,10 @@ void T_L_Decoder::searchborders_IMB() {
                         pCol = cmCol;
                     }
                 }
-                if (am < runSpread / 4) {
+                // A side candidate as light as the end of a bar is paper: stepping there would end the
+                // walk at the bar's side, half way along a bar that the scan line crosses a degree or
+                // two off its perpendicular.
+                if (am < runSpread / 4 && hi < runMax - runSpread / 3) {
                     if (am == hi) {
                         pRow = cmRow;
                         pCol = cmCol;
