@@ -290,8 +290,9 @@ class TQRDecoder {
     int decodeOutline();
     // Sets the map on the outline and searches the version; gridFound tells whether it found one.
     int searchVersion();
-    // The grid decoded once more with the fourth corner where refineFourthCorner puts it; read: the
-    // outline's answer, which stands (and is decoded again) when that does not decode either.
+    // The grid decoded once more with the fourth corner where refineFourthCorner puts it, its sampling
+    // counted in cornerWork; read: the outline's answer, which stands (and is decoded again, as it was
+    // decoded) when that does not decode either.
     int decodeRefinedCorner(int read);
     // Moves the fourth outer corner to where the grid of block->Dim modules, sampled through the outline,
     // is sharpest (gridSharpness), within fourthCornerReach modules along both sides that meet there;
@@ -384,10 +385,11 @@ class TQRDecoder {
     int pathBCount = 0;
     BorderItem clusters[lengthBorderitems];
     int clusterCount = 0;
-    long long searchWork = 0;   // outline work of the current decode
-    long long searchBudget = 0; // its bound
-    long long sampleWork = 0;   // module sampling of the current decode
-    long long cornerWork = 0;   // sampling of its fourth-corner searches, bounded by sampleBudget too
+    long long searchWork = 0;      // outline work of the current decode
+    long long searchBudget = 0;    // its bound
+    long long sampleWork = 0;      // module sampling of the current decode
+    long long cornerWork = 0;      // sampling of its fourth-corner searches, bounded by sampleBudget too
+    long long searchStartWork = 0; // sampleWork as the last version search began
     // Its bound, set by each decode; the stages run on their own are not bounded.
     long long sampleBudget = std::numeric_limits<long long>::max();
     float lines[4][3];      // left, top, right, bottom: a col + b row + c = 0

@@ -12,26 +12,38 @@ int TQRDecoder::QRImageRun() {
     if (r != 0) return r;
     if (!isCorrectBorder()) return 3;
     const int read = decodeOutline();
-    // A grid whose version was found and that did not decode: the fourth corner is searched for. Its
-    // sampling is bounded apart, so that the triples and grids tried until now keep their share.
+    // A grid whose version was found and that did not decode: the fourth corner is searched for.
     if (read <= 0 || !gridFound) return read;
-    std::swap(sampleWork, cornerWork);
-    const int refined = decodeRefinedCorner(read);
-    std::swap(sampleWork, cornerWork);
-    return refined;
+    return decodeRefinedCorner(read);
 }
 
 int TQRDecoder::decodeRefinedCorner(int read) {
     cr_item_float* c = geom.outerCorners;
     const cr_item_float tried = c[3];
-    if (!refineFourthCorner()) return read;
-    int refined = searchVersion();
-    if (refined == 0) refined = decodeGrid();
-    if (refined <= 0) return refined;
-    // The outline's corner stands: decode it again so that the diagnosis describes that attempt.
+    // The block holds the grid of the outline's last version search and what followed it.
+    const long long outlineWork = searchStartWork, spent = sampleWork;
+    // The search and its decode are bounded apart, so that the triples and grids tried until now keep
+    // their share.
+    std::swap(sampleWork, cornerWork);
+    int refined = read;
+    const bool moved = refineFourthCorner();
+    if (moved) {
+        refined = searchVersion();
+        if (refined == 0) refined = decodeGrid();
+    }
+    std::swap(sampleWork, cornerWork);
+    if (!moved || refined <= 0) return refined;
+    // The outline's corner stands: decode it again so that the diagnosis describes that attempt. The
+    // version search and the shifted grids stop where the sampling bound stopped them, so the decode is
+    // replayed from the count it began with, and it ends on the count it ended on; it is charged to the
+    // corner search.
     c[3] = tried;
+    sampleWork = outlineWork;
     const int again = searchVersion();
-    return again == 0 ? decodeGrid() : again;
+    const int result = again == 0 ? decodeGrid() : again;
+    cornerWork += sampleWork - outlineWork;
+    sampleWork = spent;
+    return result;
 }
 
 int TQRDecoder::decodeOutline() {
@@ -86,6 +98,7 @@ int TQRDecoder::decodeOutline() {
 int TQRDecoder::searchVersion() {
     const cr_item_float* c = geom.outerCorners;
     proector.init(c[1].col, c[1].row, c[2].col, c[2].row, c[0].col, c[0].row, c[3].col, c[3].row);
+    searchStartWork = sampleWork;
     const int r = buildProection();
     gridFound = r == 0;
     return r;

@@ -269,6 +269,49 @@ TEST_F(Sampling, FourthCornerComesBackWhereTheGridIsSharpest) {
     EXPECT_NEAR(c[3].row, truth.row, ModulePx / 2);
 }
 
+// A grid that is found but does not decode (a version 7 symbol with two blocks of data modules
+// inverted), its fourth corner a module off and its finder centres set so that the version estimate is 8:
+// the version search finds 7 one step on. The corner search spends the sampling bound, so the retry on
+// the corner it finds stops its version search at 8; the outline's decode, which stands, is decoded again
+// as it was the first time and tells the same: the Reed-Solomon failure of version 7 on the same corner.
+TEST_F(Sampling, FailedCornerRetryLeavesTheOutlineDecodeAsItWas) {
+    zt::ModuleMatrix m = encode(7, 1, "CORNER RETRY 0123456789");
+    for (const int top : {9, 25})
+        for (int r = top; r < top + 11; ++r)
+            for (int c = 9; c < 20; ++c)
+                m.dark[static_cast<size_t>(r) * m.cols + c] ^= 1;
+    show(m);
+    SymbolGeometry& g = decoder->geom;
+    g.finderCentres[0].row = static_cast<int16_t>(g.finderCentres[0].row + 3);
+    g.finderCentres[2].col = static_cast<int16_t>(g.finderCentres[2].col + 3);
+    g.outerCorners[3].col += ModulePx;
+    g.outerCorners[3].row -= ModulePx;
+    const cr_item_float fitted = g.outerCorners[3];
+    constexpr long long budget = 100000;
+    decoder->sampleBudget = budget;
+    const int read = decoder->decodeOutline();
+    ASSERT_EQ(read, 4);
+    ASSERT_TRUE(decoder->gridFound);
+    ASSERT_EQ(block().Version, 7);
+    ASSERT_LE(decoder->sampleWork, budget) << "the outline's decode ran within the bound";
+    const long long spent = decoder->sampleWork;
+    auto grid = [&] {
+        std::vector<uint8_t> cells;
+        for (int r = 0; r < m.rows; ++r)
+            cells.insert(cells.end(), block().Grid[r], block().Grid[r] + m.cols);
+        return cells;
+    };
+    const std::vector<uint8_t> decoded = grid();
+
+    EXPECT_EQ(decoder->decodeRefinedCorner(read), read);
+    ASSERT_GT(decoder->cornerWork, budget) << "the corner search spent the bound";
+    EXPECT_EQ(decoder->sampleWork, spent);
+    EXPECT_EQ(g.outerCorners[3].col, fitted.col);
+    EXPECT_EQ(g.outerCorners[3].row, fitted.row);
+    EXPECT_EQ(block().Version, 7);
+    EXPECT_EQ(grid(), decoded);
+}
+
 // A module centre that the map refuses (a perspective too strong to trust) reads no pixel: not the pixel
 // at row 0, column 0, which the refused position names. It counts as dark, as a centre outside the image.
 TEST(SamplingRefusedPoints, ReadNoPixel) {
