@@ -295,8 +295,8 @@ class TQRDecoder {
     // decoded) when that does not decode either.
     int decodeRefinedCorner(int read);
     // Moves the fourth outer corner to where the grid of block->Dim modules, sampled through the outline,
-    // is sharpest (gridSharpness), within fourthCornerReach modules along both sides that meet there;
-    // false when no place is sharper than the corner as it stands.
+    // is sharpest (gridSharpness), within fourthCornerReach modules along both sides that meet there and,
+    // for a QR Code symbol, inside the image; false when no place is sharper than the corner as it stands.
     bool refineFourthCorner();
     // How far from threshold the greys of the grid's module centres lie, summed over the modules nearer
     // the fourth corner than the corner finder, each grey interpolated between the four pixels around its
@@ -304,6 +304,8 @@ class TQRDecoder {
     // greys lie near the threshold. -1 when a centre falls outside the image or the map refuses it.
     long long gridSharpness(const cr_item_float* corners, int n, int threshold) const;
     int decodeGrid();
+    // True when the point lies in the image, to the last fraction of a pixel.
+    bool insideImage(const cr_item_float& p) const;
     bool isCorrectBorder() const;
     int runProection();
     int decodeData();

@@ -142,9 +142,11 @@ bool TQRDecoder::refineFourthCorner() {
     float bestI = 0, bestJ = 0;
     auto tryAt = [&](float i, float j) {
         if (sampleWork > sampleBudget) return;
-        sampleWork += work;
         corners[3] = {start.col + i * along3.col + j * along2.col,
                       start.row + i * along3.row + j * along2.row};
+        // A QR Code symbol's outline lies in the image (isCorrectBorder), its fourth corner too.
+        if (microMode == 0 && !insideImage(corners[3])) return;
+        sampleWork += work;
         const long long sharpness = gridSharpness(corners, n, threshold);
         if (sharpness > best) {
             best = sharpness;
@@ -180,9 +182,13 @@ int TQRDecoder::decodeGrid() {
     return runProection();
 }
 
+bool TQRDecoder::insideImage(const cr_item_float& p) const {
+    return p.col >= 0 && p.col <= workCols - 1 && p.row >= 0 && p.row <= workRows - 1;
+}
+
 bool TQRDecoder::isCorrectBorder() const {
     for (const cr_item_float& c : geom.outerCorners)
-        if (!(c.col >= 0 && c.col <= workCols - 1 && c.row >= 0 && c.row <= workRows - 1)) return false;
+        if (!insideImage(c)) return false;
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "grid_reader.h"
 #include "support/render.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -267,6 +268,29 @@ TEST_F(Sampling, FourthCornerComesBackWhereTheGridIsSharpest) {
     ASSERT_TRUE(decoder->refineFourthCorner());
     EXPECT_NEAR(c[3].col, truth.col, ModulePx / 2);
     EXPECT_NEAR(c[3].row, truth.row, ModulePx / 2);
+}
+
+// An image that ends two pixels (half a module) short of the symbol's right edge: the sharpest grid has
+// its fourth corner beyond the image, where no QR Code outline may lie; the search keeps to the image.
+TEST_F(Sampling, FourthCornerStaysInTheImage) {
+    const zt::ModuleMatrix m = encode(7);
+    show(m);
+    cr_item_float outline[4];
+    std::copy(decoder->geom.outerCorners, decoder->geom.outerCorners + 4, outline);
+    const cr_item_float truth = outline[3];
+    const int cols = static_cast<int>(truth.col) - 1;
+    ASSERT_EQ(decoder->InitBits(rendered.image.height, cols, rows.data()), 0);
+    cr_item_float* c = decoder->geom.outerCorners;
+    std::copy(outline, outline + 4, c);
+    c[2].col = static_cast<float>(cols - 1);
+    c[3] = {truth.col - 2 * ModulePx, truth.row - 1.5f * ModulePx};
+    block().Dim = m.rows;
+    decoder->darkLevel = 20;
+    decoder->lightLevel = 235;
+    ASSERT_TRUE(decoder->refineFourthCorner());
+    EXPECT_TRUE(decoder->isCorrectBorder()) << "fourth corner " << c[3].col << ", " << c[3].row;
+    EXPECT_NEAR(c[3].col, truth.col, ModulePx);
+    EXPECT_NEAR(c[3].row, truth.row, ModulePx);
 }
 
 // A grid that is found but does not decode (a version 7 symbol with two blocks of data modules
