@@ -282,6 +282,12 @@ class TQRDecoder {
     int buildProectionMicro(int data);
     int makeStandardMicro();
     void buildMaskPatternsMicro();
+    // One Micro QR candidate in mirror state m, from its outline to its text: 0 read, a failure stage, or
+    // -1 on abort.
+    int readMicro(int m);
+    // The walked outline (its four corners into walked), and the one extrapolated from the finder when
+    // the walk moved it.
+    int readMicroOutlines(int m, const cr_item_float* extrapolated, cr_item_float* walked);
 
     // Symbol decode driver.
     int QRImageRun();
@@ -423,12 +429,6 @@ class TQRDecoder {
     // The QR Code path, and again with GeometryMode 1 when GeometryMode 0 decoded nothing.
     int runQRCodePaths();
     int runMicroPath();
-    // One Micro QR candidate in mirror state m, from its outline to its text: 0 read, a failure stage, or
-    // -1 on abort.
-    int readMicro(int m);
-    // The walked outline (its four corners into walked), and the one extrapolated from the finder when
-    // the walk moved it.
-    int readMicroOutlines(int m, const cr_item_float* extrapolated, cr_item_float* walked);
     // The outline with its far corner where refineFourthCorner puts it; read: the answer of the outlines
     // read before, which stands (and is read again) when that does not read either.
     int readRefinedMicroCorner(int m, const cr_item_float* outline, int read);
