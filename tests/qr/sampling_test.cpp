@@ -270,6 +270,25 @@ TEST_F(Sampling, FourthCornerComesBackWhereTheGridIsSharpest) {
     EXPECT_NEAR(c[3].row, truth.row, ModulePx / 2);
 }
 
+// Once the sampling bound is spent, the fourth corner is not searched: on a false triple of a large
+// version each place tried samples half a grid.
+TEST_F(Sampling, SpentSamplingSearchesNoFourthCorner) {
+    const zt::ModuleMatrix m = encode(7);
+    show(m);
+    block().Dim = m.rows;
+    decoder->darkLevel = 20;
+    decoder->lightLevel = 235;
+    cr_item_float* c = decoder->geom.outerCorners;
+    const cr_item_float off = {c[3].col + 2 * ModulePx, c[3].row - 1.5f * ModulePx};
+    c[3] = off;
+    decoder->sampleBudget = 0;
+    decoder->sampleWork = 1;
+    EXPECT_FALSE(decoder->refineFourthCorner());
+    EXPECT_EQ(decoder->sampleWork, 1);
+    EXPECT_EQ(c[3].col, off.col);
+    EXPECT_EQ(c[3].row, off.row);
+}
+
 // An image that ends two pixels (half a module) short of the symbol's right edge: the sharpest grid has
 // its fourth corner beyond the image, where no QR Code outline may lie; the search keeps to the image.
 TEST_F(Sampling, FourthCornerStaysInTheImage) {
