@@ -52,6 +52,14 @@ class Sampling : public testing::Test {
 
     Proection& block() { return *decoder->block; }
 
+    // The grid's size and the grey levels of ink and paper, as the version search of the symbol leaves
+    // them for the fourth-corner search.
+    void foundGrid(const zt::ModuleMatrix& m) {
+        block().Dim = m.rows;
+        decoder->darkLevel = 20;
+        decoder->lightLevel = 235;
+    }
+
     std::unique_ptr<TQRDecoder> decoder;
     zt::Rendered rendered;
     std::vector<uint8_t*> rows;
@@ -258,9 +266,7 @@ TEST_F(Sampling, OutlineOutsideTheImageSamplesSafely) {
 TEST_F(Sampling, FourthCornerComesBackWhereTheGridIsSharpest) {
     const zt::ModuleMatrix m = encode(7);
     show(m);
-    block().Dim = m.rows;
-    decoder->darkLevel = 20;
-    decoder->lightLevel = 235;
+    foundGrid(m);
     cr_item_float* c = decoder->geom.outerCorners;
     const cr_item_float truth = c[3];
     EXPECT_FALSE(decoder->refineFourthCorner());
@@ -275,9 +281,7 @@ TEST_F(Sampling, FourthCornerComesBackWhereTheGridIsSharpest) {
 TEST_F(Sampling, SpentSamplingSearchesNoFourthCorner) {
     const zt::ModuleMatrix m = encode(7);
     show(m);
-    block().Dim = m.rows;
-    decoder->darkLevel = 20;
-    decoder->lightLevel = 235;
+    foundGrid(m);
     cr_item_float* c = decoder->geom.outerCorners;
     const cr_item_float off = {c[3].col + 2 * ModulePx, c[3].row - 1.5f * ModulePx};
     c[3] = off;
@@ -303,9 +307,7 @@ TEST_F(Sampling, FourthCornerStaysInTheImage) {
     std::copy(outline, outline + 4, c);
     c[2].col = static_cast<float>(cols - 1);
     c[3] = {truth.col - 2 * ModulePx, truth.row - 1.5f * ModulePx};
-    block().Dim = m.rows;
-    decoder->darkLevel = 20;
-    decoder->lightLevel = 235;
+    foundGrid(m);
     ASSERT_TRUE(decoder->refineFourthCorner());
     EXPECT_TRUE(decoder->isCorrectBorder()) << "fourth corner " << c[3].col << ", " << c[3].row;
     EXPECT_NEAR(c[3].col, truth.col, ModulePx);
