@@ -311,6 +311,12 @@ class TQRDecoder {
     int buildProectionMicro(int data);
     int makeStandardMicro();
     void buildMaskPatternsMicro();
+    // One Micro QR candidate in mirror state m, from its outline to its text: 0 read, a failure stage, or
+    // -1 on abort.
+    int readMicro(int m);
+    // The walked outline (its four corners into walked), and the one extrapolated from the finder when
+    // the walk moved it.
+    int readMicroOutlines(int m, const cr_item_float* extrapolated, cr_item_float* walked);
 
     // Symbol decode driver.
     int QRImageRun();
@@ -319,8 +325,9 @@ class TQRDecoder {
     int decodeOutline();
     // Sets the map on the outline and searches the version; gridFound tells whether it found one.
     int searchVersion();
-    // The grid decoded once more with the fourth corner where refineFourthCorner puts it; read: the
-    // outline's answer, which stands (and is decoded again) when that does not decode either.
+    // The grid decoded once more with the fourth corner where refineFourthCorner puts it, its sampling
+    // counted in cornerWork; read: the outline's answer, which stands (and is decoded again, as it was
+    // decoded) when that does not decode either.
     int decodeRefinedCorner(int read);
     // The outline walked again from preliminary corners placed by the module size that the finder
     // centres and the found grid of dim modules give, when the finders measured smaller; read: the
@@ -334,8 +341,8 @@ class TQRDecoder {
     // decodeRemeasuredOutline's.
     int decodeBesideGround(int read);
     // Moves the fourth outer corner to where the grid of block->Dim modules, sampled through the outline,
-    // is sharpest (gridSharpness), within fourthCornerReach modules along both sides that meet there;
-    // false when no place is sharper than the corner as it stands.
+    // is sharpest (gridSharpness), within fourthCornerReach modules along both sides that meet there and,
+    // for a QR Code symbol, inside the image; false when no place is sharper than the corner as it stands.
     bool refineFourthCorner();
     // How far from threshold the greys of the grid's module centres lie, summed over the modules nearer
     // the fourth corner than the corner finder (over every module when whole), each grey interpolated between
@@ -344,6 +351,8 @@ class TQRDecoder {
     // map refuses it.
     long long gridSharpness(const cr_item_float* corners, int n, int threshold, bool whole = false) const;
     int decodeGrid();
+    // True when the point lies in the image, to the last fraction of a pixel.
+    bool insideImage(const cr_item_float& p) const;
     bool isCorrectBorder() const;
     int runProection();
     int decodeData();
@@ -429,10 +438,11 @@ class TQRDecoder {
     bool walksStartOutside = false;
     BorderItem clusters[lengthBorderitems];
     int clusterCount = 0;
-    long long searchWork = 0;   // outline work of the current decode
-    long long searchBudget = 0; // its bound
-    long long sampleWork = 0;   // module sampling of the current decode
-    long long cornerWork = 0;   // sampling of its fourth-corner searches, bounded by sampleBudget too
+    long long searchWork = 0;      // outline work of the current decode
+    long long searchBudget = 0;    // its bound
+    long long sampleWork = 0;      // module sampling of the current decode
+    long long cornerWork = 0;      // sampling of its fourth-corner searches, bounded by sampleBudget too
+    long long searchStartWork = 0; // sampleWork as the last version search began
     // Outline work and sampling of its outlines walked again from outside the symbol, bounded by
     // searchBudget and sampleBudget too.
     long long outsideSearchWork = 0;
@@ -468,12 +478,6 @@ class TQRDecoder {
     // The QR Code path, and again with GeometryMode 1 when GeometryMode 0 decoded nothing.
     int runQRCodePaths();
     int runMicroPath();
-    // One Micro QR candidate in mirror state m, from its outline to its text: 0 read, a failure stage, or
-    // -1 on abort.
-    int readMicro(int m);
-    // The walked outline (its four corners into walked), and the one extrapolated from the finder when
-    // the walk moved it.
-    int readMicroOutlines(int m, const cr_item_float* extrapolated, cr_item_float* walked);
     // The outline with its far corner where refineFourthCorner puts it; read: the answer of the outlines
     // read before, which stands (and is read again) when that does not read either.
     int readRefinedMicroCorner(int m, const cr_item_float* outline, int read);

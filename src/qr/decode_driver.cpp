@@ -23,13 +23,10 @@ int TQRDecoder::QRImageRun() {
         std::swap(searchWork, outsideSearchWork);
         std::swap(sampleWork, outsideSampleWork);
     }
-    // A grid whose version was found and that did not decode: the fourth corner is searched for. Its
-    // sampling is bounded apart, so that the triples and grids tried until now keep their share.
+    // A grid whose version was found and that did not decode: the fourth corner is searched for.
     if (read <= 0 || !gridFound) return read;
     const int dim = block->Dim;
-    std::swap(sampleWork, cornerWork);
     const int refined = decodeRefinedCorner(read);
-    std::swap(sampleWork, cornerWork);
     if (refined <= 0) return refined;
     return decodeRemeasuredOutline(refined, dim);
 }
@@ -154,14 +151,30 @@ int TQRDecoder::decodeRemeasuredOutline(int read, int dim) {
 int TQRDecoder::decodeRefinedCorner(int read) {
     cr_item_float* c = geom.outerCorners;
     const cr_item_float tried = c[3];
-    if (!refineFourthCorner()) return read;
-    int refined = searchVersion();
-    if (refined == 0) refined = decodeGrid();
-    if (refined <= 0) return refined;
-    // The outline's corner stands: decode it again so that the diagnosis describes that attempt.
+    // The block holds the grid of the outline's last version search and what followed it.
+    const long long outlineWork = searchStartWork, spent = sampleWork;
+    // The search and its decode are bounded apart, so that the triples and grids tried until now keep
+    // their share.
+    std::swap(sampleWork, cornerWork);
+    int refined = read;
+    const bool moved = refineFourthCorner();
+    if (moved) {
+        refined = searchVersion();
+        if (refined == 0) refined = decodeGrid();
+    }
+    std::swap(sampleWork, cornerWork);
+    if (!moved || refined <= 0) return refined;
+    // The outline's corner stands: decode it again so that the diagnosis describes that attempt. The
+    // version search and the shifted grids stop where the sampling bound stopped them, so the decode is
+    // replayed from the count it began with, and it ends on the count it ended on; it is charged to the
+    // corner search.
     c[3] = tried;
+    sampleWork = outlineWork;
     const int again = searchVersion();
-    return again == 0 ? decodeGrid() : again;
+    const int result = again == 0 ? decodeGrid() : again;
+    cornerWork += sampleWork - outlineWork;
+    sampleWork = spent;
+    return result;
 }
 
 int TQRDecoder::decodeOutline() {
@@ -216,6 +229,7 @@ int TQRDecoder::decodeOutline() {
 int TQRDecoder::searchVersion() {
     const cr_item_float* c = geom.outerCorners;
     proector.init(c[1].col, c[1].row, c[2].col, c[2].row, c[0].col, c[0].row, c[3].col, c[3].row);
+    searchStartWork = sampleWork;
     const int r = buildProection();
     gridFound = r == 0;
     return r;
@@ -259,9 +273,11 @@ bool TQRDecoder::refineFourthCorner() {
     float bestI = 0, bestJ = 0;
     auto tryAt = [&](float i, float j) {
         if (sampleWork > sampleBudget) return;
-        sampleWork += work;
         corners[3] = {start.col + i * along3.col + j * along2.col,
                       start.row + i * along3.row + j * along2.row};
+        // A QR Code symbol's outline lies in the image (isCorrectBorder), its fourth corner too.
+        if (microMode == 0 && !insideImage(corners[3])) return;
+        sampleWork += work;
         const long long sharpness = gridSharpness(corners, n, threshold);
         if (sharpness > best) {
             best = sharpness;
@@ -297,9 +313,13 @@ int TQRDecoder::decodeGrid() {
     return runProection();
 }
 
+bool TQRDecoder::insideImage(const cr_item_float& p) const {
+    return p.col >= 0 && p.col <= workCols - 1 && p.row >= 0 && p.row <= workRows - 1;
+}
+
 bool TQRDecoder::isCorrectBorder() const {
     for (const cr_item_float& c : geom.outerCorners)
-        if (!(c.col >= 0 && c.col <= workCols - 1 && c.row >= 0 && c.row <= workRows - 1)) return false;
+        if (!insideImage(c)) return false;
     return true;
 }
 

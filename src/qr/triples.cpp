@@ -12,6 +12,10 @@
 namespace {
 
 constexpr int stageTriple = 20;
+// Each axis of the corner finder's centre square (through the midpoints of opposite sides) runs along one
+// of the triple's sides within this cosine (14 degrees): the finders of one symbol are turned alike, and a
+// candidate whose square is turned otherwise belongs to no symbol of the other two.
+constexpr double spotAxisCosine = 0.97;
 // How far the axes of a finder's centre square may lean off the triple's sides on the path that tries
 // the leaning triples: by spotAxisSlack pixels whatever their length, or within the cosine
 // leaningAxisCosine (20 degrees). The square's corners are single extreme pixels of a blurred fill, the
@@ -331,7 +335,7 @@ bool TQRDecoder::checkCorrect(Area* t, bool leaning) {
         const double an = std::sqrt(static_cast<double>(ac * ac + ar * ar));
         if (an < 2) return false;
         const double slack = leaning ? spotAxisSlack : 0;
-        const double cosine = leaning ? leaningAxisCosine : 0.97;
+        const double cosine = leaning ? leaningAxisCosine : spotAxisCosine;
         const bool alongU =
             std::llabs(uc * ac + ur * ar) >= cosine * un * an || std::llabs(uc * ar - ur * ac) <= slack * un;
         const bool alongV =
