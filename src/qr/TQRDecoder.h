@@ -41,8 +41,8 @@ constexpr int microDataStage = 5;
 constexpr float microOutlineSlack = 0.25f;
 // The ends of a Micro QR symbol's timing patterns searched within microTimingReach steps of
 // microTimingStep modules: seen slightly from one side, with modules of 2 pixels, the outlines put them up
-// to 2 modules off; quarter-module steps let the 7 to 9 cells of a pattern tie over a wider spread and
-// read fewer symbols.
+// to 2 modules off. Half-module steps: with quarter-module steps the 7 to 9 cells of a pattern tie over
+// a wider spread and fewer symbols read.
 constexpr int microTimingReach = 4;
 constexpr float microTimingStep = 0.5f;
 // Work bounds of the symbol search. One side's vote scores every pair of clusters against every
