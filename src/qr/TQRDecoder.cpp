@@ -272,23 +272,32 @@ int TQRDecoder::runMicroPath() {
         Area* finder = microList[i];
         darkLevel = finder->darkLevel;
         lightLevel = finder->lightLevel;
+        // The fill's outermost pixels stand for the centre square's corners; with modules of two pixels,
+        // turned, a pixel more or less on one side tilts its sides enough to miss the ring and the timing
+        // patterns. The square that the fill's area and orientation give is tried when they fail; it is
+        // the same square in both mirror states (in reverse order in state 1), so the fill is made once.
+        cr_item_float filled[4];
+        enum class Square { Unmeasured, Found, None } fill = Square::Unmeasured;
+        // Whether the fill's outermost pixels, and the fill's square, missed the ring in the state tried
+        // before: no other mirror state finds it.
+        bool ringMissed = false, squareRingMissed = false;
         for (int m = mirrorFirst; m <= mirrorLast; ++m) {
             if (m == 1) {
                 std::swap(finder->corners[0], finder->corners[3]);
                 std::swap(finder->corners[1], finder->corners[2]);
             }
-            int created = MicroImageCreate(finder);
-            // The fill's outermost pixels stand for the centre square's corners; with modules of two
-            // pixels, turned, a pixel more or less on one side tilts its sides enough to miss the ring
-            // and the timing patterns. The square that the fill's area and orientation give is tried
-            // when they fail.
-            cr_item_float square[4];
-            if (created > 0 && spotSquare(*finder, square)) {
-                if (m == 1) {
-                    std::swap(square[0], square[3]);
-                    std::swap(square[1], square[2]);
-                }
+            int created = 2;
+            if (!ringMissed) {
+                created = MicroImageCreate(finder);
+                ringMissed = created > 0 && microRingMissed;
+            }
+            if (created > 0 && fill == Square::Unmeasured)
+                fill = spotSquare(*finder, filled) ? Square::Found : Square::None;
+            if (created > 0 && fill == Square::Found && !squareRingMissed) {
+                const cr_item_float square[4] = {filled[m == 1 ? 3 : 0], filled[m == 1 ? 2 : 1],
+                                                 filled[m == 1 ? 1 : 2], filled[m == 1 ? 0 : 3]};
                 created = MicroImageCreate(finder, square);
+                squareRingMissed = created > 0 && microRingMissed;
             }
             if (created < 0) return -1;
             if (created != 0) {

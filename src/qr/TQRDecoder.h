@@ -307,6 +307,10 @@ class TQRDecoder {
     int MicroImageCreate(Area* finder);
     // The same from the centre-square corners given, (column, row) in the cyclic order of the finder's.
     int MicroImageCreate(Area* finder, const cr_item_float* spot);
+    // Set by MicroImageCreate when it failed before the finder's ring was found and measured: those steps
+    // walk the same sides whichever way round the centre square's corners are given, so the other mirror
+    // state fails there too.
+    bool microRingMissed = false;
     void intersect(cr_item_float* line1, cr_item_float* line2, cr_item_float* out);
     int buildProectionMicro(int data);
     int makeStandardMicro();

@@ -189,6 +189,7 @@ int TQRDecoder::MicroImageCreate(Area* finder) {
 }
 
 int TQRDecoder::MicroImageCreate(Area* finder, const cr_item_float* spot) {
+    microRingMissed = true;
     if (checkTimeOutTerminated0(38)) return -1;
     const View v{image, workRows, workCols};
     const int contrast = (finder->lightLevel - finder->darkLevel) / 4;
@@ -231,6 +232,7 @@ int TQRDecoder::MicroImageCreate(Area* finder, const cr_item_float* spot) {
         const long len2 = dr * dr + dc * dc;
         if (len2 < static_cast<long>(s) * s || len2 > 16L * s * s) return 2;
     }
+    microRingMissed = false;
     for (Pt& p : x)
         p = v.clamp(p);
 
