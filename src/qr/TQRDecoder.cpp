@@ -298,6 +298,10 @@ int TQRDecoder::runMicroPath() {
                                                  filled[m == 1 ? 1 : 2], filled[m == 1 ? 0 : 3]};
                 created = MicroImageCreate(finder, square);
                 squareRingMissed = created > 0 && microRingMissed;
+                // A second guess at the finder's square, on clutter, finds some ring and some 15 cells
+                // to read as format information: a format read from it is taken only when it needed
+                // little correction.
+                if (created == 0 && block->FormatErrors[0] > microSquareFormatErrors) created = 2;
             }
             if (created < 0) return -1;
             if (created != 0) {

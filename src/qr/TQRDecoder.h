@@ -39,6 +39,11 @@ constexpr int microDataStage = 5;
 // The walked outline of a Micro QR symbol is second-guessed when a corner moved more than this many
 // modules from where the finder put it: less and both outlines sample the same grid.
 constexpr float microOutlineSlack = 0.25f;
+// Bits of the 15 of Micro QR format information that may be corrected when it is read from the square of
+// the finder's fill (the second guess at its centre square): the code corrects 3, which 32 x 576 of the
+// 32768 words lie within (more than half of any noise), 1 leaves 32 x 16 of them (1.6%). The symbols
+// read from that square needed no correction; those it made up on clutter, 3.
+constexpr int microSquareFormatErrors = 1;
 // The ends of a Micro QR symbol's timing patterns searched within microTimingReach steps of
 // microTimingStep modules: seen slightly from one side, with modules of 2 pixels, the outlines put them up
 // to 2 modules off. Half-module steps: with quarter-module steps the 7 to 9 cells of a pattern tie over
