@@ -111,6 +111,8 @@ int TQRDecoder::Run() {
     searchBudget = std::max(searchWorkFloor, searchWorkPerPixel * workRows * workCols);
     sampleWork = 0;
     cornerWork = 0;
+    outsideSearchWork = 0;
+    outsideSampleWork = 0;
     sampleBudget = std::max(sampleWorkFloor, sampleWorkPerPixel * workRows * workCols);
     poolUsed = 0;
     recordCount = 0;
@@ -229,7 +231,15 @@ int TQRDecoder::runQRCodePath() {
         // A triple whose timing lines plainly cross quiet zones is no symbol: no outline walk.
         if (!checkTimingLines()) continue;
         QRImageCreate(triple);
-        const int stage = QRImageRun();
+        int stage = QRImageRun();
+        // A quiet zone of 2 modules before darker ground makes the check of the ground beyond the
+        // finders refuse a true triple, whose alternative outline may then miss the symbol by a module.
+        if (stage > 0 && options.GeometryMode == 1 && !leaningPath) {
+            options.GeometryMode = 0;
+            const bool refused = check_OutCorners() != 0;
+            options.GeometryMode = 1;
+            if (refused) stage = decodeBesideGround(stage);
+        }
         if (stage < 0) return -1;
         if (stage > 0) {
             ++leadFailures;
@@ -262,12 +272,37 @@ int TQRDecoder::runMicroPath() {
         Area* finder = microList[i];
         darkLevel = finder->darkLevel;
         lightLevel = finder->lightLevel;
+        // The fill's outermost pixels stand for the centre square's corners; with modules of two pixels,
+        // turned, a pixel more or less on one side tilts its sides enough to miss the ring and the timing
+        // patterns. The square that the fill's area and orientation give is tried when they fail; it is
+        // the same square in both mirror states (in reverse order in state 1), so the fill is made once.
+        cr_item_float filled[4];
+        enum class Square { Unmeasured, Found, None } fill = Square::Unmeasured;
+        // Whether the fill's outermost pixels, and the fill's square, missed the ring in the state tried
+        // before: no other mirror state finds it.
+        bool ringMissed = false, squareRingMissed = false;
         for (int m = mirrorFirst; m <= mirrorLast; ++m) {
             if (m == 1) {
                 std::swap(finder->corners[0], finder->corners[3]);
                 std::swap(finder->corners[1], finder->corners[2]);
             }
-            const int created = MicroImageCreate(finder);
+            int created = 2;
+            if (!ringMissed) {
+                created = MicroImageCreate(finder);
+                ringMissed = created > 0 && microRingMissed;
+            }
+            if (created > 0 && fill == Square::Unmeasured)
+                fill = spotSquare(*finder, filled) ? Square::Found : Square::None;
+            if (created > 0 && fill == Square::Found && !squareRingMissed) {
+                const cr_item_float square[4] = {filled[m == 1 ? 3 : 0], filled[m == 1 ? 2 : 1],
+                                                 filled[m == 1 ? 1 : 2], filled[m == 1 ? 0 : 3]};
+                created = MicroImageCreate(finder, square);
+                squareRingMissed = created > 0 && microRingMissed;
+                // A second guess at the finder's square, on clutter, finds some ring and some 15 cells
+                // to read as format information: a format read from it is taken only when it needed
+                // little correction.
+                if (created == 0 && block->FormatErrors[0] > microSquareFormatErrors) created = 2;
+            }
             if (created < 0) return -1;
             if (created != 0) {
                 // A finder was there: the diagnosis says how far it got, not that nothing was found.
@@ -301,7 +336,25 @@ int TQRDecoder::readMicroOutline(int m) {
     if (makeProection(0, 0) < 0) return -1;
     makeStandardMicro();
     buildMaskPatternsMicro();
-    const int stage = getStreamData();
+    int stage = getStreamData();
+    if (stage != 0 && sampleWork <= sampleBudget) {
+        // With modules of two pixels the one pixel read per module slips onto its neighbour along part
+        // of the grid: the grid is sampled again at the offset whose finder and timing patterns match
+        // best, as a QR Code symbol's is.
+        block->PatternMismatch = checkProection();
+        if (correctProection() < 0) return -1;
+        buildMaskPatternsMicro();
+        const int shifted = getStreamData();
+        if (shifted < 0) return -1;
+        if (shifted == 0) {
+            stage = 0;
+        } else {
+            // The grid as first sampled stands: sample it again so that the diagnosis describes it.
+            if (makeProection(0, 0) < 0) return -1;
+            buildMaskPatternsMicro();
+            if (getStreamData() < 0) return -1;
+        }
+    }
     if (stage != 0) return stage;
     if (decodeData() != 0) return microDataStage;
     block->Mirrored = m == 1 ? 1 : 0;
@@ -321,8 +374,105 @@ int TQRDecoder::readMicro(int m) {
     std::swap(sampleWork, cornerWork);
     int refined = readRefinedMicroCorner(m, extrapolated, read);
     if (refined > 0) refined = readRefinedMicroCorner(m, walked, read);
+    if (refined > 0) refined = readMixedMicroOutline(m, extrapolated, walked, read);
     std::swap(sampleWork, cornerWork);
     return refined;
+}
+
+int TQRDecoder::readMixedMicroOutline(int m, const cr_item_float* extrapolated, const cr_item_float* walked,
+                                      int read) {
+    // Seen slightly from one side, the finder's parallelogram misses the far corners while the walks may
+    // put one side of the timing patterns right and the other a module off, or lose the finder's corner
+    // altogether: each corner is taken from the outline that puts it best, judged by the grid as a whole,
+    // and the ends of the timing patterns are then aligned with them.
+    const int n = block->Dim;
+    if (n < 1 || n > MaxProectionRowCount) return read;
+    const int threshold = (darkLevel + lightLevel) / 2;
+    const long long work = static_cast<long long>(n) * n;
+    cr_item_float corners[4], best[4];
+    long long sharpest = -1;
+    for (int k = 0; k < 24; ++k) {
+        if (sampleWork > sampleBudget) return read;
+        corners[0] = (k & 1) != 0 ? walked[0] : extrapolated[0];
+        corners[1] = (k & 4) != 0 ? walked[1] : extrapolated[1];
+        corners[2] = (k & 2) != 0 ? walked[2] : extrapolated[2];
+        const int far = k / 8;
+        corners[3] = far == 0   ? extrapolated[3]
+                     : far == 1 ? walked[3]
+                                : cr_item_float{corners[0].col + corners[2].col - corners[1].col,
+                                                corners[0].row + corners[2].row - corners[1].row};
+        sampleWork += work;
+        const long long sharpness = gridSharpness(corners, n, threshold, true);
+        if (sharpness > sharpest) {
+            sharpest = sharpness;
+            std::memcpy(best, corners, sizeof best);
+        }
+    }
+    if (sharpest < 0) return read;
+    alignMicroTimingEnds(best, n, threshold);
+    cr_item_float tried[4];
+    std::memcpy(tried, geom.outerCorners, sizeof tried);
+    std::memcpy(geom.outerCorners, best, sizeof best);
+    int mixed = readMicroOutline(m);
+    if (mixed > 0) mixed = readRefinedMicroCorner(m, best, read);
+    if (mixed <= 0) return mixed;
+    // The outline read before stands: read it again so that the diagnosis describes that attempt.
+    std::memcpy(geom.outerCorners, tried, sizeof tried);
+    return readMicroOutline(m);
+}
+
+int TQRDecoder::microTimingMismatches(const cr_item_float* corners, int n, int threshold, bool alongRow) {
+    proector.init(corners[1].col, corners[1].row, corners[2].col, corners[2].row, corners[0].col,
+                  corners[0].row, corners[3].col, corners[3].row);
+    const float s = 1.0f / static_cast<float>(n);
+    int mismatches = 0;
+    for (int j = 8; j < n; ++j) {
+        const float along = (static_cast<float>(j) + 0.5f) * s, across = 0.5f * s;
+        int x = 0, y = 0;
+        const bool mapped = proector.Calc(alongRow ? along : across, alongRow ? across : along, x, y) != 0;
+        const bool inside = mapped && x >= 0 && y >= 0 && x <= workCols - 1 && y <= workRows - 1;
+        const bool dark = inside && image[y][x] < threshold;
+        mismatches += dark != (j % 2 == 0);
+    }
+    return mismatches;
+}
+
+void TQRDecoder::alignMicroTimingEnds(cr_item_float* corners, int n, int threshold) {
+    // Outline corners 0 and 2 end the timing patterns of column 0 and row 0: each is moved, with the far
+    // corner, to where its pattern alternates best, the nearest such place of equal ones.
+    const float n1 = static_cast<float>(n);
+    for (const int end : {0, 2}) {
+        const int other = 2 - end;
+        const cr_item_float start = corners[end], far = corners[3];
+        const cr_item_float along = {(start.col - corners[1].col) / n1, (start.row - corners[1].row) / n1};
+        const cr_item_float across = {(corners[other].col - corners[1].col) / n1,
+                                      (corners[other].row - corners[1].row) / n1};
+        auto place = [&](float u, float w) {
+            const cr_item_float shift = {u * along.col + w * across.col, u * along.row + w * across.row};
+            corners[end] = {start.col + shift.col, start.row + shift.row};
+            corners[3] = {far.col + shift.col, far.row + shift.row};
+        };
+        sampleWork += n;
+        int fewest = microTimingMismatches(corners, n, threshold, end == 2);
+        float bestU = 0, bestW = 0;
+        for (int i = -microTimingReach; i <= microTimingReach; ++i)
+            for (int j = -microTimingReach; j <= microTimingReach; ++j) {
+                if ((i == 0 && j == 0) || sampleWork > sampleBudget) continue;
+                const float u = microTimingStep * static_cast<float>(i),
+                            w = microTimingStep * static_cast<float>(j);
+                place(u, w);
+                sampleWork += n;
+                const int mismatches = microTimingMismatches(corners, n, threshold, end == 2);
+                if (mismatches < fewest ||
+                    (mismatches == fewest &&
+                     std::fabs(u) + std::fabs(w) < std::fabs(bestU) + std::fabs(bestW))) {
+                    fewest = mismatches;
+                    bestU = u;
+                    bestW = w;
+                }
+            }
+        place(bestU, bestW);
+    }
 }
 
 int TQRDecoder::readRefinedMicroCorner(int m, const cr_item_float* outline, int read) {

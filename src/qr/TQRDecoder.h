@@ -39,6 +39,17 @@ constexpr int microDataStage = 5;
 // The walked outline of a Micro QR symbol is second-guessed when a corner moved more than this many
 // modules from where the finder put it: less and both outlines sample the same grid.
 constexpr float microOutlineSlack = 0.25f;
+// Bits of the 15 of Micro QR format information that may be corrected when it is read from the square of
+// the finder's fill (the second guess at its centre square): the code corrects 3, which 32 x 576 of the
+// 32768 words lie within (more than half of any noise), 1 leaves 32 x 16 of them (1.6%). The symbols
+// read from that square needed no correction; those it made up on clutter, 3.
+constexpr int microSquareFormatErrors = 1;
+// The ends of a Micro QR symbol's timing patterns searched within microTimingReach steps of
+// microTimingStep modules: seen slightly from one side, with modules of 2 pixels, the outlines put them up
+// to 2 modules off. Half-module steps: with quarter-module steps the 7 to 9 cells of a pattern tie over
+// a wider spread and fewer symbols read.
+constexpr int microTimingReach = 4;
+constexpr float microTimingStep = 0.5f;
 // Work bounds of the symbol search. One side's vote scores every pair of clusters against every
 // cluster: past this many checks only the largest clusters make lines (100 clusters or fewer are never
 // bounded; a symbol's side rarely holds more than half its modules in clusters).
@@ -107,8 +118,18 @@ constexpr float timingBrokenShare = 0.75f;
 // up to 2.5 modules off (the parallelogram of the other three corners as far); a longer reach or finer
 // steps cost more grids sampled.
 constexpr float fourthCornerReach = 3.0f;
+// A finder's size is its centre run in scan steps, blurred at its two edges: with modules of 2 pixels
+// it measured 4 or 5 pixels instead of 6, which puts the preliminary corners on the symbol's edge instead
+// of in its quiet zone. When a found grid does not decode and the finders measured this many modules
+// short of the size the finder centres and the grid give, the outline is walked again from there.
+constexpr float finderShortfall = 0.25f;
 constexpr float fourthCornerCoarseStep = 1.0f;
 constexpr float fourthCornerFineStep = 0.25f;
+// An outline walked from outside that gives no grid: seen from one side, its fourth corner lay 4 or 5
+// modules from the one its sides fitted (the parallelogram's), far enough that no version's timing
+// lines alternate. The fourth corner is moved, within this many modules along both sides that meet
+// there, to where the timing lines of the estimated version or its neighbours alternate best.
+constexpr int timedCornerReach = 5;
 // Clusters of the outline line fit.
 constexpr int lengthBorderitems = 180;
 // Text pool of the records of one image, each text followed by a 0 unit; a record whose text no longer
@@ -119,6 +140,8 @@ constexpr int maxOptionHandles = 32;
 constexpr int fillStackSize = 5000;
 // Visited map of that fill: offsets -40..40 around the candidate's centre.
 constexpr int fillMapSide = 81;
+// Fewest pixels of a centre square that has corners.
+constexpr int spotFewest = 9;
 
 // Where the outline search starts and what the triple looks like (one finder triple at a time).
 struct SymbolGeometry {
@@ -208,6 +231,10 @@ class TQRDecoder {
     void detectAxes(Area* a);
     int makeHist(int bins, int pixels, int* histogram, int& mid, int& light, int& dark);
     void getSpotCorners(Area* a);
+    // The centre square as the square of the fill's centroid, area and orientation, its corners (column,
+    // row) in the turning order of getSpotCorners' and at the outermost pixels' centres as theirs are;
+    // false when the fill found too few pixels.
+    bool spotSquare(const Area& a, cr_item_float* corners);
     int selectionPretendSquare();
     // The pairs that may make a triple with candidate 0, smallest triples first.
     void orderPairs();
@@ -262,6 +289,11 @@ class TQRDecoder {
     // False when both timing lines of an n x n grid at the current map, sampled alone, miss more than
     // timingRefuseShare of their cells.
     bool timingLinesAlternate(int n);
+    // Cells of row 6 and of column 6 (8..n-9) that do not alternate, each line at its own level.
+    void timingLineMismatches(int n, int* mismatches);
+    // The outline decoded once more with its fourth corner where the timing lines alternate best
+    // (timedCornerReach); read: as decodeRemeasuredOutline's.
+    int decodeTimedCorner(int read);
     void makeLevelC(int n, int* hist, int& level);
     void makeLevelA(int n, int* hist, int& level);
     int checkTimingPatterns();
@@ -278,10 +310,22 @@ class TQRDecoder {
 
     // Micro QR.
     int MicroImageCreate(Area* finder);
+    // The same from the centre-square corners given, (column, row) in the cyclic order of the finder's.
+    int MicroImageCreate(Area* finder, const cr_item_float* spot);
+    // Set by MicroImageCreate when it failed before the finder's ring was found and measured: those steps
+    // walk the same sides whichever way round the centre square's corners are given, so the other mirror
+    // state fails there too.
+    bool microRingMissed = false;
     void intersect(cr_item_float* line1, cr_item_float* line2, cr_item_float* out);
     int buildProectionMicro(int data);
     int makeStandardMicro();
     void buildMaskPatternsMicro();
+    // One Micro QR candidate in mirror state m, from its outline to its text: 0 read, a failure stage, or
+    // -1 on abort.
+    int readMicro(int m);
+    // The walked outline (its four corners into walked), and the one extrapolated from the finder when
+    // the walk moved it.
+    int readMicroOutlines(int m, const cr_item_float* extrapolated, cr_item_float* walked);
 
     // Symbol decode driver.
     int QRImageRun();
@@ -290,19 +334,34 @@ class TQRDecoder {
     int decodeOutline();
     // Sets the map on the outline and searches the version; gridFound tells whether it found one.
     int searchVersion();
-    // The grid decoded once more with the fourth corner where refineFourthCorner puts it; read: the
-    // outline's answer, which stands (and is decoded again) when that does not decode either.
+    // The grid decoded once more with the fourth corner where refineFourthCorner puts it, its sampling
+    // counted in cornerWork; read: the outline's answer, which stands (and is decoded again, as it was
+    // decoded) when that does not decode either.
     int decodeRefinedCorner(int read);
+    // The outline walked again from preliminary corners placed by the module size that the finder
+    // centres and the found grid of dim modules give, when the finders measured smaller; read: the
+    // answer so far, which stands (and is decoded again) when that does not decode either.
+    int decodeRemeasuredOutline(int read, int dim);
+    // The outline walked again from the same preliminary corners, its walks starting outside the
+    // symbol, when the first outline gave no grid; read: as decodeRemeasuredOutline's.
+    int decodeOutsideWalks(int read);
+    // A triple that the ground beyond its finders refused, whose alternative outline failed: its outline
+    // walked from the usual preliminary corners with its walks starting outside the symbol; read: as
+    // decodeRemeasuredOutline's.
+    int decodeBesideGround(int read);
     // Moves the fourth outer corner to where the grid of block->Dim modules, sampled through the outline,
-    // is sharpest (gridSharpness), within fourthCornerReach modules along both sides that meet there;
-    // false when no place is sharper than the corner as it stands.
+    // is sharpest (gridSharpness), within fourthCornerReach modules along both sides that meet there and,
+    // for a QR Code symbol, inside the image; false when no place is sharper than the corner as it stands.
     bool refineFourthCorner();
     // How far from threshold the greys of the grid's module centres lie, summed over the modules nearer
-    // the fourth corner than the corner finder, each grey interpolated between the four pixels around its
-    // centre: a grid that slips by part of a module samples the blurred edges between modules, whose
-    // greys lie near the threshold. -1 when a centre falls outside the image or the map refuses it.
-    long long gridSharpness(const cr_item_float* corners, int n, int threshold) const;
+    // the fourth corner than the corner finder (over every module when whole), each grey interpolated between
+    // the four pixels around its centre: a grid that slips by part of a module samples the blurred edges
+    // between modules, whose greys lie near the threshold. -1 when a centre falls outside the image or the
+    // map refuses it.
+    long long gridSharpness(const cr_item_float* corners, int n, int threshold, bool whole = false) const;
     int decodeGrid();
+    // True when the point lies in the image, to the last fraction of a pixel.
+    bool insideImage(const cr_item_float& p) const;
     bool isCorrectBorder() const;
     int runProection();
     int decodeData();
@@ -382,12 +441,21 @@ class TQRDecoder {
     cr_item pathB[maxDim];
     int pathACount = 0;
     int pathBCount = 0;
+    // Outline walks start in the quiet zone or on the ground beyond it, never inside the symbol: a rise
+    // from the ground onto the quiet zone is no turn to dark (set while an outline is walked again from
+    // remeasured preliminary corners).
+    bool walksStartOutside = false;
     BorderItem clusters[lengthBorderitems];
     int clusterCount = 0;
-    long long searchWork = 0;   // outline work of the current decode
-    long long searchBudget = 0; // its bound
-    long long sampleWork = 0;   // module sampling of the current decode
-    long long cornerWork = 0;   // sampling of its fourth-corner searches, bounded by sampleBudget too
+    long long searchWork = 0;      // outline work of the current decode
+    long long searchBudget = 0;    // its bound
+    long long sampleWork = 0;      // module sampling of the current decode
+    long long cornerWork = 0;      // sampling of its fourth-corner searches, bounded by sampleBudget too
+    long long searchStartWork = 0; // sampleWork as the last version search began
+    // Outline work and sampling of its outlines walked again from outside the symbol, bounded by
+    // searchBudget and sampleBudget too.
+    long long outsideSearchWork = 0;
+    long long outsideSampleWork = 0;
     // Its bound, set by each decode; the stages run on their own are not bounded.
     long long sampleBudget = std::numeric_limits<long long>::max();
     float lines[4][3];      // left, top, right, bottom: a col + b row + c = 0
@@ -419,15 +487,20 @@ class TQRDecoder {
     // The QR Code path, and again with GeometryMode 1 when GeometryMode 0 decoded nothing.
     int runQRCodePaths();
     int runMicroPath();
-    // One Micro QR candidate in mirror state m, from its outline to its text: 0 read, a failure stage, or
-    // -1 on abort.
-    int readMicro(int m);
-    // The walked outline (its four corners into walked), and the one extrapolated from the finder when
-    // the walk moved it.
-    int readMicroOutlines(int m, const cr_item_float* extrapolated, cr_item_float* walked);
     // The outline with its far corner where refineFourthCorner puts it; read: the answer of the outlines
     // read before, which stands (and is read again) when that does not read either.
     int readRefinedMicroCorner(int m, const cr_item_float* outline, int read);
+    // The outline whose corners, each the extrapolated or the walked one (the far corner also the one
+    // that completes the parallelogram), sample the sharpest whole grid, read with its far corner
+    // searched for; read: as readRefinedMicroCorner's.
+    int readMixedMicroOutline(int m, const cr_item_float* extrapolated, const cr_item_float* walked,
+                              int read);
+    // Cells 8..n-1 of row 0 (alongRow) or column 0 of a Micro QR grid on corners that do not alternate
+    // (dark on even cells), one pixel read per cell; sets the map on corners.
+    int microTimingMismatches(const cr_item_float* corners, int n, int threshold, bool alongRow);
+    // Moves outline corners 0 and 2 (each with the far corner) to where the timing patterns they end
+    // alternate best, within microTimingReach steps of microTimingStep modules along and across.
+    void alignMicroTimingEnds(cr_item_float* corners, int n, int threshold);
     int readMicroOutline(int m);
 
     int tripleIndex[3] = {0, 1, 2};       // list positions of the triple being tried

@@ -2,36 +2,179 @@
 // resampled at the sub-module offset whose function patterns match best, a second fourth corner, and a
 // fourth corner searched for where the sampled grid is sharpest.
 #include "qr/TQRDecoder.h"
+#include "qr/qr_tables.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 int TQRDecoder::QRImageRun() {
     definePrefBorder();
     const int r = runBorder();
     if (r != 0) return r;
     if (!isCorrectBorder()) return 3;
-    const int read = decodeOutline();
-    // A grid whose version was found and that did not decode: the fourth corner is searched for. Its
-    // sampling is bounded apart, so that the triples and grids tried until now keep their share.
+    int read = decodeOutline();
+    if (read > 0 && !gridFound) {
+        // Bounded apart, so that the triples tried until now keep their share.
+        std::swap(searchWork, outsideSearchWork);
+        std::swap(sampleWork, outsideSampleWork);
+        read = decodeOutsideWalks(read);
+        std::swap(searchWork, outsideSearchWork);
+        std::swap(sampleWork, outsideSampleWork);
+    }
+    // A grid whose version was found and that did not decode: the fourth corner is searched for.
     if (read <= 0 || !gridFound) return read;
-    std::swap(sampleWork, cornerWork);
+    const int dim = block->Dim;
     const int refined = decodeRefinedCorner(read);
-    std::swap(sampleWork, cornerWork);
-    return refined;
+    if (refined <= 0) return refined;
+    return decodeRemeasuredOutline(refined, dim);
+}
+
+int TQRDecoder::decodeOutsideWalks(int read) {
+    if (searchWork > searchBudget || sampleWork > sampleBudget) return read;
+    cr_item_float walked[4];
+    std::memcpy(walked, geom.outerCorners, sizeof walked);
+    walksStartOutside = true;
+    const int outline = runBorder();
+    walksStartOutside = false;
+    if (outline < 0) return -1;
+    int again = outline == 0 && isCorrectBorder() ? decodeOutline() : read;
+    if (outline == 0 && again > 0 && !gridFound) again = decodeTimedCorner(again);
+    if (again <= 0 || again > read) return again;
+    // The outline walked first got as far: search it again so that the diagnosis describes that attempt.
+    std::memcpy(geom.outerCorners, walked, sizeof walked);
+    const int first = searchVersion();
+    return first == 0 ? decodeGrid() : first;
+}
+
+int TQRDecoder::decodeTimedCorner(int read) {
+    cr_item_float* c = geom.outerCorners;
+    const cr_item* f = geom.finderCentres;
+    // The version the outline and the finder centres give, as the version search estimates it.
+    const float a = (Eu_norm(c[1].col - c[2].col, c[1].row - c[2].row) +
+                     Eu_norm(c[1].col - c[0].col, c[1].row - c[0].row)) /
+                        2 +
+                    1;
+    const float b =
+        (Eu_norm(static_cast<float>(f[1].col - f[2].col), static_cast<float>(f[1].row - f[2].row)) +
+         Eu_norm(static_cast<float>(f[1].col - f[0].col), static_cast<float>(f[1].row - f[0].row))) /
+        2;
+    const float module = (a - b) / 7;
+    if (!(module > 0)) return read;
+    const float estimate = (b / module - 10) / 4 + 0.5f;
+    if (!(estimate >= 1 && estimate < 41)) return read;
+    const cr_item_float start = c[3];
+    cr_item_float best = start;
+    int fewest = std::numeric_limits<int>::max();
+    for (int version = static_cast<int>(estimate) - 1; version <= static_cast<int>(estimate) + 1; ++version) {
+        if (version < 1 || version > 40) continue;
+        const int n = qr_tables::QRdim(version);
+        const float n1 = static_cast<float>(n);
+        // One module along each of the two sides that meet at the fourth corner.
+        const cr_item_float along3 = {(start.col - c[0].col) / n1, (start.row - c[0].row) / n1};
+        const cr_item_float along2 = {(start.col - c[2].col) / n1, (start.row - c[2].row) / n1};
+        for (int i = -timedCornerReach; i <= timedCornerReach; ++i)
+            for (int j = -timedCornerReach; j <= timedCornerReach; ++j) {
+                if (sampleWork > sampleBudget) break;
+                sampleWork += 2 * n;
+                c[3] = {start.col + static_cast<float>(i) * along3.col + static_cast<float>(j) * along2.col,
+                        start.row + static_cast<float>(i) * along3.row + static_cast<float>(j) * along2.row};
+                proector.init(c[1].col, c[1].row, c[2].col, c[2].row, c[0].col, c[0].row, c[3].col, c[3].row);
+                int mismatches[2];
+                timingLineMismatches(n, mismatches);
+                // Per thousand cells, so that versions of different sizes compare.
+                const int share = 1000 * (mismatches[0] + mismatches[1]) / (2 * (n - 16));
+                if (share < fewest) {
+                    fewest = share;
+                    best = c[3];
+                }
+            }
+    }
+    c[3] = best;
+    int again = searchVersion();
+    if (again == 0) again = decodeGrid();
+    if (again <= 0 || again > read) return again;
+    // The fitted corner stands: search it again so that the diagnosis describes that attempt.
+    c[3] = start;
+    const int first = searchVersion();
+    return first == 0 ? decodeGrid() : first;
+}
+
+int TQRDecoder::decodeBesideGround(int read) {
+    std::swap(searchWork, outsideSearchWork);
+    std::swap(sampleWork, outsideSampleWork);
+    int again = read;
+    const SymbolGeometry tried = geom;
+    if (searchWork <= searchBudget && sampleWork <= sampleBudget) {
+        options.GeometryMode = 0;
+        definePrefBorder();
+        options.GeometryMode = 1;
+        walksStartOutside = true;
+        const int outline = runBorder();
+        walksStartOutside = false;
+        again = outline < 0 ? -1 : outline == 0 && isCorrectBorder() ? decodeOutline() : read;
+    }
+    std::swap(searchWork, outsideSearchWork);
+    std::swap(sampleWork, outsideSampleWork);
+    if (again <= 0 || again > read) return again;
+    geom = tried;
+    const int first = searchVersion();
+    return first == 0 ? decodeGrid() : first;
+}
+
+int TQRDecoder::decodeRemeasuredOutline(int read, int dim) {
+    const cr_item* f = geom.finderCentres;
+    auto distance = [](const cr_item& a, const cr_item& b) {
+        return Eu_norm(static_cast<float>(a.col - b.col), static_cast<float>(a.row - b.row));
+    };
+    // The finder centres lie dim - 7 modules apart.
+    const float module = (distance(f[1], f[0]) + distance(f[1], f[2])) / 2 / static_cast<float>(dim - 7);
+    if (!(3 * module - geom.meanSize > finderShortfall * module)) return read;
+    const SymbolGeometry measured = geom;
+    std::fill(geom.finderSizes, geom.finderSizes + 4, 3 * module);
+    geom.meanSize = 3 * module;
+    geom.moduleSize = module;
+    definePrefBorder();
+    walksStartOutside = true;
+    const int outline = runBorder();
+    walksStartOutside = false;
+    if (outline < 0) return -1;
+    int again = outline == 0 && isCorrectBorder() ? decodeOutline() : read;
+    if (again <= 0 || again > read) return again;
+    // The outline walked first got as far: decode it again so that the diagnosis describes that attempt.
+    geom = measured;
+    again = searchVersion();
+    return again == 0 ? decodeGrid() : again;
 }
 
 int TQRDecoder::decodeRefinedCorner(int read) {
     cr_item_float* c = geom.outerCorners;
     const cr_item_float tried = c[3];
-    if (!refineFourthCorner()) return read;
-    int refined = searchVersion();
-    if (refined == 0) refined = decodeGrid();
-    if (refined <= 0) return refined;
-    // The outline's corner stands: decode it again so that the diagnosis describes that attempt.
+    // The block holds the grid of the outline's last version search and what followed it.
+    const long long outlineWork = searchStartWork, spent = sampleWork;
+    // The search and its decode are bounded apart, so that the triples and grids tried until now keep
+    // their share.
+    std::swap(sampleWork, cornerWork);
+    int refined = read;
+    const bool moved = refineFourthCorner();
+    if (moved) {
+        refined = searchVersion();
+        if (refined == 0) refined = decodeGrid();
+    }
+    std::swap(sampleWork, cornerWork);
+    if (!moved || refined <= 0) return refined;
+    // The outline's corner stands: decode it again so that the diagnosis describes that attempt. The
+    // version search and the shifted grids stop where the sampling bound stopped them, so the decode is
+    // replayed from the count it began with, and it ends on the count it ended on; it is charged to the
+    // corner search.
     c[3] = tried;
+    sampleWork = outlineWork;
     const int again = searchVersion();
-    return again == 0 ? decodeGrid() : again;
+    const int result = again == 0 ? decodeGrid() : again;
+    cornerWork += sampleWork - outlineWork;
+    sampleWork = spent;
+    return result;
 }
 
 int TQRDecoder::decodeOutline() {
@@ -86,19 +229,20 @@ int TQRDecoder::decodeOutline() {
 int TQRDecoder::searchVersion() {
     const cr_item_float* c = geom.outerCorners;
     proector.init(c[1].col, c[1].row, c[2].col, c[2].row, c[0].col, c[0].row, c[3].col, c[3].row);
+    searchStartWork = sampleWork;
     const int r = buildProection();
     gridFound = r == 0;
     return r;
 }
 
-long long TQRDecoder::gridSharpness(const cr_item_float* corners, int n, int threshold) const {
+long long TQRDecoder::gridSharpness(const cr_item_float* corners, int n, int threshold, bool whole) const {
     Proector map;
     map.init(corners[1].col, corners[1].row, corners[2].col, corners[2].row, corners[0].col, corners[0].row,
              corners[3].col, corners[3].row);
     const float s = static_cast<float>(1.0 / n);
     long long sum = 0;
     for (int r = 0; r < n; ++r)
-        for (int col = std::max(0, n - 1 - r); col < n; ++col) {
+        for (int col = whole ? 0 : std::max(0, n - 1 - r); col < n; ++col) {
             float x = 0, y = 0;
             if (map.Calc((col + 0.5f) * s, (r + 0.5f) * s, x, y) == 0) return -1;
             if (!(x >= 0 && y >= 0 && x < workCols - 1 && y < workRows - 1)) return -1;
@@ -129,9 +273,11 @@ bool TQRDecoder::refineFourthCorner() {
     float bestI = 0, bestJ = 0;
     auto tryAt = [&](float i, float j) {
         if (sampleWork > sampleBudget) return;
-        sampleWork += work;
         corners[3] = {start.col + i * along3.col + j * along2.col,
                       start.row + i * along3.row + j * along2.row};
+        // A QR Code symbol's outline lies in the image (isCorrectBorder), its fourth corner too.
+        if (microMode == 0 && !insideImage(corners[3])) return;
+        sampleWork += work;
         const long long sharpness = gridSharpness(corners, n, threshold);
         if (sharpness > best) {
             best = sharpness;
@@ -167,9 +313,13 @@ int TQRDecoder::decodeGrid() {
     return runProection();
 }
 
+bool TQRDecoder::insideImage(const cr_item_float& p) const {
+    return p.col >= 0 && p.col <= workCols - 1 && p.row >= 0 && p.row <= workRows - 1;
+}
+
 bool TQRDecoder::isCorrectBorder() const {
     for (const cr_item_float& c : geom.outerCorners)
-        if (!(c.col >= 0 && c.col <= workCols - 1 && c.row >= 0 && c.row <= workRows - 1)) return false;
+        if (!insideImage(c)) return false;
     return true;
 }
 

@@ -1054,35 +1054,23 @@ int TQRDecoder::mergeDirections() {
         }
         if (checkTimeOutTerminated(stageMerge, 1, 16) != 0) return -1;
     }
-    // Candidates of family 0 that are the same finder merge into the earlier one.
-    for (int i = f0.count - 1; i >= 0; --i) {
-        Area& a = f0.slots[i];
-        int last = 0, first = 0;
-        if (f0.getIndexes(i, &a, last, first)) {
-            for (int s = last; s >= first; --s) {
-                if (!f0.slots[s].equals(&a)) continue;
-                f0.slots[s].paste(&a);
-                f0.remove(i);
-                break;
+    // Candidates of one family that are the same finder merge into the earlier one, in family 0 and then
+    // among those that only family 1 saw: in the image turned a quarter, the finder that rows and
+    // diagonals gathered in pieces is gathered by columns and anti-diagonals, and is then read the same.
+    for (AreaVector* f : {&f0, &f1}) {
+        for (int i = f->count - 1; i >= 0; --i) {
+            Area& a = f->slots[i];
+            int last = 0, first = 0;
+            if (f->getIndexes(i, &a, last, first)) {
+                for (int s = last; s >= first; --s) {
+                    if (!f->slots[s].equals(&a)) continue;
+                    f->slots[s].paste(&a);
+                    f->remove(i);
+                    break;
+                }
             }
+            if (checkTimeOutTerminated(stageMerge, 1, 16) != 0) return -1;
         }
-        if (checkTimeOutTerminated(stageMerge, 1, 16) != 0) return -1;
-    }
-    // Candidates that only the other family saw and that are the same finder merge the same way: in the
-    // image turned a quarter, the finder that rows and diagonals gathered in pieces is gathered by columns
-    // and anti-diagonals, and is then read the same.
-    for (int i = f1.count - 1; i >= 0; --i) {
-        Area& a = f1.slots[i];
-        int last = 0, first = 0;
-        if (f1.getIndexes(i, &a, last, first)) {
-            for (int s = last; s >= first; --s) {
-                if (!f1.slots[s].equals(&a)) continue;
-                f1.slots[s].paste(&a);
-                f1.remove(i);
-                break;
-            }
-        }
-        if (checkTimeOutTerminated(stageMerge, 1, 16) != 0) return -1;
     }
     // A candidate that only the other family saw is kept when as many lines crossed it as a listed
     // candidate needs (runs at least its size): a finder on the image border is crossed along one pair

@@ -30,10 +30,6 @@ Pt operator/(Pt a, float k) {
     return {a.row / k, a.col / k};
 }
 
-Pt fromItem(const cr_item& p) {
-    return {static_cast<float>(p.row), static_cast<float>(p.col)};
-}
-
 float clampTo(float v, int last) {
     if (!(v >= 0)) // NaN too
         return 0;
@@ -186,6 +182,14 @@ void TQRDecoder::intersect(cr_item_float* line1, cr_item_float* line2, cr_item_f
 }
 
 int TQRDecoder::MicroImageCreate(Area* finder) {
+    cr_item_float spot[4];
+    for (int i = 0; i < 4; ++i)
+        spot[i] = {static_cast<float>(finder->corners[i].col), static_cast<float>(finder->corners[i].row)};
+    return MicroImageCreate(finder, spot);
+}
+
+int TQRDecoder::MicroImageCreate(Area* finder, const cr_item_float* spot) {
+    microRingMissed = true;
     if (checkTimeOutTerminated0(38)) return -1;
     const View v{image, workRows, workCols};
     const int contrast = (finder->lightLevel - finder->darkLevel) / 4;
@@ -201,7 +205,7 @@ int TQRDecoder::MicroImageCreate(Area* finder) {
 
     Pt q[4];
     for (int i = 0; i < 4; ++i)
-        q[i] = fromItem(finder->corners[i]);
+        q[i] = {spot[i].row, spot[i].col};
     auto Q = [&](int i) { return q[(i % 4 + 4) % 4]; };
 
     // Outer edge of the dark ring on each side of the centre spot, found at both ends of the side.
@@ -228,6 +232,7 @@ int TQRDecoder::MicroImageCreate(Area* finder) {
         const long len2 = dr * dr + dc * dc;
         if (len2 < static_cast<long>(s) * s || len2 > 16L * s * s) return 2;
     }
+    microRingMissed = false;
     for (Pt& p : x)
         p = v.clamp(p);
 

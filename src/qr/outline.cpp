@@ -315,6 +315,7 @@ int TQRDecoder::defineBorderImage(int k) {
         int sideBStep = -1;
         int transitions = dark ? 1 : 0;
         const int limit = threshold;
+        const bool startsOutside = walksStartOutside;
         // Selects a where c holds, else b, through a mask: the compiler turns a plain selection of these
         // values back into a branch, which the noise of a textured page makes unpredictable.
         const auto pick = [](bool c, int a, int b) { return b ^ ((a ^ b) & -static_cast<int>(c)); };
@@ -325,17 +326,21 @@ int TQRDecoder::defineBorderImage(int k) {
             // changes from pixel to pixel, so a branch on it mispredicts often: the turn is applied by
             // selections instead. A turn to dark and a turn to light exclude each other.
             const bool wide = high - low > limit;
-            const bool toDark = wide & !dark & (q >= low);
+            // A walk that starts outside the symbol and rises meets the quiet zone after darker ground:
+            // the quiet zone's level is its light level from there.
+            const bool rose = startsOutside & (2 * q > low + high);
+            const bool toDark = wide & !dark & (q >= low) & !rose;
             const bool toLight = wide & dark & (q <= high);
+            const bool rebase = wide & !dark & rose;
             const bool turn = toDark | toLight;
             sideAStep = pick(toDark & (sideAStep < 0), fallStep(), sideAStep);
             sideBStep = pick(toLight, riseStep(), sideBStep);
             dark = dark != turn;
             high = pick(toDark, low, high);
-            low = pick(toLight, high, low);
+            low = pick(toLight | rebase, high, low);
             transitions += turn;
             // All ones, or on a turn the step bits alone.
-            const long long keptChange = (static_cast<long long>(turn) - 1) | stepMask;
+            const long long keptChange = (static_cast<long long>(turn | rebase) - 1) | stepMask;
             const long long change = static_cast<long long>(p - q) * changeUnit;
             riseKey = std::max(riseKey & keptChange, change + lastRiseStep - (k - 1));
             fallKey = std::min(fallKey & keptChange, change + k);

@@ -75,11 +75,18 @@ long long TQRDecoder::gridSampleWork(int n) {
 
 bool TQRDecoder::timingLinesAlternate(int n) {
     if (n < 1 || n > MaxProectionRowCount) return true;
+    int mismatches[2] = {0, 0};
+    timingLineMismatches(n, mismatches);
+    const int cells = n - 16;
+    return !(timingRefuseShare * cells < mismatches[0] && timingRefuseShare * cells < mismatches[1]);
+}
+
+void TQRDecoder::timingLineMismatches(int n, int* mismatches) {
     const float s = static_cast<float>(1.0 / n);
     // Row 6 and column 6 sampled as the whole grid samples them, each thresholded at its own level.
     uint8_t line[2][MaxProectionRowCount];
-    int mismatches[2] = {0, 0};
     for (int k = 0; k < 2; ++k) {
+        mismatches[k] = 0;
         std::memset(greyHist, 0, sizeof greyHist);
         for (int j = 0; j < n; ++j) {
             const float along = (j + 0.5f) * s, across = 6.5f * s;
@@ -94,8 +101,6 @@ bool TQRDecoder::timingLinesAlternate(int n) {
         for (int j = 8; j <= n - 9; ++j)
             mismatches[k] += (level >= line[k][j]) != (j % 2 == 0);
     }
-    const int cells = n - 16;
-    return !(timingRefuseShare * cells < mismatches[0] && timingRefuseShare * cells < mismatches[1]);
 }
 
 int TQRDecoder::makeProection(float du, float dv) {

@@ -12,6 +12,10 @@
 namespace {
 
 constexpr int stageTriple = 20;
+// Each axis of the corner finder's centre square (through the midpoints of opposite sides) runs along one
+// of the triple's sides within this cosine (14 degrees): the finders of one symbol are turned alike, and a
+// candidate whose square is turned otherwise belongs to no symbol of the other two.
+constexpr double spotAxisCosine = 0.97;
 // How far the axes of a finder's centre square may lean off the triple's sides on the path that tries
 // the leaning triples: by spotAxisSlack pixels whatever their length, or within the cosine
 // leaningAxisCosine (20 degrees). The square's corners are single extreme pixels of a blurred fill, the
@@ -161,6 +165,51 @@ void TQRDecoder::getSpotCorners(Area* a) {
     }
 }
 
+bool TQRDecoder::spotSquare(const Area& a, cr_item_float* corners) {
+    Area fill = a;
+    getSpotCorners(&fill);
+    const int half = std::min<int>(a.size, 39);
+    const int r0 = a.row, c0 = a.column;
+    if (r0 < 0 || r0 >= workRows || c0 < 0 || c0 >= workCols || half < 0) return false;
+    // The fill's pixels: visited, inside its box and dark (the centre is visited whatever its grey).
+    auto filled = [&](int dr, int dc) {
+        return fillMap[dr + 40][dc + 40] != 0 && std::abs(dr) <= half && std::abs(dc) <= half &&
+               image[r0 + dr][c0 + dc] < a.threshold;
+    };
+    double count = 0, sr = 0, sc = 0;
+    for (int dr = -half; dr <= half; ++dr)
+        for (int dc = -half; dc <= half; ++dc)
+            if (filled(dr, dc)) {
+                ++count;
+                sr += dr;
+                sc += dc;
+            }
+    if (count < spotFewest) return false;
+    const double mr = sr / count, mc = sc / count;
+    // The fourth angular harmonic of the pixels about the centroid, weighted by the fourth power of
+    // their distance, peaks towards the square's corners whatever its turn.
+    double cosine = 0, sine = 0;
+    for (int dr = -half; dr <= half; ++dr)
+        for (int dc = -half; dc <= half; ++dc)
+            if (filled(dr, dc)) {
+                const double y = dr - mr, x = dc - mc;
+                const double c2 = x * x - y * y, s2 = 2 * x * y; // r^2 cos 2phi, r^2 sin 2phi
+                cosine += c2 * c2 - s2 * s2;
+                sine += 2 * c2 * s2;
+            }
+    const double corner = std::atan2(sine, cosine) / 4;
+    // A square of count pixels whose outermost pixel centres lie half a pixel inside its sides.
+    const double reach = (std::sqrt(count) - 1) / std::sqrt(2.0);
+    constexpr double quarter = 1.5707963267948966;
+    for (int i = 0; i < 4; ++i) {
+        // From the corner nearest the top, against the screen's turning: top, left, bottom, right.
+        const double phi = corner - quarter * (i + 1);
+        corners[i] = {static_cast<float>(c0 + mc + reach * std::cos(phi)),
+                      static_cast<float>(r0 + mr + reach * std::sin(phi))};
+    }
+    return true;
+}
+
 void TQRDecoder::orderPairs() {
     // Every pair of further candidates whose sizes fit candidate 0, the smallest triples first: a
     // symbol's own finders lie closer together than finders of neighbouring symbols, so on a page of
@@ -286,7 +335,7 @@ bool TQRDecoder::checkCorrect(Area* t, bool leaning) {
         const double an = std::sqrt(static_cast<double>(ac * ac + ar * ar));
         if (an < 2) return false;
         const double slack = leaning ? spotAxisSlack : 0;
-        const double cosine = leaning ? leaningAxisCosine : 0.97;
+        const double cosine = leaning ? leaningAxisCosine : spotAxisCosine;
         const bool alongU =
             std::llabs(uc * ac + ur * ar) >= cosine * un * an || std::llabs(uc * ar - ur * ac) <= slack * un;
         const bool alongV =

@@ -6,6 +6,7 @@
 #include "support/qr_run.h"
 #include "support/render.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -149,6 +150,60 @@ TEST_F(MicroCandidate, RefusesASpotWithoutExtent) {
     for (cr_item& c : finder.corners)
         c = {finder.column, finder.row};
     EXPECT_EQ(decoder->MicroImageCreate(&finder), 2);
+}
+
+// A symbol whose data does not decode (a block of data modules inverted), its far corner extrapolated a
+// module off: the corner search moves it back, the retry there fails too, and the outline read before
+// stands. The decoder is left as that read left it, so that the diagnosis tells of it: the same answer,
+// corners and grid as when no corner is searched.
+TEST_F(MicroCandidate, FailedCornerRetryLeavesTheOutlineReadAsItWas) {
+    zt::ModuleMatrix m = micro("CORNER RETRY");
+    for (int r = 9; r < 15; ++r)
+        for (int c = 9; c < 15; ++c)
+            m.dark[static_cast<size_t>(r) * m.cols + c] ^= 1;
+    show(m);
+    struct Left {
+        int stage = 0;
+        std::vector<float> corners;
+        std::vector<uint8_t> grid;
+    };
+    auto read = [&](bool searched) {
+        decoder = std::make_unique<TQRDecoder>(0, 0);
+        EXPECT_EQ(decoder->InitBits(rendered.image.height, rendered.image.width, rows.data()), 0);
+        decoder->microMode = 1;
+        decoder->darkLevel = finder.darkLevel;
+        decoder->lightLevel = finder.lightLevel;
+        Area a = finder;
+        EXPECT_EQ(decoder->MicroImageCreate(&a), 0);
+        cr_item_float* c = decoder->geom.outerCorners;
+        c[3] = {c[3].col + 6, c[3].row - 6};
+        Left left;
+        if (searched) {
+            left.stage = decoder->readMicro(0);
+        } else {
+            cr_item_float extrapolated[4], walked[4], outline[4];
+            std::copy(c, c + 4, extrapolated);
+            left.stage = decoder->readMicroOutlines(0, extrapolated, walked);
+            std::copy(c, c + 4, outline);
+            std::copy(extrapolated, extrapolated + 4, c);
+            EXPECT_TRUE(decoder->refineFourthCorner()) << "the search moves the far corner";
+            std::copy(outline, outline + 4, c);
+        }
+        for (int i = 0; i < 4; ++i) {
+            left.corners.push_back(c[i].col);
+            left.corners.push_back(c[i].row);
+        }
+        const Proection& p = *decoder->block;
+        for (int r = 0; r < p.Dim; ++r)
+            left.grid.insert(left.grid.end(), p.Grid[r], p.Grid[r] + p.Dim);
+        return left;
+    };
+    const Left outline = read(false);
+    ASSERT_GT(outline.stage, 0);
+    const Left searched = read(true);
+    EXPECT_EQ(searched.stage, outline.stage);
+    EXPECT_EQ(searched.corners, outline.corners);
+    EXPECT_EQ(searched.grid, outline.grid);
 }
 
 // Candidates anywhere, the image corners included, with any spot shape: refused or read, never out of

@@ -55,7 +55,7 @@ TEST_P(QrSamples, ReadsWithoutMisreads) {
 
 INSTANTIATE_TEST_SUITE_P(Photos, QrSamples,
                          testing::Values(zt::PhotoFloor{"qrcode-1", {8, 8, 7, 8}},
-                                         zt::PhotoFloor{"qrcode-3", {14, 14, 13, 13}},
+                                         zt::PhotoFloor{"qrcode-3", {14, 14, 14, 13}},
                                          zt::PhotoFloor{"qrcode-5", {9, 9, 9, 9}}),
                          [](const auto& info) { return zt::photoFloorName(info.param); });
 

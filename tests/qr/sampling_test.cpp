@@ -5,6 +5,7 @@
 #include "grid_reader.h"
 #include "support/render.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -50,6 +51,14 @@ class Sampling : public testing::Test {
     }
 
     Proection& block() { return *decoder->block; }
+
+    // The grid's size and the grey levels of ink and paper, as the version search of the symbol leaves
+    // them for the fourth-corner search.
+    void foundGrid(const zt::ModuleMatrix& m) {
+        block().Dim = m.rows;
+        decoder->darkLevel = 20;
+        decoder->lightLevel = 235;
+    }
 
     std::unique_ptr<TQRDecoder> decoder;
     zt::Rendered rendered;
@@ -257,9 +266,7 @@ TEST_F(Sampling, OutlineOutsideTheImageSamplesSafely) {
 TEST_F(Sampling, FourthCornerComesBackWhereTheGridIsSharpest) {
     const zt::ModuleMatrix m = encode(7);
     show(m);
-    block().Dim = m.rows;
-    decoder->darkLevel = 20;
-    decoder->lightLevel = 235;
+    foundGrid(m);
     cr_item_float* c = decoder->geom.outerCorners;
     const cr_item_float truth = c[3];
     EXPECT_FALSE(decoder->refineFourthCorner());
@@ -267,6 +274,87 @@ TEST_F(Sampling, FourthCornerComesBackWhereTheGridIsSharpest) {
     ASSERT_TRUE(decoder->refineFourthCorner());
     EXPECT_NEAR(c[3].col, truth.col, ModulePx / 2);
     EXPECT_NEAR(c[3].row, truth.row, ModulePx / 2);
+}
+
+// Once the sampling bound is spent, the fourth corner is not searched: on a false triple of a large
+// version each place tried samples half a grid.
+TEST_F(Sampling, SpentSamplingSearchesNoFourthCorner) {
+    const zt::ModuleMatrix m = encode(7);
+    show(m);
+    foundGrid(m);
+    cr_item_float* c = decoder->geom.outerCorners;
+    const cr_item_float off = {c[3].col + 2 * ModulePx, c[3].row - 1.5f * ModulePx};
+    c[3] = off;
+    decoder->sampleBudget = 0;
+    decoder->sampleWork = 1;
+    EXPECT_FALSE(decoder->refineFourthCorner());
+    EXPECT_EQ(decoder->sampleWork, 1);
+    EXPECT_EQ(c[3].col, off.col);
+    EXPECT_EQ(c[3].row, off.row);
+}
+
+// An image that ends two pixels (half a module) short of the symbol's right edge: the sharpest grid has
+// its fourth corner beyond the image, where no QR Code outline may lie; the search keeps to the image.
+TEST_F(Sampling, FourthCornerStaysInTheImage) {
+    const zt::ModuleMatrix m = encode(7);
+    show(m);
+    cr_item_float outline[4];
+    std::copy(decoder->geom.outerCorners, decoder->geom.outerCorners + 4, outline);
+    const cr_item_float truth = outline[3];
+    const int cols = static_cast<int>(truth.col) - 1;
+    ASSERT_EQ(decoder->InitBits(rendered.image.height, cols, rows.data()), 0);
+    cr_item_float* c = decoder->geom.outerCorners;
+    std::copy(outline, outline + 4, c);
+    c[2].col = static_cast<float>(cols - 1);
+    c[3] = {truth.col - 2 * ModulePx, truth.row - 1.5f * ModulePx};
+    foundGrid(m);
+    ASSERT_TRUE(decoder->refineFourthCorner());
+    EXPECT_TRUE(decoder->isCorrectBorder()) << "fourth corner " << c[3].col << ", " << c[3].row;
+    EXPECT_NEAR(c[3].col, truth.col, ModulePx);
+    EXPECT_NEAR(c[3].row, truth.row, ModulePx);
+}
+
+// A grid that is found but does not decode (a version 7 symbol with two blocks of data modules
+// inverted), its fourth corner a module off and its finder centres set so that the version estimate is 8:
+// the version search finds 7 one step on. The corner search spends the sampling bound, so the retry on
+// the corner it finds stops its version search at 8; the outline's decode, which stands, is decoded again
+// as it was the first time and tells the same: the Reed-Solomon failure of version 7 on the same corner.
+TEST_F(Sampling, FailedCornerRetryLeavesTheOutlineDecodeAsItWas) {
+    zt::ModuleMatrix m = encode(7, 1, "CORNER RETRY 0123456789");
+    for (const int top : {9, 25})
+        for (int r = top; r < top + 11; ++r)
+            for (int c = 9; c < 20; ++c)
+                m.dark[static_cast<size_t>(r) * m.cols + c] ^= 1;
+    show(m);
+    SymbolGeometry& g = decoder->geom;
+    g.finderCentres[0].row = static_cast<int16_t>(g.finderCentres[0].row + 3);
+    g.finderCentres[2].col = static_cast<int16_t>(g.finderCentres[2].col + 3);
+    g.outerCorners[3].col += ModulePx;
+    g.outerCorners[3].row -= ModulePx;
+    const cr_item_float fitted = g.outerCorners[3];
+    constexpr long long budget = 100000;
+    decoder->sampleBudget = budget;
+    const int read = decoder->decodeOutline();
+    ASSERT_EQ(read, 4);
+    ASSERT_TRUE(decoder->gridFound);
+    ASSERT_EQ(block().Version, 7);
+    ASSERT_LE(decoder->sampleWork, budget) << "the outline's decode ran within the bound";
+    const long long spent = decoder->sampleWork;
+    auto grid = [&] {
+        std::vector<uint8_t> cells;
+        for (int r = 0; r < m.rows; ++r)
+            cells.insert(cells.end(), block().Grid[r], block().Grid[r] + m.cols);
+        return cells;
+    };
+    const std::vector<uint8_t> decoded = grid();
+
+    EXPECT_EQ(decoder->decodeRefinedCorner(read), read);
+    ASSERT_GT(decoder->cornerWork, budget) << "the corner search spent the bound";
+    EXPECT_EQ(decoder->sampleWork, spent);
+    EXPECT_EQ(g.outerCorners[3].col, fitted.col);
+    EXPECT_EQ(g.outerCorners[3].row, fitted.row);
+    EXPECT_EQ(block().Version, 7);
+    EXPECT_EQ(grid(), decoded);
 }
 
 // A module centre that the map refuses (a perspective too strong to trust) reads no pixel: not the pixel

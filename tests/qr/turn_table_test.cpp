@@ -2,11 +2,7 @@
 // every 15 degrees over the whole circle, plain and mirrored, every third angle seen slightly from one
 // side, with a quiet zone of 2 modules (less than QR Code's 4: photos crop close and show the box or desk
 // beyond) before a darker ground. No drawing may read with a wrong text, identifier, reading or corner,
-// and each table reads at least its floor. The floors are what the reader reads now: from 2.5 px per
-// module up nearly every drawing reads, while at 2 px some sides are fitted on the edge of the ground
-// instead of the symbol, the check of the ground beyond the finders refuses the triple, or the one-pixel
-// sampling slips by half a module, and the tables stay below the 98% (kTurnTableShare) that the other
-// families' tables read.
+// and each table reads at least the share (kTurnTableShare) that the other families' tables read.
 #include <algorithm>
 #include <cmath>
 #include <sstream>
@@ -22,7 +18,6 @@ struct TurnSymbol {
     int version; // zint's option_2: QR 1..40, Micro QR 1..4
     const char* data;
     float quietZone; // modules of paper around the grid
-    int floor;       // drawings of the 192 that read
 };
 
 void PrintTo(const TurnSymbol& s, std::ostream* os) {
@@ -77,14 +72,12 @@ TEST_P(QrTurnTable, ReadsEveryTurnWithoutMisreads) {
     zt::TurnScene scene;
     scene.quietZone = s.quietZone;
     zt::TurnTally tally;
-    std::string missed, misread;
     for (const zt::TurnCase& turn : zt::turnCases(true)) {
         const zt::Rendered drawn = zt::renderTurned(matrix, turn, scene);
         const zt::QrRun run = zt::runQr(drawn.image, options);
         const std::string name = zt::turnCaseName(turn);
         if (run.image.Status != 0 || run.records.empty()) {
-            tally.add(name, zt::TurnOutcome::Missed);
-            missed += "\n  " + name + ": status " + std::to_string(run.image.Status);
+            tally.add(name, zt::TurnOutcome::Missed, "status " + std::to_string(run.image.Status));
             continue;
         }
         const zt::QrRecord& record = run.records[0];
@@ -96,22 +89,19 @@ TEST_P(QrTurnTable, ReadsEveryTurnWithoutMisreads) {
                            error.finders <= kFinderCornerTolerance &&
                            error.fourth <= kFourthCornerTolerance && record.info.Micro == (micro ? 1 : 0) &&
                            record.info.Mirrored == (turn.mirror ? 1 : 0);
-        tally.add(name, right ? zt::TurnOutcome::Read : zt::TurnOutcome::Misread);
-        if (!right) misread += "\n  " + name + ": " + detail.str();
+        tally.add(name, right ? zt::TurnOutcome::Read : zt::TurnOutcome::Misread, detail.str());
     }
-    EXPECT_TRUE(misread.empty()) << s.name << " misread:" << misread;
-    EXPECT_GE(tally.read(), s.floor) << s.name << ": " << tally.read() << " of " << tally.cases()
-                                     << " read; missed:" << missed;
+    tally.expectPassed(s.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Symbols, QrTurnTable,
-    testing::Values(TurnSymbol{"QrVersion1", BARCODE_QRCODE, 1, "Turn 0123456789", 2, 186},
-                    TurnSymbol{"QrVersion2", BARCODE_QRCODE, 2, "Turn table 0123456789 ABC", 2, 183},
-                    TurnSymbol{"QrVersion7", BARCODE_QRCODE, 7, "Turn table 0123456789 ABC", 2, 176},
-                    TurnSymbol{"MicroM2", BARCODE_MICROQR, 2, "M2 123", 2, 186},
-                    TurnSymbol{"MicroM3", BARCODE_MICROQR, 3, "MICRO 123", 2, 176},
-                    TurnSymbol{"MicroM4", BARCODE_MICROQR, 4, "MICRO QR M4 12345", 2, 175}),
+    testing::Values(TurnSymbol{"QrVersion1", BARCODE_QRCODE, 1, "Turn 0123456789", 2},
+                    TurnSymbol{"QrVersion2", BARCODE_QRCODE, 2, "Turn table 0123456789 ABC", 2},
+                    TurnSymbol{"QrVersion7", BARCODE_QRCODE, 7, "Turn table 0123456789 ABC", 2},
+                    TurnSymbol{"MicroM2", BARCODE_MICROQR, 2, "M2 123", 2},
+                    TurnSymbol{"MicroM3", BARCODE_MICROQR, 3, "MICRO 123", 2},
+                    TurnSymbol{"MicroM4", BARCODE_MICROQR, 4, "MICRO QR M4 12345", 2}),
     [](const testing::TestParamInfo<TurnSymbol>& info) { return std::string(info.param.name); });
 
 } // namespace
