@@ -84,6 +84,16 @@ std::string expectedText(const Reads& r, const zt::ModuleMatrix& m) {
     return r.text.empty() ? pt::letters(pt::barStates(m)) : r.text;
 }
 
+// The run succeeded and printed the symbol's one record, nothing beside it.
+void expectReadAlone(const dt::ToolRun& run, const Reads& r, const zt::ModuleMatrix& m) {
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.errors, "");
+    ASSERT_EQ(run.records.size(), 1u);
+    EXPECT_EQ(run.records[0].family, r.family);
+    EXPECT_EQ(run.records[0].identifier, r.identifier);
+    EXPECT_EQ(run.records[0].text, expectedText(r, m));
+}
+
 const std::string kQrText = "https://example.com/zembra";
 const std::string kDataBar14 = "0120012345678909";
 const std::string kExpanded = "0198898765432106320201234515991231";
@@ -122,12 +132,7 @@ TEST_P(ToolTurns, ReadsTheSymbolAndNothingBesideIt) {
     for (int turns = 0; turns < 4; ++turns) {
         const dt::ToolRun run = dt::runOnImage(zt::quarterTurns(page, turns));
         SCOPED_TRACE(std::to_string(90 * turns) + " degrees:\n" + dt::describe(run));
-        EXPECT_EQ(run.exitCode, 0);
-        EXPECT_EQ(run.errors, "");
-        ASSERT_EQ(run.records.size(), 1u);
-        EXPECT_EQ(run.records[0].family, c.reads.family);
-        EXPECT_EQ(run.records[0].identifier, c.reads.identifier);
-        EXPECT_EQ(run.records[0].text, expectedText(c.reads, m));
+        expectReadAlone(run, c.reads, m);
     }
 }
 
@@ -242,12 +247,7 @@ TEST_P(ToolFormats, NameReadsItsSymbol) {
     const zt::ModuleMatrix m = grid(c.drawn);
     const dt::ToolRun run = dt::runOnImage(onPaper(m), std::string("--formats '") + c.formats + "'");
     SCOPED_TRACE(dt::describe(run));
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.errors, "");
-    ASSERT_EQ(run.records.size(), 1u);
-    EXPECT_EQ(run.records[0].family, c.reads.family);
-    EXPECT_EQ(run.records[0].identifier, c.reads.identifier);
-    EXPECT_EQ(run.records[0].text, expectedText(c.reads, m));
+    expectReadAlone(run, c.reads, m);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, ToolFormats, ::testing::ValuesIn(kFormatCases),
