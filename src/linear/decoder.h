@@ -39,6 +39,9 @@ constexpr int kMaxRegions = 90;
 // lines of noise, texture or stripes spend it. Lower is faster on noise; higher lets a symbol in long
 // dense runs take more retries before the credit ends them.
 constexpr long long kSearchCreditPerSample = 6;
+// The gap before an add-on (7 to 12 modules) is at least this many times as wide as the guard bar on
+// either side of it (one module): a test of three widths that most wide elements of a line fail.
+constexpr float kAddOnGapBars = 3;
 
 // The linear decoder: one per Connect_L_Decoder, holding every buffer of a decode. Its operations are
 // spread over one file per stage of the pipeline.

@@ -42,11 +42,12 @@ bool T_L_Decoder::patternExR(int first, int N) {
 bool T_L_Decoder::addOnGapAt(int e) {
     // Forward: the add-on's guard follows the gap, the main symbol's guard ends before it. Reversed (the
     // add-on first on the line): the add-on's guard, read backward, ends before the gap.
-    // The gap (7 to 12 modules) is at least three times as wide as the guard bars beside it (one module),
-    // and the add-on guard's second bar wider than its first (two modules against one): tests of a few
-    // widths that most wide elements of a line fail before the guards are measured.
+    // The gap is kAddOnGapBars times as wide as the guard bars beside it, and the add-on guard's second
+    // bar wider than its first (two modules against one): tests of a few widths that most wide elements
+    // of a line fail before the guards are measured.
     const float* W = Widths;
-    if (e < 1 || e + 1 >= ElemCount || 3 * W[e - 1] > W[e] || 3 * W[e + 1] > W[e]) return false;
+    if (e < 1 || e + 1 >= ElemCount || kAddOnGapBars * W[e - 1] > W[e] || kAddOnGapBars * W[e + 1] > W[e])
+        return false;
     if (e >= 2 && e + 7 < ElemCount && W[e + 3] > W[e + 1] && patternEx(e + 1, 1) &&
         modules(W[e - 2] + W[e - 1], digitWidth(e + 4), 1.5f, 2.5f))
         return true;

@@ -37,6 +37,12 @@ constexpr float kGuardSpread = 1.5f;
 // Elements of an add-on of two and of five digits: its guard, digits and delineators.
 constexpr int kAddOn2Elements = 13;
 constexpr int kAddOn5Elements = 31;
+// A quiet zone beside a guard is kGuardQuiet times the guard's mean and its first bar at most kGuardSpread
+// times that mean, so the quiet zone is more than kAddOnGapBars times that bar, with room to spare for
+// the rounding of the comparisons: an element that is not, on either side, is no such quiet zone.
+static_assert(kGuardQuiet > 1.01f * kAddOnGapBars * kGuardSpread, "a guard's quiet zone stands out from it");
+// Words of a bit set over a line's elements.
+constexpr int kElementWords = (kMaxEdges + 63) / 64;
 
 // The least of `bound` and n widths. Four running minima do not wait on each other; the least is the
 // same in any order. They are the four lanes of one register: min(w, m) answers m unless w < m, as
@@ -179,42 +185,93 @@ bool T_L_Decoder::closesAddOn(int e, const uint8_t* gaps) const {
 void T_L_Decoder::gatherEanSeparators(float splitLimit, float gapLimit, bool eanQuiet, bool addOns,
                                       RunChooser& runs, RunChooser& plain, uint8_t* eanOnly) {
     // Only elements of at least kGuardQuiet narrowest can be a quiet zone beside a guard or an add-on, or
-    // the gap before an add-on (their modules are no narrower than the narrowest element); the others are
-    // skipped four at a time. The gaps are found first, once each: a quiet zone after an add-on looks
-    // for the gap before it.
+    // the gap before an add-on (their modules are no narrower than the narrowest element). On texture most
+    // elements of a line are that wide, and the line is read again after each re-admitted border, so the
+    // widths are compared four at a time into bit sets of the line's elements, and an element is measured
+    // further only where its neighbours allow: the gap before an add-on stands out from the bars on both
+    // its sides by kAddOnGapBars, a quiet zone beside a guard from the guard's first bar by more (below),
+    // and a quiet zone after an add-on lies a whole add-on away from a gap. The gaps are found first,
+    // once each: a quiet zone after an add-on looks for the gap before it.
+    const int n = ElemCount;
     const float least = std::min(splitLimit, kGuardQuiet * Narrowest);
-    const __m128 bound = _mm_set1_ps(least);
-    int wide[kMaxEdges];
-    int count = 0;
+    uint64_t wideSet[kElementWords] = {};   // at least `least`
+    uint64_t splitSet[kElementWords] = {};  // at least splitLimit (a subset of the wide ones)
+    uint64_t besideSet[kElementWords] = {}; // kAddOnGapBars times the element before it, or after it
+    uint64_t bothSet[kElementWords] = {};   // the same of the elements before and after it
+    auto note = [&](int e, unsigned wide, unsigned split, unsigned overBefore, unsigned overAfter) {
+        const int shift = e % 64;
+        wideSet[e / 64] |= static_cast<uint64_t>(wide) << shift;
+        splitSet[e / 64] |= static_cast<uint64_t>(split) << shift;
+        besideSet[e / 64] |= static_cast<uint64_t>(overBefore | overAfter) << shift;
+        bothSet[e / 64] |= static_cast<uint64_t>(overBefore & overAfter) << shift;
+    };
+    // The comparisons of addOnGapAt's first test, in the same form.
+    auto noteOne = [&](int e) {
+        const float w = Widths[e];
+        note(e, w >= least, w >= splitLimit, e >= 1 && !(kAddOnGapBars * Widths[e - 1] > w),
+             e + 1 < n && !(kAddOnGapBars * Widths[e + 1] > w));
+    };
+    const __m128 bound = _mm_set1_ps(least), splitBound = _mm_set1_ps(splitLimit);
+    const __m128 ratio = _mm_set1_ps(kAddOnGapBars);
+    auto bits = [](__m128 mask) { return static_cast<unsigned>(_mm_movemask_ps(mask)); };
+    // The first group has no element before it and the last ones none after them: those go one by one.
     int e = 0;
-    for (; e + 4 <= ElemCount; e += 4) {
-        unsigned bits = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpge_ps(_mm_loadu_ps(Widths + e), bound)));
-        for (; bits != 0; bits &= bits - 1)
-            wide[count++] = e + __builtin_ctz(bits);
+    for (; e < std::min(n, 4); ++e)
+        noteOne(e);
+    for (; e + 5 <= n; e += 4) {
+        const __m128 w = _mm_loadu_ps(Widths + e);
+        note(e, bits(_mm_cmpge_ps(w, bound)), bits(_mm_cmpge_ps(w, splitBound)),
+             bits(_mm_cmpngt_ps(_mm_mul_ps(ratio, _mm_loadu_ps(Widths + e - 1)), w)),
+             bits(_mm_cmpngt_ps(_mm_mul_ps(ratio, _mm_loadu_ps(Widths + e + 1)), w)));
     }
-    for (; e < ElemCount; ++e)
-        if (Widths[e] >= least) wide[count++] = e;
-    uint8_t gaps[kMaxEdges] = {};
-    if (addOns)
-        for (int k = 0; k < count; ++k)
-            gaps[wide[k]] = addOnGapAt(wide[k]);
-    for (int k = 0; k < count; ++k) {
-        const int i = wide[k];
-        const float w = Widths[i];
-        // The gap between a main symbol and its add-on keeps them in one run.
-        if (w < gapLimit && gaps[i]) continue;
-        if (w >= splitLimit) {
-            runs.separator(i);
-            plain.separator(i);
-            continue;
+    for (; e < n; ++e)
+        noteOne(e);
+
+    const int words = (n + 63) / 64;
+    uint8_t gaps[kMaxEdges];
+    std::memset(gaps, 0, static_cast<size_t>(n));
+    // The gaps a main symbol and its add-on keep in one run, and the elements a whole add-on away from a
+    // gap on either side: the only ones that can close an add-on.
+    uint64_t keepSet[kElementWords] = {};
+    uint64_t closerSet[kElementWords] = {};
+    auto mark = [n](uint64_t* set, int at) {
+        if (at >= 0 && at < n) set[at / 64] |= uint64_t{1} << (at % 64);
+    };
+    for (int k = 0; addOns && k < words; ++k)
+        for (uint64_t bits = wideSet[k] & bothSet[k]; bits != 0; bits &= bits - 1) {
+            const int g = 64 * k + __builtin_ctzll(bits);
+            if (!addOnGapAt(g)) continue;
+            gaps[g] = 1;
+            if (Widths[g] < gapLimit) mark(keepSet, g);
+            for (int elements : {kAddOn2Elements, kAddOn5Elements}) {
+                mark(closerSet, g - elements - 1);
+                mark(closerSet, g + elements + 1);
+            }
         }
+    for (int k = 0; k < words; ++k) {
+        const uint64_t kept = wideSet[k] & ~keepSet[k];
+        const uint64_t split = kept & splitSet[k];
+        uint64_t quiet = 0;
         // A gap with an add-on's guard beside it and an add-on that does not read after it (a line
         // leaving its shorter bars, a digit blurred) is no quiet zone: the main symbol does not stand
         // alone there.
-        if (eanQuiet && (((guardBeside(i, 1) || guardBeside(i, -1)) && !(addOns && addOnGuardBeside(i))) ||
-                         (addOns && closesAddOn(i, gaps)))) {
-            runs.separator(i);
-            eanOnly[i] = 1;
+        const uint64_t measured = eanQuiet ? kept & ~split & (besideSet[k] | closerSet[k]) : 0;
+        for (uint64_t bits = measured; bits != 0; bits &= bits - 1) {
+            const int i = 64 * k + __builtin_ctzll(bits);
+            if (((guardBeside(i, 1) || guardBeside(i, -1)) && !(addOns && addOnGuardBeside(i))) ||
+                (addOns && closesAddOn(i, gaps))) {
+                quiet |= uint64_t{1} << (i % 64);
+                eanOnly[i] = 1;
+            }
+        }
+        // Handed on in groups of four, as the plain separators are.
+        for (uint64_t left = split | quiet; left != 0;) {
+            const int shift = __builtin_ctzll(left) & ~3;
+            const unsigned group = static_cast<unsigned>((left >> shift) & 0xF);
+            const unsigned plainGroup = static_cast<unsigned>((split >> shift) & 0xF);
+            runs.group(64 * k + shift, group);
+            if (plainGroup != 0) plain.group(64 * k + shift, plainGroup);
+            left &= ~(uint64_t{0xF} << shift);
         }
     }
 }
