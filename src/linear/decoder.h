@@ -393,6 +393,9 @@ struct T_L_Decoder {
     int CutTrail = 0; // so is its last element
     int LineElemCount = 0;
     uint8_t SymbolCut = 0; // the read symbol's first (1) or last (2) edge is the line's end
+    // An end of the read symbol is cut, or has less than its quiet zone, where the line leaves the image
+    // through a side: a long edge the line runs along rather than the edge across its way.
+    uint8_t EndAtSide = 0;
     // Start positions the decoders may still search under a non-zero SmartMode: every run handed to
     // the decoders takes its element count (widths.cpp). A line's first run is never refused, but once the
     // credit is spent no weak-edge retry or second reading is read.
@@ -421,6 +424,10 @@ struct T_L_Decoder {
     int extentTest(int result, bool pharma);
     bool onImageBorder(int sample) const;
     bool nearImageBorder(int sample) const;
+    // The line leaves the image through a side at sample 0 or ScanLen - 1: it runs more along the rows
+    // than the columns and leaves through the first or last column there (or the same with rows and
+    // columns exchanged), so the image goes on beside the line beyond that end.
+    bool leavesThroughSide(int sample) const;
     // The run reaches the line's first (or last) element, and that end of the line is the image edge.
     bool runAtImageEdge(bool runAtLineEnd, bool first) const;
     void defBorder(AbsPos& first, AbsPos& last) const;

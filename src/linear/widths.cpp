@@ -567,7 +567,16 @@ int T_L_Decoder::makelin(int& limit, int length, float& decodability, bool& quie
         }
     }
 
-    if (result > 0) successTail(result, limit, runStart, o + lead, quietZoneOk);
+    if (result > 0) {
+        successTail(result, limit, runStart, o + lead, quietZoneOk);
+        // Interleaved 2 of 5 carries no check it must pass, and its start and stop patterns recur inside
+        // its digit pairs: where the line leaves the image through a side it runs along, the symbol may
+        // go on beyond that side, and the pair cut there reads as a stop (or start) pattern, giving a
+        // shorter symbol as a whole one. Such an end is no end of the symbol; a line that stays in the
+        // image reads it. The start and stop characters of the other symbologies without a check occur
+        // nowhere else in them.
+        if (result == LT_I25 && EndAtSide) result = -1;
+    }
     return extentTest(result, pharma);
 }
 
@@ -638,6 +647,21 @@ bool T_L_Decoder::nearImageBorder(int sample) const {
     return c <= 2 || c >= cols - 3 || r <= 2 || r >= rows - 3;
 }
 
+bool T_L_Decoder::leavesThroughSide(int sample) const {
+    const int last = ScanLen - 1;
+    const int dr = ScanRow[last] - ScanRow[0], dc = ScanCol[last] - ScanCol[0];
+    // The line's heading beyond this end.
+    const int sr = sample == 0 ? -dr : dr, sc = sample == 0 ? -dc : dc;
+    const int r = ScanRow[sample], c = ScanCol[sample];
+    const bool onRowEdge = r <= 1 || r >= rows - 2, onColEdge = c <= 1 || c >= cols - 2;
+    const bool outByRow = (r <= 1 && sr < 0) || (r >= rows - 2 && sr > 0);
+    const bool outByCol = (c <= 1 && sc < 0) || (c >= cols - 2 && sc > 0);
+    // A corner is the end of the line along either edge.
+    if (std::abs(dr) > std::abs(dc)) return outByCol && !onRowEdge;
+    if (std::abs(dc) > std::abs(dr)) return outByRow && !onColEdge;
+    return false;
+}
+
 bool T_L_Decoder::clippedBar(bool dark, bool atStart) {
     if (WinOn || !dark || ElemCount == 0 || ElemCount >= kMaxEdges - 1 || EdgePosCount >= kMaxEdgePos - 1)
         return false;
@@ -660,6 +684,7 @@ bool T_L_Decoder::clippedBar(bool dark, bool atStart) {
 
 void T_L_Decoder::successTail(int result, int limit, int runStart, int o, bool& quietZoneOk) {
     SymbolCut = 0;
+    EndAtSide = 0;
     QuietReachFirst = QuietReachLast = -1;
     if (SpanFirst & 1) EdgePolarity ^= 1;
     quietZoneOk = true;
@@ -702,7 +727,9 @@ void T_L_Decoder::successTail(int result, int limit, int runStart, int o, bool& 
             stopped = true;
         }
     }
-    if (!stopped && onImageBorder(0) && Borders[firstB].Pos <= needL - 1) quietZoneOk = false;
+    // Less than the quiet zone between the symbol and the line's end.
+    const bool shortFirst = cutFirst || Borders[firstB].Pos <= needL - 1;
+    if (!stopped && onImageBorder(0) && shortFirst) quietZoneOk = false;
     stopped = cutLast;
     for (int b = lastB + 1; b < BorderCount && !stopped; ++b) {
         if (Borders[b].Pos == -1.0f) continue;
@@ -713,8 +740,9 @@ void T_L_Decoder::successTail(int result, int limit, int runStart, int o, bool& 
             stopped = true;
         }
     }
-    if (!stopped && onImageBorder(ScanLen - 1) && static_cast<float>(ScanLen) - Borders[lastB].Pos <= needR)
-        quietZoneOk = false;
+    const bool shortLast = cutLast || static_cast<float>(ScanLen) - Borders[lastB].Pos <= needR;
+    if (!stopped && onImageBorder(ScanLen - 1) && shortLast) quietZoneOk = false;
+    EndAtSide = (shortFirst && leavesThroughSide(0)) || (shortLast && leavesThroughSide(ScanLen - 1));
 
     // The caller's quiet zones decide what reads and how far the inspection lines reach; the grading
     // profile keeps the symbol's edges and the quiet zones of its own symbology, so that a mark printed

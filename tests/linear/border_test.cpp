@@ -77,11 +77,11 @@ INSTANTIATE_TEST_SUITE_P(Symbols, CutAtTheEdge,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A band of a few rows through the middle of a symbol, down to a single row: a crop too short for
-// inspection lines a little way apart is confirmed by every line agreeing on the rows there are. A band
-// of up to twelve rows, turned a quarter (a few columns across a symbol whose bars lie along the rows) or
-// upside down, reads as it does upright.
+// inspection lines a little way apart is confirmed by every line agreeing on the rows there are. Each
+// band, turned a quarter (a few columns across a symbol whose bars lie along the rows) or upside down,
+// reads as it does upright: in the wider ones the slanted line leaves through the image's side before
+// the symbol's end.
 TEST(ShortCrops, ReadDownToOneRow) {
-    constexpr int kTurnedBand = 12;
     struct Symbol {
         int symbology;
         const char* data;
@@ -99,7 +99,7 @@ TEST(ShortCrops, ReadDownToOneRow) {
         for (int height : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 16, 20, 24}) {
             const zembra_tools::GrayImage band =
                 crop(r.image, 0, r.image.height / 2 - height / 2, r.image.width, height);
-            for (int turns = 0; turns < (height <= kTurnedBand ? 4 : 1); ++turns) {
+            for (int turns = 0; turns < 4; ++turns) {
                 zembra_tools::GrayImage turned = zt::quarterTurns(band, turns);
                 const zt::LinearRun run = zt::runLinear(turned);
                 for (const zt::LinearSymbol& sym : run.symbols)
@@ -109,6 +109,71 @@ TEST(ShortCrops, ReadDownToOneRow) {
         }
     }
 }
+
+// A crop around a symbol whose bars are slanted, a band a few dozen rows high: a line square to the bars
+// leaves the image through the band's long side part way along the symbol. What it read up to there is
+// no whole symbol: in Interleaved 2 of 5 the pair cut at the side reads as a stop (or start) pattern, and
+// no check digit need catch the shorter text. Every turn reads the whole text or nothing. Code 39 and
+// Codabar without their optional checks stand beside it: their start and stop characters occur nowhere
+// else in a symbol.
+struct SideExit {
+    const char* name;
+    int symbology;
+    const char* data;
+    std::string text;
+    float angle;  // slant of the bars, degrees
+    float module; // pixels
+    int height;   // rows of the band
+    bool blurred; // blur and noise of a print photographed
+};
+
+void PrintTo(const SideExit& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LineLeavesThroughSide : public ::testing::TestWithParam<SideExit> {};
+
+TEST_P(LineLeavesThroughSide, ReadsWholeOrNothing) {
+    const SideExit& c = GetParam();
+    zt::Placement p;
+    p.moduleSize = c.module;
+    p.quietZone = 12;
+    p.angle = c.angle;
+    zt::Finish f;
+    if (c.blurred) {
+        f.blur = 0.6f;
+        f.noise = 3;
+    }
+    const zt::Rendered r = zt::renderAlone(lt::symbol(c.symbology, c.data), p, f, 0);
+    const zembra_tools::GrayImage band =
+        crop(r.image, 0, r.image.height / 2 - c.height / 2, r.image.width, c.height);
+    for (int turns = 0; turns < 4; ++turns) {
+        zembra_tools::GrayImage turned = zt::quarterTurns(band, turns);
+        const zt::LinearRun run = zt::runLinear(turned);
+        EXPECT_LE(run.count, 1) << 90 * turns << " degrees";
+        for (const zt::LinearSymbol& sym : run.symbols)
+            EXPECT_EQ(sym.text, c.text) << 90 * turns << " degrees, reason " << sym.rreason;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Crops, LineLeavesThroughSide,
+    ::testing::Values(
+        // Leaves through the side after a pair that starts with a wide bar, a narrow space and a
+        // narrow bar ("89"), or with the last bar cut by the side.
+        SideExit{"Itf10", BARCODE_C25INTER, "0123456789", "0123456789", 4, 2, 24, false},
+        SideExit{"Itf14", BARCODE_C25INTER, "01234567890123", "01234567890123", -8, 2, 44, false},
+        SideExit{"Itf14Low", BARCODE_C25INTER, "01234567890123", "01234567890123", 3, 2, 16, true},
+        // Enters through the side just before a pair that reads as a start pattern.
+        SideExit{"Itf8585", BARCODE_C25INTER, "8585858585", "8585858585", 8, 3, 44, false},
+        SideExit{"Itf5050", BARCODE_C25INTER, "5050505050", "5050505050", -7, 2.5f, 28, true},
+        SideExit{"Itf6", BARCODE_C25INTER, "123456", "123456", 15, 2, 34, true},
+        SideExit{"Itf20", BARCODE_C25INTER, "11223344556677889900", "11223344556677889900", 5, 2, 40, true},
+        SideExit{"Code39", BARCODE_CODE39, "CODE39 TEXT", "CODE39 TEXT", 4, 2, 24, false},
+        SideExit{"Code39Steep", BARCODE_CODE39, "CODE39 TEXT", "CODE39 TEXT", -8, 2, 44, true},
+        SideExit{"Codabar", BARCODE_CODABAR, "A0123456789B", "A0123456789B", 4, 2, 24, false},
+        SideExit{"CodabarSteep", BARCODE_CODABAR, "A0123456789B", "A0123456789B", -8, 2, 44, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Crops of noise and of text-like print a few rows high or a few columns wide, confirmed without lines
 // apart, read nothing.
