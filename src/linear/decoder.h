@@ -594,6 +594,14 @@ struct T_L_Decoder {
     float decodabilityRSS_E(int firstSlot, int count) const;
     // Finders from element `first` every 21 elements, alternating direction; their count, or -1.
     int readExpandedFinders(int first, bool ownFirst, int* finders);
+    // Whether the first character of a stacked row, of module width `charModule`, was measured on the
+    // row. A row opens with its guard: a bar of one module, and a space of one module after it in a row
+    // of kind 2. A line that starts off the row's band (in the separator between two rows, or mid-row)
+    // shows other widths there; when it entered the row inside the first character, the separator's
+    // edges joined to the row's own can form a valid character of another value, which the symbol check
+    // passes one time in 211. Such a character starts a module or more from where the row's does: it
+    // disagrees with the finder beside it on the module width.
+    bool firstCharOnRow(int kind, float charModule) const;
     // Characters from element `first`, slots from `firstSlot`; their count, or -1.
     int readExpandedChars(int first, int firstSlot, int* values, T_Search_RSS_E_w* row, int* checksum,
                           const int* weightRows);

@@ -108,4 +108,45 @@ TEST_P(DataBarTurnTable, ReadsAllAround) {
 INSTANTIATE_TEST_SUITE_P(Forms, DataBarTurnTable, ::testing::ValuesIn(kTurnForms),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A quiet zone under two modules before a darker ground leaves the second row of a two-row Expanded
+// Stacked symbol to the lines that cross into it from the separator at a slant. Where such a line enters
+// the row inside its first character, the separator's widths joined to the row's own once formed a valid
+// character that the symbol check did not catch. Each drawing reads its text or nothing.
+struct NarrowQuietZone {
+    float quietZone; // modules of paper before the darker ground
+    zt::TurnCase turn;
+};
+
+void PrintTo(const NarrowQuietZone& c, std::ostream* os) {
+    *os << c.quietZone << " modules, " << zt::turnCaseName(c.turn);
+}
+
+const NarrowQuietZone kNarrowQuietZones[] = {
+    {0.5f, {3.0f, 355, false, false}},  {0.75f, {3.0f, 270, false, false}}, {0.75f, {3.5f, 180, false, true}},
+    {0.75f, {3.5f, 265, false, true}},  {0.75f, {3.5f, 350, false, true}},  {1.0f, {3.5f, 345, false, true}},
+    {1.0f, {3.5f, 350, false, true}},   {1.25f, {2.0f, 260, false, false}}, {1.25f, {2.0f, 270, false, true}},
+    {1.25f, {2.0f, 355, false, true}},  {1.25f, {2.5f, 265, false, true}},  {1.25f, {3.0f, 265, false, true}},
+    {1.25f, {3.0f, 350, false, false}}, {1.25f, {3.5f, 0, false, false}},   {1.5f, {3.5f, 0, false, false}},
+};
+
+class ExpandedStackedNarrowQuietZone : public ::testing::TestWithParam<NarrowQuietZone> {};
+
+TEST_P(ExpandedStackedNarrowQuietZone, ReadsItsTextOrNothing) {
+    const TurnForm& f = kTurnForms[7];
+    ASSERT_STREQ(f.name, "ExpandedStacked2Rows");
+    zt::TurnScene scene;
+    scene.quietZone = GetParam().quietZone;
+    zt::Rendered r = zt::renderTurned(formSymbol(f), GetParam().turn, scene);
+    const zt::LinearRun run = zt::runLinear(r.image, dataBarOptions());
+    for (const zt::LinearSymbol& s : run.symbols)
+        EXPECT_EQ(s.text, f.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drawings, ExpandedStackedNarrowQuietZone, ::testing::ValuesIn(kNarrowQuietZones),
+                         [](const auto& info) {
+                             // "quiet125_3p5px_0deg": a quiet zone of 1.25 modules.
+                             return "quiet" + std::to_string(static_cast<int>(info.param.quietZone * 100)) +
+                                    "_" + zt::turnCaseName(info.param.turn);
+                         });
+
 } // namespace

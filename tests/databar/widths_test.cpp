@@ -290,6 +290,37 @@ TEST_P(ExpandedWidths, StackedRowsVoteIntoTheirLength) {
 INSTANTIATE_TEST_SUITE_P(Data, ExpandedWidths, ::testing::ValuesIn(kExpandedData),
                          [](const auto& info) { return "d" + std::to_string(info.index); });
 
+// A line that starts in the separator above the second row of a two-row symbol and enters the row
+// inside its first character: before the character, the dark ground and one space (the quiet zone and
+// the separator's blank start) in place of the row's one-module guard bar and space; then the
+// separator's bar over modules 4 to 6 and the row's own space from module 7. Those widths make a valid
+// character of another value, measured over 15 modules as 17. The rest of the row votes; that
+// character does not.
+TEST(ExpandedWidths, FirstCharacterEnteredFromTheSeparatorDoesNotVote) {
+    const float module = 3;
+    const auto rows = dbt::distinctRows(
+        dbt::symbol(BARCODE_DBAR_EXPSTK, "[01]90012345678908[3922]1234[10]ABC-123", 3), module);
+    const std::vector<float>& row = rows.back();
+    ASSERT_GT(row.size(), 5u);
+    ASSERT_EQ(std::vector<float>(row.begin(), row.begin() + 5),
+              (std::vector<float>{module, module, module, 6 * module, 3 * module}));
+    constexpr int kLength = 11, kFirstPlace = 6; // the symbol's characters; the row's first place
+    float decodability = -1;
+    auto whole = dbt::decoderWith(row);
+    EXPECT_EQ(whole->decodeRSS_E_(decodability), LT_RSS_EXPANDED);
+    EXPECT_EQ(whole->RSSVotes[kLength].votes[kFirstPlace], 1);
+
+    std::vector<float> entered = {2 * module, 5.5f * module, 3 * module, 2 * module};
+    entered.insert(entered.end(), row.begin() + 4, row.end());
+    auto d = dbt::decoderWith(entered);
+    EXPECT_EQ(d->decodeRSS_E_(decodability), LT_RSS_EXPANDED);
+    EXPECT_EQ(d->RSSVotes[kLength].votes[kFirstPlace], 0);
+    for (int p = kFirstPlace + 1; p < kLength; ++p) {
+        EXPECT_EQ(d->RSSVotes[kLength].votes[p], 1) << p;
+        EXPECT_EQ(d->RSSVotes[kLength].value[p], whole->RSSVotes[kLength].value[p]) << p;
+    }
+}
+
 TEST(ExpandedWidths, NoVotesNoLength) {
     auto d = dbt::decoderWith({1, 1, 1});
     EXPECT_EQ(d->CalcRSS_cntWord(), 0);

@@ -1,6 +1,7 @@
 // DataBar Expanded: pairs of characters around finders, read whole from one line or row by row, each
 // row voted into every symbol length and place its finder sequence fits.
 #include <cmath>
+#include <cstring>
 
 #include "linear/databar/values.h"
 #include "linear/decoder.h"
@@ -17,6 +18,16 @@ constexpr int kMinLength = 4; // characters of the shortest symbol, the check ch
 constexpr int kMaxLength = 22;
 // The largest squared distance of a finder's relative pair sums from its pattern: half a module.
 constexpr double kFinderScoreLimit = 1.0 / 196;
+// Modules: a guard element is one wide; what stands before a row's first character on a line that
+// starts off the row (in the separator, or mid-row) is mostly two or more. Lower puts the first
+// characters of rows with blurred guards to the module test below as well.
+constexpr float kGuardLimit = 1.75f;
+// A character and the finder beside it, each measured from an edge to the next edge of the same kind,
+// agree on the module width within a few percent on a tilted or blurred row (0.95 to 1.04 for nearly
+// every row that starts off its guard in turned drawings); a character measured from an edge of the
+// separator starts a module or more off, 1/17 of its width (6%) at least. Tighter drops good first
+// characters that other lines must then read; looser keeps characters a module off.
+constexpr float kFirstCharSpread = 1.06f;
 
 bool finderTest(float p, float q) {
     return 12 * p >= 9.5f * (p + q) && 12.5f * (p + q) >= 14 * p;
@@ -162,6 +173,14 @@ int T_L_Decoder::decodeRSS_E(float& decodability, bool& checkOk) {
     return LT_RSS_EXPANDED;
 }
 
+bool T_L_Decoder::firstCharOnRow(int kind, float charModule) const {
+    const float module = RSSSlotTotal[0] / kFinderModules;
+    bool guard = true;
+    for (int k = 0; k < kind; ++k)
+        guard = guard && Widths[k] < kGuardLimit * module;
+    return guard || (charModule * kFirstCharSpread >= module && charModule <= kFirstCharSpread * module);
+}
+
 int T_L_Decoder::decodeRSS_E_(float& decodability) {
     if (CompositeState == 1 || CompositeState == 2) return decodePDF417_(decodability);
     if (ElemCount < 17) return -1;
@@ -194,6 +213,12 @@ int T_L_Decoder::decodeRSS_E_(float& decodability) {
         }
         if (!rowModulesAgree(slots, modules, f + c)) return -1;
     }
+    // A first character measured partly off the row leaves its place to the other lines.
+    const int skip = firstCharOnRow(kind, row.module[0]) ? 0 : 1;
+    if (skip == 1) {
+        std::memmove(row.widths[0], row.widths[1], sizeof(row.widths[0]) * static_cast<size_t>(c - 1));
+        std::memmove(row.module, row.module + 1, sizeof(float) * static_cast<size_t>(c - 1));
+    }
     for (int L = kMinLength; L <= kMaxLength; ++L) {
         const int* sequence = set_pattern[(L - 3) / 2];
         const int places = (L - 3) / 2 + 2;
@@ -201,7 +226,7 @@ int T_L_Decoder::decodeRSS_E_(float& decodability) {
             bool fits = true;
             for (int j = 0; j < f && fits; ++j)
                 fits = sequence[o + j] == finders[j];
-            if (fits) RSSVotes[L].CopyRes(2 * o, c, values, row, 8);
+            if (fits) RSSVotes[L].CopyRes(2 * o + skip, c - skip, values + skip, row, 8);
         }
     }
     if (ParamQ == 1) decodability = decodabilityRSS_E(f, c);
