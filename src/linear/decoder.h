@@ -301,6 +301,15 @@ struct T_L_Decoder {
     uint8_t CoarseSegments[2][2 * kCoarseReach + 1];
     // 1 stored and Count reached, 0 go on reading the bar, -1 the bar gives no more symbols.
     int readBar(const TLine& bar, int thr, int savedMask, int& foreign);
+    // A symbol read on a row or column across slanted bars (`bars`, the direction across them) goes on
+    // past one of its ends: the line meets the end bar where that bar ends, and beside the quiet zone
+    // the read found there, a little way along the bars, lie further bars.
+    bool goesOnPastBarEnds(const TLine& bars) const;
+    // How far the bar of the read between edges EdgePos[e] and EdgePos[e + 1] stays dark from the line
+    // along the bars one way (side +1) or the other (-1): up to `limit` pixels, `limit` when it reaches
+    // the image's edge still dark. `level` is set to the grey between its ink and the paper beside it,
+    // `at` to its darkest sample on the line.
+    int barReach(const TLine& bars, int e, int side, int limit, int& level, int& at) const;
     void gradeLine(int decodeValue, float decodability, int line, int length);
     int decode(TLine line, int thr, float& decodability, bool& quietZoneOk, bool& checkOk, int& length);
     // Cuts LineBeg..LineEnd to the stretch of 2 x reach + 1 samples around the bar point (x, y) that a

@@ -30,6 +30,15 @@ constexpr int kBarsCrossed = 5;
 // Most elements a slanted line may cross in all and still be taken to have left a short band: a band a
 // few dozen pixels high holds a few dozen elements along such a line; noise and texture many more.
 constexpr int kBandElements = 64;
+// A row (or column) read across slanted bars whose end bar stays dark for fewer than kShortReach pixels
+// one way along the bars meets that bar at its end; the quiet zone beyond it is then looked at again
+// kBesideOffset pixels the other way along the bars, from kEdgeMargin pixels past the symbol's edge (its
+// blur). Where the row ran out of the bars' ends part way along the symbol its further bars lie there;
+// beside a real end it is paper. A longer reach looks at more ends (rows at the corner of a symbol they
+// cross whole among them); a larger offset reaches further bars but leaves a short crop sooner.
+constexpr int kShortReach = 6;
+constexpr int kBesideOffset = 4;
+constexpr int kEdgeMargin = 2;
 // Coarse scan lines, read first, are every kCoarseFactor-th line, at most kCoarseSpacing pixels apart (a
 // whole number of ScanStep, at least one): a symbol at least that tall across the lines is crossed by
 // one of them, and the lines between are read only beside what the coarse lines met. Wider is faster on
@@ -341,6 +350,9 @@ int T_L_Decoder::readBar(const TLine& bar, int thr, int savedMask, int& foreign)
         const bool alongRow = std::fabs(bar.dx) >= std::fabs(bar.dy);
         line = TLine{bar.x, bar.y, alongRow ? 1.0f : 0.0f, alongRow ? 0.0f : 1.0f};
         result = decode(line, thr, decodability, quietZoneOk, checkOk, length);
+        // Interleaved 2 of 5 has no check it must pass, and a pair cut where the row runs out of the bars'
+        // ends reads as a stop (or start) pattern, with the paper beyond the bars as its quiet zone.
+        if (result == LT_I25 && goesOnPastBarEnds(bar)) result = -1;
     }
     TrackExtent = 0;
     if (result < 1) return -1;
@@ -432,6 +444,89 @@ int T_L_Decoder::readBar(const TLine& bar, int thr, int savedMask, int& foreign)
     if (ResCount >= Count) return 1;
     MarkRect(cornersInt);
     return 0;
+}
+
+bool T_L_Decoder::goesOnPastBarEnds(const TLine& bars) const {
+    const int n = ScanLen - 1;
+    if (n < 1 || EdgePosCount < 4) return false;
+    const float lr = static_cast<float>(ScanRow[n] - ScanRow[0]),
+                lc = static_cast<float>(ScanCol[n] - ScanCol[0]);
+    const float ln = std::sqrt(lr * lr + lc * lc);
+    const float norm = std::sqrt(bars.dx * bars.dx + bars.dy * bars.dy);
+    if (!(ln > 0) || !(norm > 0)) return false;
+    for (int end = 0; end < 2; ++end) {
+        const int e = end == 0 ? 1 : EdgePosCount - 3;
+        const float outward = end == 0 ? -1.0f : 1.0f;
+        // The symbol's outer edge at this end, and the quiet zone beyond it that the read relied on.
+        const float edge = end == 0 ? EdgePos[1] : EdgePos[EdgePosCount - 2];
+        const float quiet = end == 0 ? EdgePos[1] - EdgePos[0] : EdgePos[EdgePosCount - 1] - edge;
+        for (int side : {-1, 1}) {
+            int level = 0, at = 0;
+            if (barReach(bars, e, side, kShortReach, level, at) >= kShortReach) continue;
+            // The line meets this bar at its end: a little the other way along the bars, beside the
+            // symbol's outer edge, the quiet zone must be paper too.
+            const float r0 =
+                static_cast<float>(ScanRow[at]) - static_cast<float>(side * kBesideOffset) * bars.dx / norm;
+            const float c0 =
+                static_cast<float>(ScanCol[at]) + static_cast<float>(side * kBesideOffset) * bars.dy / norm;
+            const int first = static_cast<int>(std::fabs(edge - static_cast<float>(at))) + kEdgeMargin;
+            for (int t = first; t <= first + static_cast<int>(quiet); ++t) {
+                const float step = outward * static_cast<float>(t) / ln;
+                const int r = static_cast<int>(std::lround(r0 + step * lr));
+                const int c = static_cast<int>(std::lround(c0 + step * lc));
+                if (r < 0 || r >= rows || c < 0 || c >= cols) break;
+                if (image[r][c] <= level) return true;
+            }
+        }
+    }
+    return false;
+}
+
+int T_L_Decoder::barReach(const TLine& bars, int e, int side, int limit, int& level, int& at) const {
+    const auto sampleAt = [this](float pos) { return std::min(std::max(roundHalfUp(pos), 0), ScanLen - 1); };
+    const int from = sampleAt(EdgePos[e]), to = sampleAt(EdgePos[e + 1]);
+    // The bar's darkest sample and the lightest of the elements either side of it set the level between
+    // ink and paper.
+    int ink = 255, paper = 0;
+    at = (from + to) / 2;
+    for (int i = from; i <= to; ++i) {
+        const int v = pixel(ScanRow[i], ScanCol[i]);
+        if (v < ink) {
+            ink = v;
+            at = i;
+        }
+    }
+    const int outFrom = e > 0 ? sampleAt(EdgePos[e - 1]) : from;
+    const int outTo = e + 2 < EdgePosCount ? sampleAt(EdgePos[e + 2]) : to;
+    for (int i = outFrom; i <= outTo; ++i)
+        paper = std::max(paper, static_cast<int>(pixel(ScanRow[i], ScanCol[i])));
+    level = (ink + paper) / 2;
+    const float norm = std::sqrt(bars.dx * bars.dx + bars.dy * bars.dy);
+    // Along the bars; a pixel to either side across them is looked at too, to follow a bar slanted a
+    // little from the estimated direction.
+    const float alongRow = bars.dx / norm * static_cast<float>(side);
+    const float alongCol = -bars.dy / norm * static_cast<float>(side);
+    const float acrossRow = bars.dy / norm, acrossCol = bars.dx / norm;
+    float row = static_cast<float>(ScanRow[at]), col = static_cast<float>(ScanCol[at]);
+    for (int s = 1; s <= limit; ++s) {
+        row += alongRow;
+        col += alongCol;
+        int darkest = 256;
+        float shiftTo = 0;
+        for (float shift : {0.0f, -1.0f, 1.0f}) {
+            const int r = static_cast<int>(std::lround(row + shift * acrossRow));
+            const int c = static_cast<int>(std::lround(col + shift * acrossCol));
+            if (r < 0 || r >= rows || c < 0 || c >= cols) return limit;
+            if (image[r][c] < darkest) {
+                darkest = image[r][c];
+                shiftTo = shift;
+            }
+        }
+        if (darkest > level) return s - 1;
+        row += shiftTo * acrossRow;
+        col += shiftTo * acrossCol;
+    }
+    return limit;
 }
 
 void T_L_Decoder::gradeLine(int decodeValue, float decodability, int line, int length) {

@@ -131,10 +131,9 @@ void PrintTo(const SideExit& c, std::ostream* os) {
     *os << c.name;
 }
 
-class LineLeavesThroughSide : public ::testing::TestWithParam<SideExit> {};
-
-TEST_P(LineLeavesThroughSide, ReadsWholeOrNothing) {
-    const SideExit& c = GetParam();
+// The band cropped from the symbol turned by `c.angle`, read at every turn: one result at most, and its
+// text the whole text.
+void expectWholeOrNothing(const SideExit& c) {
     zt::Placement p;
     p.moduleSize = c.module;
     p.quietZone = 12;
@@ -156,6 +155,12 @@ TEST_P(LineLeavesThroughSide, ReadsWholeOrNothing) {
     }
 }
 
+class LineLeavesThroughSide : public ::testing::TestWithParam<SideExit> {};
+
+TEST_P(LineLeavesThroughSide, ReadsWholeOrNothing) {
+    expectWholeOrNothing(GetParam());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Crops, LineLeavesThroughSide,
     ::testing::Values(
@@ -173,6 +178,33 @@ INSTANTIATE_TEST_SUITE_P(
         SideExit{"Code39Steep", BARCODE_CODE39, "CODE39 TEXT", "CODE39 TEXT", -8, 2, 44, true},
         SideExit{"Codabar", BARCODE_CODABAR, "A0123456789B", "A0123456789B", 4, 2, 24, false},
         SideExit{"CodabarSteep", BARCODE_CODABAR, "A0123456789B", "A0123456789B", -8, 2, 44, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Bars slanted 10 to 20 degrees in a band a few dozen rows high: the line square to the bars leaves the
+// band, and the row (or column) through the same point, read instead, crosses the slanted symbol and runs
+// out of its bars through their ends into paper part way along it. The digit pair cut there reads as a
+// stop (or start) pattern with that paper as its quiet zone, and the lines beside the row run out of the
+// bars at the same place: every turn reads the whole text or nothing.
+class RowLeavesThroughBarEnds : public ::testing::TestWithParam<SideExit> {};
+
+TEST_P(RowLeavesThroughBarEnds, ReadsWholeOrNothing) {
+    expectWholeOrNothing(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Crops, RowLeavesThroughBarEnds,
+    ::testing::Values(
+        SideExit{"Itf10", BARCODE_C25INTER, "0123456789", "0123456789", 18, 2, 40, false},
+        SideExit{"Itf10Steep", BARCODE_C25INTER, "0123456789", "0123456789", -20, 3, 52, false},
+        SideExit{"Itf10Blurred", BARCODE_C25INTER, "0123456789", "0123456789", -19, 3, 40, true},
+        SideExit{"Itf14", BARCODE_C25INTER, "01234567890123", "01234567890123", 15, 2, 58, true},
+        SideExit{"Itf14Tall", BARCODE_C25INTER, "01234567890123", "01234567890123", -19, 3, 70, false},
+        SideExit{"Itf14Blurred", BARCODE_C25INTER, "01234567890123", "01234567890123", -16, 3, 70, true},
+        SideExit{"Itf5050", BARCODE_C25INTER, "5050505050", "5050505050", -18, 2, 40, false},
+        SideExit{"Itf5050Blurred", BARCODE_C25INTER, "5050505050", "5050505050", -17, 2, 70, true},
+        SideExit{"Itf8585", BARCODE_C25INTER, "8585858585", "8585858585", -16, 2, 70, false},
+        SideExit{"Itf8585Blurred", BARCODE_C25INTER, "8585858585", "8585858585", -14, 2, 46, true},
+        SideExit{"Itf8585Wide", BARCODE_C25INTER, "8585858585", "8585858585", -17, 3, 58, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Crops of noise and of text-like print a few rows high or a few columns wide, confirmed without lines
