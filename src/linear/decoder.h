@@ -190,6 +190,8 @@ struct T_L_Decoder {
     int RSSLinked;               // the symbol announces a linked 2D component
     uint8_t CompositeReread;     // the driver re-reads a component's lines between its corners
     uint8_t RSSFlankTrimmed = 0; // the run is read without a dark flank at an end (dispatchDataBar)
+    uint8_t RSSNarrowFlank = 0;  // kNarrowFlankFirst | kNarrowFlankLast: ends of the run given up beside a
+                                 // space no wider than a guard space (dispatchDataBar)
     int CompositeState = 0;      // 0 none, 1 looking for a component, 2 reading it
     TStackedQ StackedQ;
     TStackedCorners StackedCorners;

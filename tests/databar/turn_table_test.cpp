@@ -78,15 +78,12 @@ TL_OptMode dataBarOptions() {
     return o;
 }
 
-class DataBarTurnTable : public ::testing::TestWithParam<TurnForm> {};
-
-TEST_P(DataBarTurnTable, ReadsAllAround) {
-    const TurnForm& f = GetParam();
+// Every turn case of `f` drawn in `scene`, read and counted against the table's share.
+void expectReadAllAround(const TurnForm& f, const zt::TurnScene& scene, const std::string& table) {
     const zt::ModuleMatrix m = formSymbol(f);
-    // DataBar needs no quiet zone beyond its guards: two modules of paper, then the darker ground.
     zt::TurnTally tally;
     for (const zt::TurnCase& c : zt::turnCases(false)) {
-        zt::Rendered r = zt::renderTurned(m, c);
+        zt::Rendered r = zt::renderTurned(m, c, scene);
         const zt::LinearRun run = zt::runLinear(r.image, dataBarOptions());
         const std::string name = zt::turnCaseName(c);
         if (run.count == 0) {
@@ -102,11 +99,38 @@ TEST_P(DataBarTurnTable, ReadsAllAround) {
         const bool same = s.text == f.text && s.ident == "]e0" && s.type == f.type;
         tally.add(name, same ? zt::TurnOutcome::Read : zt::TurnOutcome::Misread, s.ident + s.text);
     }
-    tally.expectPassed(f.name);
+    tally.expectPassed(table);
+}
+
+class DataBarTurnTable : public ::testing::TestWithParam<TurnForm> {};
+
+TEST_P(DataBarTurnTable, ReadsAllAround) {
+    // DataBar needs no quiet zone beyond its guards: two modules of paper, then the darker ground.
+    expectReadAllAround(GetParam(), zt::TurnScene(), GetParam().name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, DataBarTurnTable, ::testing::ValuesIn(kTurnForms),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A DataBar-14 symbol ends in a guard bar, a stacked one's bottom row at both ends: with one module of
+// paper before the darker ground, the space beside that bar is no wider than a guard space, and the
+// ground once stayed in the run as one more bar. These forms read all around as they do with more paper.
+const char* const kOneModulePaperForms[] = {"Omni", "Truncated", "Stacked", "StackedOmni", "StackedCCB"};
+
+class DataBarOneModulePaper : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DataBarOneModulePaper, ReadsAllAround) {
+    const TurnForm* form = nullptr;
+    for (const TurnForm& f : kTurnForms)
+        if (std::string(f.name) == GetParam()) form = &f;
+    ASSERT_NE(form, nullptr) << GetParam();
+    zt::TurnScene scene;
+    scene.quietZone = 1;
+    expectReadAllAround(*form, scene, std::string(GetParam()) + " with one module of paper");
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, DataBarOneModulePaper, ::testing::ValuesIn(kOneModulePaperForms),
+                         [](const auto& info) { return std::string(info.param); });
 
 // A quiet zone under two modules before a darker ground leaves the second row of a two-row Expanded
 // Stacked symbol to the lines that cross into it from the separator at a slant. Where such a line enters

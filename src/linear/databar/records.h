@@ -13,6 +13,9 @@ constexpr int kStackedQLines = 100; // graded crossing lines of one symbol
 // The module width of a row read without a flank varies by this factor at most between its finders and
 // characters: a few percent across a tilted row, a fifth and more between parts of other print.
 constexpr float kTrimmedSpread = 1.15f;
+// The ends of a run (in the order of its widths) that a row reader had read without a flank whose space
+// was no wider than a guard space.
+constexpr uint8_t kNarrowFlankFirst = 1, kNarrowFlankLast = 2;
 
 // The characters read on one row: their widths in modules (in each character's reading order) and
 // module widths in pixels.

@@ -36,6 +36,12 @@ constexpr int kFinderModules = 14; // the four elements of a finder that its rea
 // more.
 constexpr float kGuardLimit = 1.75f;
 constexpr int kRowWhole = 0, kRowTop = 1, kRowBottom = 2;
+// Half modules from the nearest decision boundary that every pair sum of a row read beside a narrow
+// flank keeps (a pair sum within 3/8 module of whole modules). Misread rows beside such flanks, on lines
+// along a row's edge or through the separator, measured 0.08 to 0.19, the one that completed a wrong
+// text among them; of the symbol's own rows on one module of paper about one in three hundred falls
+// below it, which the other lines over the row make up for.
+constexpr float kNarrowFlankDecodability = 0.25f;
 
 } // namespace
 
@@ -315,6 +321,16 @@ int T_L_Decoder::decodeRSS_(float& decodability) {
     if (Widths[0] >= guard || (kind != kRowTop && Widths[ElemCount - 1] >= guard) ||
         (kind == kRowBottom && Widths[1] >= guard))
         return -1;
+    // A flank given up beside a space no wider than a guard space (RSSNarrowFlank) belongs beside a guard
+    // bar that ends the symbol: the right end of a whole row, either end of a bottom row. The left end of
+    // a whole row and both ends of a top row carry a guard space of their own, so the paper there is a
+    // module wider: such a narrow space is the symbol's own or a quiet zone measured short, and rows read
+    // so once outvoted the symbol's own characters into a wrong text that passed the check.
+    if (RSSNarrowFlank != 0) {
+        const uint8_t left = Reversed ? kNarrowFlankLast : kNarrowFlankFirst;
+        const bool guardSpaceEnd = kind == kRowTop || (kind == kRowWhole && (RSSNarrowFlank & left) != 0);
+        if (guardSpaceEnd) return -1;
+    }
     {
         // Finders span 14 modules in the widths read, characters 16 or 15.
         int slots[6], modules[6], count = 0;
@@ -323,6 +339,14 @@ int T_L_Decoder::decodeRSS_(float& decodability) {
         for (int i = 0; i < chars; ++i)
             slots[count] = i + 2, modules[count++] = kCharModules[firstEntry + i];
         if (!rowModulesAgree(slots, modules, count)) return -1;
+        // A row read beside a narrow flank has only its guards and the symbol check to hold it: its
+        // pair sums must also lie near whole modules.
+        if (RSSNarrowFlank != 0) {
+            int pairs[6];
+            for (int i = 0; i < count; ++i)
+                pairs[i] = slots[i] < 2 ? 2 : 6;
+            if (slotDecodability(slots, modules, pairs, count) < kNarrowFlankDecodability) return -1;
+        }
     }
     RSSVotes[4].CopyRes(kind == kRowBottom ? 2 : 0, chars, values, row, 8);
     // The keys are those of rows read whole: a row whose characters did not read leaves them, so that

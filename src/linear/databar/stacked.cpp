@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "linear/decoder.h"
 #include "linear/numeric.h"
@@ -49,6 +50,12 @@ constexpr double kMinBarTurn = 0.0044;
 constexpr long kBarSamples = 250000;
 // A flank's space in modules: wider than the one-module guard space it would cut off a row.
 constexpr float kFlankQuietModules = 1.5f;
+// A DataBar-14 symbol ends in a guard bar, and so does a bottom row at both ends: one module of paper
+// before a darker ground (a label trimmed close) leaves a flank space narrower than kFlankQuietModules.
+// Such a space is given up only after every other reading of the run failed. Below one module, so that
+// a quiet zone of one module that blur measures narrow still counts; no width tells that space from a
+// symbol's own, so the row reader takes such a row only where a guard bar ends the symbol.
+constexpr float kGuardBarFlankModules = 0.75f;
 // Lines of one pass: a pass ends at the first line without edges (a component walk at the first few
 // in a row), which the image border brings within rows + cols lines; the cap only guards against a
 // direction that would never leave it.
@@ -317,9 +324,12 @@ namespace {
 // the ground beside the quiet zone in the run as one more bar. When the run as it stands gave nothing,
 // it is read again without that bar and the quiet zone, at both ends first: an end that loses only its
 // flank to a one-end reading keeps the other flank, which a stacked row's reader takes for the guard of
-// another row. The space given up must be wider than a guard space, so a row's own guard stays. The
-// widths are left as the reading of the whole run left them.
-template <typename Read> int readWithoutFlanks(T_L_Decoder& d, Read read) {
+// another row. A flank space of `quietModules` or more is given up: by default wider than a guard space,
+// so a row's own guard stays. A trim that a space of `triedModules` already allowed was tried before
+// and is not tried again. The widths are left as the reading of the whole run left them.
+template <typename Read>
+int readWithoutFlanks(T_L_Decoder& d, Read read, float quietModules = kFlankQuietModules,
+                      float triedModules = std::numeric_limits<float>::infinity()) {
     const int n = d.ElemCount;
     if (n < kMinDataBarRow + 2 * kFlankElements) return -1;
     float run[kMaxEdges], left[kMaxEdges];
@@ -332,19 +342,27 @@ template <typename Read> int readWithoutFlanks(T_L_Decoder& d, Read read) {
     std::memcpy(inner, run + kFlankElements, sizeof(float) * static_cast<size_t>(innerCount));
     std::nth_element(inner, inner + innerCount / 4, inner + innerCount);
     const float module = inner[innerCount / 4];
-    const bool lead = run[kFlankElements - 1] >= kFlankQuietModules * module;
-    const bool trail = run[n - kFlankElements] >= kFlankQuietModules * module;
+    const float leadSpace = run[kFlankElements - 1], trailSpace = run[n - kFlankElements];
+    const bool lead = leadSpace >= quietModules * module;
+    const bool trail = trailSpace >= quietModules * module;
+    const bool leadTried = leadSpace >= triedModules * module;
+    const bool trailTried = trailSpace >= triedModules * module;
     int result = -1;
     for (const auto& trim :
          {std::make_pair(lead, trail), std::make_pair(lead, false), std::make_pair(false, trail)}) {
         const int first = trim.first ? kFlankElements : 0;
         d.ElemCount = n - first - (trim.second ? kFlankElements : 0);
         if (d.ElemCount == n) continue;
+        const bool narrowFirst = trim.first && !leadTried, narrowLast = trim.second && !trailTried;
+        if (!narrowFirst && !narrowLast) continue;
         std::memcpy(d.Widths, run + first, sizeof(float) * static_cast<size_t>(d.ElemCount));
         d.savelinewid();
         d.RSSFlankTrimmed = 1;
+        if (quietModules < kFlankQuietModules)
+            d.RSSNarrowFlank = (narrowFirst ? kNarrowFlankFirst : 0) | (narrowLast ? kNarrowFlankLast : 0);
         result = read();
         d.RSSFlankTrimmed = 0;
+        d.RSSNarrowFlank = 0;
         if (result != -1) {
             d.SpanFirst += first;
             d.SpanLast += first;
@@ -420,6 +438,13 @@ int T_L_Decoder::dispatchDataBar(float& decodability, bool& checkOk) {
         result = readDataBarFlanked(decodability, checkOk, LT_RSS_LIMITED);
     if (result == -1 && (TypeMask & typeBit(LT_RSS_EXPANDED)))
         result = readDataBarFlanked(decodability, checkOk, LT_RSS_EXPANDED);
+    // Last, a DataBar-14 row whose guard bar has one module of paper before a darker ground: read after
+    // every other type, so that no run another reading takes is read another way.
+    if (result == -1 && CompositeState == 0 && StackedMode && (TypeMask & typeBit(LT_RSS14))) {
+        result = readWithoutFlanks(
+            *this, [&] { return readDataBarRun(decodability, checkOk, LT_RSS14); }, kGuardBarFlankModules,
+            kFlankQuietModules);
+    }
     if (result > 0 && result != LT_RSS_EXPANDED) RejReason = RR_OK;
     return result;
 }
