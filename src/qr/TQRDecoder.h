@@ -334,6 +334,8 @@ class TQRDecoder {
     int decodeOutline();
     // Sets the map on the outline and searches the version; gridFound tells whether it found one.
     int searchVersion();
+    // searchVersion and, when it found the grid, decodeGrid: how far the outline got.
+    int searchAndDecode();
     // The grid decoded once more with the fourth corner where refineFourthCorner puts it, its sampling
     // counted in cornerWork; read: the outline's answer, which stands (and is decoded again, as it was
     // decoded) when that does not decode either.

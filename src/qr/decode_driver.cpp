@@ -44,8 +44,7 @@ int TQRDecoder::decodeOutsideWalks(int read) {
     if (again <= 0 || again > read) return again;
     // The outline walked first got as far: search it again so that the diagnosis describes that attempt.
     std::memcpy(geom.outerCorners, walked, sizeof walked);
-    const int first = searchVersion();
-    return first == 0 ? decodeGrid() : first;
+    return searchAndDecode();
 }
 
 int TQRDecoder::decodeTimedCorner(int read) {
@@ -92,13 +91,11 @@ int TQRDecoder::decodeTimedCorner(int read) {
             }
     }
     c[3] = best;
-    int again = searchVersion();
-    if (again == 0) again = decodeGrid();
+    int again = searchAndDecode();
     if (again <= 0 || again > read) return again;
     // The fitted corner stands: search it again so that the diagnosis describes that attempt.
     c[3] = start;
-    const int first = searchVersion();
-    return first == 0 ? decodeGrid() : first;
+    return searchAndDecode();
 }
 
 int TQRDecoder::decodeBesideGround(int read) {
@@ -119,8 +116,7 @@ int TQRDecoder::decodeBesideGround(int read) {
     std::swap(sampleWork, outsideSampleWork);
     if (again <= 0 || again > read) return again;
     geom = tried;
-    const int first = searchVersion();
-    return first == 0 ? decodeGrid() : first;
+    return searchAndDecode();
 }
 
 int TQRDecoder::decodeRemeasuredOutline(int read, int dim) {
@@ -144,8 +140,7 @@ int TQRDecoder::decodeRemeasuredOutline(int read, int dim) {
     if (again <= 0 || again > read) return again;
     // The outline walked first got as far: decode it again so that the diagnosis describes that attempt.
     geom = measured;
-    again = searchVersion();
-    return again == 0 ? decodeGrid() : again;
+    return searchAndDecode();
 }
 
 int TQRDecoder::decodeRefinedCorner(int read) {
@@ -159,8 +154,7 @@ int TQRDecoder::decodeRefinedCorner(int read) {
     int refined = read;
     const bool moved = refineFourthCorner();
     if (moved) {
-        refined = searchVersion();
-        if (refined == 0) refined = decodeGrid();
+        refined = searchAndDecode();
     }
     std::swap(sampleWork, cornerWork);
     if (!moved || refined <= 0) return refined;
@@ -170,8 +164,7 @@ int TQRDecoder::decodeRefinedCorner(int read) {
     // corner search.
     c[3] = tried;
     sampleWork = outlineWork;
-    const int again = searchVersion();
-    const int result = again == 0 ? decodeGrid() : again;
+    const int result = searchAndDecode();
     cornerWork += sampleWork - outlineWork;
     sampleWork = spent;
     return result;
@@ -217,13 +210,16 @@ int TQRDecoder::decodeOutline() {
     const int r1 = decodeGrid();
     if (r1 <= 0) return r1;
     c[3] = second;
-    int r2 = searchVersion();
-    if (r2 == 0) r2 = decodeGrid();
+    int r2 = searchAndDecode();
     if (r2 <= 0 || r2 >= r1) return r2;
     // The first corner got further: decode it again so that the diagnosis describes that attempt.
     c[3] = first;
-    const int again = searchVersion();
-    return again == 0 ? decodeGrid() : again;
+    return searchAndDecode();
+}
+
+int TQRDecoder::searchAndDecode() {
+    const int r = searchVersion();
+    return r == 0 ? decodeGrid() : r;
 }
 
 int TQRDecoder::searchVersion() {
