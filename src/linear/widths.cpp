@@ -213,16 +213,16 @@ void T_L_Decoder::gatherEanSeparators(float splitLimit, float gapLimit, bool ean
     };
     const __m128 bound = _mm_set1_ps(least), splitBound = _mm_set1_ps(splitLimit);
     const __m128 ratio = _mm_set1_ps(kAddOnGapBars);
-    auto bits = [](__m128 mask) { return static_cast<unsigned>(_mm_movemask_ps(mask)); };
+    auto laneBits = [](__m128 mask) { return static_cast<unsigned>(_mm_movemask_ps(mask)); };
     // The first group has no element before it and the last ones none after them: those go one by one.
     int e = 0;
     for (; e < std::min(n, 4); ++e)
         noteOne(e);
     for (; e + 5 <= n; e += 4) {
         const __m128 w = _mm_loadu_ps(Widths + e);
-        note(e, bits(_mm_cmpge_ps(w, bound)), bits(_mm_cmpge_ps(w, splitBound)),
-             bits(_mm_cmpngt_ps(_mm_mul_ps(ratio, _mm_loadu_ps(Widths + e - 1)), w)),
-             bits(_mm_cmpngt_ps(_mm_mul_ps(ratio, _mm_loadu_ps(Widths + e + 1)), w)));
+        note(e, laneBits(_mm_cmpge_ps(w, bound)), laneBits(_mm_cmpge_ps(w, splitBound)),
+             laneBits(_mm_cmpngt_ps(_mm_mul_ps(ratio, _mm_loadu_ps(Widths + e - 1)), w)),
+             laneBits(_mm_cmpngt_ps(_mm_mul_ps(ratio, _mm_loadu_ps(Widths + e + 1)), w)));
     }
     for (; e < n; ++e)
         noteOne(e);
